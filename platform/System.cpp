@@ -1,0 +1,170 @@
+#include "platform/System.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// Function-local statics: usable from the first allocation of static
+// initialisation to process exit.
+std::recursive_timed_mutex& ProcessLock()
+{
+    static std::recursive_timed_mutex lock;
+    return lock;
+}
+
+struct COUNTING_SEMAPHORE {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int64_t count = 0;
+};
+
+COUNTING_SEMAPHORE& ProcessSemaphore()
+{
+    static COUNTING_SEMAPHORE semaphore;
+    return semaphore;
+}
+
+std::atomic<int64_t (*)()> TestClock{nullptr};
+
+int64_t MonotonicNanoseconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+} // namespace
+
+bool LockWait(int32_t milliseconds)
+{
+    if (milliseconds < 0) {
+        ProcessLock().lock();
+        return true;
+    }
+    if (milliseconds == 0) return ProcessLock().try_lock();
+    return ProcessLock().try_lock_for(std::chrono::milliseconds(milliseconds));
+}
+
+void LockRelease()
+{
+    ProcessLock().unlock();
+}
+
+bool SemaphoreWait(int32_t milliseconds)
+{
+    COUNTING_SEMAPHORE& s = ProcessSemaphore();
+    std::unique_lock<std::mutex> hold(s.mutex);
+    auto available = [&s] { return s.count > 0; };
+    if (milliseconds < 0)
+        s.changed.wait(hold, available);
+    else if (!s.changed.wait_for(hold, std::chrono::milliseconds(milliseconds), available))
+        return false;
+    --s.count;
+    return true;
+}
+
+void SemaphoreRelease()
+{
+    COUNTING_SEMAPHORE& s = ProcessSemaphore();
+    {
+        std::lock_guard<std::mutex> hold(s.mutex);
+        if (s.count < 0x7fffffff) ++s.count;
+    }
+    s.changed.notify_one();
+}
+
+struct THREAD_HANDLE {
+    std::thread thread;
+    std::atomic<pid_t> tid{0};
+};
+
+THREAD_HANDLE* CreateThread(void (*entry)(void*), void* argument)
+{
+    THREAD_HANDLE* handle = new THREAD_HANDLE;
+    try {
+        handle->thread = std::thread([handle, entry, argument] {
+            handle->tid.store(pid_t(syscall(SYS_gettid)), std::memory_order_release);
+            entry(argument);
+        });
+    } catch (const std::system_error&) {
+        delete handle;
+        return nullptr;
+    }
+    return handle;
+}
+
+void SetThreadPriority(THREAD_HANDLE* thread, int priority)
+{
+    // Linux threads take a nice value of their own. Lowering always works;
+    // raising above the process's value usually needs privileges, in which
+    // case the hint is simply not taken.
+    static const int NiceForPriority[5] = {10, 5, 0, -5, -10};
+    if (!thread || priority < -2 || priority > 2) return;
+    pid_t tid = 0;
+    for (int i = 0; i < 500 && (tid = thread->tid.load(std::memory_order_acquire)) == 0; ++i)
+        std::this_thread::yield();
+    if (tid != 0) setpriority(PRIO_PROCESS, id_t(tid), NiceForPriority[priority + 2]);
+}
+
+void JoinThread(THREAD_HANDLE* thread)
+{
+    if (thread && thread->thread.joinable()) thread->thread.join();
+}
+
+void CloseThread(THREAD_HANDLE* thread)
+{
+    if (!thread) return;
+    JoinThread(thread);
+    delete thread;
+}
+
+int64_t QueryPerformanceCounter()
+{
+    if (int64_t (*clock)() = TestClock.load(std::memory_order_acquire)) return clock();
+    return MonotonicNanoseconds();
+}
+
+int64_t QueryPerformanceFrequency()
+{
+    return 1000000000;
+}
+
+void SetTestClock(int64_t (*clock)())
+{
+    TestClock.store(clock, std::memory_order_release);
+}
+
+uint32_t GetTickCount()
+{
+    return uint32_t(MonotonicNanoseconds() / 1000000);
+}
+
+void Sleep(uint32_t milliseconds)
+{
+    if (milliseconds == 0)
+        std::this_thread::yield();
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+std::string GetModuleFileName()
+{
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (n <= 0) return "";
+    path[n] = 0;
+    return path;
+}
+
+} // namespace platform

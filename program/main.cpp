@@ -1,0 +1,6 @@
+#include "game/WinMain.h"
+
+int main(int argc, char** argv)
+{
+    return WinMain(argc, argv);
+}
