@@ -1,0 +1,50 @@
+#include "platform/DiskPath.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct DiskPathTest : ::testing::Test {
+    fs::path root;
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() / ("diskpath-" + std::to_string(::getpid()));
+        fs::create_directories(root / "Data" / "levels");
+        std::FILE* f = std::fopen((root / "Data" / "levels" / "Theme01a.3df").c_str(), "wb");
+        std::fclose(f);
+    }
+    void TearDown() override { fs::remove_all(root); }
+};
+
+} // namespace
+
+TEST_F(DiskPathTest, MatchesEachPartWithoutCaseWithEitherSeparator)
+{
+    const std::string base = root.string();
+    const std::string want = base + "/Data/levels/Theme01a.3df";
+    for (const char* written : {"/DATA/LEVELS/THEME01A.3DF", "\\data\\Levels\\theme01a.3df",
+                                "/Data//levels/Theme01a.3df", "/data\\LEVELS/THEME01A.3df"})
+        EXPECT_EQ(platform::ResolveDiskPath(base + written), want) << written;
+}
+
+TEST_F(DiskPathTest, MissingPartsKeepTheirSpellingForCreation)
+{
+    const std::string base = root.string();
+    EXPECT_EQ(platform::ResolveDiskPath(base + "/DATA/Saves/NEW.SAV"), base + "/Data/Saves/NEW.SAV");
+}
+
+TEST_F(DiskPathTest, RelativePathsResolveFromTheWorkingFolder)
+{
+    fs::path old = fs::current_path();
+    fs::current_path(root);
+    EXPECT_EQ(platform::ResolveDiskPath(".\\DATA\\LEVELS"), "./Data/levels");
+    EXPECT_EQ(platform::ResolveDiskPath("data"), "Data");
+    EXPECT_EQ(platform::ResolveDiskPath(""), ".");
+    fs::current_path(old);
+}
