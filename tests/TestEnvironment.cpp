@@ -16,3 +16,6 @@ struct TEST_ENVIRONMENT {
 
 extern "C" const char* __asan_default_options() { return "detect_leaks=1"; }
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+// SDL's X11 video back end starts D-Bus for the input method, and libdbus
+// keeps its buffers for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
