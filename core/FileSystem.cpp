@@ -12,10 +12,10 @@
 #include <strings.h>
 #include <thread>
 
-FILE_SYSTEM FileSystem;
-
 namespace {
 
+// Declared before FileSystem: its constructor records the thread here, and
+// a later initialisation of this variable would overwrite that.
 std::thread::id MainThread;
 
 // An error met on another thread, kept for the main thread to report. A flag
@@ -49,6 +49,8 @@ void CloseFilesBeforeFatalError()
 }
 
 } // namespace
+
+FILE_SYSTEM FileSystem;
 
 // ---------------------------------------------------------------------------
 // Path functions
