@@ -313,7 +313,12 @@ void* FILE_SYSTEM::Load(const char* name, void* buffer)
     if (got != size) {
         // A short read must not hand out a block that is partly garbage.
         if (own && size > 0) std::memset(buffer, 0, size_t(size));
-        ReportFileError("FILE_SYSTEM::Load - Unable to read file %s\n", name);
+        try {
+            ReportFileError("FILE_SYSTEM::Load - Unable to read file %s\n", name);
+        } catch (...) {
+            if (own) Free(buffer);
+            throw;
+        }
     }
     return buffer;
 }
@@ -415,6 +420,10 @@ void FILE_SYSTEM::Release(FILE_HANDLE* handle)
 
 void FILE_SYSTEM::ReleaseAll()
 {
+    // Pack paths hold their pack's handle in a slot: they must not use it
+    // once it is gone (a fatal error closes every file while unwinding).
+    for (int i = 0; i < pathCount; ++i)
+        if (PATH_PDA* pack = dynamic_cast<PATH_PDA*>(paths[i])) pack->ForgetPackHandle();
     for (FILE_HANDLE* slot : slots)
         if (slot) Release(slot);
 }

@@ -107,6 +107,12 @@ PATH_PDA::~PATH_PDA()
     FileSystem.Release(packHandle);
 }
 
+void PATH_PDA::ForgetPackHandle()
+{
+    packHandle = nullptr;
+    currentEntry = nullptr;
+}
+
 bool PATH_PDA::Find(const char* file)
 {
     currentEntry = nullptr;

@@ -39,6 +39,8 @@ public:
     // The bytes produced, or -1 when the block cannot be read or does not
     // match its directory entry.
     int Read(void* buffer) override;
+    // Called when every file is closed at once: the path then finds nothing.
+    void ForgetPackHandle();
 
     char innerFolder[FILE_NAME_LENGTH];
     FILE_HANDLE* packHandle = nullptr;
