@@ -26,9 +26,12 @@ char PendingText[FILE_NAME_LENGTH + 64];
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// Names are 256 characters with the terminator; longer ones are cut.
 void CopyName(char* out, const char* text)
 {
-    std::snprintf(out, FILE_NAME_LENGTH, "%s", text ? text : "");
+    size_t length = text ? strnlen(text, FILE_NAME_LENGTH - 1) : 0;
+    if (length) std::memmove(out, text, length);
+    out[length] = 0;
 }
 
 bool InCleanup = false;
@@ -309,16 +312,17 @@ void* FILE_SYSTEM::Load(const char* name, void* buffer)
     int size = path->GetSize();
     bool own = buffer == nullptr;
     if (own) buffer = Malloc(size);
-    int got = path->Read(buffer);
-    if (got != size) {
-        // A short read must not hand out a block that is partly garbage.
-        if (own && size > 0) std::memset(buffer, 0, size_t(size));
-        try {
+    try {
+        if (path->Read(buffer) != size) {
+            // A short read must not hand out a block that is partly garbage.
+            if (own && size > 0) std::memset(buffer, 0, size_t(size));
             ReportFileError("FILE_SYSTEM::Load - Unable to read file %s\n", name);
-        } catch (...) {
-            if (own) Free(buffer);
-            throw;
         }
+    } catch (...) {
+        // A fatal error (the read's or a corrupt packed entry's) unwinds
+        // past the caller, who never receives the block.
+        if (own) Free(buffer);
+        throw;
     }
     return buffer;
 }

@@ -91,8 +91,15 @@ PATH_PDA::PATH_PDA(const char* packName, const char* inner)
     }
     directorySize = packSize - int(offset);
     directory = static_cast<uint8_t*>(Malloc(directorySize));
-    packHandle->Seek(int(offset), 0);
-    if (packHandle->Tell() != int(offset) || packHandle->Read(directory, directorySize) != directorySize) {
+    bool whole = false;
+    try {
+        packHandle->Seek(int(offset), 0);
+        whole = packHandle->Tell() == int(offset) && packHandle->Read(directory, directorySize) == directorySize;
+    } catch (...) {
+        Free(directory); // the constructor does not finish: no destructor frees it
+        throw;
+    }
+    if (!whole) {
         Free(directory);
         directory = nullptr;
         directorySize = 0;
@@ -165,7 +172,14 @@ int PATH_PDA::Read(void* buffer)
     if (packHandle->Tell() == int(offset) && packHandle->Read(block, int(packed)) == int(packed)) {
         // The head must describe the same file as the directory entry, or
         // the buffer (sized from the directory) does not fit it.
-        if (U32(block) == unpacked) result = UnpackBlock(buffer, block, int(packed));
+        if (U32(block) == unpacked) {
+            try {
+                result = UnpackBlock(buffer, block, int(packed));
+            } catch (...) {
+                Free(block);
+                throw;
+            }
+        }
     }
     Free(block);
     return result;

@@ -120,6 +120,23 @@ Bytes RunEncoder(const std::string& command, const Bytes& data)
     return result;
 }
 
+// zlib's decoding of a raw stream into at most capacity bytes; false when
+// zlib rejects it or it does not end.
+bool ZlibInflate(const Bytes& stream, size_t capacity, Bytes* out)
+{
+    z_stream z{};
+    inflateInit2(&z, -15);
+    out->assign(capacity, 0);
+    z.next_in = const_cast<Bytef*>(stream.data());
+    z.avail_in = uInt(stream.size());
+    z.next_out = out->data();
+    z.avail_out = uInt(capacity);
+    int result = inflate(&z, Z_FINISH);
+    out->resize(z.total_out);
+    inflateEnd(&z);
+    return result == Z_STREAM_END;
+}
+
 // Decodes from an exactly sized heap copy of the stream into an exactly
 // sized output, so that ASan sees any access past either.
 int Decode(const Bytes& stream, size_t capacity, Bytes* out)
@@ -396,7 +413,14 @@ TEST(Inflate, DamagedStreamsStayInsideTheirBlocks)
         for (int trial = 0; trial < 200; ++trial) {
             Bytes damaged = stream;
             for (int flips = 0; flips < 4; ++flips) damaged[random() % damaged.size()] ^= uint8_t(1 << (random() % 8));
-            Decode(damaged, data.size(), nullptr);
+            // We accept more than zlib (far distances, incomplete distance
+            // codes), never less, and agree on what both accept.
+            Bytes ours, theirs;
+            int result = Decode(damaged, data.size(), &ours);
+            if (ZlibInflate(damaged, data.size(), &theirs)) {
+                EXPECT_EQ(result, INFLATE_OK) << "trial " << trial;
+                EXPECT_TRUE(ours == theirs) << "trial " << trial;
+            }
         }
     }
 }
