@@ -150,6 +150,7 @@ FILE_SYSTEM::FILE_SYSTEM()
 {
     // Constructed during static initialisation, on the main thread.
     MainThread = std::this_thread::get_id();
+    std::snprintf(paths.name, sizeof(paths.name), "FILE_SYSTEM::Path");
     SetFatalErrorCleanup(CloseFilesBeforeFatalError);
 }
 
@@ -161,9 +162,6 @@ FILE_SYSTEM::~FILE_SYSTEM()
         delete slot;
         slot = nullptr;
     }
-    Free(paths);
-    paths = nullptr;
-    pathCapacity = 0;
 }
 
 bool FILE_SYSTEM::IsMainThread() const
@@ -204,23 +202,6 @@ void FILE_SYSTEM::ReportPendingFileError()
     ReportFileError("%s", text);
 }
 
-void FILE_SYSTEM::AddPath(FILE_PATH* path)
-{
-    if (pathCount == pathCapacity) {
-        pathCapacity = pathCapacity ? pathCapacity * 2 : 8;
-        paths = static_cast<FILE_PATH**>(Realloc(paths, int(pathCapacity * sizeof(FILE_PATH*))));
-    }
-    paths[pathCount++] = path;
-}
-
-void FILE_SYSTEM::DeletePath(int index)
-{
-    FILE_PATH* path = paths[index];
-    std::memmove(paths + index, paths + index + 1, size_t(pathCount - index - 1) * sizeof(FILE_PATH*));
-    --pathCount;
-    delete path;
-}
-
 void FILE_SYSTEM::Path(const char* name)
 {
     char current[FILE_NAME_LENGTH];
@@ -238,7 +219,7 @@ void FILE_SYSTEM::Path(const char* name)
         if (folderLength > 2 && IsSeparator(folder[folderLength - 1])) folder[--folderLength] = 0;
 
         if (strcasecmp(extension, ".bra") == 0) {
-            AddPath(new PATH_PDA(current, inner));
+            paths.Add(new PATH_PDA(current, inner));
             return;
         }
         // The drive stays with the folder, so that the pack name found later
@@ -249,25 +230,25 @@ void FILE_SYSTEM::Path(const char* name)
         if (std::strlen(next) >= currentLength) break;
         CopyName(current, next);
     }
-    AddPath(new PATH_DIR(name));
+    paths.Add(new PATH_DIR(name));
 }
 
 void FILE_SYSTEM::RemovePath(const char* name)
 {
-    for (int i = 0; i < pathCount;) {
-        if (strcasecmp(paths[i]->name, name) == 0) DeletePath(i);
+    for (int i = 0; i < paths.count;) {
+        if (strcasecmp(paths[i]->name, name) == 0) paths.DeleteRange(i, 1);
         else ++i;
     }
 }
 
 void FILE_SYSTEM::ClearPaths()
 {
-    while (pathCount > 0) DeletePath(pathCount - 1);
+    paths.DeleteRange(0, paths.count);
 }
 
 FILE_PATH* FILE_SYSTEM::FindPass(const char* name)
 {
-    for (int i = 0; i < pathCount; ++i)
+    for (int i = 0; i < paths.count; ++i)
         if (paths[i]->Find(name)) return paths[i];
     return nullptr;
 }
@@ -276,8 +257,8 @@ FILE_PATH* FILE_SYSTEM::Find(const char* name, bool wait)
 {
     ReportPendingFileError();
     bool hasEmpty = false;
-    for (int i = 0; i < pathCount && !hasEmpty; ++i) hasEmpty = paths[i]->name[0] == 0;
-    if (!hasEmpty) AddPath(new PATH_DIR(""));
+    for (int i = 0; i < paths.count && !hasEmpty; ++i) hasEmpty = paths[i]->name[0] == 0;
+    if (!hasEmpty) paths.Add(new PATH_DIR(""));
 
     for (int pass = 0; pass < FIND_PASSES; ++pass)
         if (FILE_PATH* found = FindPass(name)) return found;
@@ -426,7 +407,7 @@ void FILE_SYSTEM::ReleaseAll()
 {
     // Pack paths hold their pack's handle in a slot: they must not use it
     // once it is gone (a fatal error closes every file while unwinding).
-    for (int i = 0; i < pathCount; ++i)
+    for (int i = 0; i < paths.count; ++i)
         if (PATH_PDA* pack = dynamic_cast<PATH_PDA*>(paths[i])) pack->ForgetPackHandle();
     for (FILE_HANDLE* slot : slots)
         if (slot) Release(slot);

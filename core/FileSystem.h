@@ -9,6 +9,7 @@
 // thread that constructed FileSystem); an error on another thread is kept
 // and reported by the main thread's next file-system call or by
 // ReportPendingFileError.
+#include "core/Containers.h"
 #include "core/FileHandle.h"
 
 constexpr int FILE_NAME_LENGTH = 256;
@@ -92,7 +93,7 @@ public:
     void ReportPendingFileError();
     bool IsMainThread() const;
 
-    int PathCount() const { return pathCount; }
+    int PathCount() const { return paths.count; }
     FILE_PATH* GetPath(int index) const { return paths[index]; }
     FILE_HANDLE* GetSlot(int index) const { return slots[index]; }
 
@@ -102,14 +103,10 @@ public:
     FILE_ERROR_CALLBACK FileErrorCallback = nullptr;
 
 private:
-    void AddPath(FILE_PATH* path);
-    void DeletePath(int index);
     FILE_PATH* FindPass(const char* name);
     int TakeFreeSlot(const char* name);
 
-    FILE_PATH** paths = nullptr;
-    int pathCount = 0;
-    int pathCapacity = 0;
+    ARRAY<FILE_PATH*> paths; // searched in order
     FILE_HANDLE* slots[FILE_HANDLE_SLOTS] = {};
 };
 
