@@ -139,8 +139,7 @@ TEST_F(AppWindowTest, WithoutFocusThePumpWaitsUntilTheFocusComesBack)
     other.join();
     EXPECT_TRUE(WindowActive);
     EXPECT_EQ(TimerPauseOffset.load(), 3 * Second);
-    TIMER timer; // every timer reads the counter less the paused span
-    EXPECT_EQ(TimerNow(), FakeNow - 3 * Second);
+    EXPECT_EQ(TimerNow(), FakeNow - 3 * Second); // every timer leaves the span out
 }
 
 TEST_F(AppWindowTest, ClosingTheWindowMakesEveryLaterPumpThrowUserExited)
