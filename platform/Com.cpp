@@ -18,10 +18,11 @@ namespace {
 std::atomic<int> Initialised{0};
 }
 
+// The placeholder holds nothing, so one object serves every request and
+// outlives them all: a loader that is never released leaks nothing.
 uint32_t IDirectMusicLoader8::Release()
 {
-    delete this;
-    return 0;
+    return 1;
 }
 
 HRESULT CoInitialize(void*)
@@ -42,7 +43,8 @@ HRESULT CoCreateInstance(const COM_ID& classId, void* outer, uint32_t, const COM
     if (outer) return DSERR_NOAGGREGATION;
     if (!(classId == CLSID_DirectMusicLoader)) return REGDB_E_CLASSNOTREG;
     if (!(interfaceId == IID_IDirectMusicLoader8)) return E_NOINTERFACE;
-    *object = new IDirectMusicLoader8;
+    static IDirectMusicLoader8 loader;
+    *object = &loader;
     return 0;
 }
 

@@ -22,7 +22,7 @@ constexpr uint32_t CLSCTX_INPROC = 3;
 constexpr HRESULT E_NOINTERFACE = HRESULT(0x80004002);
 constexpr HRESULT REGDB_E_CLASSNOTREG = HRESULT(0x80040154);
 
-// The loader placeholder: it holds nothing and is never released by the engine.
+// The loader placeholder: one object that holds nothing; Release keeps it.
 class IDirectMusicLoader8 {
 public:
     uint32_t Release();
