@@ -1,5 +1,6 @@
 #include "audio/ChannelController.h"
 
+#include "audio/AudioStream.h"
 #include "audio/Listener.h"
 #include "audio/Sample.h"
 #include "core/Memory.h"
@@ -44,6 +45,12 @@ void CHANNEL::Play(SAMPLE* source, int loop, int newPriority)
     age = 0.0f;
     priority = newPriority;
     active = 1;
+
+    // A streamed replay first waits for the fills still queued from its last
+    // play; that wait must come before the mixer is held, as each fill takes
+    // the mixer to write its half.
+    if (sample->type == 1)
+        AudioStream.WaitUntilDone(static_cast<STREAMED_SAMPLE*>(sample), 1);
 
     // The buffer starts before its volume is set: hold the mixer so that no
     // block is mixed at whatever volume the buffer had before.
