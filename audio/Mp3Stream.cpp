@@ -37,12 +37,42 @@ bool MP3_BITSTREAM::FindSync(bool locked, uint32_t& header)
         } else {
             match = (h & SyncMask) == syncWord && (((h >> 6) & 3) == 3) == singleChannel;
         }
+        if (match && !locked && !ConfirmedByNextHeader(h)) match = false;
         if (match) {
             header = h;
             return true;
         }
         owner->file->Seek(-3, 1);
     }
+}
+
+bool MP3_BITSTREAM::ConfirmedByNextHeader(uint32_t h)
+{
+    // A first header is only taken when the frame it announces is followed
+    // by a header like it (or by the end of the file): compressed data and
+    // tags are full of byte pairs that look like a sync word.
+    MP3_FRAME_HEADER candidate;
+    candidate.versionBit = int((h >> 19) & 1);
+    candidate.sampleRateIndex = int((h >> 10) & 3);
+    candidate.sampleRate = Mp3SampleRates[candidate.versionBit][candidate.sampleRateIndex];
+    candidate.layer = 3;
+    candidate.bitrateIndex = int((h >> 12) & 15);
+    candidate.paddingBit = int((h >> 9) & 1);
+    candidate.protectionBit = int((h >> 16) & 1);
+    candidate.mode = int((h >> 6) & 3);
+    candidate.ComputeFrameSize();
+    if (candidate.frameSize < 0 || candidate.frameSize > int(sizeof(words))) return true; // ReadFrame ends the stream
+    MP3_INPUT& file = *owner->file;
+    const int afterHeader = file.Tell();
+    const int next = afterHeader + candidate.frameSize;
+    if (file.size - next < 4) return true;
+    uint8_t bytes[4];
+    file.Seek(next, 0);
+    const int got = file.Read(bytes, 4);
+    file.Seek(afterHeader, 0);
+    if (got < 4) return true;
+    const uint32_t following = uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+    return (following & SyncMask) == (h & SyncMask) && (((following >> 6) & 3) == 3) == (((h >> 6) & 3) == 3);
 }
 
 void MP3_BITSTREAM::SetSyncWord(uint32_t header)

@@ -21,8 +21,9 @@ public:
     // Reads 4 bytes at a time, stepping one byte on a mismatch, until they
     // form an acceptable header; false (and the owner's end flag) when the
     // file has fewer than 4 bytes left. Unlocked: any MPEG-1 or MPEG-2 Layer
-    // III header. Locked: also the version, sample-rate index and single-
-    // channel-ness of the first header.
+    // III header whose frame is followed by a header like it. Locked: also
+    // the version, sample-rate index and single-channel-ness of the first
+    // header.
     bool FindSync(bool locked, uint32_t& header);
     // Keeps the fixed fields of the first header for the locked search.
     void SetSyncWord(uint32_t header);
@@ -44,6 +45,8 @@ public:
     uint32_t words[433] = {};   // the frame after its header, big-endian words
 
 private:
+    bool ConfirmedByNextHeader(uint32_t header);
+
     MP3_STREAM* owner;
 };
 
