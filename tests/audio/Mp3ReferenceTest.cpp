@@ -15,7 +15,7 @@ using namespace audio_reference;
 
 namespace {
 
-class MEMORY_INPUT : public MP3_INPUT {
+class MEMORY_INPUT : public AUDIO_INPUT {
 public:
     explicit MEMORY_INPUT(const std::vector<uint8_t>& bytes) : bytes(bytes) { size = int(bytes.size()); }
     int Read(void* buffer, int n) override
