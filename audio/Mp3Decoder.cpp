@@ -224,8 +224,11 @@ void MP3_SYNTHESIS_FILTER::Synthesize(MP3_PCM_BUFFER& pcm)
     for (int i = 0; i < 32; ++i) {
         const float* taps = window + 16 * i;
         const float* values = first + 32 * i + slot + 1;
-        float sum = 0.0f;
-        for (int m = 0; m < 16; ++m) sum += taps[m] * values[m];
+        // Four interleaved partial sums let the taps run as one vector.
+        float partial[4] = {};
+        for (int m = 0; m < 16; m += 4)
+            for (int l = 0; l < 4; ++l) partial[l] += taps[m + l] * values[m + l];
+        const float sum = (partial[0] + partial[2]) + (partial[1] + partial[3]);
         pcm.Append(channel, ToPcm(sum * scale));
     }
     writePosition = (writePosition + 1) & 15;

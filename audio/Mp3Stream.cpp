@@ -163,12 +163,12 @@ void MP3_FRAME_HEADER::ComputeFrameSize()
 
 // --- MP3_BIT_RESERVOIR -----------------------------------------------------
 
-uint32_t MP3_BIT_RESERVOIR::GetBits(int n)
+uint32_t MP3_BIT_RESERVOIR::GetLongBits(int n)
 {
     uint32_t result = 0;
     while (n > 0) {
         const int take = n < 24 ? n : 24;
-        result = (take == 32 ? 0 : result << take) | (PeekBits24() >> (24 - take));
+        result = (result << take) | (PeekBits24() >> (24 - take));
         totalBits += take;
         n -= take;
     }

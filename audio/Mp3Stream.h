@@ -84,8 +84,21 @@ public:
     }
     // The next n bits, most significant first; n may exceed 32 to skip
     // bits, and then only the last 32 of the result are meaningful.
-    uint32_t GetBits(int n);
-    uint32_t GetBit() { return GetBits(1); }
+    uint32_t GetBits(int n)
+    {
+        if (n <= 24) {
+            const uint32_t value = n ? PeekBits24() >> (24 - n) : 0;
+            totalBits += n;
+            return value;
+        }
+        return GetLongBits(n);
+    }
+    uint32_t GetBit()
+    {
+        const uint32_t bit = (ring[(totalBits >> 3) & 4095] >> (7 - (totalBits & 7))) & 1;
+        ++totalBits;
+        return bit;
+    }
     void RewindBits(int n) { totalBits -= n; }
 
     // The next 24 bits without taking them.
@@ -101,6 +114,9 @@ public:
     int totalBits = 0;
     int writeIndex = 0;
     uint8_t ring[4096] = {};
+
+private:
+    uint32_t GetLongBits(int n);
 };
 
 // One frame's interleaved 16-bit output.

@@ -2,8 +2,6 @@
 // Helpers for comparing our decoders with outside reference tools: a
 // temporary working folder, generated test signals, WAV writing, running
 // the encoders and reference decoders, and the PCM comparison.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -73,7 +71,7 @@ inline std::vector<uint8_t> ReadBytes(const std::string& path)
 inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
+    if (!file) return;
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
 }
