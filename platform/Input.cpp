@@ -191,8 +191,19 @@ bool GetCursorPos(int32_t* x, int32_t* y)
         return true;
     }
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    // Over one of our windows SDL's own position is current; the global
+    // query may answer from a cache the X back end refreshes only on some
+    // events.
     int gx = 0, gy = 0;
-    SDL_GetGlobalMouseState(&gx, &gy);
+    if (SDL_Window* focus = SDL_GetMouseFocus()) {
+        int wx = 0, wy = 0;
+        SDL_GetWindowPosition(focus, &wx, &wy);
+        SDL_GetMouseState(&gx, &gy);
+        gx += wx;
+        gy += wy;
+    } else {
+        SDL_GetGlobalMouseState(&gx, &gy);
+    }
     *x = gx;
     *y = gy;
     return true;
