@@ -11,6 +11,10 @@
 #include <cstdlib>
 #include <string>
 
+// libdbus, which SDL's X video back end starts, keeps a read buffer for the
+// life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 CONTROLLER_HOST Host;
@@ -41,6 +45,7 @@ protected:
         if (virtualIndex >= 0) SDL_JoystickDetachVirtual(virtualIndex);
         if (window) SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
+        SDL_Quit(); // also shuts down the D-Bus connection SDL opened for the video system
     }
     // What the window's message pump does: take every event off the queue.
     void Pump(int milliseconds)
