@@ -31,8 +31,7 @@ protected:
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK), 0) << SDL_GetError();
         window = SDL_CreateWindow("input", 0, 0, 640, 480, SDL_WINDOW_SHOWN);
         ASSERT_NE(window, nullptr) << SDL_GetError();
-        SDL_SetWindowInputFocus(window);
-        Pump(200);
+        Focus();
         saved = ControllerHost;
         Host = {window, false, 640, 480};
         ControllerHost = ScriptedHost;
@@ -57,6 +56,14 @@ protected:
             SDL_Delay(5);
         } while (SDL_GetTicks() < end);
     }
+    // Takes the X focus and raises the window, in case something else on
+    // the display took them.
+    void Focus()
+    {
+        SDL_RaiseWindow(window);
+        SDL_SetWindowInputFocus(window);
+        Pump(100);
+    }
     // Pumps and polls until done() holds or a second has passed.
     template <typename DONE>
     bool Until(DONE done)
@@ -69,6 +76,9 @@ protected:
         return false;
     }
 
+    void KeysAndMouse();
+    void VirtualJoystick();
+
     SDL_Window* window = nullptr;
     SDL_Joystick* joystick = nullptr;
     int virtualIndex = -1;
@@ -77,7 +87,7 @@ protected:
 
 } // namespace
 
-TEST_F(EndToEndTest, KeysAndMouseFromTheXServerReachTheControllers)
+void EndToEndTest::KeysAndMouse()
 {
     InitControllers();
     ASSERT_NE(CurrentKeyboard, nullptr);
@@ -91,6 +101,7 @@ TEST_F(EndToEndTest, KeysAndMouseFromTheXServerReachTheControllers)
         int code;
     } keys[] = {{"a", 0x1E}, {"Control_R", 0x9D}, {"KP_Enter", 0x9C}, {"Left", 0xCB}};
     for (const auto& k : keys) {
+        Focus();
         ASSERT_TRUE(Shell(std::string("xdotool keydown ") + k.key));
         EXPECT_TRUE(Until([&] { return CurrentKeyboard->keys[k.code] == 0x80; })) << k.key;
         EXPECT_EQ(CurrentKeyboard->GetValue(VALUE_KEY, k.code), 1.0f);
@@ -99,6 +110,7 @@ TEST_F(EndToEndTest, KeysAndMouseFromTheXServerReachTheControllers)
     }
 
     // Motion inside the client area, averaged with the previous frame.
+    Focus();
     ASSERT_TRUE(Shell("xdotool mousemove 100 100"));
     Until([] { return false; });
     ASSERT_TRUE(Shell("xdotool mousemove 164 100"));
@@ -120,7 +132,7 @@ TEST_F(EndToEndTest, KeysAndMouseFromTheXServerReachTheControllers)
     Shell("xdotool mouseup 1");
 }
 
-TEST_F(EndToEndTest, VirtualJoystickReachesAxesHatsAndButtons)
+void EndToEndTest::VirtualJoystick()
 {
     virtualIndex = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 12, 1);
     ASSERT_GE(virtualIndex, 0) << SDL_GetError();
@@ -168,4 +180,13 @@ TEST_F(EndToEndTest, VirtualJoystickReachesAxesHatsAndButtons)
     EXPECT_EQ(pad->state.rgdwPOV[0], 31500u);
     EXPECT_EQ(pad->GetValue(VALUE_POV, 0), 1.0f);
     EXPECT_EQ(pad->GetValue(VALUE_POV, 3), 0.0f);
+}
+
+// One test, so that its two halves never run side by side on the display and
+// take each other's focus.
+TEST_F(EndToEndTest, XInputAndAVirtualJoystickReachTheControllers)
+{
+    KeysAndMouse();
+    ShutdownControllers();
+    VirtualJoystick();
 }
