@@ -11,10 +11,6 @@
 #include <cstdlib>
 #include <string>
 
-// libdbus, which SDL's X video back end starts, keeps a read buffer for the
-// life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
 namespace {
 
 CONTROLLER_HOST Host;
