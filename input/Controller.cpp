@@ -132,8 +132,8 @@ void CONTROLLER::Configure(const DIDATAFORMAT& format, uint32_t level)
     HRESULT result = device->SetDataFormat(&format);
     if (!Succeeded(result)) DirectInputFatal(result, __LINE__);
     SetupObjects();
-    void* top = ControllerHost().window;
-    while (void* parent = top ? GetParent(top) : nullptr) top = parent;
+    WINDOW* top = ControllerHost().window;
+    while (WINDOW* parent = top ? GetParent(top) : nullptr) top = parent;
     result = device->SetCooperativeLevel(top, level);
     if (!Succeeded(result)) DirectInputFatal(result, __LINE__);
 }

@@ -18,7 +18,7 @@ enum : int { CONTROLLER_KEYBOARD = 0, CONTROLLER_MOUSE = 1, CONTROLLER_JOYSTICK 
 // query before InitControllers; without one there is no window and the
 // screen is a 640 x 480 window.
 struct CONTROLLER_HOST {
-    void* window;    // the application window's handle; null when there is none
+    platform::WINDOW* window; // the application window; null when there is none
     bool fullScreen; // the first video card's FullScreen setting
     int width;       // its configured Width and Height
     int height;

@@ -2,6 +2,7 @@
 // event watch, and the window queries the mouse needs.
 #include "platform/Input.h"
 #include "platform/InputDevice.h"
+#include "platform/WindowInternal.h"
 
 #include <SDL.h>
 
@@ -181,7 +182,7 @@ HRESULT DirectInput8Create(void*, uint32_t version, IDirectInput8A** object)
     return DI_OK;
 }
 
-void* GetParent(void*) { return nullptr; }
+WINDOW* GetParent(WINDOW*) { return nullptr; }
 
 bool GetCursorPos(int32_t* x, int32_t* y)
 {
@@ -209,16 +210,17 @@ bool GetCursorPos(int32_t* x, int32_t* y)
     return true;
 }
 
-bool ClientToScreen(void* window, int32_t* x, int32_t* y)
+bool ClientToScreen(WINDOW* window, int32_t* x, int32_t* y)
 {
     if (VirtualOnly) {
         *x += VirtualDesktop.clientX;
         *y += VirtualDesktop.clientY;
         return true;
     }
-    if (!window || !SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    SDL_Window* sdl = GetSdlWindow(window);
+    if (!sdl) return false;
     int wx = 0, wy = 0;
-    SDL_GetWindowPosition(static_cast<SDL_Window*>(window), &wx, &wy);
+    SDL_GetWindowPosition(sdl, &wx, &wy);
     *x += wx;
     *y += wy;
     return true;

@@ -16,6 +16,8 @@
 
 namespace platform {
 
+struct WINDOW; // the window facet's window
+
 using HRESULT = int32_t;
 inline bool Succeeded(HRESULT result) { return result >= 0; }
 
@@ -211,7 +213,7 @@ public:
     // window: the application window's handle. Foreground needs a window
     // (DIERR_INVALIDPARAM without one); an exclusive mouse runs in relative
     // mode with the cursor hidden while acquired.
-    virtual HRESULT SetCooperativeLevel(void* window, uint32_t flags) = 0;
+    virtual HRESULT SetCooperativeLevel(WINDOW* window, uint32_t flags) = 0;
     // DIERR_INVALIDPARAM before SetDataFormat; E_ACCESSDENIED for a
     // foreground device whose window has no focus; DIERR_UNPLUGGED for a
     // device that is gone.
@@ -249,11 +251,11 @@ protected:
 // DIERR_BETADIRECTINPUTVERSION above it, DIERR_GENERIC when SDL cannot start.
 HRESULT DirectInput8Create(void* moduleInstance, uint32_t version, IDirectInput8A** object);
 
-// The window queries the mouse needs, in screen pixels. The top-level window
-// of an SDL window is itself: GetParent answers null.
-void* GetParent(void* window);
+// The window queries the mouse needs, in screen pixels. Our windows are all
+// top-level: GetParent answers null.
+WINDOW* GetParent(WINDOW* window);
 bool GetCursorPos(int32_t* x, int32_t* y);
-bool ClientToScreen(void* window, int32_t* x, int32_t* y);
+bool ClientToScreen(WINDOW* window, int32_t* x, int32_t* y);
 
 // The scan code (set 1, extended keys with bit 7) of an SDL scancode, 0 for
 // keys without one.
@@ -280,7 +282,7 @@ struct VIRTUAL_INPUT_DEVICE {
     bool opened = false;
     bool acquired = false;
     uint32_t cooperativeLevel = 0;
-    void* cooperativeWindow = nullptr;
+    WINDOW* cooperativeWindow = nullptr;
     uint32_t dataFormatSize = 0;
     int acquireCalls = 0;
     int pollCalls = 0;

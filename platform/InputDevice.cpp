@@ -150,7 +150,7 @@ HRESULT INPUT_DEVICE::SetDataFormat(const DIDATAFORMAT* wanted)
     return DI_OK;
 }
 
-HRESULT INPUT_DEVICE::SetCooperativeLevel(void* newWindow, uint32_t flags)
+HRESULT INPUT_DEVICE::SetCooperativeLevel(WINDOW* newWindow, uint32_t flags)
 {
     bool exclusiveFlag = flags & DISCL_EXCLUSIVE, shared = flags & DISCL_NONEXCLUSIVE;
     bool foreground = flags & DISCL_FOREGROUND, background = flags & DISCL_BACKGROUND;
@@ -250,7 +250,7 @@ public:
         if (Succeeded(result)) script->dataFormatSize = format->dwDataSize;
         return result;
     }
-    HRESULT SetCooperativeLevel(void* newWindow, uint32_t flags) override
+    HRESULT SetCooperativeLevel(WINDOW* newWindow, uint32_t flags) override
     {
         HRESULT result = INPUT_DEVICE::SetCooperativeLevel(newWindow, flags);
         if (Succeeded(result)) {

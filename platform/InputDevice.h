@@ -26,7 +26,7 @@ public:
     HRESULT EnumObjects(LPDIENUMDEVICEOBJECTSCALLBACKA callback, void* context, uint32_t flags) override;
     HRESULT SetProperty(DIPROP property, const DIPROPHEADER* header) override;
     HRESULT SetDataFormat(const DIDATAFORMAT* format) override;
-    HRESULT SetCooperativeLevel(void* window, uint32_t flags) override;
+    HRESULT SetCooperativeLevel(WINDOW* window, uint32_t flags) override;
     HRESULT Acquire() override;
     HRESULT Unacquire() override;
     HRESULT Poll() override;
@@ -51,7 +51,7 @@ protected:
     std::vector<DIDEVICEOBJECTINSTANCEA> objects;
     int32_t rangeMin[8], rangeMax[8];
     uint32_t level = 0;
-    void* window = nullptr;
+    WINDOW* window = nullptr;
     bool exclusive() const { return (level & DISCL_EXCLUSIVE) != 0; }
     bool acquired = false;
 

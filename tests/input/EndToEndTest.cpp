@@ -2,6 +2,8 @@
 // end and the controllers. Needs a display; skipped without one.
 #include "core/Memory.h"
 #include "input/Controller.h"
+#include "platform/Window.h"
+#include "platform/WindowInternal.h"
 
 #include <SDL.h>
 
@@ -26,11 +28,18 @@ protected:
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
         if (!Shell("command -v xdotool")) GTEST_SKIP() << "xdotool is not installed";
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK), 0) << SDL_GetError();
-        window = SDL_CreateWindow("input", 0, 0, 640, 480, SDL_WINDOW_SHOWN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
+        platform::WNDCLASS windowClass;
+        windowClass.proc = platform::DefWindowProcA;
+        windowClass.className = "input test";
+        ASSERT_TRUE(platform::RegisterClassA(windowClass));
+        appWindow = platform::CreateWindowA("input test", "input", platform::WS_POPUP, 0, 0, 640, 480);
+        ASSERT_NE(appWindow, nullptr);
+        platform::ShowWindow(appWindow, platform::SW_SHOWNORMAL);
+        window = platform::GetSdlWindow(appWindow);
+        ASSERT_NE(window, nullptr);
         Focus();
         saved = ControllerHost;
-        Host = {window, false, 640, 480};
+        Host = {appWindow, false, 640, 480};
         ControllerHost = ScriptedHost;
     }
     void TearDown() override
@@ -39,7 +48,7 @@ protected:
         if (saved) ControllerHost = saved;
         if (joystick) SDL_JoystickClose(joystick);
         if (virtualIndex >= 0) SDL_JoystickDetachVirtual(virtualIndex);
-        if (window) SDL_DestroyWindow(window);
+        platform::ResetWindowsForTesting();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
         SDL_Quit(); // also shuts down the D-Bus connection SDL opened for the video system
     }
@@ -76,7 +85,8 @@ protected:
     void KeysAndMouse();
     void VirtualJoystick();
 
-    SDL_Window* window = nullptr;
+    platform::WINDOW* appWindow = nullptr;
+    SDL_Window* window = nullptr; // the SDL window under it
     SDL_Joystick* joystick = nullptr;
     int virtualIndex = -1;
     CONTROLLER_HOST (*saved)() = nullptr;

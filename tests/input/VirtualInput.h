@@ -25,7 +25,7 @@ protected:
         platform::UseVirtualInputOnly(true);
         platform::VirtualDesktop = {};
         savedHost = ControllerHost;
-        Host = {reinterpret_cast<void*>(0x1000), false, 640, 480};
+        Host = {reinterpret_cast<platform::WINDOW*>(0x1000), false, 640, 480}; // never looked into
         ControllerHost = ScriptedHost;
         LogText.clear();
         SetLogSink(CaptureLog);
