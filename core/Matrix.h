@@ -10,7 +10,7 @@
 #include "core/Vector.h"
 
 struct MATRIX {
-    float m[16] = {};
+    float m[16] = {}; // all zero until a builder runs
 
     void Identity();
     void Copy(const MATRIX& from) { *this = from; }

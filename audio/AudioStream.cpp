@@ -1,0 +1,96 @@
+#include "audio/AudioStream.h"
+
+#include "audio/Sample.h"
+#include "core/Memory.h"
+
+AUDIO_STREAM AudioStream;
+
+AUDIO_STREAM::AUDIO_STREAM() = default;
+
+AUDIO_STREAM::~AUDIO_STREAM()
+{
+    Empty();
+    Stop(true);
+}
+
+void AUDIO_STREAM::Stop(bool wait)
+{
+    const bool live = IsRunning() && !IsFinished();
+    THREAD::Stop(false);
+    if (live) semaphore.Release();
+    if (wait) THREAD::Stop(true);
+}
+
+bool AUDIO_STREAM::IsIdle()
+{
+    mutex.Wait(-1.0f);
+    const bool idle = queue.count == 0;
+    mutex.Release();
+    return idle;
+}
+
+void AUDIO_STREAM::Queue(int32_t offset, int32_t length, STREAMED_SAMPLE* sample)
+{
+    mutex.Wait(-1.0f);
+    queue.Add(new AUDIO_STREAM_REQUEST{offset, length, sample});
+    mutex.Release();
+    semaphore.Release();
+}
+
+bool AUDIO_STREAM::Refers(STREAMED_SAMPLE* sample)
+{
+    mutex.Wait(-1.0f);
+    bool found = false;
+    for (int i = 0; i < queue.count && !found; ++i) found = queue[i]->sample == sample;
+    mutex.Release();
+    return found;
+}
+
+void AUDIO_STREAM::WaitUntilDone(STREAMED_SAMPLE* sample, int pollMilliseconds)
+{
+    while (Refers(sample)) {
+        if (!IsRunning() || IsFinished()) {
+            mutex.Wait(-1.0f);
+            for (int i = queue.count - 1; i >= 0; --i)
+                if (queue[i]->sample == sample) queue.DeleteRange(i, 1);
+            mutex.Release();
+            return;
+        }
+        Sleep(float(pollMilliseconds) / 1000.0f);
+    }
+}
+
+void AUDIO_STREAM::Empty()
+{
+    mutex.Wait(-1.0f);
+    queue.Clear();
+    mutex.Release();
+}
+
+void AUDIO_STREAM::Run()
+{
+    while (!StopRequested()) {
+        semaphore.Wait(-1.0f);
+
+        mutex.Wait(-1.0f);
+        const bool empty = queue.count == 0;
+        AUDIO_STREAM_REQUEST request = {};
+        if (!empty) request = *queue[0]; // stays queued while it is served
+        mutex.Release();
+        if (empty) continue;
+
+        // Nothing may unwind out of this thread: a fatal error is kept and
+        // raised on the main thread by the next channel update.
+        try {
+            request.sample->Fill(request.offset, request.length);
+        } catch (const char* text) {
+            SetPendingFatalError(text);
+        } catch (...) {
+            SetPendingFatalError("AUDIO_STREAM::Run, Unexpected failure while streaming");
+        }
+
+        mutex.Wait(-1.0f);
+        queue.DeleteRange(0, 1);
+        mutex.Release();
+    }
+}

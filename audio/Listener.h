@@ -1,0 +1,45 @@
+#pragma once
+// Listeners and positioned sounds. The channel controller owns both; its 3D
+// pass starts each sound on a positioned channel while the nearest listener
+// is in range and sets its pan and volume from the listener-space position.
+#include "core/Matrix.h"
+#include "core/Vector.h"
+
+#include <cstdint>
+
+class SAMPLE_BANK;
+
+// The listener's placement: position, rotation (radians, applied Z, X, Y)
+// and scale.
+class LISTENER {
+public:
+    LISTENER();
+
+    void SetPosRot(const VECTOR& position, const VECTOR& rotation);
+    // Rebuilds the world-to-listener matrix: the inverse of the placement.
+    void Update();
+
+    VECTOR position;
+    VECTOR rotation;
+    VECTOR scale;
+    MATRIX worldToListener;
+};
+
+class SOUND3D {
+public:
+    SOUND3D(SAMPLE_BANK* bank, int sampleIndex, int loop);
+    ~SOUND3D(); // stops its channel when it has one
+
+    void SetPos(const VECTOR& p) { position = p; }
+    void SetRange(float minimum, float maximum) { minRange = minimum; maxRange = maximum; }
+    void SetVolume(float v);        // clamped to 0..1 (NaN: 0)
+
+    int32_t channel = -1;
+    uint8_t loop = 0;
+    int32_t sampleIndex = -1;
+    SAMPLE_BANK* bank = nullptr;
+    VECTOR position;
+    float minRange = 5.0f;
+    float maxRange = 15.0f;          // the game writes this directly
+    float volume = 1.0f;
+};

@@ -1,0 +1,22 @@
+#pragma once
+// The RIFF/WAVE reader: PCM from the file's "data" chunk, with the wave
+// format from its "fmt " chunk. Every size in the file is checked against
+// what the RIFF header and the file itself hold.
+#include "audio/AudioFile.h"
+
+#include <cstdint>
+
+class WAV_FILE : public AUDIO_FILE {
+public:
+    WAV_FILE() = default;
+    ~WAV_FILE() override;
+
+    void Open(const char* path) override;
+    void Rewind() override;
+    int Read(void* destination, int bytes) override;
+    void Close() override;
+    void Finish() override;
+
+    int32_t dataSize = 0;
+    int32_t dataOffset = 0;
+};
