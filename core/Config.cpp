@@ -1,5 +1,6 @@
 #include "core/Config.h"
 
+#include "core/FileSystem.h"
 #include "platform/Profile.h"
 #include "platform/System.h"
 
@@ -29,29 +30,6 @@ private:
     locale_t previous;
 };
 
-struct PATH_PARTS {
-    std::string drive, folder, name;
-};
-
-// Drive ("C:"), folder (up to and including the last separator) and name
-// (without its extension) of a file name.
-PATH_PARTS SplitFileName(const char* file)
-{
-    PATH_PARTS parts;
-    std::string rest = file;
-    if (rest.size() >= 2 && rest[1] == ':') {
-        parts.drive = rest.substr(0, 2);
-        rest.erase(0, 2);
-    }
-    size_t slash = rest.find_last_of("/\\");
-    size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-    parts.folder = rest.substr(0, nameAt);
-    parts.name = rest.substr(nameAt);
-    size_t dot = parts.name.find_last_of('.');
-    if (dot != std::string::npos) parts.name.erase(dot);
-    return parts;
-}
-
 void CopyText(char* to, size_t size, const std::string& text)
 {
     std::snprintf(to, size, "%s", text.c_str());
@@ -62,16 +40,19 @@ void CopyText(char* to, size_t size, const std::string& text)
 CONFIG::CONFIG(const char* sectionName, const char* file)
 {
     if (IniBasePath[0] == '\0') CopyText(IniBasePath, sizeof IniBasePath, platform::GetModuleFileName());
-    const PATH_PARTS base = SplitFileName(IniBasePath);
+    char drive[FILE_NAME_LENGTH], folder[FILE_NAME_LENGTH], name[FILE_NAME_LENGTH];
+    SplitPath(IniBasePath, drive, folder, name, nullptr);
     CopyText(section, sizeof section, sectionName);
     if (file) {
-        CopyText(path, sizeof path, ".\\" + SplitFileName(file).name + ".ini");
-    } else if (!base.drive.empty() || !base.folder.empty()) {
+        char ownName[FILE_NAME_LENGTH];
+        SplitPath(file, nullptr, nullptr, ownName, nullptr);
+        CopyText(path, sizeof path, std::string(".\\") + ownName + ".ini");
+    } else if (drive[0] || folder[0]) {
         // A base without a drive letter keeps its folder: on this platform
         // the per-user settings file is an absolute path with no drive.
-        CopyText(path, sizeof path, base.drive + base.folder + base.name + ".ini");
+        CopyText(path, sizeof path, std::string(drive) + folder + name + ".ini");
     } else {
-        CopyText(path, sizeof path, ".\\" + base.name + ".ini");
+        CopyText(path, sizeof path, std::string(".\\") + name + ".ini");
     }
 }
 

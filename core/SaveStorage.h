@@ -1,0 +1,61 @@
+#pragma once
+// Save storage: the game's progress in one file in the per-user folder, a
+// 32-bit little-endian sum of the data bytes followed by the data. The
+// engine knows nothing of the content. Results are small codes, never
+// exceptions (a disk error without a file-error callback is still fatal,
+// through the file system).
+#include <cstdint>
+
+class FILE_HANDLE;
+
+enum : int {
+    SAVE_DONE = 0,
+    SAVE_NO_NAME = 1,   // Check called with no name
+    SAVE_FAILED = 2,    // missing file, wrong size, short read or write, wrong checksum
+    SAVE_NO_FILE = 3,   // Check: no save file
+    SAVE_PRESENT = 11,  // Check: a save file is there
+};
+
+class SAVE_STORAGE {
+public:
+    // The folder: the per-user folder + "\\" + publisher + "\\" + product +
+    // "\\", or "Saves" in the current folder when there is no per-user
+    // folder. The two texts are kept and not read.
+    void Init(const char* saveName, const char* publisher, const char* product, const char* title,
+              const char* text1, const char* text2);
+    void InitDefaults();
+
+    // SAVE_NO_NAME for a null name, else SAVE_PRESENT when the stored save
+    // name's file exists (whatever name was passed), else SAVE_NO_FILE. out1
+    // and out2, where given, end as 0 (-1 after SAVE_NO_NAME). size is unused.
+    int Check(const char* name, int size, int* out1, int* out2);
+    // Reads folder\name into data. SAVE_DONE only when the file is exactly
+    // length + 4 bytes, both reads are complete and the sum matches ("  Checksum
+    // Error\n" is logged when not). After SAVE_FAILED data may hold partly
+    // read bytes and must not be used.
+    int Load(const char* name, void* data, int length);
+    // Writes folder\name, creating the folder when missing. The old file is
+    // replaced only once the new one is completely on disk: a failed or
+    // interrupted save leaves it as it was. SAVE_DONE or SAVE_FAILED.
+    int Save(const char* name, const void* data, int length);
+    // SAVE_DONE when the folder exists or was made (with its parents).
+    int CreateFolder();
+    // Deletes folder\name (the name alone with no folder). Always SAVE_DONE.
+    int Delete(const char* name);
+    void Update(int flags) { (void)flags; }
+    void Shutdown() {}
+
+    const char* GetFolder() const { return folder; }
+    const char* GetSaveName() const { return saveName; }
+    const char* GetTitle() const { return title; }
+
+private:
+    FILE_HANDLE* handle = nullptr; // the file being read or written; null between operations
+    char text1[16] = "";
+    char text2[16] = "";
+    char saveName[32] = "";
+    char folder[512] = "";
+    char title[64] = "";
+};
+
+extern SAVE_STORAGE SaveStorage;

@@ -1,0 +1,197 @@
+#include "core/SaveStorage.h"
+
+#include "core/FileSystem.h"
+#include "core/Memory.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using BYTES = std::vector<uint8_t>;
+
+std::string Logged;
+void CollectLog(const char* text) { Logged += text; }
+
+int FileErrors = 0;
+void CountFileError(int code, const char* text)
+{
+    (void)text;
+    if (code == 6) ++FileErrors;
+}
+
+// Each test gets its own per-user folder ($XDG_DATA_HOME) and its own
+// current folder.
+struct SaveStorageTest : ::testing::Test {
+    fs::path root;
+    fs::path previous;
+    std::string savedData;
+    bool hadData = false;
+
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() / ("save-" + std::to_string(::getpid()));
+        fs::create_directories(root / "work");
+        previous = fs::current_path();
+        fs::current_path(root / "work");
+        if (const char* v = std::getenv("XDG_DATA_HOME")) hadData = true, savedData = v;
+        ::setenv("XDG_DATA_HOME", (root / "appdata").c_str(), 1);
+        SaveStorage.Init("Kestrix", "harrowdel", "kestrix", "Kestrix", "Kestrix", "");
+        Logged.clear();
+        FileErrors = 0;
+    }
+    void TearDown() override
+    {
+        SetLogSink(nullptr);
+        FileSystem.FileErrorCallback = nullptr;
+        if (hadData) ::setenv("XDG_DATA_HOME", savedData.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
+        fs::current_path(previous);
+        fs::remove_all(root);
+    }
+    fs::path SaveFile() { return root / "appdata" / "harrowdel" / "kestrix" / "KESTRIX"; }
+    static BYTES Bytes(const fs::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return BYTES(std::istreambuf_iterator<char>(in), {});
+    }
+    static void Put(const fs::path& file, const BYTES& bytes)
+    {
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+};
+
+} // namespace
+
+TEST_F(SaveStorageTest, SaveWritesTheByteSumThenTheDataUnderTheUpperCasedName)
+{
+    EXPECT_EQ(std::string(SaveStorage.GetFolder()), (root / "appdata").string() + "\\harrowdel\\kestrix\\");
+    EXPECT_EQ(SaveStorage.Check("anything", 0, nullptr, nullptr), SAVE_NO_FILE);
+    const BYTES data = {0x01, 0x02, 0xFF};
+    ASSERT_EQ(SaveStorage.Save("Kestrix", data.data(), 3), SAVE_DONE);
+    EXPECT_EQ(Bytes(SaveFile()), (BYTES{0x02, 0x01, 0x00, 0x00, 0x01, 0x02, 0xFF}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(SaveFile().parent_path()), fs::directory_iterator()), 1)
+        << "nothing but the save file is left behind";
+
+    BYTES back(3);
+    EXPECT_EQ(SaveStorage.Load("Kestrix", back.data(), 3), SAVE_DONE);
+    EXPECT_EQ(back, data);
+    int out1 = 5, out2 = 5;
+    EXPECT_EQ(SaveStorage.Check("other name", 0, &out1, &out2), SAVE_PRESENT);
+    EXPECT_EQ(out1, 0);
+    EXPECT_EQ(out2, 0);
+    EXPECT_EQ(SaveStorage.Check(nullptr, 0, &out1, &out2), SAVE_NO_NAME);
+    EXPECT_EQ(out1, -1);
+    EXPECT_EQ(out2, -1);
+}
+
+TEST_F(SaveStorageTest, WithoutAPerUserFolderTheSaveGoesToSaves)
+{
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("HOME");
+    SaveStorage.Init("Kestrix", "harrowdel", "kestrix", "Kestrix", "Kestrix", "");
+    if (home) ::setenv("HOME", savedHome.c_str(), 1);
+    EXPECT_STREQ(SaveStorage.GetFolder(), "Saves");
+    const uint8_t data[2] = {7, 9};
+    ASSERT_EQ(SaveStorage.Save("Kestrix", data, 2), SAVE_DONE);
+    EXPECT_EQ(Bytes(root / "work" / "Saves" / "KESTRIX"), (BYTES{16, 0, 0, 0, 7, 9}));
+    EXPECT_EQ(SaveStorage.Delete("Kestrix"), SAVE_DONE);
+    EXPECT_FALSE(fs::exists(root / "work" / "Saves" / "KESTRIX"));
+    EXPECT_EQ(SaveStorage.Delete("Kestrix"), SAVE_DONE); // missing is not an error
+}
+
+TEST_F(SaveStorageTest, LoadRefusesWrongSizesAndChecksums)
+{
+    SetLogSink(CollectLog);
+    ASSERT_EQ(SaveStorage.CreateFolder(), SAVE_DONE);
+    EXPECT_EQ(SaveStorage.CreateFolder(), SAVE_DONE); // already there
+    struct CASE {
+        const char* name;
+        BYTES file; // empty: no file at all
+        int length;
+        bool checksumLogged;
+    } cases[] = {
+        {"missing", {}, 3, false},
+        {"one byte long", {0x02, 0x01, 0, 0, 0x01, 0x02, 0xFF, 0x00}, 3, false},
+        {"one byte short", {0x02, 0x01, 0, 0, 0x01, 0x02}, 3, false},
+        {"data byte changed", {0x02, 0x01, 0, 0, 0x01, 0x03, 0xFF}, 3, true},
+        {"sum byte changed", {0x02, 0x01, 0, 1, 0x01, 0x02, 0xFF}, 3, true},
+        {"negative length", {0, 0, 0, 0}, -4, false},
+    };
+    for (const CASE& c : cases) {
+        fs::remove(SaveFile());
+        if (!c.file.empty()) Put(SaveFile(), c.file);
+        Logged.clear();
+        BYTES data(8, 0xEE);
+        EXPECT_EQ(SaveStorage.Load("Kestrix", data.data(), c.length), SAVE_FAILED) << c.name;
+        EXPECT_EQ(Logged.find("  Checksum Error\n") != std::string::npos, c.checksumLogged) << c.name;
+        if (!c.checksumLogged) {
+            EXPECT_EQ(data, BYTES(8, 0xEE)) << c.name << ": nothing may be read";
+        }
+    }
+    // An empty save is a valid one: sum 0, no data.
+    Put(SaveFile(), {0, 0, 0, 0});
+    EXPECT_EQ(SaveStorage.Load("Kestrix", nullptr, 0), SAVE_DONE);
+}
+
+TEST_F(SaveStorageTest, ASaveThatFailsMidwayLeavesTheOldFileWhole)
+{
+    // The game's save data is 70,624 bytes; the disk fills after 10,000.
+    BYTES old(70624), next(70624);
+    for (size_t i = 0; i < old.size(); ++i) old[i] = uint8_t(i * 7), next[i] = uint8_t(i * 13 + 1);
+    ASSERT_EQ(SaveStorage.Save("Kestrix", old.data(), int(old.size())), SAVE_DONE);
+    const BYTES before = Bytes(SaveFile());
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit;
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    rlimit small = limit;
+    small.rlim_cur = 10000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    FileSystem.FileErrorCallback = CountFileError;
+    const int withCallback = SaveStorage.Save("Kestrix", next.data(), int(next.size()));
+    FileSystem.FileErrorCallback = nullptr;
+    const char* fatal = nullptr;
+    try {
+        SaveStorage.Save("Kestrix", next.data(), int(next.size()));
+    } catch (const char* text) {
+        fatal = text;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, SIG_DFL);
+
+    EXPECT_EQ(withCallback, SAVE_FAILED);
+    EXPECT_GE(FileErrors, 1);
+    EXPECT_NE(fatal, nullptr) << "without a callback the disk error is fatal";
+    EXPECT_EQ(Bytes(SaveFile()), before);
+    BYTES back(old.size());
+    EXPECT_EQ(SaveStorage.Load("Kestrix", back.data(), int(back.size())), SAVE_DONE);
+    EXPECT_EQ(back, old);
+
+    // The next save that can complete replaces it.
+    ASSERT_EQ(SaveStorage.Save("Kestrix", next.data(), int(next.size())), SAVE_DONE);
+    EXPECT_EQ(SaveStorage.Load("Kestrix", back.data(), int(back.size())), SAVE_DONE);
+    EXPECT_EQ(back, next);
+    EXPECT_EQ(std::distance(fs::directory_iterator(SaveFile().parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(SaveStorageTest, AFolderThatCannotBeMadeFailsCleanly)
+{
+    Put(root / "appdata", {1}); // a file where the per-user folder should be
+    EXPECT_EQ(SaveStorage.CreateFolder(), SAVE_FAILED);
+    const uint8_t data[1] = {1};
+    EXPECT_EQ(SaveStorage.Save("Kestrix", data, 1), SAVE_FAILED);
+}
