@@ -1,0 +1,846 @@
+#include "audio/Mp3Decoder.h"
+
+#include "audio/Mp3Tables.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+
+// --- Huffman lookup --------------------------------------------------------
+
+// A code set as lookup tables: the first rootBits of the input index the
+// root; codes longer than that continue in a subtable. A leaf holds
+// (length << 8) | value; a link has LinkFlag, its subtable's bit count in
+// bits 24-27 and its offset below.
+constexpr uint32_t LinkFlag = 0x80000000u;
+
+struct HUFFMAN_LOOKUP {
+    int rootBits = 0;
+    std::vector<uint32_t> entries;
+};
+
+struct CODE {
+    int length;
+    uint32_t code;
+    uint32_t value;
+};
+
+HUFFMAN_LOOKUP BuildLookup(const std::vector<CODE>& codes)
+{
+    HUFFMAN_LOOKUP lookup;
+    int maxLength = 0;
+    for (const CODE& c : codes) maxLength = c.length > maxLength ? c.length : maxLength;
+    const int root = maxLength < 8 ? maxLength : 8;
+    lookup.rootBits = root;
+    lookup.entries.assign(size_t(1) << root, 0);
+    // Subtable sizes: the longest code under each root prefix.
+    std::vector<int> subBits(size_t(1) << root, 0);
+    for (const CODE& c : codes) {
+        if (c.length <= root) continue;
+        const uint32_t prefix = c.code >> (c.length - root);
+        if (c.length - root > subBits[prefix]) subBits[prefix] = c.length - root;
+    }
+    for (uint32_t prefix = 0; prefix < subBits.size(); ++prefix) {
+        if (subBits[prefix] == 0) continue;
+        lookup.entries[prefix] = LinkFlag | uint32_t(subBits[prefix]) << 24 | uint32_t(lookup.entries.size());
+        lookup.entries.resize(lookup.entries.size() + (size_t(1) << subBits[prefix]), 0);
+    }
+    for (const CODE& c : codes) {
+        const uint32_t leaf = uint32_t(c.length) << 8 | c.value;
+        if (c.length <= root) {
+            const uint32_t first = c.code << (root - c.length);
+            for (uint32_t i = 0; i < (1u << (root - c.length)); ++i) lookup.entries[first + i] = leaf;
+            continue;
+        }
+        const uint32_t prefix = c.code >> (c.length - root);
+        const uint32_t link = lookup.entries[prefix];
+        const int bits = int((link >> 24) & 15);
+        const int rest = c.length - root;
+        const uint32_t suffix = c.code & ((1u << rest) - 1);
+        const uint32_t first = (link & 0xFFFFFF) + (suffix << (bits - rest));
+        for (uint32_t i = 0; i < (1u << (bits - rest)); ++i) lookup.entries[first + i] = leaf;
+    }
+    return lookup;
+}
+
+// Every table and constant the decoder derives from the standard's data.
+struct DECODER_TABLES {
+    HUFFMAN_LOOKUP bigValues[32]; // empty for the tables that decode nothing
+    HUFFMAN_LOOKUP count1[2];
+    float power43[8207];          // |v|^(4/3)
+    float globalGain[256];        // 2^((gain - 210) / 4)
+    float halfPowers[64];         // 2^(-k / 2)
+    float aliasCs[8];
+    float aliasCa[8];
+    float longWindows[4][36];     // block types 0, 1, 3 (index 3); 2 unused
+    float shortWindow[12];
+    float imdct36[18][18];        // DCT-IV of 18: [k][j]
+    float imdct12[6][6];          // DCT-IV of 6: [k][j]
+    float intensityLeft[7];       // MPEG-1 intensity ratios by position
+    float intensityRight[7];
+    float dctConstants[31];       // 1 / (2 cos((2k + 1) pi / 2N)), N = 32, 16, 8, 4, 2
+
+    DECODER_TABLES();
+};
+
+DECODER_TABLES::DECODER_TABLES()
+{
+    for (int t = 0; t < 32; ++t) {
+        const MP3_HUFFMAN_CODES* set = Mp3HuffmanTables[t].codes;
+        if (!set) continue;
+        // Tables sharing a code set share its lookup.
+        bool shared = false;
+        for (int u = 0; u < t && !shared; ++u) {
+            if (Mp3HuffmanTables[u].codes == set) {
+                bigValues[t] = bigValues[u];
+                shared = true;
+            }
+        }
+        if (shared) continue;
+        std::vector<CODE> codes;
+        for (int x = 0; x < set->size; ++x) {
+            for (int y = 0; y < set->size; ++y) {
+                const int i = x * set->size + y;
+                codes.push_back({set->lengths[i], set->codes[i], uint32_t(x << 4 | y)});
+            }
+        }
+        bigValues[t] = BuildLookup(codes);
+    }
+    for (int t = 0; t < 2; ++t) {
+        std::vector<CODE> codes;
+        for (int v = 0; v < 16; ++v) codes.push_back({Mp3Count1Lengths[t][v], Mp3Count1Codes[t][v], uint32_t(v)});
+        count1[t] = BuildLookup(codes);
+    }
+    for (int i = 0; i < 8207; ++i) power43[i] = float(std::pow(double(i), 4.0 / 3.0));
+    for (int g = 0; g < 256; ++g) globalGain[g] = float(std::pow(2.0, (g - 210) / 4.0));
+    for (int k = 0; k < 64; ++k) halfPowers[k] = float(std::pow(2.0, -k / 2.0));
+    static const double aliasC[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0142, -0.0037};
+    for (int i = 0; i < 8; ++i) {
+        const double root = std::sqrt(1.0 + aliasC[i] * aliasC[i]);
+        aliasCs[i] = float(1.0 / root);
+        aliasCa[i] = float(aliasC[i] / root);
+    }
+    for (int i = 0; i < 36; ++i) {
+        const double longSine = std::sin(Pi / 36.0 * (i + 0.5));
+        longWindows[0][i] = float(longSine);
+        // Start block: long rise, flat, short fall, zero.
+        longWindows[1][i] = float(i < 18 ? longSine : i < 24 ? 1.0 : i < 30 ? std::sin(Pi / 12.0 * (i - 18 + 0.5)) : 0.0);
+        // Stop block: zero, short rise, flat, long fall.
+        longWindows[3][i] = float(i < 6 ? 0.0 : i < 12 ? std::sin(Pi / 12.0 * (i - 6 + 0.5)) : i < 18 ? 1.0 : longSine);
+        longWindows[2][i] = 0.0f;
+    }
+    for (int i = 0; i < 12; ++i) shortWindow[i] = float(std::sin(Pi / 12.0 * (i + 0.5)));
+    for (int k = 0; k < 18; ++k)
+        for (int j = 0; j < 18; ++j) imdct36[k][j] = float(std::cos(Pi / 72.0 * (2 * j + 1) * (2 * k + 1)));
+    for (int k = 0; k < 6; ++k)
+        for (int j = 0; j < 6; ++j) imdct12[k][j] = float(std::cos(Pi / 24.0 * (2 * j + 1) * (2 * k + 1)));
+    for (int p = 0; p < 7; ++p) {
+        const double s = std::sin(p * Pi / 12.0);
+        const double c = std::cos(p * Pi / 12.0);
+        intensityLeft[p] = float(s / (s + c));
+        intensityRight[p] = float(c / (s + c));
+    }
+    int n = 0;
+    for (int size = 32; size >= 2; size /= 2)
+        for (int k = 0; k < size / 2; ++k) dctConstants[n++] = float(1.0 / (2.0 * std::cos((2 * k + 1) * Pi / (2.0 * size))));
+}
+
+const DECODER_TABLES& Tables()
+{
+    static const DECODER_TABLES tables;
+    return tables;
+}
+
+// Where each size's constants start in DECODER_TABLES::dctConstants.
+constexpr int DctOffset(int size) { return size == 32 ? 0 : size == 16 ? 16 : size == 8 ? 24 : size == 4 ? 28 : 30; }
+
+// out[n] = sum over k of in[k] cos((2k + 1) n pi / 2N): the even outputs are
+// the half-size transform of the folded sums, the odd ones of the scaled
+// differences, added pairwise.
+template <int N>
+inline void Dct(const float* in, float* out, const float* constants)
+{
+    float sums[N / 2], differences[N / 2], even[N / 2], odd[N / 2];
+    const float* c = constants + DctOffset(N);
+    for (int k = 0; k < N / 2; ++k) {
+        sums[k] = in[k] + in[N - 1 - k];
+        differences[k] = (in[k] - in[N - 1 - k]) * c[k];
+    }
+    Dct<N / 2>(sums, even, constants);
+    Dct<N / 2>(differences, odd, constants);
+    for (int n = 0; n < N / 2 - 1; ++n) {
+        out[2 * n] = even[n];
+        out[2 * n + 1] = odd[n] + odd[n + 1];
+    }
+    out[N - 2] = even[N / 2 - 1];
+    out[N - 1] = odd[N / 2 - 1];
+}
+
+template <>
+inline void Dct<1>(const float* in, float* out, const float*)
+{
+    out[0] = in[0];
+}
+
+int16_t ToPcm(float value)
+{
+    if (value >= 32767.0f) return 32767;
+    if (value <= -32768.0f) return -32768;
+    return int16_t(value); // truncation toward zero
+}
+
+} // namespace
+
+// --- MP3_SYNTHESIS_FILTER --------------------------------------------------
+
+MP3_SYNTHESIS_FILTER::MP3_SYNTHESIS_FILTER(int channel) : channel(channel)
+{
+    Tables();
+    for (int i = 0; i < 32; ++i)
+        for (int m = 0; m < 16; ++m) window[16 * i + m] = Mp3SynthesisWindow(i + 32 * (15 - m));
+}
+
+void MP3_SYNTHESIS_FILTER::Synthesize(MP3_PCM_BUFFER& pcm)
+{
+    // Matrixing: V[i] = sum S[k] cos((16 + i)(2k + 1) pi / 64) is the 32-point
+    // DCT X folded: V[0..15] = X[16..31], V[16] = 0, V[17..47] = -X[48 - i],
+    // V[48..63] = -X[i - 48].
+    float x[32];
+    Dct<32>(samples, x, Tables().dctConstants);
+    float* first = v[current];
+    float* second = v[current ^ 1];
+    const int slot = writePosition;
+    for (int i = 0; i < 32; ++i) {
+        const float a = i < 16 ? x[16 + i] : i == 16 ? 0.0f : -x[48 - i];
+        const float b = i < 16 ? -x[16 - i] : -x[i - 16];
+        first[32 * i + slot] = first[32 * i + slot + 16] = a;
+        second[32 * i + slot] = second[32 * i + slot + 16] = b;
+    }
+    // Windowing: output i takes 16 taps from the ring, newest first.
+    for (int i = 0; i < 32; ++i) {
+        const float* taps = window + 16 * i;
+        const float* values = first + 32 * i + slot + 1;
+        // Four interleaved partial sums let the taps run as one vector.
+        float partial[4] = {};
+        for (int m = 0; m < 16; m += 4)
+            for (int l = 0; l < 4; ++l) partial[l] += taps[m + l] * values[m + l];
+        const float sum = (partial[0] + partial[2]) + (partial[1] + partial[3]);
+        pcm.Append(channel, ToPcm(sum * scale));
+    }
+    writePosition = (writePosition + 1) & 15;
+    current ^= 1;
+    std::memset(samples, 0, sizeof(samples));
+}
+
+// --- MP3_LAYER3_DECODER ----------------------------------------------------
+
+MP3_LAYER3_DECODER::MP3_LAYER3_DECODER(MP3_STREAM& stream) : stream(stream)
+{
+    Tables();
+    const MP3_FRAME_HEADER& header = *stream.header;
+    channels = header.mode == 3 ? 1 : 2;
+    granulesPerFrame = header.versionBit ? 2 : 1;
+    firstChannel = 0;
+    lastChannel = stream.pcm->channels == 2 ? 1 : 0;
+    bandTable = header.sampleRateIndex % 3 + (header.versionBit ? 3 : 0);
+}
+
+bool MP3_LAYER3_DECODER::ReadSideInfo()
+{
+    MP3_BITSTREAM& bits = *stream.bitstream;
+    const bool mpeg1 = stream.header->versionBit != 0;
+    if (mpeg1) {
+        side.main_data_begin = int(bits.GetBits(9));
+        side.private_bits = int(bits.GetBits(channels == 1 ? 5 : 3));
+        for (int ch = 0; ch < channels; ++ch)
+            for (int band = 0; band < 4; ++band) side.scfsi[ch][band] = int(bits.GetBits(1));
+    } else {
+        side.main_data_begin = int(bits.GetBits(8));
+        side.private_bits = int(bits.GetBits(channels == 1 ? 1 : 2));
+    }
+    for (int gr = 0; gr < granulesPerFrame; ++gr) {
+        for (int ch = 0; ch < channels; ++ch) {
+            MP3_GRANULE_INFO& g = side.granules[gr][ch];
+            g.part2_3_length = int(bits.GetBits(12));
+            g.big_values = int(bits.GetBits(9));
+            g.global_gain = int(bits.GetBits(8));
+            g.scalefac_compress = int(bits.GetBits(mpeg1 ? 4 : 9));
+            g.window_switching_flag = int(bits.GetBits(1));
+            if (g.window_switching_flag) {
+                g.block_type = int(bits.GetBits(2));
+                g.mixed_block_flag = int(bits.GetBits(1));
+                g.table_select[0] = int(bits.GetBits(5));
+                g.table_select[1] = int(bits.GetBits(5));
+                g.table_select[2] = 0;
+                for (int w = 0; w < 3; ++w) g.subblock_gain[w] = int(bits.GetBits(3));
+                if (g.block_type == 0) return false; // invalid: stop here
+                g.region0_count = (g.block_type == 2 && !g.mixed_block_flag) ? 8 : 7;
+                g.region1_count = 36; // no region 2
+            } else {
+                g.block_type = 0;
+                g.mixed_block_flag = 0;
+                for (int r = 0; r < 3; ++r) g.table_select[r] = int(bits.GetBits(5));
+                g.subblock_gain[0] = g.subblock_gain[1] = g.subblock_gain[2] = 0;
+                g.region0_count = int(bits.GetBits(4));
+                g.region1_count = int(bits.GetBits(3));
+            }
+            g.preflag = mpeg1 ? int(bits.GetBits(1)) : 0;
+            g.scalefac_scale = int(bits.GetBits(1));
+            g.count1table_select = int(bits.GetBits(1));
+        }
+    }
+    return true;
+}
+
+void MP3_LAYER3_DECODER::DecodeFrame()
+{
+    const MP3_FRAME_HEADER& header = *stream.header;
+    MP3_BITSTREAM& bits = *stream.bitstream;
+    const bool mpeg1 = header.versionBit != 0;
+
+    ReadSideInfo();
+    // The main data follows the side information, wherever an invalid
+    // granule stopped its reading.
+    const int sideInfoBytes = mpeg1 ? (channels == 1 ? 17 : 32) : (channels == 1 ? 9 : 17);
+    const int mainDataOffset = sideInfoBytes + (header.protectionBit == 0 ? 2 : 0);
+    bits.wordIndex = mainDataOffset >> 2;
+    bits.bitIndex = (mainDataOffset & 3) * 8;
+
+    const int n = header.mainDataSize;
+    for (int i = 0; i < n; ++i) reservoir.PutByte(bits.GetByte());
+
+    int bytes = reservoir.totalBits >> 3;
+    if (reservoir.totalBits & 7) {
+        reservoir.totalBits = (bytes + 1) * 8;
+        bytes += 1;
+    }
+    const int discard = frameStart - side.main_data_begin - bytes;
+    frameStart += n;
+    if (discard < 0) {
+        stream.pcm->Clear();
+        return;
+    }
+    if (bytes > 4096) {
+        frameStart -= 4096;
+        reservoir.totalBits -= 32768;
+    }
+    reservoir.SkipBits(discard * 8);
+
+    for (int gr = 0; gr < granulesPerFrame; ++gr) {
+        for (int ch = 0; ch < channels; ++ch) {
+            part2Start = reservoir.totalBits;
+            if (mpeg1)
+                ReadScaleFactorsMpeg1(gr, ch);
+            else
+                ReadScaleFactorsLowRate(gr, ch);
+            HuffmanDecode(gr, ch);
+            Dequantise(gr, ch);
+        }
+        StereoProcess(gr);
+        for (int ch = firstChannel; ch <= lastChannel; ++ch) {
+            Reorder(ch, gr);
+            AliasReduce(gr, ch);
+            Hybrid(gr, ch);
+            Synthesise(ch);
+        }
+    }
+}
+
+void MP3_LAYER3_DECODER::ReadScaleFactorsMpeg1(int granule, int channel)
+{
+    const MP3_GRANULE_INFO& g = side.granules[granule][channel];
+    const int slen1 = Mp3ScaleFactorLengths[g.scalefac_compress][0];
+    const int slen2 = Mp3ScaleFactorLengths[g.scalefac_compress][1];
+    int* longs = scalefacLong[channel];
+    int (*shorts)[3] = scalefacShort[channel];
+    if (g.window_switching_flag && g.block_type == 2) {
+        int firstShort = 0;
+        if (g.mixed_block_flag) {
+            for (int sfb = 0; sfb < 8; ++sfb) longs[sfb] = int(reservoir.GetBits(slen1));
+            firstShort = 3;
+        }
+        for (int sfb = firstShort; sfb < 12; ++sfb)
+            for (int w = 0; w < 3; ++w) shorts[sfb][w] = int(reservoir.GetBits(sfb < 6 ? slen1 : slen2));
+        shorts[12][0] = shorts[12][1] = shorts[12][2] = 0;
+        return;
+    }
+    static const int rangeStart[5] = {0, 6, 11, 16, 21};
+    for (int range = 0; range < 4; ++range) {
+        if (granule == 1 && side.scfsi[channel][range]) continue; // the first granule's values stay
+        const int slen = range < 2 ? slen1 : slen2;
+        for (int sfb = rangeStart[range]; sfb < rangeStart[range + 1]; ++sfb) longs[sfb] = int(reservoir.GetBits(slen));
+    }
+    longs[21] = 0;
+}
+
+void MP3_LAYER3_DECODER::ReadScaleFactorsLowRate(int granule, int channel)
+{
+    MP3_GRANULE_INFO& g = side.granules[granule][channel];
+    const bool intensityChannel = channel == 1 && (stream.header->modeExtension & 1) && stream.header->mode == 1;
+    int slen[4] = {};
+    int table = 0;
+    int sfc = g.scalefac_compress;
+    if (!intensityChannel) {
+        if (sfc < 400) {
+            slen[0] = (sfc >> 4) / 5;
+            slen[1] = (sfc >> 4) % 5;
+            slen[2] = (sfc & 15) >> 2;
+            slen[3] = sfc & 3;
+            table = 0;
+        } else if (sfc < 500) {
+            sfc -= 400;
+            slen[0] = (sfc >> 2) / 5;
+            slen[1] = (sfc >> 2) % 5;
+            slen[2] = sfc & 3;
+            table = 1;
+        } else {
+            sfc -= 500;
+            slen[0] = sfc / 3;
+            slen[1] = sfc % 3;
+            g.preflag = 1;
+            table = 2;
+        }
+    } else {
+        int isc = sfc >> 1;
+        if (isc < 180) {
+            slen[0] = isc / 36;
+            slen[1] = (isc % 36) / 6;
+            slen[2] = (isc % 36) % 6;
+            table = 3;
+        } else if (isc < 244) {
+            isc -= 180;
+            slen[0] = (isc % 64) >> 4;
+            slen[1] = (isc % 16) >> 2;
+            slen[2] = isc % 4;
+            table = 4;
+        } else {
+            isc -= 244;
+            slen[0] = isc / 3;
+            slen[1] = isc % 3;
+            table = 5;
+        }
+    }
+    const bool shortBlocks = g.window_switching_flag && g.block_type == 2;
+    const int form = shortBlocks ? (g.mixed_block_flag ? 2 : 1) : 0;
+    int* longs = scalefacLong[channel];
+    int (*shorts)[3] = scalefacShort[channel];
+    std::memset(longs, 0, sizeof(scalefacLong[channel]));
+    std::memset(shorts, 0, sizeof(scalefacShort[channel]));
+
+    // Values are read in band order: long bands one value each, short bands
+    // one per window.
+    int sfb = 0;
+    int window = 0;
+    bool inShort = form == 1;
+    for (int part = 0; part < 4; ++part) {
+        const int count = Mp3PartitionBands[table][form][part];
+        const int limit = (1 << slen[part]) - 1;
+        for (int i = 0; i < count; ++i) {
+            const int value = int(reservoir.GetBits(slen[part]));
+            if (!inShort) {
+                if (sfb < 22) {
+                    longs[sfb] = value;
+                    intensityLimitLong[sfb] = limit;
+                }
+                ++sfb;
+                if (form == 2 && sfb == 6) { // mixed: short bands from 3 on
+                    inShort = true;
+                    sfb = 3;
+                    window = 0;
+                }
+            } else {
+                if (sfb < 13) {
+                    shorts[sfb][window] = value;
+                    intensityLimitShort[sfb] = limit;
+                }
+                if (++window == 3) {
+                    window = 0;
+                    ++sfb;
+                }
+            }
+        }
+    }
+    // The last bands carry no scale factors; intensity takes the limit of
+    // the band below.
+    intensityLimitLong[21] = intensityLimitLong[20];
+    intensityLimitShort[12] = intensityLimitShort[11];
+}
+
+void MP3_LAYER3_DECODER::HuffmanDecode(int granule, int channel)
+{
+    const DECODER_TABLES& tables = Tables();
+    const MP3_GRANULE_INFO& g = side.granules[granule][channel];
+    const short* longBands = Mp3LongBands[bandTable];
+    const int end = part2Start + g.part2_3_length;
+
+    int region1 = 576;
+    int region2 = 576;
+    if (g.window_switching_flag && g.block_type == 2) {
+        region1 = 36;
+    } else {
+        const int r1 = g.region0_count + 1;
+        const int r2 = g.region0_count + g.region1_count + 2;
+        region1 = r1 < 22 ? longBands[r1] : 576;
+        region2 = r2 < 22 ? longBands[r2] : 576;
+    }
+    int bigEnd = g.big_values * 2;
+    if (bigEnd > 576) bigEnd = 576;
+    if (region1 > bigEnd) region1 = bigEnd;
+    if (region2 > bigEnd) region2 = bigEnd;
+    if (region2 < region1) region2 = region1;
+
+    int i = 0;
+    bool overrun = false;
+    const int regionEnd[3] = {region1, region2, bigEnd};
+    for (int region = 0; region < 3 && !overrun; ++region) {
+        const MP3_HUFFMAN_TABLE& table = Mp3HuffmanTables[g.table_select[region] & 31];
+        if (!table.codes) { // tables 0, 4 and 14 decode zeros and read nothing
+            for (; i < regionEnd[region]; ++i) quantised[i] = 0;
+            continue;
+        }
+        const HUFFMAN_LOOKUP& lookup = tables.bigValues[g.table_select[region] & 31];
+        const uint32_t* entries = lookup.entries.data();
+        const int rootBits = lookup.rootBits;
+        const int linbits = table.linbits;
+        for (; i < regionEnd[region]; i += 2) {
+            const uint32_t peek = reservoir.PeekBits24();
+            uint32_t entry = entries[peek >> (24 - rootBits)];
+            if (entry & LinkFlag) {
+                const int bits = int((entry >> 24) & 15);
+                entry = entries[(entry & 0xFFFFFF) + ((peek >> (24 - rootBits - bits)) & ((1u << bits) - 1))];
+            }
+            reservoir.SkipBits(int(entry >> 8));
+            int x = int((entry >> 4) & 15);
+            int y = int(entry & 15);
+            if (x == 15 && linbits) x += int(reservoir.GetBits(linbits));
+            if (x && reservoir.GetBit()) x = -x;
+            if (y == 15 && linbits) y += int(reservoir.GetBits(linbits));
+            if (y && reservoir.GetBit()) y = -y;
+            quantised[i] = x;
+            quantised[i + 1] = y;
+            if (reservoir.totalBits > end) { // corrupt: the codes ran past the granule
+                overrun = true;
+                break;
+            }
+        }
+    }
+    if (overrun) {
+        std::memset(quantised + i, 0, sizeof(int) * size_t(576 - i));
+        reservoir.totalBits = end;
+        nonZero[channel] = i;
+        return;
+    }
+
+    // Count1 region: quadruples until the granule's bits are used up.
+    const HUFFMAN_LOOKUP& quads = tables.count1[g.count1table_select];
+    bool decodedQuad = false;
+    while (reservoir.totalBits < end && i < 576) {
+        const uint32_t peek = reservoir.PeekBits24();
+        const uint32_t entry = quads.entries[peek >> (24 - quads.rootBits)];
+        reservoir.SkipBits(int(entry >> 8));
+        const int vwxy = int(entry & 15);
+        for (int bit = 3; bit >= 0; --bit) {
+            int value = (vwxy >> bit) & 1;
+            if (value && reservoir.GetBit()) value = -1;
+            if (i < 576) quantised[i] = value;
+            ++i;
+        }
+        decodedQuad = true;
+    }
+    if (i > 576) i = 576;
+    if (reservoir.totalBits > end) {
+        reservoir.RewindBits(reservoir.totalBits - end);
+        if (decodedQuad) {
+            i = i >= 4 ? i - 4 : 0;
+            for (int k = i; k < i + 4 && k < 576; ++k) quantised[k] = 0;
+        }
+    } else {
+        reservoir.totalBits = end;
+    }
+    nonZero[channel] = i;
+    if (i < 576) std::memset(quantised + i, 0, sizeof(int) * size_t(576 - i));
+}
+
+void MP3_LAYER3_DECODER::Dequantise(int granule, int channel)
+{
+    const DECODER_TABLES& tables = Tables();
+    const MP3_GRANULE_INFO& g = side.granules[granule][channel];
+    const short* longBands = Mp3LongBands[bandTable];
+    const short* shortBands = Mp3ShortBands[bandTable];
+    float* xr = lines[channel];
+    const int count = nonZero[channel];
+    const float gain = tables.globalGain[g.global_gain & 255];
+    const int shift = g.scalefac_scale + 1; // scale factors in steps of 2^(-shift/2)
+
+    auto scaleLine = [&](int i, float factor) {
+        const int q = quantised[i];
+        const float magnitude = tables.power43[q < 0 ? -q : q] * factor;
+        xr[i] = q < 0 ? -magnitude : magnitude;
+    };
+    auto halfPower = [&](int k) { return tables.halfPowers[k < 63 ? k : 63]; };
+
+    const bool shortBlocks = g.window_switching_flag && g.block_type == 2;
+    int longEnd = shortBlocks ? (g.mixed_block_flag ? 36 : 0) : 576;
+    int i = 0;
+    for (int sfb = 0; sfb < 22 && i < count && i < longEnd; ++sfb) {
+        const int k = shift * (scalefacLong[channel][sfb] + g.preflag * Mp3Pretab[sfb]);
+        const float factor = gain * halfPower(k);
+        const int bandEnd = longBands[sfb + 1] < longEnd ? longBands[sfb + 1] : longEnd;
+        for (; i < bandEnd && i < count; ++i) scaleLine(i, factor);
+    }
+    if (shortBlocks) {
+        for (int sfb = g.mixed_block_flag ? 3 : 0; sfb < 13 && i < count; ++sfb) {
+            const int width = shortBands[sfb + 1] - shortBands[sfb];
+            for (int w = 0; w < 3; ++w) {
+                const int k = 4 * g.subblock_gain[w] + shift * scalefacShort[channel][sfb][w];
+                const float factor = gain * halfPower(k);
+                const int start = 3 * shortBands[sfb] + w * width;
+                for (int j = start; j < start + width && j < count; ++j) scaleLine(j, factor);
+            }
+            i = 3 * shortBands[sfb + 1];
+        }
+    }
+    if (count < 576) std::memset(xr + count, 0, sizeof(float) * size_t(576 - count));
+}
+
+void MP3_LAYER3_DECODER::StereoProcess(int granule)
+{
+    if (channels == 1) return;
+    const MP3_FRAME_HEADER& header = *stream.header;
+    const bool joint = header.mode == 1;
+    const bool midSide = joint && (header.modeExtension & 2);
+    const bool intensity = joint && (header.modeExtension & 1);
+    int bound = nonZero[0] > nonZero[1] ? nonZero[0] : nonZero[1];
+    if (!midSide && !intensity) return;
+
+    // Lines that intensity stereo has taken; mid/side leaves them alone.
+    bool taken[576] = {};
+    if (intensity) {
+        const DECODER_TABLES& tables = Tables();
+        const MP3_GRANULE_INFO& right = side.granules[granule][1];
+        const bool mpeg1 = header.versionBit != 0;
+        const short* longBands = Mp3LongBands[bandTable];
+        const short* shortBands = Mp3ShortBands[bandTable];
+        const float lowRateBase = (side.granules[granule][1].scalefac_compress & 1) ? 0.70710678f : 0.84089642f;
+        float* left = lines[0];
+        float* rightLines = lines[1];
+
+        // Applies intensity position `position` (with its band's limit) to
+        // lines [start, end).
+        auto apply = [&](int start, int end, int position, int limit) {
+            float kl, kr;
+            if (mpeg1) {
+                if (position >= 7 || position < 0) return;
+                kl = tables.intensityLeft[position];
+                kr = tables.intensityRight[position];
+            } else {
+                if (position == limit) return; // illegal position
+                const float factor = std::pow(lowRateBase, float((position + 1) / 2));
+                kl = (position & 1) ? factor : 1.0f;
+                kr = (position & 1) ? 1.0f : factor;
+                if (position == 0) kl = kr = 1.0f;
+            }
+            for (int j = start; j < end; ++j) {
+                const float value = left[j];
+                left[j] = value * kl;
+                rightLines[j] = value * kr;
+                taken[j] = true;
+            }
+        };
+
+        const bool shortBlocks = right.window_switching_flag && right.block_type == 2;
+        if (!shortBlocks) {
+            int last = -1;
+            for (int j = 575; j >= 0; --j)
+                if (rightLines[j] != 0.0f) { last = j; break; }
+            int sfb = 0;
+            while (sfb < 22 && longBands[sfb + 1] <= last) ++sfb;
+            if (last >= 0) ++sfb;
+            for (; sfb < 22; ++sfb) {
+                const int source = sfb < 21 ? sfb : 20;
+                apply(longBands[sfb], longBands[sfb + 1], scalefacLong[1][source], intensityLimitLong[source]);
+            }
+        } else {
+            const int firstShort = right.mixed_block_flag ? 3 : 0;
+            bool shortPartZero = true;
+            for (int w = 0; w < 3; ++w) {
+                int lastBand = firstShort - 1;
+                for (int sfb = firstShort; sfb < 13; ++sfb) {
+                    const int width = shortBands[sfb + 1] - shortBands[sfb];
+                    const int start = 3 * shortBands[sfb] + w * width;
+                    for (int j = start; j < start + width; ++j)
+                        if (rightLines[j] != 0.0f) { lastBand = sfb; break; }
+                }
+                if (lastBand >= firstShort) shortPartZero = false;
+                for (int sfb = lastBand + 1; sfb < 13; ++sfb) {
+                    const int source = sfb < 12 ? sfb : 11;
+                    const int width = shortBands[sfb + 1] - shortBands[sfb];
+                    const int start = 3 * shortBands[sfb] + w * width;
+                    apply(start, start + width, scalefacShort[1][source][w], intensityLimitShort[source]);
+                }
+            }
+            if (right.mixed_block_flag && shortPartZero) {
+                // The long bands of a mixed block above the right channel's
+                // last non-zero line.
+                const int longLimit = mpeg1 ? 8 : 6;
+                int last = -1;
+                for (int j = 35; j >= 0; --j)
+                    if (rightLines[j] != 0.0f) { last = j; break; }
+                for (int sfb = 0; sfb < longLimit; ++sfb)
+                    if (longBands[sfb] > last)
+                        apply(longBands[sfb], longBands[sfb + 1], scalefacLong[1][sfb], intensityLimitLong[sfb]);
+            }
+        }
+        bound = 576;
+        for (int j = 575; j >= 0; --j) {
+            if (left[j] != 0.0f || rightLines[j] != 0.0f) break;
+            bound = j;
+        }
+    }
+    if (midSide) {
+        const float root = 0.70710677f;
+        float* m = lines[0];
+        float* s = lines[1];
+        for (int j = 0; j < bound; ++j) {
+            if (taken[j]) continue;
+            const float a = m[j];
+            const float b = s[j];
+            m[j] = (a + b) * root;
+            s[j] = (a - b) * root;
+        }
+    }
+    nonZero[0] = nonZero[1] = bound;
+}
+
+void MP3_LAYER3_DECODER::Reorder(int channel, int granule)
+{
+    const MP3_GRANULE_INFO& g = side.granules[granule][channel];
+    const float* xr = lines[channel];
+    if (!(g.window_switching_flag && g.block_type == 2)) {
+        std::memcpy(work, xr, sizeof(work));
+        return;
+    }
+    const short* shortBands = Mp3ShortBands[bandTable];
+    int sfb = 0;
+    if (g.mixed_block_flag) {
+        std::memcpy(work, xr, sizeof(float) * 36);
+        sfb = 3;
+    }
+    for (; sfb < 13; ++sfb) {
+        const int start = shortBands[sfb];
+        const int width = shortBands[sfb + 1] - start;
+        for (int w = 0; w < 3; ++w)
+            for (int f = 0; f < width; ++f) work[3 * (start + f) + w] = xr[3 * start + w * width + f];
+    }
+    // A band's lines move anywhere within it: the non-zero part now ends
+    // with the band that held the last non-zero line.
+    int& count = nonZero[channel];
+    for (int band = 0; band < 13; ++band) {
+        if (3 * shortBands[band + 1] >= count) {
+            if (count > 0) count = 3 * shortBands[band + 1];
+            break;
+        }
+    }
+}
+
+void MP3_LAYER3_DECODER::AliasReduce(int granule, int channel)
+{
+    const MP3_GRANULE_INFO& g = side.granules[granule][channel];
+    const DECODER_TABLES& tables = Tables();
+    int boundaries = 31;
+    if (g.window_switching_flag && g.block_type == 2) {
+        if (!g.mixed_block_flag) return;
+        boundaries = 1;
+    }
+    // Subbands above the last non-zero line hold nothing to mix.
+    const int used = (nonZero[channel] + 17) / 18;
+    if (boundaries > used) boundaries = used;
+    for (int sb = 1; sb <= boundaries; ++sb) {
+        float* below = work + 18 * sb - 1;
+        float* above = work + 18 * sb;
+        for (int i = 0; i < 8; ++i) {
+            const float a = below[-i];
+            const float b = above[i];
+            below[-i] = a * tables.aliasCs[i] - b * tables.aliasCa[i];
+            above[i] = b * tables.aliasCs[i] + a * tables.aliasCa[i];
+        }
+    }
+}
+
+void MP3_LAYER3_DECODER::Hybrid(int granule, int channel)
+{
+    const MP3_GRANULE_INFO& g = side.granules[granule][channel];
+    const DECODER_TABLES& tables = Tables();
+    float* store = overlap[channel];
+    const int blockType = g.window_switching_flag ? g.block_type : 0;
+    // Alias reduction reaches 8 lines into the subband above the last
+    // non-zero one; everything higher only releases its overlap.
+    int active = (nonZero[channel] + 17) / 18 + 1;
+    if (active > 32) active = 32;
+
+    for (int sb = 0; sb < 32; ++sb) {
+        const float* in = work + 18 * sb;
+        float* out = output + 18 * sb;
+        float* saved = store + 18 * sb;
+        if (sb >= active) {
+            for (int i = 0; i < 18; ++i) {
+                out[i] = saved[i];
+                saved[i] = 0.0f;
+            }
+            continue;
+        }
+        const int type = (g.mixed_block_flag && g.window_switching_flag && sb < 2) ? 0 : blockType;
+        float block[36];
+        if (type != 2) {
+            // The 36-point IMDCT through an 18-point DCT-IV: x[0..8] = Y[9..17],
+            // x[9..26] = -Y[17..0], x[27..35] = -Y[0..8].
+            float y[18] = {};
+            for (int k = 0; k < 18; ++k) {
+                const float value = in[k];
+                if (value == 0.0f) continue;
+                const float* row = tables.imdct36[k];
+                for (int j = 0; j < 18; ++j) y[j] += value * row[j];
+            }
+            const float* window = tables.longWindows[type];
+            for (int i = 0; i < 9; ++i) block[i] = y[i + 9] * window[i];
+            for (int i = 9; i < 27; ++i) block[i] = -y[26 - i] * window[i];
+            for (int i = 27; i < 36; ++i) block[i] = -y[i - 27] * window[i];
+        } else {
+            // Three 12-point IMDCTs, windowed and overlapped at 6, 12 and 18.
+            for (int i = 0; i < 36; ++i) block[i] = 0.0f;
+            for (int w = 0; w < 3; ++w) {
+                float y[6] = {};
+                for (int k = 0; k < 6; ++k) {
+                    const float value = in[3 * k + w];
+                    for (int j = 0; j < 6; ++j) y[j] += value * tables.imdct12[k][j];
+                }
+                float x[12];
+                for (int i = 0; i < 3; ++i) x[i] = y[i + 3];
+                for (int i = 3; i < 9; ++i) x[i] = -y[8 - i];
+                for (int i = 9; i < 12; ++i) x[i] = -y[i - 9];
+                for (int i = 0; i < 12; ++i) block[6 + 6 * w + i] += x[i] * tables.shortWindow[i];
+            }
+        }
+        for (int i = 0; i < 18; ++i) {
+            out[i] = block[i] + saved[i];
+            saved[i] = block[18 + i];
+        }
+    }
+    // Frequency inversion of the polyphase filterbank.
+    for (int sb = 1; sb < 32; sb += 2)
+        for (int t = 1; t < 18; t += 2) output[18 * sb + t] = -output[18 * sb + t];
+}
+
+void MP3_LAYER3_DECODER::Synthesise(int channel)
+{
+    MP3_SYNTHESIS_FILTER* filter = channel == 0 ? stream.leftFilter : stream.rightFilter;
+    if (!filter) return;
+    for (int t = 0; t < 18; ++t) {
+        for (int sb = 0; sb < 32; ++sb) filter->samples[sb] = output[18 * sb + t];
+        filter->Synthesize(*stream.pcm);
+    }
+}

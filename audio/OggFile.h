@@ -1,0 +1,52 @@
+#pragma once
+// Ogg Vorbis files as interleaved 16-bit PCM, driven straight through
+// libogg's framing and libvorbis's synthesis. With the loop flag set the
+// reader starts again from the beginning of the file when the stream ends.
+#include "audio/AudioInput.h"
+
+#include <ogg/ogg.h>
+#include <vorbis/codec.h>
+
+#include <cstdint>
+
+class OGG_FILE {
+public:
+    OGG_FILE();
+    ~OGG_FILE() { Close(); }
+    OGG_FILE(const OGG_FILE&) = delete;
+    OGG_FILE& operator=(const OGG_FILE&) = delete;
+
+    // Reads the three Vorbis headers and fills the format. Broken headers
+    // are fatal.
+    void Open(AUDIO_INPUT* input);
+    // Restarts decoding from the first byte of the file.
+    void Rewind();
+    // Up to n bytes of PCM, a whole number of frames; 0 at the end of a
+    // non-looping stream, or when a looping one yields no samples at all.
+    int Read(void* destination, int n);
+    void Close();
+    void Finish() { Close(); }
+
+    // The wave format: 16-bit PCM at the stream's rate and channel count.
+    int channels = 0;
+    int samplesPerSecond = 0;
+    int blockAlign = 0;
+
+    AUDIO_INPUT* file = nullptr;
+    uint8_t loop = 0;
+
+private:
+    void ClearStates();
+
+    ogg_sync_state sync;
+    ogg_page page;
+    ogg_stream_state stream;
+    ogg_packet packet;
+    vorbis_info info;
+    vorbis_comment comment;
+    vorbis_dsp_state dsp;
+    vorbis_block block;
+    uint8_t end = 0;
+    uint8_t fresh = 0;
+    uint8_t ready = 0;
+};

@@ -1,0 +1,433 @@
+#include "core/FileSystem.h"
+
+#include "core/Memory.h"
+#include "core/PackFile.h"
+#include "platform/DiskPath.h"
+#include "platform/MessageBox.h"
+#include "platform/System.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstring>
+#include <strings.h>
+#include <thread>
+
+namespace {
+
+// Declared before FileSystem: its constructor records the thread here, and
+// a later initialisation of this variable would overwrite that.
+std::thread::id MainThread;
+
+// An error met on another thread, kept for the main thread to report. A flag
+// spin keeps it free of allocation and of the shared lock.
+std::atomic_flag PendingLock = ATOMIC_FLAG_INIT;
+std::atomic<bool> PendingSet{false};
+char PendingText[FILE_NAME_LENGTH + 64];
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Names are 256 characters with the terminator; longer ones are cut.
+void CopyName(char* out, const char* text)
+{
+    size_t length = text ? strnlen(text, FILE_NAME_LENGTH - 1) : 0;
+    if (length) std::memmove(out, text, length);
+    out[length] = 0;
+}
+
+bool InCleanup = false;
+
+// FatalError closes every open file first. Only the main thread owns the
+// slot table; a fatal error on another thread becomes pending and is raised
+// (and cleans up) on the main thread.
+void CloseFilesBeforeFatalError()
+{
+    if (InCleanup || !FileSystem.IsMainThread()) return;
+    InCleanup = true;
+    try {
+        FileSystem.ReleaseAll();
+    } catch (const char*) {
+        // A close that fails while we are already failing adds nothing.
+    }
+    InCleanup = false;
+}
+
+} // namespace
+
+FILE_SYSTEM FileSystem;
+
+// ---------------------------------------------------------------------------
+// Path functions
+
+void SplitPath(const char* path, char* drive, char* folder, char* name, char* extension)
+{
+    char rest[FILE_NAME_LENGTH];
+    if (drive) drive[0] = 0;
+    if (path[0] && path[1] == ':') {
+        if (drive) { drive[0] = path[0]; drive[1] = ':'; drive[2] = 0; }
+        path += 2;
+    }
+    CopyName(rest, path);
+
+    // The extension belongs to the last part only: "Data\Game.bra\Levels"
+    // has none, and its folder is "Data\Game.bra\".
+    char* dot = const_cast<char*>(GetFileExtension(rest));
+    if (extension) CopyName(extension, dot);
+    *dot = 0;
+
+    char* split = rest;
+    for (char* c = rest; *c; ++c)
+        if (IsSeparator(*c)) split = c + 1;
+    if (name) CopyName(name, split);
+    if (folder) {
+        size_t length = size_t(split - rest);
+        std::memcpy(folder, rest, length);
+        folder[length] = 0;
+    }
+}
+
+void MakePath(char* out, const char* drive, const char* folder, const char* name,
+              const char* extension)
+{
+    char joined[FILE_NAME_LENGTH * 4];
+    std::snprintf(joined, sizeof(joined), "%s%s%s%s", drive ? drive : "", folder ? folder : "",
+                  name ? name : "", extension ? extension : "");
+    CopyName(out, joined);
+}
+
+const char* GetFileExtension(const char* path)
+{
+    const char* end = path + std::strlen(path);
+    for (const char* c = end; c > path;) {
+        --c;
+        if (IsSeparator(*c)) break;
+        if (*c == '.') return c;
+    }
+    return end;
+}
+
+// ---------------------------------------------------------------------------
+// PATH_DIR
+
+PATH_DIR::PATH_DIR(const char* folder)
+{
+    CopyName(name, folder);
+    fullName[0] = 0;
+}
+
+bool PATH_DIR::Find(const char* file)
+{
+    if (name[0]) {
+        char joined[FILE_NAME_LENGTH * 2 + 2];
+        std::snprintf(joined, sizeof(joined), "%s\\%s", name, file);
+        CopyName(fullName, joined);
+    } else {
+        CopyName(fullName, file);
+    }
+    size = -1;
+    FILE_HANDLE_DISK disk;
+    if (!disk.Open(fullName, FILE_MODE_READ)) return false;
+    disk.Seek(0, 2);
+    size = disk.Tell();
+    disk.Release();
+    return size != -1;
+}
+
+int PATH_DIR::Read(void* buffer)
+{
+    FILE_HANDLE_DISK disk;
+    if (!disk.Open(fullName, FILE_MODE_READ)) return -1;
+    // The file may have changed since the lookup: never read past the size
+    // the caller sized the buffer for.
+    int got = disk.Read(buffer, size);
+    disk.Release();
+    return got;
+}
+
+// ---------------------------------------------------------------------------
+// FILE_SYSTEM
+
+FILE_SYSTEM::FILE_SYSTEM()
+{
+    // Constructed during static initialisation, on the main thread.
+    MainThread = std::this_thread::get_id();
+    SetFatalErrorCleanup(CloseFilesBeforeFatalError);
+}
+
+FILE_SYSTEM::~FILE_SYSTEM()
+{
+    SetFatalErrorCleanup(nullptr);
+    ClearPaths(); // pack paths give their handles back first
+    for (FILE_HANDLE*& slot : slots) {
+        delete slot;
+        slot = nullptr;
+    }
+    Free(paths);
+    paths = nullptr;
+    pathCapacity = 0;
+}
+
+bool FILE_SYSTEM::IsMainThread() const
+{
+    return std::this_thread::get_id() == MainThread;
+}
+
+void FILE_SYSTEM::ReportFileError(const char* format, ...)
+{
+    char text[FILE_NAME_LENGTH + 64];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+
+    FILE_ERROR_CALLBACK callback = FileErrorCallback;
+    if (!callback) FatalError("%s", text);
+    if (IsMainThread()) {
+        callback(6, text);
+        return;
+    }
+    while (PendingLock.test_and_set(std::memory_order_acquire)) {}
+    if (!PendingSet.load(std::memory_order_relaxed)) {
+        std::memcpy(PendingText, text, sizeof(text));
+        PendingSet.store(true, std::memory_order_release);
+    }
+    PendingLock.clear(std::memory_order_release);
+}
+
+void FILE_SYSTEM::ReportPendingFileError()
+{
+    if (!IsMainThread() || !PendingSet.load(std::memory_order_acquire)) return;
+    char text[sizeof(PendingText)];
+    while (PendingLock.test_and_set(std::memory_order_acquire)) {}
+    std::memcpy(text, PendingText, sizeof(text));
+    PendingSet.store(false, std::memory_order_relaxed);
+    PendingLock.clear(std::memory_order_release);
+    ReportFileError("%s", text);
+}
+
+void FILE_SYSTEM::AddPath(FILE_PATH* path)
+{
+    if (pathCount == pathCapacity) {
+        pathCapacity = pathCapacity ? pathCapacity * 2 : 8;
+        paths = static_cast<FILE_PATH**>(Realloc(paths, int(pathCapacity * sizeof(FILE_PATH*))));
+    }
+    paths[pathCount++] = path;
+}
+
+void FILE_SYSTEM::DeletePath(int index)
+{
+    FILE_PATH* path = paths[index];
+    std::memmove(paths + index, paths + index + 1, size_t(pathCount - index - 1) * sizeof(FILE_PATH*));
+    --pathCount;
+    delete path;
+}
+
+void FILE_SYSTEM::Path(const char* name)
+{
+    char current[FILE_NAME_LENGTH];
+    CopyName(current, name);
+    size_t nameLength = std::strlen(name);
+    while (std::strlen(current) > 1 || (current[0] && !IsSeparator(current[0]))) {
+        char drive[3], folder[FILE_NAME_LENGTH], extension[FILE_NAME_LENGTH];
+        SplitPath(current, drive, folder, nullptr, extension);
+
+        size_t currentLength = std::strlen(current);
+        const char* inner = currentLength < nameLength ? name + currentLength : "";
+        if (IsSeparator(*inner)) ++inner;
+
+        size_t folderLength = std::strlen(folder);
+        if (folderLength > 2 && IsSeparator(folder[folderLength - 1])) folder[--folderLength] = 0;
+
+        if (strcasecmp(extension, ".bra") == 0) {
+            AddPath(new PATH_PDA(current, inner));
+            return;
+        }
+        // The drive stays with the folder, so that the pack name found later
+        // is still the name the caller meant.
+        char next[FILE_NAME_LENGTH];
+        MakePath(next, drive, folder, nullptr, nullptr);
+        // A name of separators only, or an absolute root, stops shrinking.
+        if (std::strlen(next) >= currentLength) break;
+        CopyName(current, next);
+    }
+    AddPath(new PATH_DIR(name));
+}
+
+void FILE_SYSTEM::RemovePath(const char* name)
+{
+    for (int i = 0; i < pathCount;) {
+        if (strcasecmp(paths[i]->name, name) == 0) DeletePath(i);
+        else ++i;
+    }
+}
+
+void FILE_SYSTEM::ClearPaths()
+{
+    while (pathCount > 0) DeletePath(pathCount - 1);
+}
+
+FILE_PATH* FILE_SYSTEM::FindPass(const char* name)
+{
+    for (int i = 0; i < pathCount; ++i)
+        if (paths[i]->Find(name)) return paths[i];
+    return nullptr;
+}
+
+FILE_PATH* FILE_SYSTEM::Find(const char* name, bool wait)
+{
+    ReportPendingFileError();
+    bool hasEmpty = false;
+    for (int i = 0; i < pathCount && !hasEmpty; ++i) hasEmpty = paths[i]->name[0] == 0;
+    if (!hasEmpty) AddPath(new PATH_DIR(""));
+
+    for (int pass = 0; pass < FIND_PASSES; ++pass)
+        if (FILE_PATH* found = FindPass(name)) return found;
+    if (!wait) return nullptr;
+
+    // A waiting lookup gives a file that is still being written or a slow
+    // drive some time, but never hangs on a file that is not there.
+    uint32_t start = platform::GetTickCount();
+    while (platform::GetTickCount() - start < uint32_t(FIND_WAIT_SECONDS * 1000)) {
+        platform::Sleep(10);
+        if (FILE_PATH* found = FindPass(name)) return found;
+    }
+    return nullptr;
+}
+
+bool FILE_SYSTEM::Exists(const char* name)
+{
+    return Find(name, false) != nullptr;
+}
+
+int FILE_SYSTEM::GetSize(const char* name)
+{
+    FILE_PATH* path = Find(name, true);
+    if (!path) FatalError("FILE_SYSTEM::GetSize - File %s not found\n", name);
+    return path->GetSize();
+}
+
+void* FILE_SYSTEM::Load(const char* name, void* buffer)
+{
+    FILE_PATH* path = Find(name, true);
+    if (!path) FatalError("FILE_SYSTEM::Load - File %s not found\n", name);
+    int size = path->GetSize();
+    bool own = buffer == nullptr;
+    if (own) buffer = Malloc(size);
+    try {
+        if (path->Read(buffer) != size) {
+            // A short read must not hand out a block that is partly garbage.
+            if (own && size > 0) std::memset(buffer, 0, size_t(size));
+            ReportFileError("FILE_SYSTEM::Load - Unable to read file %s\n", name);
+        }
+    } catch (...) {
+        // A fatal error (the read's or a corrupt packed entry's) unwinds
+        // past the caller, who never receives the block.
+        if (own) Free(buffer);
+        throw;
+    }
+    return buffer;
+}
+
+int FILE_SYSTEM::TakeFreeSlot(const char* name)
+{
+    for (int i = 0; i < FILE_HANDLE_SLOTS; ++i)
+        if (!slots[i]) return i;
+    FatalError("FILE_SYSTEM::Open - Too many open files (%d) opening %s", FILE_HANDLE_SLOTS, name);
+}
+
+FILE_HANDLE* FILE_SYSTEM::Open(const char* name, int mode, int size)
+{
+    ReportPendingFileError();
+    bool memory = IsMemoryMode(mode);
+
+    if (IsWriteMode(mode)) {
+        int slot = TakeFreeSlot(name);
+        FILE_HANDLE* handle = memory ? static_cast<FILE_HANDLE*>(new FILE_HANDLE_MEM)
+                                     : static_cast<FILE_HANDLE*>(new FILE_HANDLE_DISK);
+        slots[slot] = handle;
+        if (!handle->Open(name, mode)) {
+            delete handle;
+            slots[slot] = nullptr;
+        }
+        return slots[slot];
+    }
+
+    if (mode & FILE_MODE_USER_BLOCK) {
+        int slot = TakeFreeSlot("(block)");
+        FILE_HANDLE_MEM* handle = new FILE_HANDLE_MEM;
+        handle->data = reinterpret_cast<unsigned char*>(const_cast<char*>(name));
+        handle->size = handle->capacity = size < 0 ? 0 : size;
+        handle->borrowed = true;
+        slots[slot] = handle;
+        return handle;
+    }
+
+    int slot = TakeFreeSlot(name);
+    FILE_PATH* path = Find(name, true);
+    if (!path) {
+        char text[FILE_NAME_LENGTH + 64];
+        std::snprintf(text, sizeof(text), "FILE_SYSTEM::Open - File %s not found", name);
+        if (!FileErrorCallback || !IsMainThread()) FatalError("%s", text);
+        // The game's callback shows the message for a frame and pumps
+        // messages, so this ends when the player closes the window. No one
+        // closes it in an unattended run: show it once, then stop.
+        for (;;) {
+            FileErrorCallback(6, text);
+            if (platform::IsUnattended()) FatalError("%s", text);
+        }
+    }
+
+    if (path->IsDirectory()) {
+        PATH_DIR* dir = static_cast<PATH_DIR*>(path);
+        FILE_HANDLE* handle = memory ? static_cast<FILE_HANDLE*>(new FILE_HANDLE_MEM)
+                                     : static_cast<FILE_HANDLE*>(new FILE_HANDLE_DISK);
+        slots[slot] = handle;
+        if (!handle->Open(dir->fullName, mode)) {
+            delete handle;
+            slots[slot] = nullptr;
+        }
+        return slots[slot];
+    }
+
+    FILE_HANDLE_MEM* handle = new FILE_HANDLE_MEM;
+    slots[slot] = handle;
+    int length = path->GetSize();
+    if (length < 0) length = 0;
+    handle->data = static_cast<unsigned char*>(MallocFileData(length));
+    handle->size = handle->capacity = length;
+    if (path->Read(handle->data) != length) {
+        std::memset(handle->data, 0, size_t(length));
+        ReportFileError("FILE_SYSTEM::Open - Unable to read file %s", name);
+    }
+    return handle;
+}
+
+void FILE_SYSTEM::Release(FILE_HANDLE* handle)
+{
+    if (!handle) return;
+    bool held = false;
+    for (FILE_HANDLE*& slot : slots) {
+        if (slot != handle) continue;
+        slot = nullptr;
+        held = true;
+    }
+    if (!held) return;
+    // The slot is emptied before Close, so a close error that turns fatal
+    // (and closes every file) does not meet this handle again.
+    try {
+        handle->Close();
+    } catch (...) {
+        delete handle;
+        throw;
+    }
+    delete handle;
+}
+
+void FILE_SYSTEM::ReleaseAll()
+{
+    // Pack paths hold their pack's handle in a slot: they must not use it
+    // once it is gone (a fatal error closes every file while unwinding).
+    for (int i = 0; i < pathCount; ++i)
+        if (PATH_PDA* pack = dynamic_cast<PATH_PDA*>(paths[i])) pack->ForgetPackHandle();
+    for (FILE_HANDLE* slot : slots)
+        if (slot) Release(slot);
+}

@@ -1,0 +1,126 @@
+#pragma once
+// The file system: files found by name along an ordered list of search paths
+// (folders or pack files) and handed out as FILE_HANDLEs from 40 slots.
+//
+// File error rule: disk and read errors go to FileSystem.FileErrorCallback
+// with the code 6 and the message when a callback is installed (the
+// operation then returns its short result), else to FatalError. The callback
+// draws and pumps messages, so it only ever runs on the main thread (the
+// thread that constructed FileSystem); an error on another thread is kept
+// and reported by the main thread's next file-system call or by
+// ReportPendingFileError.
+#include "core/FileHandle.h"
+
+constexpr int FILE_NAME_LENGTH = 256;
+constexpr int FILE_HANDLE_SLOTS = 40;
+
+// Base of the search paths. Find remembers what it found for the GetSize and
+// Read that follow it, so a lookup and its size and read must not be
+// interleaved with another lookup on the same path.
+class FILE_PATH {
+public:
+    FILE_PATH() { name[0] = 0; }
+    virtual ~FILE_PATH() = default;
+    FILE_PATH(const FILE_PATH&) = delete;
+    FILE_PATH& operator=(const FILE_PATH&) = delete;
+
+    virtual bool Find(const char* file) { (void)file; return false; }
+    virtual bool IsDirectory() { return false; }
+    virtual int GetSize() { return 0; }
+    // Reads the entry last found; the bytes delivered, or -1.
+    virtual int Read(void* buffer) { (void)buffer; return 0; }
+
+    char name[FILE_NAME_LENGTH]; // a folder, or the pack file's name
+};
+
+// A folder on disk (the empty name is the current folder, and lets absolute
+// names through).
+class PATH_DIR : public FILE_PATH {
+public:
+    explicit PATH_DIR(const char* folder);
+
+    bool Find(const char* file) override;
+    bool IsDirectory() override { return true; }
+    int GetSize() override { return size; }
+    int Read(void* buffer) override;
+
+    char fullName[FILE_NAME_LENGTH]; // the joined name of the file last found
+    int size = -1;                   // -1 when the last lookup failed
+};
+
+using FILE_ERROR_CALLBACK = void (*)(int code, const char* text);
+
+class FILE_SYSTEM {
+public:
+    FILE_SYSTEM();
+    ~FILE_SYSTEM();
+    FILE_SYSTEM(const FILE_SYSTEM&) = delete;
+    FILE_SYSTEM& operator=(const FILE_SYSTEM&) = delete;
+
+    // Adds a search path at the end: a pack file (PATH_PDA) when a part of
+    // the name ends in ".bra" (the parts after it are the folder inside the
+    // pack), else a folder.
+    void Path(const char* name);
+    // Deletes every search path of that name (compared without case).
+    void RemovePath(const char* name);
+    void ClearPaths();
+
+    // The first search path that holds the name, or null. Adds the empty
+    // folder path at the end when there is none. Without wait, 10 passes;
+    // with wait, passes go on for a bounded time (FIND_WAIT_SECONDS).
+    FILE_PATH* Find(const char* name, bool wait);
+    bool Exists(const char* name);
+    int GetSize(const char* name);                // a missing file is fatal
+    // Reads the whole file into buffer, or into a new Malloc block of its
+    // size when buffer is null (the caller then owns it). A missing file is
+    // fatal; a short read follows the file error rule.
+    void* Load(const char* name, void* buffer);
+    // mode: see FileHandle.h. size: the length of the caller's block for
+    // FILE_MODE_USER_BLOCK. Write modes open the name as given and return
+    // null on failure. A file that cannot be found for reading goes to the
+    // callback until it ends the program (unattended: once, then fatal), or
+    // is fatal without one.
+    FILE_HANDLE* Open(const char* name, int mode, int size);
+    // Closes and deletes the handle in every slot that holds it.
+    void Release(FILE_HANDLE* handle);
+    void ReleaseAll();
+
+    // The error rule (see the top of this file). Returns after reporting
+    // when there is a callback; fatal otherwise.
+    void ReportFileError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Main thread: hands an error kept from another thread to the callback.
+    void ReportPendingFileError();
+    bool IsMainThread() const;
+
+    int PathCount() const { return pathCount; }
+    FILE_PATH* GetPath(int index) const { return paths[index]; }
+    FILE_HANDLE* GetSlot(int index) const { return slots[index]; }
+
+    static constexpr int FIND_PASSES = 10;
+    static constexpr float FIND_WAIT_SECONDS = 0.25f;
+
+    FILE_ERROR_CALLBACK FileErrorCallback = nullptr;
+
+private:
+    void AddPath(FILE_PATH* path);
+    void DeletePath(int index);
+    FILE_PATH* FindPass(const char* name);
+    int TakeFreeSlot(const char* name);
+
+    FILE_PATH** paths = nullptr;
+    int pathCount = 0;
+    int pathCapacity = 0;
+    FILE_HANDLE* slots[FILE_HANDLE_SLOTS] = {};
+};
+
+extern FILE_SYSTEM FileSystem;
+
+// Path functions on 256-character names. Every output may be null. The drive
+// is the first two characters when the second is ':'; the extension is the
+// last part's text from its last '.'; the folder runs up to and including the
+// last '/' or '\'; the name is what follows it.
+void SplitPath(const char* path, char* drive, char* folder, char* name, char* extension);
+void MakePath(char* out, const char* drive, const char* folder, const char* name,
+              const char* extension);
+// The '.' that starts the last part's extension, or the end of the text.
+const char* GetFileExtension(const char* path);

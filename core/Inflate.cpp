@@ -1,0 +1,485 @@
+#include "core/Inflate.h"
+
+#include <cstdint>
+#include <cstring>
+
+// The decoder writes straight into the destination: with the whole output in
+// one block, the last 32 KB of it are the sliding window, and a match never
+// needs a copy of its own. Huffman codes decode through a primary table
+// indexed by the low bits of the bit buffer and, for the rare longer codes,
+// one level of sub-tables.
+
+namespace {
+
+// A table entry packs the operation (low byte), the bits it consumes (next
+// byte) and its value (high half): a literal byte, a base length or
+// distance, or the index of a sub-table.
+enum : uint32_t {
+    OP_END_OF_BLOCK = 15,
+    OP_LITERAL = 16,
+    OP_SUBTABLE = 16,  // 16 + index bits of the sub-table (17..31)
+    OP_INVALID = 99,
+};
+// Lower operations are the number of extra bits after a length or distance.
+
+constexpr uint32_t Entry(uint32_t op, uint32_t bits, uint32_t value) { return op | bits << 8 | value << 16; }
+constexpr uint32_t Op(uint32_t e) { return e & 0xFF; }
+constexpr uint32_t Bits(uint32_t e) { return (e >> 8) & 0xFF; }
+constexpr uint32_t Value(uint32_t e) { return e >> 16; }
+constexpr bool IsSubtable(uint32_t op) { return op > OP_SUBTABLE && op < 32; }
+
+constexpr uint8_t NO_CODE = OP_INVALID; // in the extra-bit tables: a code without meaning
+
+// RFC 1951: length codes 257..287 and distance codes 0..31.
+const uint16_t LengthBase[31] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27, 31,
+                                 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 0,  0};
+const uint8_t LengthExtra[31] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,      2,
+                                 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, NO_CODE, NO_CODE};
+const uint16_t DistanceBase[32] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,  33,
+                                   49,   65,   97,   129,  193,  257,   385,   513,   769, 1025, 1537,
+                                   2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 0,   0};
+const uint8_t DistanceExtra[32] = {0, 0, 0,  0,  1,  1,  2,  2,  3,  3,  4,       4,      5,  5,  6,  6,
+                                   7, 7, 8,  8,  9,  9,  10, 10, 11, 11, 12,      12,     13, 13, NO_CODE, NO_CODE};
+
+// Table sizes that hold any code these widths and symbol counts allow
+// (the largest possible are below 900 and 600 entries).
+constexpr int LITERAL_TABLE_SIZE = 2048;
+constexpr int DISTANCE_TABLE_SIZE = 1024;
+constexpr int CODE_LENGTH_TABLE_SIZE = 128;
+constexpr int LITERAL_WIDTH = 9;
+constexpr int DISTANCE_WIDTH = 6;
+constexpr int CODE_LENGTH_WIDTH = 7;
+constexpr int FIXED_LITERAL_WIDTH = 9; // every fixed literal/length code in one lookup
+constexpr int FIXED_DISTANCE_WIDTH = 5;
+
+constexpr uint32_t Reverse(uint32_t code, int length)
+{
+    uint32_t reversed = 0;
+    for (int i = 0; i < length; ++i) {
+        reversed = reversed << 1 | (code & 1);
+        code >>= 1;
+    }
+    return reversed;
+}
+
+// Canonical codes (RFC 1951 3.2.2) into a primary table of *width bits and
+// sub-tables behind it. Symbols below `simple` are literals (256: end of
+// block); the others take base and extra bits from the tables. Returns 0
+// for a complete code (or an empty one: *width becomes 0), 1 for an
+// incomplete one (the table is still built), 2 for over-subscribed lengths.
+int BuildHuffmanTables(const uint8_t* lengths, int count, int simple, const uint16_t* base,
+                       const uint8_t* extra, uint32_t* table, int capacity, int* width)
+{
+    int perLength[16] = {};
+    for (int i = 0; i < count; ++i) perLength[lengths[i]]++;
+    int longest = 15;
+    while (longest > 0 && perLength[longest] == 0) --longest;
+    if (longest == 0) {
+        *width = 0;
+        table[0] = Entry(OP_INVALID, 0, 0);
+        return 0;
+    }
+    int shortest = 1;
+    while (perLength[shortest] == 0) ++shortest;
+    int root = *width;
+    if (root > longest) root = longest;
+    if (root < shortest) root = shortest;
+
+    int left = 1;
+    for (int length = 1; length <= 15; ++length) {
+        left = (left << 1) - perLength[length];
+        if (left < 0) return 2;
+    }
+    int result = (left > 0 && longest != 1) ? 1 : 0;
+
+    int offsets[16] = {};
+    for (int length = 1; length < 15; ++length) offsets[length + 1] = offsets[length] + perLength[length];
+    uint16_t sorted[320];
+    for (int i = 0; i < count; ++i)
+        if (lengths[i]) sorted[offsets[lengths[i]]++] = uint16_t(i);
+
+    const int rootSize = 1 << root;
+    if (rootSize > capacity) return 2;
+    for (int i = 0; i < rootSize; ++i) table[i] = Entry(OP_INVALID, uint32_t(root), 0);
+
+    int remaining[16];
+    std::memcpy(remaining, perLength, sizeof(remaining));
+    uint32_t code = 0;
+    int next = rootSize;
+    uint32_t subLow = ~0u;
+    int subStart = 0, subBits = 0;
+    int symbol = 0;
+    for (int length = 1; length <= longest; ++length, code <<= 1) {
+        for (int k = 0; k < perLength[length]; ++k, ++code) {
+            int value = sorted[symbol++];
+            uint32_t op, argument;
+            if (value < simple) {
+                op = value < 256 ? OP_LITERAL : OP_END_OF_BLOCK;
+                argument = uint32_t(value);
+            } else {
+                op = extra[value - simple];
+                argument = base[value - simple];
+            }
+            uint32_t reversed = Reverse(code, length);
+            if (length <= root) {
+                for (uint32_t i = reversed; i < uint32_t(rootSize); i += 1u << length)
+                    table[i] = Entry(op, uint32_t(length), argument);
+            } else {
+                uint32_t low = reversed & uint32_t(rootSize - 1);
+                if (low != subLow) {
+                    // The sub-table is as wide as the codes that share this
+                    // prefix need: grow it until they fill it.
+                    subBits = length - root;
+                    int space = 1 << subBits;
+                    for (int l = length; l < longest; ++l) {
+                        space -= remaining[l];
+                        if (space <= 0) break;
+                        ++subBits;
+                        space <<= 1;
+                    }
+                    if (next + (1 << subBits) > capacity) return 2;
+                    subStart = next;
+                    next += 1 << subBits;
+                    subLow = low;
+                    for (int i = 0; i < (1 << subBits); ++i)
+                        table[subStart + i] = Entry(OP_INVALID, uint32_t(subBits), 0);
+                    table[low] = Entry(OP_SUBTABLE + uint32_t(subBits), uint32_t(root), uint32_t(subStart));
+                }
+                for (uint32_t i = reversed >> root; i < (1u << subBits); i += 1u << (length - root))
+                    table[subStart + i] = Entry(op, uint32_t(length - root), argument);
+            }
+            remaining[length]--;
+        }
+    }
+    *width = root;
+    return result;
+}
+
+struct HUFFMAN_TABLE {
+    const uint32_t* entries;
+    uint32_t mask;
+};
+
+struct FIXED_TABLES {
+    uint32_t literal[LITERAL_TABLE_SIZE];
+    uint32_t distance[DISTANCE_TABLE_SIZE];
+    int literalWidth = FIXED_LITERAL_WIDTH;
+    int distanceWidth = FIXED_DISTANCE_WIDTH;
+
+    FIXED_TABLES()
+    {
+        uint8_t lengths[288];
+        for (int i = 0; i < 144; ++i) lengths[i] = 8;
+        for (int i = 144; i < 256; ++i) lengths[i] = 9;
+        for (int i = 256; i < 280; ++i) lengths[i] = 7;
+        for (int i = 280; i < 288; ++i) lengths[i] = 8;
+        BuildHuffmanTables(lengths, 288, 257, LengthBase, LengthExtra, literal, LITERAL_TABLE_SIZE,
+                           &literalWidth);
+        // 30 of 32 codes: incomplete by nature, which is accepted.
+        uint8_t distances[30];
+        std::memset(distances, 5, sizeof(distances));
+        BuildHuffmanTables(distances, 30, 0, DistanceBase, DistanceExtra, distance,
+                           DISTANCE_TABLE_SIZE, &distanceWidth);
+    }
+};
+
+const FIXED_TABLES& FixedTables()
+{
+    static const FIXED_TABLES tables;
+    return tables;
+}
+
+inline uint64_t Load64(const uint8_t* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    return v;
+}
+
+// The longest code with its extra bits, twice (length and distance), fits
+// in 56 bits: one refill per length/distance pair.
+constexpr int REFILL_BITS = 56;
+// A match may copy up to 8 bytes past its end in the fast loop.
+constexpr size_t FAST_OUTPUT_MARGIN = 258 + 8;
+
+class INFLATER {
+public:
+    INFLATER(const uint8_t* input, size_t inputSize, uint8_t* output, size_t capacity)
+        : in(input), inEnd(input + inputSize), outStart(output), out(output), outEnd(output + capacity)
+    {
+    }
+
+    int Run();
+    size_t Produced() const { return size_t(out - outStart); }
+
+private:
+    int DecodeDeflateBlock(bool* last);
+    int DecodeStoredBlock();
+    int DecodeFixedBlock();
+    int DecodeDynamicBlock();
+    int DecodeCodes(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance);
+    bool CopyMatch(size_t length, size_t distance);
+
+    // Past the end of the input the bit buffer fills with zero bytes; using
+    // any of them is an error (Overran).
+    void Refill()
+    {
+        if (inEnd - in >= 8) {
+            bits |= Load64(in) << count;
+            in += (63 - count) >> 3;
+            count |= 56;
+            return;
+        }
+        while (count <= REFILL_BITS) {
+            uint64_t byte = 0;
+            if (in < inEnd) byte = *in++;
+            else ++overrun;
+            bits |= byte << count;
+            count += 8;
+        }
+    }
+    bool Overran() const { return count < overrun * 8; }
+    uint32_t Take(unsigned n)
+    {
+        if (count < n) Refill();
+        uint32_t value = uint32_t(bits & ((uint64_t(1) << n) - 1));
+        bits >>= n;
+        count -= n;
+        return value;
+    }
+    void Drop(unsigned n)
+    {
+        bits >>= n;
+        count -= n;
+    }
+    uint32_t Lookup(HUFFMAN_TABLE table)
+    {
+        uint32_t e = table.entries[bits & table.mask];
+        if (IsSubtable(Op(e))) {
+            Drop(Bits(e));
+            e = table.entries[Value(e) + (bits & ((1u << (Op(e) - OP_SUBTABLE)) - 1))];
+        }
+        Drop(Bits(e));
+        return e;
+    }
+
+    const uint8_t* in;
+    const uint8_t* inEnd;
+    uint8_t* const outStart;
+    uint8_t* out;
+    uint8_t* const outEnd;
+    uint64_t bits = 0;
+    unsigned count = 0;
+    unsigned overrun = 0;
+};
+
+int INFLATER::Run()
+{
+    bool last = false;
+    while (!last)
+        if (int error = DecodeDeflateBlock(&last)) return error;
+    return INFLATE_OK;
+}
+
+int INFLATER::DecodeDeflateBlock(bool* last)
+{
+    *last = Take(1) != 0;
+    uint32_t type = Take(2);
+    if (Overran()) return INFLATE_BAD_DATA;
+    switch (type) {
+    case 0: return DecodeStoredBlock();
+    case 1: return DecodeFixedBlock();
+    case 2: return DecodeDynamicBlock();
+    default: return INFLATE_BAD_BLOCK;
+    }
+}
+
+int INFLATER::DecodeStoredBlock()
+{
+    Drop(count & 7);
+    if (Overran()) return INFLATE_BAD_DATA;
+    // Hand the whole bytes still in the bit buffer back to the input.
+    in -= count / 8 - overrun;
+    bits = 0;
+    count = 0;
+    overrun = 0;
+    if (inEnd - in < 4) return INFLATE_BAD_DATA;
+    uint32_t length = uint32_t(in[0]) | uint32_t(in[1]) << 8;
+    uint32_t complement = uint32_t(in[2]) | uint32_t(in[3]) << 8;
+    in += 4;
+    if (length != (~complement & 0xFFFF)) return INFLATE_BAD_DATA;
+    if (size_t(inEnd - in) < length || size_t(outEnd - out) < length) return INFLATE_BAD_DATA;
+    if (length) std::memcpy(out, in, length);
+    out += length;
+    in += length;
+    return INFLATE_OK;
+}
+
+int INFLATER::DecodeFixedBlock()
+{
+    const FIXED_TABLES& fixed = FixedTables();
+    HUFFMAN_TABLE literal = {fixed.literal, (1u << fixed.literalWidth) - 1};
+    HUFFMAN_TABLE distance = {fixed.distance, (1u << fixed.distanceWidth) - 1};
+    return DecodeCodes(literal, distance) ? INFLATE_BAD_DATA : INFLATE_OK;
+}
+
+int INFLATER::DecodeDynamicBlock()
+{
+    static const uint8_t Order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    int literals = int(Take(5)) + 257;
+    int distances = int(Take(5)) + 1;
+    int codeLengths = int(Take(4)) + 4;
+
+    uint8_t lengthLengths[19] = {};
+    for (int i = 0; i < codeLengths; ++i) lengthLengths[Order[i]] = uint8_t(Take(3));
+    if (Overran()) return INFLATE_BAD_DATA;
+
+    uint32_t lengthTable[CODE_LENGTH_TABLE_SIZE];
+    int lengthWidth = CODE_LENGTH_WIDTH;
+    int result = BuildHuffmanTables(lengthLengths, 19, 19, nullptr, nullptr, lengthTable,
+                                    CODE_LENGTH_TABLE_SIZE, &lengthWidth);
+    if (result == 2) return INFLATE_BAD_BLOCK;
+    if (lengthWidth == 0 || result == 1) return INFLATE_BAD_DATA;
+    HUFFMAN_TABLE lengthCode = {lengthTable, (1u << lengthWidth) - 1};
+
+    // Lengths run on from the literal/length code into the distance code.
+    const int total = literals + distances;
+    uint8_t lengths[288 + 32];
+    uint8_t previous = 0; // a repeat before any length repeats 0
+    for (int i = 0; i < total;) {
+        Refill();
+        uint32_t e = Lookup(lengthCode);
+        if (Op(e) != OP_LITERAL) return INFLATE_BAD_DATA;
+        uint32_t symbol = Value(e);
+        if (symbol < 16) {
+            previous = uint8_t(symbol);
+            lengths[i++] = previous;
+            continue;
+        }
+        int repeat;
+        uint8_t value = 0;
+        if (symbol == 16) {
+            repeat = 3 + int(Take(2));
+            value = previous;
+        } else if (symbol == 17) {
+            repeat = 3 + int(Take(3));
+        } else {
+            repeat = 11 + int(Take(7));
+        }
+        if (symbol != 16) previous = 0;
+        if (i + repeat > total) return INFLATE_BAD_DATA;
+        std::memset(lengths + i, value, size_t(repeat));
+        i += repeat;
+    }
+    if (Overran()) return INFLATE_BAD_DATA;
+
+    uint32_t literalTable[LITERAL_TABLE_SIZE];
+    int literalWidth = LITERAL_WIDTH;
+    result = BuildHuffmanTables(lengths, literals, 257, LengthBase, LengthExtra, literalTable,
+                                LITERAL_TABLE_SIZE, &literalWidth);
+    if (result == 2) return INFLATE_BAD_BLOCK;
+    if (literalWidth == 0 || result == 1) return INFLATE_BAD_DATA;
+
+    uint32_t distanceTable[DISTANCE_TABLE_SIZE];
+    int distanceWidth = DISTANCE_WIDTH;
+    result = BuildHuffmanTables(lengths + literals, distances, 0, DistanceBase, DistanceExtra,
+                                distanceTable, DISTANCE_TABLE_SIZE, &distanceWidth);
+    if (result == 2) return INFLATE_BAD_BLOCK;
+    if (distanceWidth == 0 && literals > 257) return INFLATE_BAD_DATA;
+    // An incomplete distance code is accepted: an unused code is an error
+    // only when it turns up in the data.
+
+    HUFFMAN_TABLE literal = {literalTable, (1u << literalWidth) - 1};
+    HUFFMAN_TABLE distance = {distanceTable, (1u << distanceWidth) - 1};
+    return DecodeCodes(literal, distance) ? INFLATE_BAD_DATA : INFLATE_OK;
+}
+
+// Copies a match of length bytes from distance back. Bytes before the first
+// output byte read as zeros. False when the output has no room.
+bool INFLATER::CopyMatch(size_t length, size_t distance)
+{
+    if (size_t(outEnd - out) < length) return false;
+    size_t produced = size_t(out - outStart);
+    if (distance > produced) {
+        size_t zeros = distance - produced;
+        if (zeros > length) zeros = length;
+        std::memset(out, 0, zeros);
+        out += zeros;
+        length -= zeros;
+        if (length == 0) return true;
+    }
+    const uint8_t* from = out - distance;
+    if (distance == 1) {
+        std::memset(out, from[0], length);
+        out += length;
+        return true;
+    }
+    if (distance >= 8 && size_t(outEnd - out) >= length + 8) {
+        // Whole words: each reads bytes at least 8 behind what it writes. The
+        // last may write up to 7 bytes past the match, inside the output.
+        uint8_t* end = out + length;
+        while (out < end) {
+            std::memcpy(out, from, 8);
+            out += 8;
+            from += 8;
+        }
+        out = end;
+        return true;
+    }
+    while (length--) *out++ = *from++;
+    return true;
+}
+
+int INFLATER::DecodeCodes(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance)
+{
+    for (;;) {
+        // With 8 input bytes to spare the refill never runs dry, and with a
+        // longest match (and its overshoot) of room no output check is needed.
+        const bool fast = inEnd - in >= 8 && size_t(outEnd - out) >= FAST_OUTPUT_MARGIN;
+        Refill();
+        uint32_t e = Lookup(literal);
+        uint32_t op = Op(e);
+        if (op == OP_LITERAL) {
+            if (!fast) {
+                if (Overran() || out == outEnd) return 1;
+            }
+            *out++ = uint8_t(Value(e));
+            // A second literal usually fits in what is left of the buffer.
+            if (fast && count >= 15) {
+                e = literal.entries[bits & literal.mask];
+                if (Op(e) == OP_LITERAL) {
+                    Drop(Bits(e));
+                    *out++ = uint8_t(Value(e));
+                }
+            }
+            continue;
+        }
+        if (op == OP_END_OF_BLOCK) return Overran() ? 1 : 0;
+        if (op > 15) return 1; // an invalid code
+        uint32_t length = Value(e) + uint32_t(bits & ((1u << op) - 1));
+        Drop(op);
+
+        e = Lookup(distance);
+        op = Op(e);
+        if (op > 15) return 1;
+        uint32_t back = Value(e) + uint32_t(bits & ((1u << op) - 1));
+        Drop(op);
+        if (!fast && Overran()) return 1;
+        if (!CopyMatch(length, back)) return 1;
+    }
+}
+
+} // namespace
+
+int Inflate(const void* input, size_t inputSize, void* output, size_t outputCapacity, size_t* produced)
+{
+    static const uint8_t empty = 0;
+    INFLATER inflater(input ? static_cast<const uint8_t*>(input) : &empty, input ? inputSize : 0,
+                      output ? static_cast<uint8_t*>(output) : nullptr, output ? outputCapacity : 0);
+    int result = inflater.Run();
+    if (produced) *produced = inflater.Produced();
+    return result;
+}

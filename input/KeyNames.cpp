@@ -1,0 +1,42 @@
+#include "input/KeyNames.h"
+
+// In the alphabetical order of the key constants, then two rows whose codes
+// appear earlier (so they are never found) and the terminator.
+const KEY_NAME KeyNames[147] = {
+    {0x0B, "0"}, {0x02, "1"}, {0x03, "2"}, {0x04, "3"}, {0x05, "4"}, {0x06, "5"}, {0x07, "6"},
+    {0x08, "7"}, {0x09, "8"}, {0x0A, "9"}, {0x1E, "A"}, {0x73, "ABNT_C1"}, {0x7E, "ABNT_C2"},
+    {0x4E, "+"}, {0x28, "'"}, {0xDD, "APPS"}, {0x91, "AT"}, {0x96, "AX"}, {0x30, "B"},
+    {0x0E, "BACK"}, {0x2B, "\\"}, {0x2E, "C"}, {0xA1, "CALCULATOR"}, {0x3A, "CAPITAL"},
+    {0x92, ":"}, {0x33, ","}, {0x79, "CONVERT"}, {0x20, "D"}, {0x53, "DECIMAL"}, {0xD3, "DEL"},
+    {0xB5, "DIVIDE"}, {0xD0, "DOWN"}, {0x12, "E"}, {0xCF, "END"}, {0x0D, "="}, {0x01, "ESC"},
+    {0x21, "F"}, {0x3B, "F1"}, {0x3C, "F2"}, {0x3D, "F3"}, {0x3E, "F4"}, {0x3F, "F5"},
+    {0x40, "F6"}, {0x41, "F7"}, {0x42, "F8"}, {0x43, "F9"}, {0x44, "F10"}, {0x57, "F11"},
+    {0x58, "F12"}, {0x64, "F13"}, {0x65, "F14"}, {0x66, "F15"}, {0x22, "G"}, {0x29, "GRAVE"},
+    {0x23, "H"}, {0xC7, "HOME"}, {0x17, "I"}, {0xD2, "INSERT"}, {0x24, "J"}, {0x25, "K"},
+    {0x70, "KANA"}, {0x94, "KANJI"}, {0x26, "L"}, {0x1A, "LBRACKET"}, {0x1D, "LCTRL"},
+    {0xCB, "LEFT"}, {0x38, "LMENU"}, {0x2A, "LSHIFT"}, {0xDB, "LWIN"}, {0x32, "M"},
+    {0xEC, "MAIL"}, {0xED, "MEDIASELECT"}, {0xA4, "MEDIASTOP"}, {0x0C, "MINUS"},
+    {0x37, "MULTIPLY"}, {0xA0, "MUTE"}, {0xEB, "MYCOMPUTER"}, {0x31, "N"}, {0xD1, "NEXT"},
+    {0x99, "NEXTTRACK"}, {0x7B, "NOCONVERT"}, {0x45, "NUMLOCK"}, {0x52, "NUMPAD0"},
+    {0x4F, "NUMPAD1"}, {0x50, "NUMPAD2"}, {0x51, "NUMPAD3"}, {0x4B, "NUMPAD4"}, {0x4C, "NUMPAD5"},
+    {0x4D, "NUMPAD6"}, {0x47, "NUMPAD7"}, {0x48, "NUMPAD8"}, {0x49, "NUMPAD9"},
+    {0xB3, "NUMPADCOMMA"}, {0x9C, "NUMPADENTER"}, {0x8D, "NUMPADEQUALS"}, {0x18, "O"},
+    {0x56, "OEM_102"}, {0x19, "P"}, {0xC5, "PAUSE"}, {0x34, "."}, {0xA2, "PLAYPAUSE"},
+    {0xDE, "POWER"}, {0x90, "PREVTRACK"}, {0xC9, "PRIOR"}, {0x10, "Q"}, {0x13, "R"},
+    {0x1B, "RBRACKET"}, {0x9D, "RCONTROL"}, {0x1C, "RETURN"}, {0xCD, "RIGHT"}, {0xB8, "RMENU"},
+    {0x36, "RSHIFT"}, {0xDC, "RWIN"}, {0x1F, "S"}, {0x46, "SCROLL"}, {0x27, ";"}, {0x35, "/"},
+    {0xDF, "SLEEP"}, {0x39, "SPACE"}, {0x95, "STOP"}, {0x4A, "-"}, {0xB7, "SYSRQ"}, {0x14, "T"},
+    {0x0F, "TAB"}, {0x16, "U"}, {0x93, "UNDERLINE"}, {0x97, "UNLABELED"}, {0xC8, "UP"},
+    {0x2F, "V"}, {0xAE, "VOLUMEDOWN"}, {0xB0, "VOLUMEUP"}, {0x11, "W"}, {0xE3, "WAKE"},
+    {0xEA, "WEBBACK"}, {0xE6, "WEBFAVORITES"}, {0xE9, "WEBFORWARD"}, {0xB2, "WEBHOME"},
+    {0xE7, "WEBREFRESH"}, {0xE5, "WEBSEARCH"}, {0xE8, "WEBSTOP"}, {0x2D, "X"}, {0x15, "Y"},
+    {0x7D, "YEN"}, {0x2C, "Z"}, {0x38, "LALT"}, {0xB8, "RALT"}, {0x00, "NOT FOUND"},
+};
+
+const char* GetKeyName(int code)
+{
+    uint8_t key = uint8_t(code & 0xFF);
+    const KEY_NAME* row = KeyNames;
+    while (row->code != 0 && row->code != key) ++row;
+    return row->name;
+}

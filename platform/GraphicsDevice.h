@@ -1,0 +1,248 @@
+#pragma once
+// Inside the graphics facet: what both back ends share. DEVICE_BASE keeps the
+// device's whole state as the Direct3D caller sees it, validates every call,
+// owns the memory of textures and buffers, and hands each back end only what
+// it must do for real (apply a state, draw, clear, present, read pixels).
+#include "platform/Graphics.h"
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace platform::graphics {
+
+// Bytes per pixel of an uncompressed format, 0 for DXT1 and unknown formats.
+int FormatBytes(D3DFORMAT format);
+bool IsDepthFormat(D3DFORMAT format);
+bool IsCompressedFormat(D3DFORMAT format);
+// Pitch and size in bytes of one level (DXT1 in rows of 4x4 blocks).
+void LevelLayout(D3DFORMAT format, UINT width, UINT height, int* pitch, UINT* size);
+// Bytes of one vertex of the format, 0 when the format is not one this
+// layer draws (an unknown position type).
+UINT VertexSize(DWORD fvf);
+// The Direct3D defaults of every render state and of every stage's states.
+void DefaultRenderStates(DWORD states[D3D_RENDER_STATE_COUNT], bool autoDepthStencil);
+void DefaultStageStates(DWORD stages[D3D_MAX_TEXTURE_STAGES][D3D_TEXTURE_STAGE_STATE_COUNT]);
+UINT VerticesForPrimitives(D3DPRIMITIVETYPE type, UINT primitiveCount);
+
+class DEVICE_BASE;
+class TEXTURE_OBJECT;
+
+// Where a surface's pixels live.
+enum class SURFACE_KIND { TEXTURE_LEVEL, BACK_BUFFER, DEPTH_STENCIL };
+
+class SURFACE_OBJECT final : public IDirect3DSurface8 {
+public:
+    SURFACE_OBJECT(DEVICE_BASE* device, SURFACE_KIND kind, const D3DSURFACE_DESC& desc,
+                   TEXTURE_OBJECT* owner, UINT level);
+    HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
+    HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+    HRESULT UnlockRect() override;
+    // A texture level lives and dies with its texture.
+    UINT AddRef() override;
+    UINT Release() override;
+    ~SURFACE_OBJECT() override;
+
+    DEVICE_BASE* const device;
+    const SURFACE_KIND kind;
+    D3DSURFACE_DESC desc;
+    TEXTURE_OBJECT* const owner; // texture levels only; holds a reference
+    const UINT level;
+    uint32_t name = 0;           // back-end object (depth-stencil renderbuffer)
+    std::vector<uint8_t> pixels; // back buffer and depth-stencil read-backs
+    bool locked = false;
+};
+
+class TEXTURE_OBJECT final : public IDirect3DTexture8 {
+public:
+    TEXTURE_OBJECT(DEVICE_BASE* device, UINT width, UINT height, UINT levels, DWORD usage,
+                   D3DFORMAT format, D3DPOOL pool);
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+    DWORD GetLevelCount() override { return levels; }
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) override;
+    HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+    HRESULT UnlockRect(UINT level) override;
+
+    DEVICE_BASE* const device;
+    const UINT width, height, levels;
+    const DWORD usage;
+    const D3DFORMAT format;
+    const D3DPOOL pool;
+    std::vector<std::vector<uint8_t>> data; // one block per level
+    std::vector<bool> lockedLevels;
+    // Set by the thread that unlocks, taken by the drawing thread, which
+    // uploads: the release/acquire pair publishes the pixels written.
+    std::atomic<bool> dirty{true};
+    uint32_t name = 0;        // back-end texture
+    uint32_t framebuffer = 0; // back-end framebuffer of a render target
+    std::vector<SURFACE_OBJECT*> surfaces; // made on first request, owned
+private:
+    ~TEXTURE_OBJECT() override;
+};
+
+class BUFFER_OBJECT final : public IDirect3DVertexBuffer8 {
+public:
+    BUFFER_OBJECT(DEVICE_BASE* device, UINT length, DWORD fvf, D3DPOOL pool);
+    HRESULT Lock(UINT offset, UINT size, uint8_t** data, DWORD flags) override;
+    HRESULT Unlock() override;
+    DEVICE_BASE* const device;
+    const DWORD fvf;
+    const D3DPOOL pool;
+    std::vector<uint8_t> data;
+    bool locked = false;
+private:
+    ~BUFFER_OBJECT() override;
+};
+
+class INDEX_OBJECT final : public IDirect3DIndexBuffer8 {
+public:
+    INDEX_OBJECT(DEVICE_BASE* device, UINT length, D3DPOOL pool);
+    HRESULT Lock(UINT offset, UINT size, uint8_t** data, DWORD flags) override;
+    HRESULT Unlock() override;
+    DEVICE_BASE* const device;
+    const D3DPOOL pool;
+    std::vector<uint8_t> data;
+    bool locked = false;
+private:
+    ~INDEX_OBJECT() override;
+};
+
+// One draw call, resolved to memory: vertex i is at vertices + i × stride,
+// with indices (16-bit) or without.
+struct DRAW {
+    D3DPRIMITIVETYPE type;
+    UINT primitiveCount;
+    UINT vertexCount;      // vertices the call may address
+    const uint8_t* vertices;
+    UINT stride;
+    DWORD fvf;
+    const uint16_t* indices; // null: vertices 0.. in order
+    UINT indexCount;
+};
+
+// The state that every back end reads when it draws.
+struct DEVICE_STATE {
+    DWORD renderStates[D3D_RENDER_STATE_COUNT];
+    DWORD stageStates[D3D_MAX_TEXTURE_STAGES][D3D_TEXTURE_STAGE_STATE_COUNT];
+    TEXTURE_OBJECT* textures[D3D_MAX_TEXTURE_STAGES] = {};
+    D3DMATRIX world[4], view, projection, texture[D3D_MAX_TEXTURE_STAGES];
+    D3DVIEWPORT8 viewport;
+    D3DMATERIAL8 material;
+    static constexpr int LIGHT_COUNT = 8;
+    D3DLIGHT8 lights[LIGHT_COUNT];
+    bool lightEnabled[LIGHT_COUNT] = {};
+    DWORD fvf = 0;
+    BUFFER_OBJECT* streams[2] = {};
+    UINT strides[2] = {};
+    INDEX_OBJECT* indices = nullptr;
+    UINT baseVertex = 0;
+    SURFACE_OBJECT* renderTarget = nullptr;
+    SURFACE_OBJECT* depthStencil = nullptr;
+};
+
+class DEVICE_BASE : public IDirect3DDevice8 {
+public:
+    DEVICE_BASE(const D3DCAPS8& caps, const D3DPRESENT_PARAMETERS& parameters, const D3DDISPLAYMODE& displayMode);
+
+    HRESULT TestCooperativeLevel() override;
+    HRESULT GetDeviceCaps(D3DCAPS8* caps) override;
+    HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) override;
+    HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override;
+    HRESULT Present(const RECT* source, const RECT* destination, HWND window, const void* dirty) override;
+    HRESULT GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** surface) override;
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                          D3DPOOL pool, IDirect3DTexture8** texture) override;
+    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                               IDirect3DVertexBuffer8** buffer) override;
+    HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DIndexBuffer8** buffer) override;
+    HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
+                                      D3DMULTISAMPLE_TYPE multiSample, IDirect3DSurface8** surface) override;
+    HRESULT SetRenderTarget(IDirect3DSurface8* target, IDirect3DSurface8* depthStencil) override;
+    HRESULT GetRenderTarget(IDirect3DSurface8** target) override;
+    HRESULT GetDepthStencilSurface(IDirect3DSurface8** surface) override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil) override;
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
+    HRESULT SetViewport(const D3DVIEWPORT8* viewport) override;
+    HRESULT GetViewport(D3DVIEWPORT8* viewport) override;
+    HRESULT SetMaterial(const D3DMATERIAL8* material) override;
+    HRESULT SetLight(DWORD index, const D3DLIGHT8* light) override;
+    HRESULT LightEnable(DWORD index, BOOL enable) override;
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
+    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) override;
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
+    HRESULT SetVertexShader(DWORD fvf) override;
+    HRESULT DeleteVertexShader(DWORD handle) override;
+    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) override;
+    HRESULT SetIndices(IDirect3DIndexBuffer8* indices, UINT baseVertex) override;
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
+                                 UINT startIndex, UINT primitiveCount) override;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) override;
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
+                                   UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
+                                   const void* vertices, UINT stride) override;
+
+    const DEVICE_STATE& State() const { return state; }
+    const D3DPRESENT_PARAMETERS& Parameters() const { return parameters; }
+
+    // Resource bookkeeping (any thread).
+    void Track(GRAPHICS_OBJECT* object, D3DPOOL pool);
+    void Untrack(GRAPHICS_OBJECT* object);
+    // Takes a resource that is going away out of every binding.
+    void Unbind(GRAPHICS_OBJECT* object);
+    // The back end's objects of a resource that is going away: deleted at
+    // once on the drawing thread, or queued for it.
+    virtual void ForgetTexture(TEXTURE_OBJECT* texture) { (void)texture; }
+    virtual void ForgetSurface(SURFACE_OBJECT* surface) { (void)surface; }
+    // Reads the pixels of the back buffer or a render-target level into memory.
+    virtual HRESULT ReadPixels(SURFACE_OBJECT* surface, std::vector<uint8_t>& out);
+
+protected:
+    ~DEVICE_BASE() override;
+    // Every public call passes here first with its name and leading integer
+    // arguments; a non-zero result fails the call (the null device scripts
+    // failures and records calls through it).
+    virtual HRESULT Enter(const char* call, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0);
+
+    // What the back ends do for real. The state has been validated and stored.
+    virtual void OnRenderState(D3DRENDERSTATETYPE state, DWORD value) { (void)state; (void)value; }
+    virtual void OnStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) { (void)stage; (void)type; (void)value; }
+    virtual void OnRenderTarget() {}
+    virtual void OnViewport() {}
+    virtual HRESULT OnClear(DWORD flags, D3DCOLOR colour, float z, DWORD stencil) { (void)flags; (void)colour; (void)z; (void)stencil; return D3D_OK; }
+    virtual HRESULT OnDraw(const DRAW& draw) { (void)draw; return D3D_OK; }
+    virtual HRESULT OnPresent() { return D3D_OK; }
+    // After the state went back to the defaults and the back buffer and auto
+    // depth-stencil were remade for the new parameters.
+    virtual HRESULT OnReset() { return D3D_OK; }
+
+    // Makes the device's own back buffer and auto depth-stencil surface and
+    // puts every state at its default; used by the constructors of the back
+    // ends (after their own set-up) and by Reset.
+    void ResetState();
+
+    DEVICE_STATE state;
+    D3DCAPS8 caps;
+    D3DPRESENT_PARAMETERS parameters;
+    D3DDISPLAYMODE displayMode;
+    SURFACE_OBJECT* backBuffer = nullptr;
+    SURFACE_OBJECT* autoDepthStencil = nullptr;
+    bool inScene = false;
+
+private:
+    HRESULT CheckDraw(const DRAW& draw);
+    void UnbindStreams();
+    void SetTarget(SURFACE_OBJECT* target, SURFACE_OBJECT* depthStencil);
+    std::mutex resourceLock;
+    std::set<GRAPHICS_OBJECT*> defaultPoolResources;
+};
+
+} // namespace platform::graphics

@@ -1,0 +1,151 @@
+// The SDL back ends: SDL's one logical keyboard and mouse, and its joysticks.
+// State comes from SDL's own tables as of the last event pump; nothing here
+// takes events off the queue.
+#include "platform/InputDevice.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+namespace platform::input_detail {
+
+namespace {
+
+class SDL_DEVICE : public INPUT_DEVICE {
+protected:
+    using INPUT_DEVICE::INPUT_DEVICE;
+    bool WindowHasFocus() const override
+    {
+        return window && WindowFocused.load();
+    }
+    uint32_t FocusLosses() const override { return FocusLossCount.load(); }
+};
+
+class SDL_KEYBOARD final : public SDL_DEVICE {
+public:
+    SDL_KEYBOARD() : SDL_DEVICE(DI8DEVTYPE_KEYBOARD, 0, 0, 0, false)
+    {
+        for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc)
+            if (uint8_t code = ScanCodeFromScancode(sc)) scancodeOf[code] = SDL_Scancode(sc);
+    }
+
+protected:
+    void ReadState(void* data) override
+    {
+        int count = 0;
+        const Uint8* state = SDL_GetKeyboardState(&count);
+        uint8_t* keys = static_cast<uint8_t*>(data);
+        for (int code = 1; code < 256; ++code) {
+            int sc = scancodeOf[code];
+            if (sc != SDL_SCANCODE_UNKNOWN && sc < count && state[sc]) keys[code] = 0x80;
+        }
+    }
+
+private:
+    SDL_Scancode scancodeOf[256] = {};
+};
+
+class SDL_MOUSE final : public SDL_DEVICE {
+public:
+    SDL_MOUSE() : SDL_DEVICE(DI8DEVTYPE_MOUSE, 3, 4, 0, false) {}
+
+protected:
+    void OnAcquired() override
+    {
+        if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+        // Motion and wheel turns from before the acquisition are stale.
+        SDL_GetRelativeMouseState(nullptr, nullptr);
+        WheelMotion.store(0);
+        if (exclusive()) SDL_SetRelativeMouseMode(SDL_TRUE);
+    }
+    void OnUnacquired() override
+    {
+        if (exclusive() && SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetRelativeMouseMode(SDL_FALSE);
+    }
+    void ReadState(void* data) override
+    {
+        if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+        DIMOUSESTATE* state = static_cast<DIMOUSESTATE*>(data);
+        int x = 0, y = 0;
+        Uint32 buttons = SDL_GetRelativeMouseState(&x, &y);
+        state->lX = x;
+        state->lY = y;
+        state->lZ = WheelMotion.exchange(0);
+        const Uint32 masks[4] = {SDL_BUTTON_LMASK, SDL_BUTTON_RMASK, SDL_BUTTON_MMASK, SDL_BUTTON_X1MASK};
+        for (int i = 0; i < 4; ++i) state->rgbButtons[i] = (buttons & masks[i]) ? 0x80 : 0;
+    }
+};
+
+uint32_t HatToHundredths(Uint8 hat)
+{
+    switch (hat) {
+    case SDL_HAT_UP: return 0;
+    case SDL_HAT_RIGHTUP: return 4500;
+    case SDL_HAT_RIGHT: return 9000;
+    case SDL_HAT_RIGHTDOWN: return 13500;
+    case SDL_HAT_DOWN: return 18000;
+    case SDL_HAT_LEFTDOWN: return 22500;
+    case SDL_HAT_LEFT: return 27000;
+    case SDL_HAT_LEFTUP: return 31500;
+    default: return 0xFFFFFFFF;
+    }
+}
+
+class SDL_JOYSTICK final : public SDL_DEVICE {
+public:
+    SDL_JOYSTICK(SDL_Joystick* joystick, uint8_t typeByte)
+        : SDL_DEVICE(typeByte, uint32_t(SDL_JoystickNumAxes(joystick)), uint32_t(SDL_JoystickNumButtons(joystick)),
+                     uint32_t(SDL_JoystickNumHats(joystick)), true),
+          joystick(joystick)
+    {
+        // A pad's trigger rests at the bottom of its travel; read it as a
+        // half axis from the centre so that at rest it holds no direction.
+        for (uint32_t i = 0; i < caps.dwAxes; ++i) {
+            Sint16 initial = 0;
+            trigger[i] = SDL_JoystickGetAxisInitialState(joystick, int(i), &initial) && initial <= -32767;
+        }
+    }
+    ~SDL_JOYSTICK() override { SDL_JoystickClose(joystick); }
+
+protected:
+    bool Attached() const override { return SDL_JoystickGetAttached(joystick); }
+    void Update() override { SDL_JoystickUpdate(); }
+    void ReadState(void* data) override
+    {
+        DIJOYSTATE* state = static_cast<DIJOYSTATE*>(data);
+        int32_t* axes = &state->lX; // x, y, z, three rotations, two sliders in a row
+        for (int i = 0; i < 8; ++i) {
+            int32_t centred = 0; // an axis the device lacks reads centred
+            if (uint32_t(i) < caps.dwAxes) {
+                centred = SDL_JoystickGetAxis(joystick, i);
+                if (trigger[i]) centred = (centred + 32768) / 2;
+            }
+            axes[i] = ScaleAxis(i, centred);
+        }
+        for (uint32_t i = 0; i < 4; ++i)
+            state->rgdwPOV[i] = i < caps.dwPOVs ? HatToHundredths(SDL_JoystickGetHat(joystick, int(i))) : 0xFFFFFFFF;
+        for (uint32_t i = 0; i < caps.dwButtons; ++i)
+            state->rgbButtons[i] = SDL_JoystickGetButton(joystick, int(i)) ? 0x80 : 0;
+    }
+
+private:
+    SDL_Joystick* joystick;
+    bool trigger[8] = {};
+};
+
+} // namespace
+
+IDirectInputDevice8A* CreateKeyboardDevice() { return new SDL_KEYBOARD(); }
+IDirectInputDevice8A* CreateMouseDevice() { return new SDL_MOUSE(); }
+
+IDirectInputDevice8A* CreateJoystickDevice(int32_t sdlInstanceId, uint8_t typeByte)
+{
+    for (int index = 0; index < SDL_NumJoysticks(); ++index) {
+        if (SDL_JoystickGetDeviceInstanceID(index) != sdlInstanceId) continue;
+        SDL_Joystick* joystick = SDL_JoystickOpen(index);
+        return joystick ? new SDL_JOYSTICK(joystick, typeByte) : nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace platform::input_detail

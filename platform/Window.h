@@ -1,0 +1,128 @@
+#pragma once
+// The window facet: one top-level window over SDL2 with a window procedure
+// and a message queue, so that the engine's window code reads as a window
+// procedure and a message pump. SDL's events become the messages below;
+// PostMessageA adds messages of the caller's own.
+//
+// Real back end: an SDL window created with OpenGL support (the graphics
+// facet makes its context on it). Null back end (tests): no SDL at all, the
+// messages come from PostMessageA only.
+#include "platform/Menu.h"
+
+#include <cstdint>
+
+namespace platform {
+
+struct WINDOW;
+struct DIALOG;
+struct CURSOR;
+
+// Messages.
+constexpr uint32_t WM_DESTROY = 0x0002;
+constexpr uint32_t WM_ACTIVATE = 0x0006;
+constexpr uint32_t WM_SETFOCUS = 0x0007;
+constexpr uint32_t WM_KILLFOCUS = 0x0008;
+constexpr uint32_t WM_CLOSE = 0x0010;
+constexpr uint32_t WM_QUIT = 0x0012;
+constexpr uint32_t WM_SETCURSOR = 0x0020;
+constexpr uint32_t WM_KEYDOWN = 0x0100;      // wparam: virtual key; lparam: MOD_* bits held
+constexpr uint32_t WM_SYSKEYDOWN = 0x0104;   // as WM_KEYDOWN, with Alt held
+constexpr uint32_t WM_INITDIALOG = 0x0110;
+constexpr uint32_t WM_COMMAND = 0x0111;      // wparam low 16 bits: the menu command identifier
+
+constexpr uint64_t IDOK = 1;
+constexpr uint64_t IDCANCEL = 2;
+
+// Window styles that change the SDL window (the others are kept, not used).
+constexpr uint32_t WS_POPUP = 0x80000000;       // no frame or caption
+constexpr uint32_t WS_CAPTION = 0x00C00000;
+constexpr uint32_t WS_SYSMENU = 0x00080000;
+constexpr uint32_t WS_MINIMIZEBOX = 0x00020000;
+
+constexpr uint32_t CS_VREDRAW = 0x1;
+constexpr uint32_t CS_HREDRAW = 0x2;
+
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int IDC_ARROW = 32512;
+
+struct MSG {
+    WINDOW* window = nullptr;   // null for WM_QUIT
+    uint32_t message = 0;
+    uint64_t wparam = 0;
+    int64_t lparam = 0;
+};
+
+using WNDPROC = int64_t (*)(WINDOW* window, uint32_t message, uint64_t wparam, int64_t lparam);
+using DLGPROC = int64_t (*)(DIALOG* dialog, uint32_t message, uint64_t wparam, int64_t lparam);
+
+struct WNDCLASS {
+    uint32_t style = 0;
+    WNDPROC proc = nullptr;
+    CURSOR* cursor = nullptr;   // shown over the window by DefWindowProcA
+    MENU* menu = nullptr;       // shared by the class's windows; the class does not own it
+    const char* className = nullptr;
+};
+
+// Registers a window class. False when proc or className is missing, or a
+// window of an earlier class of that name is still alive (a class whose
+// windows are all gone is replaced).
+bool RegisterClassA(const WNDCLASS& windowClass);
+
+// Creates a hidden window of a registered class. Null when the class is not
+// registered or the window system refuses (no display, for example).
+WINDOW* CreateWindowA(const char* className, const char* title, uint32_t style,
+                      int x, int y, int width, int height);
+// Shows the window. A shown window counts as having the focus: a WM_SETFOCUS
+// is queued for it, as a window system with no window manager may never send
+// one. Returns whether it was visible before.
+bool ShowWindow(WINDOW* window, int show);
+bool UpdateWindow(WINDOW* window);    // nothing to repaint: true for a live window
+// Sends WM_DESTROY to the window procedure, then closes the window and drops
+// its queued messages. False for a window that is not alive.
+bool DestroyWindow(WINDOW* window);
+bool IsWindow(const WINDOW* window);  // alive (created, not destroyed)
+MENU* GetMenu(const WINDOW* window);  // the class's menu, or null
+
+// The message queue. PeekMessageA looks at the first message (removing it
+// with remove) and returns false when there is none. GetMessageA waits for
+// one, removes it and returns false exactly for WM_QUIT. WaitMessage returns
+// once a message is queued.
+bool PeekMessageA(MSG* message, bool remove);
+bool GetMessageA(MSG* message);
+void WaitMessage();
+// Turns a key press that is a menu shortcut into a queued WM_COMMAND. True
+// when it did.
+bool TranslateMessage(const MSG* message);
+// Calls the window procedure of message->window; 0 for WM_QUIT or a window
+// that is gone.
+int64_t DispatchMessageA(const MSG* message);
+void PostQuitMessage(int exitCode);
+// Queues a message; may be called from any thread. A message for a window
+// that is gone by then is dropped when dispatched. Always true.
+bool PostMessageA(WINDOW* window, uint32_t message, uint64_t wparam, int64_t lparam);
+// The default handling: WM_CLOSE destroys the window; Alt+F4 queues
+// WM_CLOSE; WM_SETCURSOR shows the class cursor. Everything else returns 0.
+int64_t DefWindowProcA(WINDOW* window, uint32_t message, uint64_t wparam, int64_t lparam);
+
+// The cursor over our windows: LoadCursorA(IDC_ARROW) is the arrow (other
+// identifiers give null); SetCursor(null) hides it. SetCursor returns the
+// previous cursor; GetCursor the current one.
+CURSOR* LoadCursorA(int id);
+CURSOR* SetCursor(CURSOR* cursor);
+CURSOR* GetCursor();
+
+// A modal box with title, text and an OK button, driven by proc: it gets
+// WM_INITDIALOG, then WM_COMMAND IDOK when the box is answered, and ends the
+// box with EndDialog. Unattended, the text goes to stderr and the box counts
+// as answered at once. Returns the value given to EndDialog (IDOK when proc
+// never called it).
+int64_t DialogBoxA(WINDOW* owner, const char* title, const char* text, DLGPROC proc);
+bool EndDialog(DIALOG* dialog, int64_t result);
+
+// Tests: with true, windows made afterwards have no SDL window under them.
+void UseNullWindowsForTesting(bool useNull);
+// Tests: destroys every window (without messages), forgets the classes and
+// the queued messages, shows the cursor.
+void ResetWindowsForTesting();
+
+} // namespace platform

@@ -1,0 +1,19 @@
+#pragma once
+// For the platform layer only (graphics and input facets): the SDL side of a
+// window. Nothing above platform/ includes this header.
+#include "platform/Window.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace platform {
+
+// The SDL window under a window; null for a null window or one that is gone.
+SDL_Window* GetSdlWindow(const WINDOW* window);
+
+// The message pump takes every event off SDL's queue. An observer sees each
+// one first, before it becomes a message (the input facet follows keys and
+// mouse here). Null removes it.
+void SetSdlEventObserver(void (*observer)(const SDL_Event& event));
+
+} // namespace platform

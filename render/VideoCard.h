@@ -1,0 +1,142 @@
+#pragma once
+// A video card: one device on one display adapter and everything the engine
+// keeps per device — the display modes with their usable depth and texture
+// formats, the capabilities, the render-state cache and its stack, and the
+// shader list.
+#include "core/Timer.h"
+#include "platform/Graphics.h"
+#include "render/RenderState.h"
+
+#include <cstdint>
+
+class VSHADER;
+
+// The values of a card's settings section ("Video Card (Adapter %d)").
+struct VIDEO_SETTINGS {
+    bool Active = false;
+    bool FullScreen = true;
+    int32_t Width = 800;
+    int32_t Height = 600;
+    int32_t BitsPerPixel = 16;
+    bool AntiAlias = false;
+    bool ForceSoftwareTNL = false;
+    float Gamma = 1.0f;
+    bool ShadowsOn = true;
+    float LockWindowFrameRate = 0.0f;
+};
+
+struct PIXEL_FORMAT {
+    uint32_t flags;         // bit 0 colour format, bit 1 depth format
+    D3DFORMAT format;
+    int32_t textureClass;   // 15: none
+    int16_t bitsPerPixel, bytesPerPixel;
+    uint8_t alphaBits, redBits, greenBits, blueBits;
+    uint32_t alphaMask, redMask, greenMask, blueMask;
+    int16_t depthBits, stencilBits;
+    int32_t depthBytes;
+
+    // Fatal "PIXEL_FORMAT::Init, Invalid Pixel Format %d" for a format it does not know.
+    void Init(D3DFORMAT format);
+};
+
+constexpr int TEXTURE_FORMAT_COUNT = 15;
+constexpr int TEXTURE_CLASS_NONE = 15;
+
+struct VIDEO_MODE {
+    D3DDISPLAYMODE mode;
+    int32_t bitsPerPixel;
+    int32_t depthFormatCount;
+    PIXEL_FORMAT* depthFormats;                       // owned
+    bool textureSupport[TEXTURE_FORMAT_COUNT];
+    int32_t textureMap[TEXTURE_FORMAT_COUNT];         // source code -> class code
+};
+
+struct DEVICE_CAPS {
+    bool hardwareTnl = false;
+    int32_t blendMatrixIndexLimit = 0;
+    int32_t blendMatrices = 0;
+    int32_t simultaneousTextures = 1;
+    bool borderAddressing = false;
+    int32_t vertexShaderVersion = 0, pixelShaderVersion = 0;
+    float maxPointSize = 0.0f;
+    bool twoSampleMultisample = false;
+    bool bumpMapping = false;
+    float maxTextureWidth = 0.0f, maxTextureHeight = 0.0f;
+};
+
+class VIDEO_CARD {
+public:
+    // Reads the adapter's description from Direct3D. The settings are the
+    // caller's until the settings section is attached (null: defaults).
+    explicit VIDEO_CARD(int adapter);
+    ~VIDEO_CARD();
+    VIDEO_CARD(const VIDEO_CARD&) = delete;
+    VIDEO_CARD& operator=(const VIDEO_CARD&) = delete;
+
+    // Render-state cache: a state goes to the device only when it changes.
+    void SetRenderState(D3DRENDERSTATETYPE state, uint32_t value);
+    void SetTextureStageState(int stage, D3DTEXTURESTAGESTATETYPE type, uint32_t value);
+    void ReadRenderState();            // loads the cache from the device
+    void PushRenderState();            // fatal beyond RENDER_STATE_STACK_SIZE
+    void PopRenderState();             // fatal at depth 0
+    void ApplyStateBlock(const RENDER_STATE_BLOCK& block);
+
+    // Shader list: grows with empty entries up to i; an occupied entry is
+    // released (not deleted) and replaced.
+    void SetShader(int i, VSHADER* shader);
+    VSHADER* GetShader(int i) const { return i >= 0 && i < shaderCount ? shaders[i] : nullptr; }
+    int GetShaderCount() const { return shaderCount; }
+    void ReleaseShaders();             // every shader released and deleted
+
+    void ReadDeviceCaps(IDirect3DDevice8* from);
+
+    // Display modes.
+    void GetAdapterModes();            // appends the adapter's usable modes
+    void RefreshModes();
+    const D3DDISPLAYMODE& GetDisplayMode(int i) const { return modes[i].mode; }
+    int GetModeCount() const { return modeCount; }
+    const VIDEO_MODE& GetMode(int i) const { return modes[i]; }
+    int FindLargerMode(int i) const;
+    int FindSmallerMode(int i) const;
+    int FindDeeperMode(int i) const;
+    int FindShallowerMode(int i) const;
+    bool FindNearestMode(int width, int height, int bits, int minStencil, int* mode, int* depthFormat);
+    bool FindWindowedMode(int width, int height, int bits, int minStencil, int* mode, int* depthFormat);
+    void FreeModes();
+
+    IDirect3DDevice8* device = nullptr;
+    bool lost = false;
+    char adapterDescription[256] = {};
+    bool hasDepthBuffer = false, hasStencil = false;
+    DEVICE_CAPS caps;
+    int32_t modeCount = 0;
+    VIDEO_MODE* modes = nullptr;
+    VIDEO_SETTINGS* settings = nullptr;
+    RENDER_STATE_BLOCK cache;
+    RENDER_STATE_BLOCK stack[RENDER_STATE_STACK_SIZE];
+    int32_t stackDepth = 0;
+    int32_t shaderCount = 0;
+    VSHADER** shaders = nullptr;
+    int32_t renderTargetSlot = -1;
+    int32_t adapter;
+    int32_t refreshRate = 0;
+    int32_t desktopWidth = 0, desktopHeight = 0, desktopBits = 0;
+    int32_t modeIndex = 0, depthFormatIndex = 0;
+    D3DPRESENT_PARAMETERS presentParameters = {};
+    float beforePresent = 0.0f, afterPresent = 0.0f, wait = 0.0f;
+    bool screenTextureOn = false;
+    int32_t screenTextureSlot = -1;
+    TIMER timer;
+
+private:
+    void CheckDepthFormat(VIDEO_MODE& entry, D3DFORMAT format);
+    bool DepthQualifies(const PIXEL_FORMAT& depth, int minStencil) const;
+    VIDEO_SETTINGS defaults;
+};
+
+constexpr int MAX_VIDEO_CARDS = 4;
+extern VIDEO_CARD* VideoCards[MAX_VIDEO_CARDS];
+extern IDirect3D8* Direct3D;
+// The card of the view being drawn; the views set it. Null: card 0.
+extern VIDEO_CARD* CurrentViewCard;
+VIDEO_CARD* GetCurrentViewCard();

@@ -1,0 +1,197 @@
+#include "core/Config.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TEST_CONFIG : public CONFIG {
+public:
+    explicit TEST_CONFIG(const char* section = "Tuning", const char* file = nullptr) : CONFIG(section, file) {}
+    int32_t lives = 0;
+    bool sound = false;
+    float speed = 0.0f;
+    char name[256] = "";
+
+    void Load() override
+    {
+        ReadInt("Lives", lives, 3);
+        ReadBool("Sound", sound, true);
+        ReadFloat("Speed", speed, 1.5f);
+        ReadString("Name", name, "Player");
+    }
+    void Save() override
+    {
+        WriteString("Name", name);
+        WriteFloat("Speed", speed);
+        WriteBool("Sound", sound);
+        WriteInt("Lives", lives);
+    }
+};
+
+// Runs each test in a folder of its own, as the program runs in its
+// installation folder, with an empty base path.
+struct ConfigTest : ::testing::Test {
+    fs::path root;
+    fs::path previous;
+
+    void SetUp() override
+    {
+        previous = fs::current_path();
+        root = fs::temp_directory_path() / ("config-" + std::to_string(::getpid()));
+        fs::create_directories(root);
+        fs::current_path(root);
+        IniBasePath[0] = '\0';
+    }
+    void TearDown() override
+    {
+        fs::current_path(previous);
+        fs::remove_all(root);
+        IniBasePath[0] = '\0';
+    }
+    static void SetBase(const std::string& base) { std::snprintf(IniBasePath, sizeof IniBasePath, "%s", base.c_str()); }
+    std::string Text(const fs::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+};
+
+} // namespace
+
+TEST_F(ConfigTest, SectionPathFollowsTheBaseWithTheExtensionForcedToIni)
+{
+    struct CASE {
+        const char* base;
+        const char* file;
+        const char* want;
+    } cases[] = {
+        {"KESTRIX.INI", nullptr, ".\\KESTRIX.ini"},
+        {"C:\\Data\\harrowdel\\kestrix\\KESTRIX.INI", nullptr, "C:\\Data\\harrowdel\\kestrix\\KESTRIX.ini"},
+        // No drive letter: the folder stays (the per-user file on this system).
+        {"/home/p/.local/share\\harrowdel\\kestrix\\KESTRIX.INI", nullptr,
+         "/home/p/.local/share\\harrowdel\\kestrix\\KESTRIX.ini"},
+        {"settings", nullptr, ".\\settings.ini"},
+        {"C:\\Data\\KESTRIX.INI", "Special.ini", ".\\Special.ini"},
+        {"KESTRIX.INI", "Levels\\Special.cfg", ".\\Special.ini"},
+    };
+    for (const CASE& c : cases) {
+        SetBase(c.base);
+        CONFIG_GFX graphics;
+        TEST_CONFIG own("SPECIALS", c.file);
+        EXPECT_STREQ((c.file ? own.GetPath() : graphics.GetPath()), c.want) << c.base;
+        EXPECT_STREQ(graphics.GetSection(), "Graphics");
+    }
+    EXPECT_STREQ(CONFIG_SYS().GetSection(), "System");
+}
+
+TEST_F(ConfigTest, EmptyBaseBecomesTheProgramsOwnName)
+{
+    CONFIG_SYS system;
+    EXPECT_NE(IniBasePath[0], '\0');
+    const std::string program = fs::path(IniBasePath).stem().string();
+    EXPECT_EQ(fs::path(system.GetPath()).filename().string(), program + ".ini");
+}
+
+TEST_F(ConfigTest, TypedReadsTakeDefaultsAndKeepFloatsThatDoNotScan)
+{
+    SetBase("KESTRIX.INI");
+    TEST_CONFIG config;
+    config.Load(); // no file at all
+    EXPECT_EQ(config.lives, 3);
+    EXPECT_TRUE(config.sound);
+    EXPECT_FLOAT_EQ(config.speed, 1.5f);
+    EXPECT_STREQ(config.name, "Player");
+
+    std::ofstream("KESTRIX.ini") << "[Tuning]\nLives=12 extra\nSound=2\nSpeed=fast\nName= Ann \n"
+                                 << "[Other]\nSpeed=2.5xyz\nSound=0\n";
+    config.speed = 7.0f;
+    config.Load();
+    EXPECT_EQ(config.lives, 12);
+    EXPECT_TRUE(config.sound); // any non-zero value
+    EXPECT_FLOAT_EQ(config.speed, 7.0f); // begins with a letter: left as it was
+    EXPECT_STREQ(config.name, "Ann");
+    TEST_CONFIG other("Other");
+    other.Load();
+    EXPECT_FLOAT_EQ(other.speed, 2.5f);
+    EXPECT_FALSE(other.sound);
+}
+
+TEST_F(ConfigTest, SaveWritesItsOwnOrderAndReplacesKnownKeysInPlace)
+{
+    SetBase("KESTRIX.INI");
+    // Another tool wrote the file: odd case, blanks, a foreign key.
+    std::ofstream("KESTRIX.INI", std::ios::binary) << "[graphics]\r\nGamma = 2\r\n[TUNING]\r\n  lives = 9\r\nColour=red\r\n";
+    TEST_CONFIG config;
+    config.Load();
+    EXPECT_EQ(config.lives, 9);
+    config.lives = -7;
+    config.speed = 0.1f;
+    config.sound = true;
+    std::strcpy(config.name, "Bo");
+    config.Save();
+    EXPECT_FALSE(fs::exists("KESTRIX.ini")) << "the forced .ini must find the copied .INI";
+    EXPECT_EQ(Text("KESTRIX.INI"),
+              "[graphics]\r\nGamma = 2\r\n[TUNING]\r\n  lives = -7\r\nColour=red\r\n"
+              "Name=Bo\r\nSpeed=0.100000\r\nSound=1\r\n");
+
+    CONFIG_GFX graphics; // a section the file lacks is added at the end
+    TEST_CONFIG physics("Physics");
+    physics.WriteBool("Enabled", false);
+    const std::string text = Text("KESTRIX.INI");
+    EXPECT_EQ(text.substr(text.find("Sound=1\r\n")), "Sound=1\r\n[Physics]\r\nEnabled=0\r\n");
+}
+
+TEST_F(ConfigTest, AWriteIntoAMissingFolderIsSkipped)
+{
+    SetBase((root / "missing" / "KESTRIX.INI").string());
+    TEST_CONFIG config;
+    config.Save();
+    EXPECT_FALSE(fs::exists(root / "missing"));
+    config.Load();
+    EXPECT_EQ(config.lives, 3);
+}
+
+TEST_F(ConfigTest, FloatsUseAPointWhateverTheLocale)
+{
+    // Build a comma-decimal locale in the test folder; skip where the
+    // locale sources are not installed.
+    const std::string command = "localedef -i de_DE -f UTF-8 " + (root / "de_DE.UTF-8").string() + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0 && !fs::exists(root / "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE sources";
+    ::setenv("LOCPATH", root.c_str(), 1);
+    const bool switched = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    char probe[32];
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+    if (!switched || std::string(probe) != "0,5") {
+        std::setlocale(LC_ALL, "C");
+        ::unsetenv("LOCPATH");
+        GTEST_SKIP() << "comma locale not available";
+    }
+
+    SetBase("KESTRIX.INI");
+    std::ofstream("KESTRIX.ini") << "[Tuning]\nSpeed=2.25\n";
+    TEST_CONFIG config;
+    config.Load();
+    const float read = config.speed;
+    config.speed = 0.1f;
+    config.Save();
+    const std::string text = Text("KESTRIX.ini");
+    std::setlocale(LC_ALL, "C");
+    ::unsetenv("LOCPATH");
+
+    EXPECT_FLOAT_EQ(read, 2.25f);
+    EXPECT_NE(text.find("Speed=0.100000"), std::string::npos) << text;
+}

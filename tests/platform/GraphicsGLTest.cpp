@@ -1,0 +1,366 @@
+// The OpenGL device against the Direct3D conventions the engine relies on,
+// each checked on a few pixels read back from the back buffer.
+#include "platform/Graphics.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr UINT Size = 64;
+constexpr DWORD Red = 0xFFFF0000u, Green = 0xFF00FF00u, Blue = 0xFF0000FFu, White = 0xFFFFFFFFu;
+
+struct COLOURED { float x, y, z; D3DCOLOR colour; };
+struct TEXTURED { float x, y, z; D3DCOLOR colour; float u, v; };
+struct PLAIN { float x, y, z; };
+
+class GraphicsGL : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+        d3d = Direct3DCreate8(D3D_SDK_VERSION);
+        ASSERT_NE(d3d, nullptr);
+        D3DPRESENT_PARAMETERS p = {};
+        p.BackBufferWidth = p.BackBufferHeight = Size;
+        p.BackBufferFormat = D3DFMT_X8R8G8B8;
+        p.Windowed = 1;
+        p.SwapEffect = D3DSWAPEFFECT_COPY;
+        p.EnableAutoDepthStencil = 1;
+        p.AutoDepthStencilFormat = D3DFMT_D24S8;
+        p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+        parameters = p;
+        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_MIXED_VERTEXPROCESSING | D3DCREATE_MULTITHREADED,
+                                    &p, &device), D3D_OK);
+        Set2D();
+        device->SetRenderState(D3DRS_LIGHTING, 0);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetRenderState(D3DRS_ZENABLE, 0);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        device->BeginScene();
+    }
+
+    void TearDown() override
+    {
+        if (device) {
+            device->EndScene();
+            device->Release();
+        }
+        if (d3d) d3d->Release();
+    }
+
+    // Screen coordinates in pixels, y downwards.
+    void Set2D()
+    {
+        D3DXMATRIX ortho, identity = {};
+        identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;
+        D3DXMatrixOrthoOffCenterLH(&ortho, 0, float(Size), float(Size), 0, 0, 1);
+        device->SetTransform(D3DTS_PROJECTION, &ortho);
+        device->SetTransform(D3DTS_VIEW, &identity);
+        device->SetTransform(D3DTS_WORLD, &identity);
+    }
+
+    void Quad(float x0, float y0, float x1, float y1, D3DCOLOR colour, float z = 0.5f)
+    {
+        COLOURED v[6] = {{x0, y0, z, colour}, {x1, y0, z, colour}, {x1, y1, z, colour},
+                         {x0, y0, z, colour}, {x1, y1, z, colour}, {x0, y1, z, colour}};
+        device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof v[0]), D3D_OK);
+    }
+
+    void TexturedQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, D3DCOLOR colour)
+    {
+        TEXTURED v[6] = {{x0, y0, 0.5f, colour, u0, v0}, {x1, y0, 0.5f, colour, u1, v0}, {x1, y1, 0.5f, colour, u1, v1},
+                         {x0, y0, 0.5f, colour, u0, v0}, {x1, y1, 0.5f, colour, u1, v1}, {x0, y1, 0.5f, colour, u0, v1}};
+        device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof v[0]), D3D_OK);
+    }
+
+    // ARGB of a back-buffer pixel (alpha forced to 255: X8R8G8B8).
+    DWORD Pixel(int x, int y)
+    {
+        IDirect3DSurface8* back = nullptr;
+        EXPECT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+        D3DLOCKED_RECT locked;
+        EXPECT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        DWORD value;
+        std::memcpy(&value, static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+        back->UnlockRect();
+        back->Release();
+        return value | 0xFF000000u;
+    }
+
+    IDirect3DTexture8* MakeTexture(UINT width, UINT height, const std::vector<DWORD>& texels, UINT levels = 1)
+    {
+        IDirect3DTexture8* texture = nullptr;
+        EXPECT_EQ(device->CreateTexture(width, height, levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+        D3DLOCKED_RECT locked;
+        EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        for (UINT y = 0; y < height; ++y)
+            std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, &texels[y * width], width * 4);
+        texture->UnlockRect(0);
+        return texture;
+    }
+
+    IDirect3D8* d3d = nullptr;
+    IDirect3DDevice8* device = nullptr;
+    D3DPRESENT_PARAMETERS parameters = {};
+};
+
+TEST_F(GraphicsGL, PixelCentresAreIntegerAndTheOriginIsTopLeft)
+{
+    Quad(10, 5, 20, 8, Red);
+    struct { int x, y; DWORD expected; } cases[] = {
+        {10, 5, Red}, {19, 7, Red}, {15, 6, Red},
+        {9, 5, 0xFF000000u}, {20, 7, 0xFF000000u}, {10, 4, 0xFF000000u}, {10, 8, 0xFF000000u},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Pixel(c.x, c.y), c.expected) << c.x << "," << c.y;
+}
+
+TEST_F(GraphicsGL, RowVectorMatricesLoadUnchanged)
+{
+    D3DMATRIX world = {};
+    world._11 = world._22 = world._33 = world._44 = 1.0f;
+    world._41 = 30.0f; // translation in the fourth row
+    world._42 = 20.0f;
+    device->SetTransform(D3DTS_WORLD, &world);
+    Quad(0, 0, 4, 4, Green);
+    EXPECT_EQ(Pixel(30, 20), Green);
+    EXPECT_EQ(Pixel(33, 23), Green);
+    EXPECT_EQ(Pixel(1, 1), 0xFF000000u);
+}
+
+TEST_F(GraphicsGL, ClipDepthRunsFromZeroToW)
+{
+    Quad(0, 0, 8, 8, Red, -0.2f);  // in front of the near plane: clipped
+    Quad(8, 0, 16, 8, Green, 0.0f); // on it: drawn
+    Quad(16, 0, 24, 8, Blue, 0.99f);
+    EXPECT_EQ(Pixel(4, 4), 0xFF000000u);
+    EXPECT_EQ(Pixel(12, 4), Green);
+    EXPECT_EQ(Pixel(20, 4), Blue);
+}
+
+TEST_F(GraphicsGL, ClockwiseTrianglesAreFrontFaces)
+{
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    COLOURED clockwise[3] = {{0, 0, 0.5f, Red}, {16, 0, 0.5f, Red}, {0, 16, 0.5f, Red}};
+    COLOURED anticlockwise[3] = {{32, 0, 0.5f, Green}, {32, 16, 0.5f, Green}, {48, 0, 0.5f, Green}};
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, clockwise, sizeof(COLOURED));
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, anticlockwise, sizeof(COLOURED));
+    EXPECT_EQ(Pixel(2, 2), Red);
+    EXPECT_EQ(Pixel(34, 2), 0xFF000000u);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, anticlockwise, sizeof(COLOURED));
+    EXPECT_EQ(Pixel(34, 2), Green);
+}
+
+TEST_F(GraphicsGL, ClearTouchesOnlyTheViewport)
+{
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, Red, 1.0f, 0);
+    D3DVIEWPORT8 left = {0, 0, Size / 2, Size, 0.0f, 1.0f};
+    device->SetViewport(&left);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, Blue, 1.0f, 0);
+    EXPECT_EQ(Pixel(5, 5), Blue);
+    EXPECT_EQ(Pixel(Size / 2 - 1, Size - 1), Blue);
+    EXPECT_EQ(Pixel(Size / 2, 5), Red);
+}
+
+TEST_F(GraphicsGL, ViewportsCountFromTheTopLeft)
+{
+    D3DVIEWPORT8 bottomRight = {Size / 2, Size / 2, Size / 2, Size / 2, 0.0f, 1.0f};
+    device->SetViewport(&bottomRight);
+    // The full-screen quad of the 2D projection lands in the viewport.
+    Quad(0, 0, float(Size), float(Size), Green);
+    EXPECT_EQ(Pixel(Size / 2, Size / 2), Green);
+    EXPECT_EQ(Pixel(Size - 1, Size - 1), Green);
+    EXPECT_EQ(Pixel(Size / 2 - 1, Size / 2), 0xFF000000u);
+    EXPECT_EQ(Pixel(Size / 2, Size / 2 - 1), 0xFF000000u);
+}
+
+TEST_F(GraphicsGL, TexturesStartAtTheTopLeftAndOneLevelIsEnough)
+{
+    // Mipmap filtering on a single-level texture must still sample it.
+    device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
+    IDirect3DTexture8* texture = MakeTexture(2, 2, {Red, Green, Blue, White});
+    device->SetTexture(0, texture);
+    TexturedQuad(0, 0, 16, 16, 0, 0, 1, 1, White);
+    EXPECT_EQ(Pixel(3, 3), Red);
+    EXPECT_EQ(Pixel(12, 3), Green);
+    EXPECT_EQ(Pixel(3, 12), Blue);
+    EXPECT_EQ(Pixel(12, 12), White);
+    texture->Release();
+}
+
+TEST_F(GraphicsGL, StagesWithoutTextureOrAfterADisabledOneDoNothing)
+{
+    // Stage 0 modulates with no texture bound: the vertex colour passes.
+    TexturedQuad(0, 0, 8, 8, 0, 0, 1, 1, Green);
+    EXPECT_EQ(Pixel(4, 4), Green);
+
+    // Stage 1 disabled: stage 2 would turn everything red, but is never reached.
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    device->SetTextureStageState(2, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(2, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+    device->SetRenderState(D3DRS_TEXTUREFACTOR, Red);
+    TexturedQuad(8, 0, 16, 8, 0, 0, 1, 1, Blue);
+    EXPECT_EQ(Pixel(12, 4), Blue);
+
+    // A vertex format without diffuse colour draws white.
+    device->SetVertexShader(D3DFVF_XYZ);
+    PLAIN v[3] = {{16, 0, 0.5f}, {32, 0, 0.5f}, {16, 16, 0.5f}};
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof v[0]);
+    EXPECT_EQ(Pixel(18, 2), White);
+}
+
+TEST_F(GraphicsGL, LightingWithoutVertexColourUsesTheMaterial)
+{
+    device->SetRenderState(D3DRS_LIGHTING, 1);
+    device->SetRenderState(D3DRS_AMBIENT, White);
+    D3DMATERIAL8 material = {};
+    material.Ambient = {0.0f, 0.0f, 1.0f, 1.0f};
+    material.Diffuse = {0.0f, 0.0f, 0.0f, 1.0f};
+    device->SetMaterial(&material);
+    device->SetVertexShader(D3DFVF_XYZ);
+    PLAIN v[3] = {{0, 0, 0.5f}, {16, 0, 0.5f}, {0, 16, 0.5f}};
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof v[0]);
+    EXPECT_EQ(Pixel(2, 2), Blue);
+}
+
+TEST_F(GraphicsGL, AlphaTestComparesEightBitAlphaExactly)
+{
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+    device->SetRenderState(D3DRS_ALPHAREF, 254);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    Quad(0, 0, 8, 8, 0xFEFF0000u);
+    Quad(8, 0, 16, 8, 0xFF00FF00u);
+    EXPECT_EQ(Pixel(4, 4), 0xFF000000u);
+    EXPECT_EQ(Pixel(12, 4), Green);
+}
+
+TEST_F(GraphicsGL, TextureTranslationSitsInRowTwoForPassThroughCoordinates)
+{
+    IDirect3DTexture8* texture = MakeTexture(2, 1, {Red, Green});
+    device->SetTexture(0, texture);
+    D3DMATRIX shift = {};
+    shift._11 = shift._22 = shift._33 = shift._44 = 1.0f;
+    shift._31 = 0.5f; // u + 0.5
+    device->SetTransform(D3DTS_TEXTURE0, &shift);
+    device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+    TexturedQuad(0, 0, 8, 8, 0.0f, 0.0f, 0.5f, 1.0f, White); // the left (red) half, moved right
+    EXPECT_EQ(Pixel(4, 4), Green);
+    texture->Release();
+}
+
+TEST_F(GraphicsGL, VertexBufferTriangleLandsOnItsPixels)
+{
+    IDirect3DVertexBuffer8* buffer = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(3 * sizeof(COLOURED), 0, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_MANAGED, &buffer),
+              D3D_OK);
+    uint8_t* data = nullptr;
+    ASSERT_EQ(buffer->Lock(0, 0, &data, 0), D3D_OK);
+    COLOURED v[3] = {{40, 40, 0.5f, Blue}, {60, 40, 0.5f, Blue}, {40, 60, 0.5f, Blue}};
+    std::memcpy(data, v, sizeof v);
+    buffer->Unlock();
+    device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    device->SetStreamSource(0, buffer, sizeof(COLOURED));
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
+    EXPECT_EQ(Pixel(41, 41), Blue);
+    EXPECT_EQ(Pixel(58, 58), 0xFF000000u);
+    buffer->Release();
+}
+
+TEST_F(GraphicsGL, TextureFilledOnAnotherThreadIsUploadedWhenDrawn)
+{
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+    std::thread filler([texture] {
+        D3DLOCKED_RECT locked;
+        texture->LockRect(0, &locked, nullptr, 0);
+        DWORD blue = Blue;
+        std::memcpy(locked.pBits, &blue, 4);
+        texture->UnlockRect(0);
+    });
+    filler.join();
+    device->SetTexture(0, texture);
+    TexturedQuad(0, 0, 8, 8, 0, 0, 1, 1, White);
+    EXPECT_EQ(Pixel(4, 4), Blue);
+    texture->Release();
+}
+
+TEST_F(GraphicsGL, RenderStatesMatchOpenGLAfterCreationAndReset)
+{
+    device->EndScene();
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+    GLint func = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &func);
+    EXPECT_EQ(func, GL_ALWAYS);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+
+    ASSERT_EQ(device->Reset(&parameters), D3D_OK);
+    DWORD value = 0;
+    device->GetRenderState(D3DRS_ZFUNC, &value);
+    EXPECT_EQ(value, DWORD(D3DCMP_LESSEQUAL));
+    glGetIntegerv(GL_DEPTH_FUNC, &func);
+    EXPECT_EQ(func, GL_LEQUAL);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    GLboolean mask = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+    EXPECT_TRUE(mask);
+    GLint source = 0, destination = 0;
+    glGetIntegerv(GL_BLEND_SRC_RGB, &source);
+    glGetIntegerv(GL_BLEND_DST_RGB, &destination);
+    EXPECT_EQ(source, GL_ONE);
+    EXPECT_EQ(destination, GL_ZERO);
+    device->BeginScene();
+}
+
+TEST_F(GraphicsGL, ResetRefusesWhileDefaultPoolResourcesLive)
+{
+    device->EndScene();
+    IDirect3DTexture8* target = nullptr;
+    ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target), D3D_OK);
+    EXPECT_EQ(device->Reset(&parameters), D3DERR_INVALIDCALL);
+    target->Release();
+    EXPECT_EQ(device->Reset(&parameters), D3D_OK);
+    device->BeginScene();
+}
+
+TEST_F(GraphicsGL, RenderTargetTextureIsDrawnIntoAndSampled)
+{
+    IDirect3DTexture8* target = nullptr;
+    ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target), D3D_OK);
+    IDirect3DSurface8* surface = nullptr;
+    IDirect3DSurface8* back = nullptr;
+    target->GetSurfaceLevel(0, &surface);
+    device->GetRenderTarget(&back);
+    ASSERT_EQ(device->SetRenderTarget(surface, nullptr), D3D_OK);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, Blue, 1.0f, 0);
+    Quad(0, 0, float(Size), float(Size / 2), Red); // the top half of the target
+    ASSERT_EQ(device->SetRenderTarget(back, nullptr), D3D_OK);
+    device->SetTexture(0, target);
+    TexturedQuad(0, 0, 16, 16, 0, 0, 1, 1, White);
+    EXPECT_EQ(Pixel(8, 2), Red);
+    EXPECT_EQ(Pixel(8, 13), Blue);
+    device->SetTexture(0, nullptr);
+    surface->Release();
+    back->Release();
+    target->Release();
+}
+
+} // namespace
+

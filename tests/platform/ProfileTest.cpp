@@ -1,0 +1,180 @@
+#include "platform/Profile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+struct ProfileTest : ::testing::Test {
+    fs::path root;
+    std::string file;
+
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() / ("profile-" + std::to_string(::getpid()));
+        fs::create_directories(root);
+        file = (root / "settings.ini").string();
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    void Put(const std::string& text)
+    {
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    std::string Get(const std::string& name = "settings.ini")
+    {
+        std::ifstream in(root / name, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::string Read(const char* section, const char* key, const char* fallback = "<default>")
+    {
+        char buffer[256];
+        GetPrivateProfileStringA(section, key, fallback, buffer, sizeof buffer, file.c_str());
+        return buffer;
+    }
+};
+
+// A file as another tool or a hand edit leaves it: a byte-order mark, CR LF
+// and bare LF lines, blanks everywhere, odd case, comments, a repeated
+// section and a repeated key.
+const char* const HandEdited =
+    "\xEF\xBB\xBF; written by hand\r\n"
+    "  [ graphics ]  \r\n"
+    "Width = 800\r\n"
+    "\tHEIGHT\t=\t600\t\n"
+    "gamma=\n"
+    "Title = \"  quoted  \"\n"
+    "Single='x'\n"
+    "Half=\"open\n"
+    ";Width=1\n"
+    "no equals sign here\n"
+    "width=999\n"
+    "[System]\n"
+    "Path=C:\\Games\\x=y\n"
+    "[GRAPHICS]\n"
+    "Depth=32\n";
+
+} // namespace
+
+TEST_F(ProfileTest, ReadsMatchSectionsAndKeysWithoutCaseAndIgnoreBlanks)
+{
+    Put(HandEdited);
+    struct CASE {
+        const char* section;
+        const char* key;
+        const char* want;
+    } cases[] = {
+        {"Graphics", "width", "800"},       // the first of two equal keys
+        {"GRAPHICS", "Height", "600"},      // tabs around key and value
+        {"graphics", "Gamma", ""},          // present but empty: not the default
+        {"Graphics", "Title", "  quoted  "}, // one pair of quotes removed, inner blanks kept
+        {"Graphics", "Single", "x"},
+        {"Graphics", "Half", "\"open"},     // unmatched quote stays
+        {"Graphics", "Depth", "<default>"}, // only the first section of a name counts
+        {"System", "Path", "C:\\Games\\x=y"}, // the first '=' splits
+        {"System", "Width", "<default>"},
+        {"Missing", "Width", "<default>"},
+        {"Graphics", "no equals sign here", "<default>"},
+        {"Graphics", ";Width", "<default>"}, // comments are never keys
+    };
+    for (const CASE& c : cases) EXPECT_EQ(Read(c.section, c.key), c.want) << c.section << "/" << c.key;
+}
+
+TEST_F(ProfileTest, MissingFileOrNullDefaultGivesDefaultOrEmpty)
+{
+    EXPECT_EQ(Read("Graphics", "Width", "640"), "640");
+    char buffer[8] = "junk";
+    EXPECT_EQ(GetPrivateProfileStringA("Graphics", "Width", nullptr, buffer, sizeof buffer, file.c_str()), 0u);
+    EXPECT_STREQ(buffer, "");
+}
+
+TEST_F(ProfileTest, ValuesAreCutToTheBufferAndAlwaysTerminated)
+{
+    const std::string longValue(300, 'v');
+    Put("[S]\nk=" + longValue + "\n");
+    char buffer[256];
+    EXPECT_EQ(GetPrivateProfileStringA("S", "k", "", buffer, sizeof buffer, file.c_str()), 255u);
+    EXPECT_EQ(std::string(buffer), longValue.substr(0, 255));
+    char small[4];
+    EXPECT_EQ(GetPrivateProfileStringA("S", "k", "", small, sizeof small, file.c_str()), 3u);
+    EXPECT_STREQ(small, "vvv");
+    EXPECT_EQ(GetPrivateProfileStringA("S", "k", "", small, 0, file.c_str()), 0u);
+}
+
+TEST_F(ProfileTest, IntegersTakeLeadingDigitsElseZero)
+{
+    Put("[N]\na=42\nb= -7\nc=0x1F\nd=12abc\ne=abc\nf=\ng=+3\nh=4294967295\ni=0xZ\n");
+    struct CASE {
+        const char* key;
+        int32_t want;
+    } cases[] = {
+        {"a", 42}, {"b", -7}, {"c", 31}, {"d", 12}, {"e", 0},
+        {"f", 99},   // empty counts as missing
+        {"g", 3}, {"h", -1}, {"i", 0}, {"missing", 99},
+    };
+    for (const CASE& c : cases)
+        EXPECT_EQ(GetPrivateProfileIntA("N", c.key, 99, file.c_str()), c.want) << c.key;
+}
+
+TEST_F(ProfileTest, WritesReplaceInPlaceOrAppendAndKeepTheRestByteForByte)
+{
+    struct CASE {
+        const char* name;
+        const char* before; // null: no file yet
+        const char* section;
+        const char* key;
+        const char* value;
+        const char* after;
+    } cases[] = {
+        {"new file", nullptr, "Physics", "Gravity", "-9.81", "[Physics]\r\nGravity=-9.81\r\n"},
+        {"in place, spacing kept", "[Graphics]\n  Width =  640  \n; note\n", "GRAPHICS", "width", "800",
+         "[Graphics]\n  Width =  800  \n; note\n"},
+        {"quoted value replaced", "[A]\nk=\"old\"\r\n", "A", "K", "new", "[A]\nk=new\r\n"},
+        {"empty value filled", "[A]\nk=\nz=1\n", "A", "k", "5", "[A]\nk=5\nz=1\n"},
+        {"new key after the section's last entry", "[A]\nx=1\n\n; about B\n[B]\ny=2\n", "a", "z", "3",
+         "[A]\nx=1\nz=3\n\n; about B\n[B]\ny=2\n"},
+        {"new key in an empty section", "[A]\n[B]\n", "B", "k", "v", "[A]\n[B]\nk=v\n"},
+        {"new section, last line unterminated", "[A]\nx=1", "B", "y", "2", "[A]\nx=1\n[B]\ny=2\n"},
+        {"CR LF file keeps CR LF", "[A]\r\nx=1\r\n", "A", "y", "2", "[A]\r\nx=1\r\ny=2\r\n"},
+        {"empty file", "", "S", "k", "", "[S]\r\nk=\r\n"},
+    };
+    for (const CASE& c : cases) {
+        fs::remove(file);
+        if (c.before) Put(c.before);
+        EXPECT_TRUE(WritePrivateProfileStringA(c.section, c.key, c.value, file.c_str())) << c.name;
+        EXPECT_EQ(Get(), c.after) << c.name;
+        EXPECT_EQ(Read(c.section, c.key), c.value) << c.name;
+    }
+}
+
+TEST_F(ProfileTest, FileNameIsMatchedWithoutCaseAndBackslashesWork)
+{
+    Put("[Graphics]\nWidth=800\n");
+    const std::string other = root.string() + "\\SETTINGS.ini";
+    char buffer[16];
+    GetPrivateProfileStringA("Graphics", "Width", "", buffer, sizeof buffer, other.c_str());
+    EXPECT_STREQ(buffer, "800");
+    EXPECT_TRUE(WritePrivateProfileStringA("Graphics", "Width", "1024", other.c_str()));
+    EXPECT_EQ(Get(), "[Graphics]\nWidth=1024\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
+}
+
+TEST_F(ProfileTest, WriteIntoAMissingFolderFailsAndCreatesNothing)
+{
+    const std::string inMissing = (root / "no" / "such" / "x.ini").string();
+    EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "v", inMissing.c_str()));
+    EXPECT_FALSE(fs::exists(root / "no"));
+    EXPECT_FALSE(WritePrivateProfileStringA("S", nullptr, "v", file.c_str()));
+    EXPECT_FALSE(fs::exists(file));
+}

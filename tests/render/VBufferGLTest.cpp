@@ -1,0 +1,70 @@
+// A vertex buffer made, filled and drawn through a video card on the OpenGL
+// device: the triangle lands on the expected pixels.
+#include "render/VBuffer.h"
+#include "render/VShader.h"
+#include "render/VideoCard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+TEST(VertexBufferGL, FilledTriangleLandsOnItsPixels)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    Direct3D = Direct3DCreate8(D3D_SDK_VERSION);
+    ASSERT_NE(Direct3D, nullptr);
+    VIDEO_CARD* card = new VIDEO_CARD(0);
+    VideoCards[0] = card;
+    D3DPRESENT_PARAMETERS p = {};
+    p.BackBufferWidth = p.BackBufferHeight = 32;
+    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    p.Windowed = 1;
+    p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+    ASSERT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &card->device),
+              D3D_OK);
+    card->ReadRenderState();
+    card->SetShader(0, new VSHADER_DEFAULT(card));
+
+    struct VERTEX { float x, y, z; uint32_t colour; };
+    // Clip-space coordinates under identity transforms: the top-left half of the target.
+    VERTEX vertices[3] = {{-1, 1, 0.5f, 0xFF00FF00u}, {1, 1, 0.5f, 0xFF00FF00u}, {-1, -1, 0.5f, 0xFF00FF00u}};
+    uint16_t indices[3] = {0, 1, 2};
+    VERTEX_BUFFER buffer;
+    buffer.Create(0, 3, 3, D3DFVF_XYZ | D3DFVF_DIFFUSE, sizeof(VERTEX), true);
+    buffer.Fill(vertices, indices);
+
+    card->SetRenderState(D3DRS_LIGHTING, 0);
+    card->device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    card->device->BeginScene();
+    card->GetShader(0)->Set(buffer.fvf, nullptr, 0);
+    buffer.Select(0);
+    ASSERT_EQ(card->device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 0, 1), D3D_OK);
+    card->device->EndScene();
+
+    IDirect3DSurface8* back = nullptr;
+    card->device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    auto pixel = [&](int x, int y) {
+        uint32_t value;
+        std::memcpy(&value, static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+        return value & 0xFFFFFFu;
+    };
+    EXPECT_EQ(pixel(2, 2), 0x00FF00u);
+    EXPECT_EQ(pixel(29, 1), 0x00FF00u);
+    EXPECT_EQ(pixel(29, 29), 0u);
+    back->UnlockRect();
+    back->Release();
+
+    buffer.Release();
+    delete card;
+    VideoCards[0] = nullptr;
+    Direct3D->Release();
+    Direct3D = nullptr;
+}
+
+} // namespace
+
