@@ -54,6 +54,14 @@ void OutputCallback(void* userdata, Uint8* stream, int length)
                                              length / int(2 * sizeof(int16_t)));
 }
 
+// Leaves SDL altogether when sound was its last user, so that what SDL set
+// up for itself on the way (its session-bus connection) goes as well.
+void QuitAudio()
+{
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
 bool FormatIsPlayable(const WAVEFORMATEX* f)
 {
     if (!f) return false;
@@ -263,7 +271,7 @@ uint32_t IDirectSound8::Release()
     if (left == 0) {
         if (device->output) {
             SDL_CloseAudioDevice(device->output);
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            QuitAudio();
         }
         {
             std::lock_guard<std::mutex> hold(LiveLock);
@@ -380,6 +388,7 @@ HRESULT DirectSoundCreate8(const void* deviceId, IDirectSound8** sound, void* ou
 
     if (!ManualOutput.load()) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            QuitAudio();
             delete device;
             return DSERR_NODRIVER;
         }
@@ -393,7 +402,7 @@ HRESULT DirectSoundCreate8(const void* deviceId, IDirectSound8** sound, void* ou
         SDL_AudioSpec have = {};
         device->output = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (device->output == 0) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            QuitAudio();
             delete device;
             return DSERR_NODRIVER;
         }
