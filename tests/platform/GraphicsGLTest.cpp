@@ -363,9 +363,3 @@ TEST_F(GraphicsGL, RenderTargetTextureIsDrawnIntoAndSampled)
 }
 
 } // namespace
-
-// SDL's start-up of the video subsystem leaves a D-Bus connection behind.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}

@@ -67,8 +67,3 @@ TEST(VertexBufferGL, FilledTriangleLandsOnItsPixels)
 }
 
 } // namespace
-
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
