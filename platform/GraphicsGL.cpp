@@ -414,8 +414,7 @@ private:
                 glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(texture->width), GLsizei(texture->height), 0, GL_BGRA,
                              GL_UNSIGNED_BYTE, nullptr);
         } else {
-            texture->dirty.store(false, std::memory_order_relaxed);
-            std::atomic_thread_fence(std::memory_order_acquire);
+            texture->dirty.exchange(false, std::memory_order_acquire); // pairs with UnlockRect's release
             GL_FORMAT f;
             TextureFormat(texture->format, &f);
             for (UINT level = 0; level < texture->levels; ++level) {
