@@ -35,6 +35,33 @@ void CopyText(char* to, size_t size, const std::string& text)
     std::snprintf(to, size, "%s", text.c_str());
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The part of text that reads as a decimal number: blanks, a sign, digits
+// with at most one point, and an exponent with digits. This C library's
+// "%f" would also take "inf", "nan" and hexadecimal numbers; a hand-edited
+// "nan" must leave a setting as it was, not poison it.
+std::string DecimalPrefix(const char* text)
+{
+    const char* end = text;
+    while (*end == ' ' || *end == '\t') ++end;
+    if (*end == '+' || *end == '-') ++end;
+    int digits = 0;
+    for (; IsDigit(*end); ++end) ++digits;
+    if (*end == '.') ++end;
+    for (; IsDigit(*end); ++end) ++digits;
+    if (digits == 0) return "";
+    if (*end == 'e' || *end == 'E') {
+        const char* exponent = end + 1;
+        if (*exponent == '+' || *exponent == '-') ++exponent;
+        if (IsDigit(*exponent)) {
+            while (IsDigit(*exponent)) ++exponent;
+            end = exponent;
+        }
+    }
+    return std::string(text, end);
+}
+
 } // namespace
 
 CONFIG::CONFIG(const char* sectionName, const char* file)
@@ -76,7 +103,7 @@ float CONFIG::ReadFloat(const char* key, float& field, float defaultValue)
     std::snprintf(defaultText, sizeof defaultText, "%f", double(defaultValue));
     platform::GetPrivateProfileStringA(section, key, defaultText, text, sizeof text, path);
     float value;
-    if (std::sscanf(text, "%f", &value) == 1) field = value;
+    if (std::sscanf(DecimalPrefix(text).c_str(), "%f", &value) == 1) field = value;
     return field;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -128,6 +129,30 @@ TEST_F(ConfigTest, TypedReadsTakeDefaultsAndKeepFloatsThatDoNotScan)
     other.Load();
     EXPECT_FLOAT_EQ(other.speed, 2.5f);
     EXPECT_FALSE(other.sound);
+}
+
+TEST_F(ConfigTest, FloatsScanOnlyDecimalTextAndKeepTheFieldOtherwise)
+{
+    SetBase("KESTRIX.INI");
+    const float kept = 7.0f;
+    struct CASE {
+        const char* text;
+        float want;
+    } cases[] = {
+        {"2.5xyz", 2.5f}, {"1e3", 1000.0f}, {"-.5", -0.5f}, {"7.", 7.0f}, {"1e+", 1.0f}, {"0x10", 0.0f},
+        {"nan", kept},    {"INF", kept},    {"-inf", kept}, {"infinity", kept}, {".", kept}, {"-", kept},
+    };
+    std::ofstream file("KESTRIX.ini");
+    file << "[Tuning]\n";
+    for (size_t i = 0; i < std::size(cases); ++i) file << "K" << i << "=" << cases[i].text << "\n";
+    file.close();
+    TEST_CONFIG config;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        float field = kept;
+        const std::string key = "K" + std::to_string(i);
+        EXPECT_EQ(config.ReadFloat(key.c_str(), field, 1.0f), cases[i].want) << cases[i].text;
+        EXPECT_EQ(field, cases[i].want) << cases[i].text;
+    }
 }
 
 TEST_F(ConfigTest, SaveWritesItsOwnOrderAndReplacesKnownKeysInPlace)
