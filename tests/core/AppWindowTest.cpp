@@ -1,5 +1,6 @@
 #include "core/AppWindow.h"
 
+#include "FileTestSupport.h"
 #include "core/Timer.h"
 #include "core/WindowResources.h"
 #include "platform/MessageBox.h"
@@ -37,16 +38,6 @@ void RestoreStartValues()
     WindowMessageCallback = nullptr;
     FullScreenQuery = nullptr;
     OsIsWin2000 = false;
-}
-
-const char* CatchThrow(void (*body)())
-{
-    try {
-        body();
-    } catch (const char* text) {
-        return text;
-    }
-    return nullptr;
 }
 
 // The window under test is a null window: its messages are the ones a test
@@ -145,19 +136,17 @@ TEST_F(AppWindowTest, WithoutFocusThePumpWaitsUntilTheFocusComesBack)
 TEST_F(AppWindowTest, ClosingTheWindowMakesEveryLaterPumpThrowUserExited)
 {
     PostMessageA(app->window, WM_CLOSE, 0, 0);
-    const char* text = CatchThrow(PumpMessages);
-    ASSERT_NE(text, nullptr);
-    EXPECT_STREQ(text, "USER EXITED");
+    EXPECT_EQ(Fatal(PumpMessages), "USER EXITED");
     EXPECT_TRUE(QuitRequested);
     EXPECT_EQ(app->window, nullptr);
-    EXPECT_STREQ(CatchThrow(PumpMessages), "USER EXITED");
+    EXPECT_EQ(Fatal(PumpMessages), "USER EXITED");
 }
 
 TEST_F(AppWindowTest, ClosingWhileUnfocusedEndsTheWaitToo)
 {
     PostMessageA(app->window, WM_KILLFOCUS, 0, 0);
     PostMessageA(app->window, WM_CLOSE, 0, 0);
-    EXPECT_STREQ(CatchThrow(PumpMessages), "USER EXITED");
+    EXPECT_EQ(Fatal(PumpMessages), "USER EXITED");
 }
 
 TEST_F(AppWindowTest, ExitAndAltF4FromTheKeyboardEndTheProgram)
@@ -170,7 +159,7 @@ TEST_F(AppWindowTest, ExitAndAltF4FromTheKeyboardEndTheProgram)
         } else {
             PostMessageA(app->window, WM_KEYDOWN, 'Q', MOD_CONTROL);
         }
-        EXPECT_STREQ(CatchThrow(PumpMessages), "USER EXITED") << altF4;
+        EXPECT_EQ(Fatal(PumpMessages), "USER EXITED") << altF4;
         EXPECT_FALSE(IsWindow(app->window));
     }
 }
@@ -293,7 +282,7 @@ TEST(AppWindowRealTest, RealWindowIsCreatedShownPumpedAndClosed)
     EXPECT_TRUE(WindowActive);
     for (int frame = 0; frame < 10; ++frame) PumpMessages();
     PostMessageA(app->window, WM_CLOSE, 0, 0);
-    EXPECT_STREQ(CatchThrow(PumpMessages), "USER EXITED");
+    EXPECT_EQ(Fatal(PumpMessages), "USER EXITED");
     EXPECT_EQ(app->window, nullptr);
     delete app;
     AppWindow = nullptr;

@@ -1,5 +1,7 @@
 #include "core/Config.h"
 
+#include "FileTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -11,7 +13,6 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -41,24 +42,17 @@ public:
     }
 };
 
-// Runs each test in a folder of its own, as the program runs in its
+// Runs each test in a scratch folder of its own, as the program runs in its
 // installation folder, with an empty base path.
-struct ConfigTest : ::testing::Test {
-    fs::path root;
-    fs::path previous;
-
+struct ConfigTest : FileSystemTest {
     void SetUp() override
     {
-        previous = fs::current_path();
-        root = fs::temp_directory_path() / ("config-" + std::to_string(::getpid()));
-        fs::create_directories(root);
-        fs::current_path(root);
+        FileSystemTest::SetUp();
         IniBasePath[0] = '\0';
     }
     void TearDown() override
     {
-        fs::current_path(previous);
-        fs::remove_all(root);
+        FileSystemTest::TearDown();
         IniBasePath[0] = '\0';
     }
     static void SetBase(const std::string& base) { std::snprintf(IniBasePath, sizeof IniBasePath, "%s", base.c_str()); }

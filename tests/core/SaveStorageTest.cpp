@@ -1,5 +1,6 @@
 #include "core/SaveStorage.h"
 
+#include "FileTestSupport.h"
 #include "core/FileSystem.h"
 #include "core/Memory.h"
 
@@ -12,7 +13,6 @@
 #include <iterator>
 #include <string>
 #include <sys/resource.h>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -31,20 +31,15 @@ void CountFileError(int code, const char* text)
     if (code == 6) ++FileErrors;
 }
 
-// Each test gets its own per-user folder ($XDG_DATA_HOME) and its own
-// current folder.
-struct SaveStorageTest : ::testing::Test {
-    fs::path root;
-    fs::path previous;
+// Each test gets its own scratch folder as the current folder, with the
+// per-user folder ($XDG_DATA_HOME) inside it.
+struct SaveStorageTest : FileSystemTest {
     std::string savedData;
     bool hadData = false;
 
     void SetUp() override
     {
-        root = fs::temp_directory_path() / ("save-" + std::to_string(::getpid()));
-        fs::create_directories(root / "work");
-        previous = fs::current_path();
-        fs::current_path(root / "work");
+        FileSystemTest::SetUp();
         if (const char* v = std::getenv("XDG_DATA_HOME")) hadData = true, savedData = v;
         ::setenv("XDG_DATA_HOME", (root / "appdata").c_str(), 1);
         SaveStorage.Init("Kestrix", "harrowdel", "kestrix", "Kestrix", "Kestrix", "");
@@ -54,20 +49,15 @@ struct SaveStorageTest : ::testing::Test {
     void TearDown() override
     {
         SetLogSink(nullptr);
-        FileSystem.FileErrorCallback = nullptr;
         if (hadData) ::setenv("XDG_DATA_HOME", savedData.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
-        fs::current_path(previous);
-        fs::remove_all(root);
+        FileSystemTest::TearDown();
     }
-    fs::path SaveFile() { return root / "appdata" / "harrowdel" / "kestrix" / "KESTRIX"; }
+    static constexpr const char* SaveName = "appdata/harrowdel/kestrix/KESTRIX";
+    fs::path SaveFile() { return root / SaveName; }
     static BYTES Bytes(const fs::path& file)
     {
         std::ifstream in(file, std::ios::binary);
         return BYTES(std::istreambuf_iterator<char>(in), {});
-    }
-    static void Put(const fs::path& file, const BYTES& bytes)
-    {
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 };
 
@@ -106,9 +96,9 @@ TEST_F(SaveStorageTest, WithoutAPerUserFolderTheSaveGoesToSaves)
     EXPECT_STREQ(SaveStorage.GetFolder(), "Saves");
     const uint8_t data[2] = {7, 9};
     ASSERT_EQ(SaveStorage.Save("Kestrix", data, 2), SAVE_DONE);
-    EXPECT_EQ(Bytes(root / "work" / "Saves" / "KESTRIX"), (BYTES{16, 0, 0, 0, 7, 9}));
+    EXPECT_EQ(Bytes(root / "Saves" / "KESTRIX"), (BYTES{16, 0, 0, 0, 7, 9}));
     EXPECT_EQ(SaveStorage.Delete("Kestrix"), SAVE_DONE);
-    EXPECT_FALSE(fs::exists(root / "work" / "Saves" / "KESTRIX"));
+    EXPECT_FALSE(fs::exists(root / "Saves" / "KESTRIX"));
     EXPECT_EQ(SaveStorage.Delete("Kestrix"), SAVE_DONE); // missing is not an error
 }
 
@@ -132,7 +122,7 @@ TEST_F(SaveStorageTest, LoadRefusesWrongSizesAndChecksums)
     };
     for (const CASE& c : cases) {
         fs::remove(SaveFile());
-        if (!c.file.empty()) Put(SaveFile(), c.file);
+        if (!c.file.empty()) Write(SaveName, c.file);
         Logged.clear();
         BYTES data(8, 0xEE);
         EXPECT_EQ(SaveStorage.Load("Kestrix", data.data(), c.length), SAVE_FAILED) << c.name;
@@ -142,7 +132,7 @@ TEST_F(SaveStorageTest, LoadRefusesWrongSizesAndChecksums)
         }
     }
     // An empty save is a valid one: sum 0, no data.
-    Put(SaveFile(), {0, 0, 0, 0});
+    Write(SaveName, BYTES{0, 0, 0, 0});
     EXPECT_EQ(SaveStorage.Load("Kestrix", nullptr, 0), SAVE_DONE);
 }
 
@@ -190,7 +180,7 @@ TEST_F(SaveStorageTest, ASaveThatFailsMidwayLeavesTheOldFileWhole)
 
 TEST_F(SaveStorageTest, AFolderThatCannotBeMadeFailsCleanly)
 {
-    Put(root / "appdata", {1}); // a file where the per-user folder should be
+    Write("appdata", BYTES{1}); // a file where the per-user folder should be
     EXPECT_EQ(SaveStorage.CreateFolder(), SAVE_FAILED);
     const uint8_t data[1] = {1};
     EXPECT_EQ(SaveStorage.Save("Kestrix", data, 1), SAVE_FAILED);
