@@ -179,7 +179,11 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
 {
     if (!section || !key || !value || !file) return false;
     const std::string path = ResolveDiskPath(file);
-    std::string text = ReadWholeFile(path).value_or("");
+    std::optional<std::string> existing = ReadWholeFile(path);
+    // A file that is there but cannot be read must not be replaced by one
+    // holding nothing but this key.
+    if (!existing && ::access(path.c_str(), F_OK) == 0) return false;
+    std::string text = existing.value_or("");
     const char* eol = text.find("\r\n") != std::string::npos ? "\r\n"
                       : text.find('\n') != std::string::npos ? "\n" : "\r\n";
     if (!text.empty() && text.back() != '\n') text += eol;

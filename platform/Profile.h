@@ -32,8 +32,8 @@ int32_t GetPrivateProfileIntA(const char* section, const char* key, int32_t defa
 // end of the file; a missing file is created. New lines follow the file's own
 // line ends (CR LF for a new file). The file is replaced in one step, so a
 // failed write leaves the old one whole. Returns false, changing nothing, when
-// the file cannot be written (its folder missing, for example) or an argument
-// is null.
+// the file is there but cannot be read, cannot be written (its folder
+// missing, for example) or an argument is null.
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* file);
 
 } // namespace platform

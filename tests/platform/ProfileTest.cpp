@@ -178,3 +178,14 @@ TEST_F(ProfileTest, WriteIntoAMissingFolderFailsAndCreatesNothing)
     EXPECT_FALSE(WritePrivateProfileStringA("S", nullptr, "v", file.c_str()));
     EXPECT_FALSE(fs::exists(file));
 }
+
+TEST_F(ProfileTest, AFileThatCannotBeReadIsNotReplaced)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "every file is readable to root";
+    Put("[Graphics]\nWidth=800\n");
+    fs::permissions(file, fs::perms::owner_write);
+    const bool written = WritePrivateProfileStringA("Graphics", "Height", "600", file.c_str());
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(Get(), "[Graphics]\nWidth=800\n");
+}
