@@ -304,7 +304,7 @@ TEST_F(CardTest, LockedElementsReadAndWrite)
     std::memcpy(vertices + 36 + 24, &colour, 4);
     float uv[2] = {0.25f, 0.75f};
     std::memcpy(vertices + 36 + 28, uv, 8);
-    VERTEX_ELEMENT p = buffer.GetPosition(1);
+    VECTOR p = buffer.GetPosition(1);
     EXPECT_EQ(p.y, 2.0f);
     EXPECT_EQ(p.w, 1.0f);
     EXPECT_EQ(buffer.GetNormal(1).y, 1.0f);
