@@ -230,7 +230,9 @@ void TEXTURE::Upload(const TEXTURE_RECORD* record, int code)
     for (int i = 0; i < ImageCount(); ++i) {
         IDirect3DTexture8* texture = GetTexture(i / stride, i % stride);
         if (!texture) continue;
-        const uint8_t* data = FrameData(record, i / stride).data;
+        FRAME_DATA frame = FrameData(record, i / stride);
+        const uint8_t* data = frame.data;
+        sourceLimit = frame.data + frame.size;
         const uint8_t* palette = data + paletteBytes * uint64_t(i % stride);
         const uint8_t* pixels = data + paletteBytes * uint64_t(palettes);
         for (int l = 0; l < levels; ++l) {
@@ -240,6 +242,7 @@ void TEXTURE::Upload(const TEXTURE_RECORD* record, int code)
             D3D_CHECK(".\\Texture", texture->UnlockRect(UINT(l)));
         }
     }
+    sourceLimit = nullptr;
 }
 
 // ---- conversion ---------------------------------------------------------------
@@ -251,7 +254,7 @@ struct BGRA {
 };
 
 // Pixel x of a source row as 8-bit blue, green, red, alpha.
-BGRA ReadPixel(int code, const uint8_t* row, int x, const uint8_t* palette)
+BGRA ReadPixel(int code, const uint8_t* row, int x, const uint8_t* palette, const uint8_t* limit)
 {
     switch (code) {
     case SOURCE_P8: {
@@ -259,7 +262,7 @@ BGRA ReadPixel(int code, const uint8_t* row, int x, const uint8_t* palette)
         return {entry[0], entry[1], entry[2], entry[3]};
     }
     case SOURCE_P4: {
-        uint8_t byte = row[x / 2];
+        uint8_t byte = limit && row + x / 2 >= limit ? 0 : row[x / 2];
         const uint8_t* entry = palette + size_t((x & 1) ? byte & 15 : byte >> 4) * 4;
         return {entry[0], entry[1], entry[2], entry[3]};
     }
@@ -340,7 +343,7 @@ const uint8_t* TEXTURE::ConvertImage(const TEXTURE_RECORD* record, int level, co
         const uint8_t* row = rows + size_t(y) * rowBytes;
         uint8_t* out = target + size_t(y) * locked.Pitch;
         for (int x = 0; x < w; ++x) {
-            BGRA p = ReadPixel(source, row, x, palette);
+            BGRA p = ReadPixel(source, row, x, palette, source == SOURCE_P4 ? sourceLimit : nullptr);
             switch (code) {
             case CLASS_0888:
                 out[3 * x] = p.b, out[3 * x + 1] = p.g, out[3 * x + 2] = p.r;

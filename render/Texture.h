@@ -114,6 +114,9 @@ public:
     VIDEO_CARD* card = nullptr;
     IDirect3DBaseTexture8** images = nullptr; // ImageCount entries, owned
     TEXTURE_RECORD* keptRecord = nullptr;     // owned
+    // The end of the frame being converted: the last pixel of a 4-bit row
+    // of odd width lies beyond the row, and past the frame it reads as 0.
+    const uint8_t* sourceLimit = nullptr;
 
 protected:
     // Each image as a managed texture of format, then Upload.
