@@ -195,6 +195,8 @@ void TEXTURE::CreateImages(const TEXTURE_RECORD* record, D3DFORMAT format, int c
 {
     bitsPerPixel = bits;
     if (keep) return;
+    // A bad record is turned away before any device memory is spent on it.
+    CheckFrames(record);
     for (int i = 0; i < ImageCount(); ++i) {
         IDirect3DTexture8* texture = nullptr;
         D3D_CHECK(".\\Texture", card->device->CreateTexture(UINT(width), UINT(height), UINT(levels), 0, format,
@@ -211,20 +213,26 @@ void TEXTURE_PIXELS::Create(const TEXTURE_RECORD* record, VIDEO_CARD* onCard, bo
     CreateImages(record, format, code, bits, keep);
 }
 
+void TEXTURE::CheckFrames(const TEXTURE_RECORD* record) const
+{
+    if (!record || !record->block) return;
+    // Every frame must hold what its palettes and levels take before any of
+    // it is read. The last row of a 4-bit level of odd width reads one byte
+    // past its row; that byte is guarded when it is read.
+    uint64_t needed = PaletteBytes(record->format) * uint64_t(palettes);
+    for (int l = 0; l < levels; ++l)
+        needed += SourceLevelBytes(record->format, uint64_t(width >> l), uint64_t(height >> l));
+    for (int f = 0; f < frames; ++f)
+        if (FrameData(record, f).size < needed) BadRecord("frame data shorter than its levels", f);
+}
+
 void TEXTURE::Upload(const TEXTURE_RECORD* record, int code)
 {
     classCode = code;
     flags &= ~TEXTURE_FLAG_PARTIAL_ALPHA;
     if (!record || !record->block) return;
-
-    // Every frame must hold what its palettes and levels take before any of
-    // it is read.
+    CheckFrames(record);
     uint64_t paletteBytes = PaletteBytes(record->format);
-    uint64_t needed = paletteBytes * uint64_t(palettes);
-    for (int l = 0; l < levels; ++l)
-        needed += SourceLevelBytes(record->format, uint64_t(width >> l), uint64_t(height >> l));
-    for (int f = 0; f < frames; ++f)
-        if (FrameData(record, f).size < needed) BadRecord("frame data shorter than its levels", f);
 
     int stride = palettes > 1 ? palettes : 1;
     for (int i = 0; i < ImageCount(); ++i) {

@@ -119,6 +119,9 @@ public:
     const uint8_t* sourceLimit = nullptr;
 
 protected:
+    // Fatal unless every frame's entry lies in the record's block and holds
+    // the bytes its palettes and levels take.
+    void CheckFrames(const TEXTURE_RECORD* record) const;
     // Each image as a managed texture of format, then Upload.
     void CreateImages(const TEXTURE_RECORD* record, D3DFORMAT format, int code, int bits, bool keep);
 };

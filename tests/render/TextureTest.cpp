@@ -2,7 +2,7 @@
 // and frames, the checks on texture records, and DXT1 decoding from hand-made
 // blocks and against an outside encoder and decoder (libsquish).
 #include "core/Config.h"
-#include "fixtures/Bytes.h"
+#include "fixtures/TextureRecords.h"
 #include "platform/GraphicsNull.h"
 #include "render/Dxtc.h"
 #include "render/Texture.h"
@@ -29,41 +29,11 @@ template <typename F> std::string Fatal(F body)
     return "(nothing thrown)";
 }
 
-// A bank block holding one texture record at 0, its frame table at 32 and
-// the frames' data after it, written from the byte layout.
-struct RECORD_SPEC {
-    uint8_t levels = 1, palettes = 0, frames = 1;
-    uint32_t format = 2;
-    uint32_t width = 1, height = 1;
-    float frameTime = 1.0f;
-    uint32_t flags = 0;
-    std::vector<std::vector<uint8_t>> frameData = {{}};
-};
+using RECORD_SPEC = fixtures::TEXTURE_SPEC;
 
 std::vector<uint8_t> BlockOf(const RECORD_SPEC& spec)
 {
-    fixtures::BYTES out;
-    uint32_t total = 0;
-    for (const auto& data : spec.frameData) total += uint32_t(data.size());
-    out.U8(spec.levels);
-    out.U8(spec.palettes);
-    out.U8(spec.frames);
-    out.U8(0);
-    out.U32(spec.format);
-    out.U32(32); // frame table
-    out.U32(spec.width);
-    out.U32(spec.height);
-    out.F32(spec.frameTime);
-    out.U32(spec.flags);
-    out.U32(total);
-    uint32_t offset = 32 + 8 * uint32_t(spec.frameData.size());
-    for (const auto& data : spec.frameData) {
-        out.U32(offset);
-        out.U32(uint32_t(data.size()));
-        offset += uint32_t(data.size());
-    }
-    for (const auto& data : spec.frameData) out.Raw(data.data(), data.size());
-    return out.data;
+    return fixtures::TextureBlock(spec);
 }
 
 class TextureTest : public ::testing::Test {
