@@ -2,6 +2,8 @@
 // and frames, the checks on texture records, and DXT1 decoding from hand-made
 // blocks and against an outside encoder and decoder (libsquish).
 #include "core/Config.h"
+#include "core/FileHandle.h"
+#include "fixtures/Bytes.h"
 #include "fixtures/TextureRecords.h"
 #include "platform/GraphicsNull.h"
 #include "render/Dxtc.h"
@@ -384,6 +386,43 @@ TEST_F(TextureTest, KeptRecordsHaveNoImagesUntilStreamed)
     TEXTURE* texture = card->TextureArray[slot];
     EXPECT_TRUE(texture->kept);
     EXPECT_EQ(texture->GetTexture(0, 0), nullptr);
+}
+
+TEST_F(TextureTest, StreamingReadsTheKeptDataAndReleaseReturnsToKept)
+{
+    // In the file: 12 bytes of something else, then the frame table (its
+    // offsets are rebuilt as running sums) and two frames of 2 × 1 pixels.
+    fixtures::BYTES file;
+    file.Raw("twelve bytes", 12);
+    file.U32(0xDEAD), file.U32(8), file.U32(0xBEEF), file.U32(8);
+    file.Raw("\x01\x00\x00\xFF\x02\x00\x00\xFF\x03\x00\x00\xFF\x04\x00\x00\xFF", 16);
+    RECORD_SPEC spec;
+    spec.frames = 2;
+    spec.width = 2;
+    spec.frameData = {std::vector<uint8_t>(8), std::vector<uint8_t>(8)};
+    card->modes[card->modeIndex].textureMap[2] = CLASS_8888;
+    block = BlockOf(spec);
+    TEXTURE_RECORD record = TEXTURE_RECORD::Read(block.data(), nullptr, 0);
+    record.frameTable = 12; // a file offset while the record is kept
+    EXPECT_FALSE(card->CreateTexture(slot, &record, true));
+    TEXTURE* texture = card->TextureArray[slot];
+
+    FILE_HANDLE_MEM handle;
+    handle.data = file.data.data();
+    handle.size = int(file.data.size());
+    handle.borrowed = true;
+    texture->Stream(&handle);
+    EXPECT_EQ(Pixels(texture, 0, 0, 0, 8, 1)[4], 2);
+    EXPECT_EQ(Pixels(texture, 1, 0, 0, 8, 1)[0], 3);
+    texture->ReleaseImages();
+    EXPECT_EQ(texture->GetTexture(0, 0), nullptr);
+    EXPECT_TRUE(texture->kept);
+
+    // Sizes that run past the record's data size are fatal.
+    file.PatchU32(16, 64);
+    handle.data = file.data.data();
+    EXPECT_EQ(Fatal([&] { texture->Stream(&handle); }),
+              "TEXTURE::Upload, Invalid texture record: frame sizes beyond the data size (0)\n");
 }
 
 // ---- DXT1 -------------------------------------------------------------------------
