@@ -2,6 +2,7 @@
 
 #include "core/Memory.h"
 
+#include <bit>
 #include <cstring>
 
 Image_DXTC::~Image_DXTC()
@@ -32,13 +33,31 @@ void Image_DXTC::DecodeDXT1()
 
 namespace {
 
-struct COLOUR {
-    uint8_t r, g, b, a;
-};
-
-inline COLOUR Expand(uint32_t value)
+// One channel of the two colours expanded without replicating the high bits,
+// then the block's four values of it.
+inline void Channel(uint32_t a, uint32_t b, bool fourColours, uint32_t out[4])
 {
-    return {uint8_t((value >> 11) << 3), uint8_t(((value >> 5) & 63) << 2), uint8_t((value & 31) << 3), 255};
+    out[0] = a;
+    out[1] = b;
+    if (fourColours) {
+        out[2] = (2 * a + b) / 3;
+        out[3] = (a + 2 * b) / 3;
+    } else {
+        out[2] = (a + b) / 2;
+        out[3] = 0;
+    }
+}
+
+inline uint32_t Pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
+{
+    uint32_t value;
+    if constexpr (std::endian::native == std::endian::little) {
+        value = r | g << 8 | b << 16 | a << 24;
+    } else {
+        uint8_t bytes[4] = {uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)};
+        std::memcpy(&value, bytes, 4);
+    }
+    return value;
 }
 
 // The four colours of one block as 32-bit pixels in memory order r, g, b, a.
@@ -46,19 +65,14 @@ inline void BlockColours(const uint8_t* block, uint32_t palette[4])
 {
     uint32_t value0 = uint32_t(block[0]) | uint32_t(block[1]) << 8;
     uint32_t value1 = uint32_t(block[2]) | uint32_t(block[3]) << 8;
-    COLOUR c[4];
-    c[0] = Expand(value0);
-    c[1] = Expand(value1);
-    if (value0 > value1) {
-        c[2] = {uint8_t((2 * c[0].r + c[1].r) / 3), uint8_t((2 * c[0].g + c[1].g) / 3),
-                uint8_t((2 * c[0].b + c[1].b) / 3), 255};
-        c[3] = {uint8_t((c[0].r + 2 * c[1].r) / 3), uint8_t((c[0].g + 2 * c[1].g) / 3),
-                uint8_t((c[0].b + 2 * c[1].b) / 3), 255};
-    } else {
-        c[2] = {uint8_t((c[0].r + c[1].r) / 2), uint8_t((c[0].g + c[1].g) / 2), uint8_t((c[0].b + c[1].b) / 2), 255};
-        c[3] = {0, 255, 255, 0};
-    }
-    std::memcpy(palette, c, sizeof c);
+    bool fourColours = value0 > value1;
+    uint32_t r[4], g[4], b[4];
+    Channel((value0 >> 11) << 3, (value1 >> 11) << 3, fourColours, r);
+    Channel(((value0 >> 5) & 63) << 2, ((value1 >> 5) & 63) << 2, fourColours, g);
+    Channel((value0 & 31) << 3, (value1 & 31) << 3, fourColours, b);
+    // Packed so that the bytes lie in memory as r, g, b, a.
+    for (int k = 0; k < 4; ++k) palette[k] = Pack(r[k], g[k], b[k], 255);
+    if (!fourColours) palette[3] = Pack(0, 255, 255, 0); // not black: the system's own choice
 }
 
 } // namespace
@@ -67,16 +81,18 @@ void DecodeDXT1Blocks(const uint8_t* blocks, int width, int height, uint8_t* out
 {
     if (width < 4 || height < 4) return;
     int across = width / 4, down = height / 4;
+    const uint8_t* block = blocks;
     for (int r = 0; r < down; ++r) {
-        for (int c = 0; c < across; ++c) {
-            const uint8_t* block = blocks + (size_t(r) * size_t(across) + size_t(c)) * 8;
+        uint8_t* rowStart = output + size_t(4 * r) * size_t(outputPitch);
+        for (int c = 0; c < across; ++c, block += 8) {
             uint32_t palette[4];
             BlockColours(block, palette);
-            for (int y = 0; y < 4; ++y) {
+            uint8_t* out = rowStart + size_t(c) * 16;
+            for (int y = 0; y < 4; ++y, out += outputPitch) {
                 uint32_t indices = block[4 + y];
                 uint32_t row[4] = {palette[indices & 3], palette[(indices >> 2) & 3], palette[(indices >> 4) & 3],
                                    palette[indices >> 6]};
-                std::memcpy(output + size_t(4 * r + y) * size_t(outputPitch) + size_t(4 * c) * 4, row, sizeof row);
+                std::memcpy(out, row, sizeof row);
             }
         }
     }
