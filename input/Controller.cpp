@@ -1,5 +1,7 @@
 #include "input/Controller.h"
 
+#include "platform/Window.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>

@@ -182,8 +182,6 @@ HRESULT DirectInput8Create(void*, uint32_t version, IDirectInput8A** object)
     return DI_OK;
 }
 
-WINDOW* GetParent(WINDOW*) { return nullptr; }
-
 bool GetCursorPos(int32_t* x, int32_t* y)
 {
     if (VirtualOnly) {

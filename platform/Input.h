@@ -251,9 +251,8 @@ protected:
 // DIERR_BETADIRECTINPUTVERSION above it, DIERR_GENERIC when SDL cannot start.
 HRESULT DirectInput8Create(void* moduleInstance, uint32_t version, IDirectInput8A** object);
 
-// The window queries the mouse needs, in screen pixels. Our windows are all
-// top-level: GetParent answers null.
-WINDOW* GetParent(WINDOW* window);
+// The window queries the mouse needs, in screen pixels. (The window facet's
+// GetParent finds the top-level window a device cooperates with.)
 bool GetCursorPos(int32_t* x, int32_t* y);
 bool ClientToScreen(WINDOW* window, int32_t* x, int32_t* y);
 
