@@ -1,5 +1,6 @@
 #include "input/Controller.h"
 
+#include "input/ExchangeSort.h"
 #include "platform/Window.h"
 
 #include <cstdio>
@@ -98,15 +99,7 @@ void CONTROLLER::AddObject(const DIDEVICEOBJECTINSTANCEA& object)
 
 void CONTROLLER::SortObjects(bool ascending)
 {
-    for (int i = 0; i < objects.count - 1; ++i)
-        for (int j = i + 1; j < objects.count; ++j) {
-            uint32_t a = objects[i]->instance.dwOfs, b = objects[j]->instance.dwOfs;
-            if (ascending ? a > b : a < b) {
-                CONTROLLER_OBJECT* swap = objects[i];
-                objects[i] = objects[j];
-                objects[j] = swap;
-            }
-        }
+    ExchangeSort(objects, ascending, [](const CONTROLLER_OBJECT* object) { return object->instance.dwOfs; });
 }
 
 void CONTROLLER::Update(float)

@@ -2,6 +2,7 @@
 #include "core/Memory.h"
 #include "core/Timer.h"
 #include "input/Controller.h"
+#include "input/ExchangeSort.h"
 
 using namespace platform;
 
@@ -92,15 +93,7 @@ int EnumDevicesCallback(const DIDEVICEINSTANCEA* instance, void*)
 
 void SortControllers(ARRAY<CONTROLLER*>& list, bool ascending)
 {
-    for (int i = 0; i < list.count - 1; ++i)
-        for (int j = i + 1; j < list.count; ++j) {
-            int a = list[i]->sortKey, b = list[j]->sortKey;
-            if (ascending ? a > b : a < b) {
-                CONTROLLER* swap = list[i];
-                list[i] = list[j];
-                list[j] = swap;
-            }
-        }
+    ExchangeSort(list, ascending, [](const CONTROLLER* controller) { return controller->sortKey; });
 }
 
 void InitControllers()
