@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -64,7 +65,8 @@ Bytes Block(uint32_t unpacked, uint32_t present, uint8_t method, const Bytes& pa
 int Unpack(const Bytes& block, Bytes* out)
 {
     uint32_t unpacked = block.size() >= 4 ? uint32_t(block[0] | block[1] << 8 | block[2] << 16 | block[3] << 24) : 0;
-    out->assign(unpacked, 0xCD);
+    // Room for the sizes the cases really produce; the huge ones write nothing.
+    out->assign(std::min(unpacked, 1u << 20), 0xCD);
     // An exact-size copy, so that ASan sees a read past the block.
     std::unique_ptr<uint8_t[]> copy(new uint8_t[block.size()]);
     std::memcpy(copy.get(), block.data(), block.size());
@@ -220,6 +222,7 @@ TEST(PackedBlock, UnpackBlockResults)
         {"deflated", Block(5000, 1, 6, stream), 5000},
         {"not present, any method", Block(10, 0, 6, {}), 0},
         {"method 0xFF, any size", Block(10, 1, 0xFF, {}), 0},
+        {"method 0xFF, a size past 2 GB", Block(0xFFFFFFFFu, 1, 0xFF, {}), 0},
         {"unknown method of size 0", Block(0, 1, 3, {}), 0},
         {"stored payload past the block", Block(5001, 1, 0, data), -1},
         {"shorter than a head", Bytes(15, 0), -1},
@@ -235,6 +238,7 @@ TEST(PackedBlock, UnpackBlockResults)
     Bytes truncated(stream.begin(), stream.begin() + long(stream.size() / 2));
     const FATAL fatals[] = {
         {"unknown method with a size", Block(10, 1, 3, {}), "Bad decompression size"},
+        {"unknown method with a size past 2 GB", Block(0x80000000u, 1, 3, {}), "Bad decompression size"},
         {"stream ends early", Block(5001, 1, 6, stream), "Bad decompression size"},
         {"stream longer than the head says", Block(4999, 1, 6, stream), "Error 1 in decompression"},
         {"truncated stream", Block(5000, 1, 6, truncated), "Error 1 in decompression"},
