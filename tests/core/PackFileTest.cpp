@@ -2,8 +2,7 @@
 
 #include "FileTestSupport.h"
 #include "fixtures/PackWriter.h"
-
-#include <zlib.h>
+#include "fixtures/RawDeflate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,25 +10,11 @@
 
 using fixtures::DeflatedEntry;
 using fixtures::PACK_ENTRY;
+using fixtures::RawDeflate;
 using fixtures::StoredEntry;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-
-Bytes Deflate(const Bytes& data)
-{
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&z, uLong(data.size())) + 16);
-    z.next_in = const_cast<Bytef*>(data.data());
-    z.avail_in = uInt(data.size());
-    z.next_out = out.data();
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
 
 Bytes Pattern(size_t size, uint32_t seed)
 {
@@ -80,7 +65,7 @@ TEST_F(FileSystemTest, PackEntriesAreFoundAndUnpacked)
     const Bytes stored = Pattern(1000, 1), big = Pattern(150000, 2);
     Write("data/game.bra", fixtures::WritePack({
         StoredEntry("Levels\\Theme01.3df", stored),
-        DeflatedEntry("Levels\\Big.bin", Deflate(big), uint32_t(big.size())),
+        DeflatedEntry("Levels\\Big.bin", RawDeflate(big), uint32_t(big.size())),
         StoredEntry("Menus\\Empty.txt", {}),
     }));
     FileSystem.Path("Data\\Game.bra\\Levels");
@@ -214,7 +199,7 @@ TEST_F(FileSystemTest, DamagedEntriesAreShortReads)
 TEST(PackedBlock, UnpackBlockResults)
 {
     const Bytes data = Pattern(5000, 4);
-    const Bytes stream = Deflate(data);
+    const Bytes stream = RawDeflate(data);
     Bytes out;
     struct CASE { const char* what; Bytes block; int result; };
     const CASE cases[] = {
