@@ -3,25 +3,27 @@
 // pass starts each sound on a positioned channel while the nearest listener
 // is in range and sets its pan and volume from the listener-space position.
 #include "core/Matrix.h"
+#include "core/Transform.h"
 #include "core/Vector.h"
 
 #include <cstdint>
 
 class SAMPLE_BANK;
 
-// The listener's placement: position, rotation (radians, applied Z, X, Y)
-// and scale.
+// Where the listener stands: a placement that is either position, rotation
+// (radians, applied Z, X, Y) and scale, or a matrix.
 class LISTENER {
 public:
     LISTENER();
 
+    // Position and rotation with unit scale.
     void SetPosRot(const VECTOR& position, const VECTOR& rotation);
+    // A copy of the transform, of whichever kind it is.
+    void SetTransform(const TRANSFORM& transform);
     // Rebuilds the world-to-listener matrix: the inverse of the placement.
     void Update();
 
-    VECTOR position;
-    VECTOR rotation;
-    VECTOR scale;
+    TRANSFORM placement;
     MATRIX worldToListener;
 };
 
