@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 // --- LISTENER ---
 
@@ -40,6 +41,15 @@ SOUND3D::SOUND3D(SAMPLE_BANK* b, int index, int l)
 
 SOUND3D::~SOUND3D()
 {
+    // A sound deleted by anyone but the controller's list must not stay in
+    // that list; the list's own deletions clear the entry first.
+    ARRAY<SOUND3D*>& list = ChannelController.sounds;
+    for (int i = 0; i < list.count; ++i) {
+        if (list[i] != this) continue;
+        std::memmove(&list[i], &list[i + 1], size_t(list.count - i - 1) * sizeof(SOUND3D*));
+        --list.count;
+        break;
+    }
     if (channel != -1) ChannelController.Stop(channel);
 }
 

@@ -30,7 +30,7 @@ public:
 class SOUND3D {
 public:
     SOUND3D(SAMPLE_BANK* bank, int sampleIndex, int loop);
-    ~SOUND3D(); // stops its channel when it has one
+    ~SOUND3D(); // leaves the controller's list if still in it; stops its channel
 
     void SetPos(const VECTOR& p) { position = p; }
     void SetRange(float minimum, float maximum) { minRange = minimum; maxRange = maximum; }

@@ -146,6 +146,15 @@ TEST_F(Sound3DTest, OneShotsWithoutRangeOrChannelGoAndLoopsWait)
     SOUND3D stranger(&bank, 0, 1);
     ChannelController.RemoveSound3D(&stranger); // not in the list: nothing happens
     EXPECT_EQ(ChannelController.sounds.count, 8);
+
+    // Destroyed directly, a sound leaves the list and frees its channel.
+    SOUND3D* first = ChannelController.sounds[0];
+    const int channel = first->channel;
+    delete first;
+    EXPECT_EQ(ChannelController.sounds.count, 7);
+    EXPECT_NE(ChannelController.sounds[0], first);
+    EXPECT_FALSE(ChannelController.IsActive(channel));
+    Frame(0.01);
 }
 
 TEST_F(Sound3DTest, EqualRangesPlayAtFullVolumeUnlessTheSourceIsSilent)
