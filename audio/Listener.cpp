@@ -7,36 +7,29 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 // --- LISTENER ---
 
 LISTENER::LISTENER()
-    : position(0, 0, 0, 1), rotation(0, 0, 0, 1), scale(1, 1, 1, 1)
 {
     worldToListener.Identity();
 }
 
 void LISTENER::SetPosRot(const VECTOR& p, const VECTOR& r)
 {
-    position = p;
-    rotation = r;
-    scale = VECTOR(1, 1, 1);
+    placement.kind = TRANSFORM::KIND_VECTORS;
+    placement.vectors.Set(p, r, VECTOR(1, 1, 1));
+}
+
+void LISTENER::SetTransform(const TRANSFORM& transform)
+{
+    placement.Copy(transform);
 }
 
 void LISTENER::Update()
 {
-    // The placement scales, turns about Z, X, then Y, then moves; its
-    // inverse undoes those steps in the reverse order.
-    MATRIX step;
-    worldToListener.Translation(VECTOR(-position.x, -position.y, -position.z));
-    step.RotationY(-rotation.y);
-    worldToListener *= step;
-    step.RotationX(-rotation.x);
-    worldToListener *= step;
-    step.RotationZ(-rotation.z);
-    worldToListener *= step;
-    step.ScalingXYZ(1.0f / scale.x, 1.0f / scale.y, 1.0f / scale.z);
-    worldToListener *= step;
+    placement.GetInverse(worldToListener);
 }
 
 // --- SOUND3D ---
@@ -48,6 +41,15 @@ SOUND3D::SOUND3D(SAMPLE_BANK* b, int index, int l)
 
 SOUND3D::~SOUND3D()
 {
+    // A sound deleted by anyone but the controller's list must not stay in
+    // that list; the list's own deletions clear the entry first.
+    ARRAY<SOUND3D*>& list = ChannelController.sounds;
+    for (int i = 0; i < list.count; ++i) {
+        if (list[i] != this) continue;
+        std::memmove(&list[i], &list[i + 1], size_t(list.count - i - 1) * sizeof(SOUND3D*));
+        --list.count;
+        break;
+    }
     if (channel != -1) ChannelController.Stop(channel);
 }
 

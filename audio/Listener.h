@@ -3,32 +3,34 @@
 // pass starts each sound on a positioned channel while the nearest listener
 // is in range and sets its pan and volume from the listener-space position.
 #include "core/Matrix.h"
+#include "core/Transform.h"
 #include "core/Vector.h"
 
 #include <cstdint>
 
 class SAMPLE_BANK;
 
-// The listener's placement: position, rotation (radians, applied Z, X, Y)
-// and scale.
+// Where the listener stands: a placement that is either position, rotation
+// (radians, applied Z, X, Y) and scale, or a matrix.
 class LISTENER {
 public:
     LISTENER();
 
+    // Position and rotation with unit scale.
     void SetPosRot(const VECTOR& position, const VECTOR& rotation);
+    // A copy of the transform, of whichever kind it is.
+    void SetTransform(const TRANSFORM& transform);
     // Rebuilds the world-to-listener matrix: the inverse of the placement.
     void Update();
 
-    VECTOR position;
-    VECTOR rotation;
-    VECTOR scale;
+    TRANSFORM placement;
     MATRIX worldToListener;
 };
 
 class SOUND3D {
 public:
     SOUND3D(SAMPLE_BANK* bank, int sampleIndex, int loop);
-    ~SOUND3D(); // stops its channel when it has one
+    ~SOUND3D(); // leaves the controller's list if still in it; stops its channel
 
     void SetPos(const VECTOR& p) { position = p; }
     void SetRange(float minimum, float maximum) { minRange = minimum; maxRange = maximum; }

@@ -201,7 +201,7 @@ MP3_SYNTHESIS_FILTER::MP3_SYNTHESIS_FILTER(int channel) : channel(channel)
 {
     Tables();
     for (int i = 0; i < 32; ++i)
-        for (int m = 0; m < 16; ++m) window[16 * i + m] = Mp3SynthesisWindow(i + 32 * (15 - m));
+        for (int m = 0; m < 16; ++m) window[32 * m + i] = Mp3SynthesisWindow(i + 32 * (15 - m));
 }
 
 void MP3_SYNTHESIS_FILTER::Synthesize(MP3_PCM_BUFFER& pcm)
@@ -217,20 +217,25 @@ void MP3_SYNTHESIS_FILTER::Synthesize(MP3_PCM_BUFFER& pcm)
     for (int i = 0; i < 32; ++i) {
         const float a = i < 16 ? x[16 + i] : i == 16 ? 0.0f : -x[48 - i];
         const float b = i < 16 ? -x[16 - i] : -x[i - 16];
-        first[32 * i + slot] = first[32 * i + slot + 16] = a;
-        second[32 * i + slot] = second[32 * i + slot + 16] = b;
+        first[32 * slot + i] = first[32 * (slot + 16) + i] = a;
+        second[32 * slot + i] = second[32 * (slot + 16) + i] = b;
     }
-    // Windowing: output i takes 16 taps from the ring, newest first.
-    for (int i = 0; i < 32; ++i) {
-        const float* taps = window + 16 * i;
-        const float* values = first + 32 * i + slot + 1;
-        // Four interleaved partial sums let the taps run as one vector.
-        float partial[4] = {};
-        for (int m = 0; m < 16; m += 4)
-            for (int l = 0; l < 4; ++l) partial[l] += taps[m + l] * values[m + l];
-        const float sum = (partial[0] + partial[2]) + (partial[1] + partial[3]);
-        pcm.Append(channel, ToPcm(sum * scale));
+    // Windowing: output i takes 16 taps from the ring, newest first. Each
+    // output keeps four partial sums, tap m going to sum m mod 4, and the
+    // 32 outputs advance side by side as vectors.
+    const float* values = first + 32 * (slot + 1);
+    float partial[4][32];
+    for (int l = 0; l < 4; ++l)
+        for (int i = 0; i < 32; ++i) partial[l][i] = window[32 * l + i] * values[32 * l + i];
+    for (int m = 4; m < 16; ++m) {
+        float* sums = partial[m & 3];
+        const float* taps = window + 32 * m;
+        const float* ring = values + 32 * m;
+        for (int i = 0; i < 32; ++i) sums[i] += taps[i] * ring[i];
     }
+    float scaled[32];
+    for (int i = 0; i < 32; ++i) scaled[i] = ((partial[0][i] + partial[2][i]) + (partial[1][i] + partial[3][i])) * scale;
+    for (int i = 0; i < 32; ++i) pcm.Append(channel, ToPcm(scaled[i]));
     writePosition = (writePosition + 1) & 15;
     current ^= 1;
     std::memset(samples, 0, sizeof(samples));

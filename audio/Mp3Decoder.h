@@ -23,11 +23,13 @@ public:
     int current = 0; // which V buffer the new values go to first
 
 private:
-    // window[16 i + m] = D[i + 32 (15 - m)]: the taps of output i in the
-    // order the ring of V values is read.
+    // window[32 m + i] = D[i + 32 (15 - m)]: tap m of output i, where tap m
+    // reads the ring slot m places after the write position. Taps of one
+    // number lie side by side so that the 32 outputs are summed together.
     float window[512];
-    // Per V buffer and output i, 16 ring slots stored twice (slot s at s and
-    // s + 16) so that the 16 taps of an output are one contiguous run.
+    // Per V buffer, 16 ring slots stored twice (slot s at s and s + 16) so
+    // that the 16 slots a tap run reads are consecutive; each slot holds the
+    // value of every output i at 32 s + i.
     float v[2][32 * 32] = {};
 };
 

@@ -31,14 +31,7 @@ int16_t ToPcm(float sample)
 
 OGG_FILE::OGG_FILE()
 {
-    std::memset(&sync, 0, sizeof(sync));
-    std::memset(&page, 0, sizeof(page));
-    std::memset(&stream, 0, sizeof(stream));
-    std::memset(&packet, 0, sizeof(packet));
-    std::memset(&info, 0, sizeof(info));
-    std::memset(&comment, 0, sizeof(comment));
-    std::memset(&dsp, 0, sizeof(dsp));
-    std::memset(&block, 0, sizeof(block));
+    ZeroStates();
 }
 
 void OGG_FILE::Open(const char* path)
@@ -210,13 +203,20 @@ void OGG_FILE::ClearStates()
     vorbis_comment_clear(&comment);
     vorbis_info_clear(&info);
     ogg_sync_clear(&sync);
-    std::memset(&stream, 0, sizeof(stream));
-    std::memset(&block, 0, sizeof(block));
-    std::memset(&dsp, 0, sizeof(dsp));
-    std::memset(&comment, 0, sizeof(comment));
-    std::memset(&info, 0, sizeof(info));
-    std::memset(&sync, 0, sizeof(sync));
+    ZeroStates();
     ready = 0;
+}
+
+void OGG_FILE::ZeroStates()
+{
+    std::memset(&sync, 0, sizeof(sync));
+    std::memset(&page, 0, sizeof(page));
+    std::memset(&stream, 0, sizeof(stream));
+    std::memset(&packet, 0, sizeof(packet));
+    std::memset(&info, 0, sizeof(info));
+    std::memset(&comment, 0, sizeof(comment));
+    std::memset(&dsp, 0, sizeof(dsp));
+    std::memset(&block, 0, sizeof(block));
 }
 
 void OGG_FILE::Close()

@@ -29,6 +29,7 @@ public:
 
 private:
     void ClearStates();
+    void ZeroStates();
 
     ogg_sync_state sync;
     ogg_page page;

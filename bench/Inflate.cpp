@@ -2,6 +2,7 @@
 // structured binary (vertex-like records) and data that is already
 // compressed (stored blocks and short matches only), about 40 MB unpacked.
 #include "core/Inflate.h"
+#include "fixtures/RawDeflate.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -66,21 +67,6 @@ Bytes MakeCompressed(size_t size)
     return out;
 }
 
-Bytes Deflate(const Bytes& data, int level)
-{
-    z_stream z{};
-    deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&z, uLong(data.size())) + 16);
-    z.next_in = const_cast<Bytef*>(data.data());
-    z.avail_in = uInt(data.size());
-    z.next_out = out.data();
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
 struct CORPUS {
     Bytes data, stream;
 };
@@ -94,7 +80,7 @@ const CORPUS& Corpus(int kind)
     };
     static bool packed = false;
     if (!packed) {
-        for (CORPUS& c : const_cast<CORPUS(&)[3]>(corpora)) c.stream = Deflate(c.data, 6);
+        for (CORPUS& c : const_cast<CORPUS(&)[3]>(corpora)) c.stream = fixtures::RawDeflate(c.data, 6);
         packed = true;
     }
     return corpora[kind];

@@ -205,17 +205,18 @@ int UnpackBlock(void* destination, const void* block, int blockSize)
     uint32_t unpacked = U32(head);
     uint32_t present = U32(head + 4);
     uint8_t method = head[12];
-    if (present == 0) return 0;
-    if (unpacked > INT_MAX) return -1;
+    if (present == 0 || method == PACK_METHOD_NONE) return 0; // whatever the size says
 
-    int result = 0;
+    int64_t result = 0;
     if (method == PACK_METHOD_STORED) {
         if (unpacked > uint32_t(blockSize - BLOCK_HEAD_SIZE)) return -1;
-        result = int(unpacked);
+        result = unpacked;
         if (destination) std::memcpy(destination, head + BLOCK_HEAD_SIZE, unpacked);
     } else if (method == PACK_METHOD_DEFLATE) {
+        // No destination holds more than a signed 32-bit length.
+        if (unpacked > INT_MAX) return -1;
         result = InflateBlock(destination, block, blockSize);
     }
-    if (method != PACK_METHOD_NONE && result != int(unpacked)) FatalError("Bad decompression size");
-    return result;
+    if (result != int64_t(unpacked)) FatalError("Bad decompression size");
+    return int(result);
 }

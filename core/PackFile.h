@@ -53,8 +53,9 @@ public:
 
 // Unpacks a packed block of blockSize bytes (head included) into
 // destination, which holds at least the head's unpacked size. Returns the
-// bytes produced: 0 for a block with no data or method 0xFF, -1 when the
-// head does not fit the block (short, or a stored payload past its end).
+// bytes produced: 0 for a block with no data or method 0xFF (whatever its
+// size says), -1 when the head does not fit the block (short, a stored
+// payload past its end, or a deflated size past 2 GB).
 // A corrupt DEFLATE stream is fatal ("Error %d in decompression"), and so is
 // a result other than the unpacked size ("Bad decompression size").
 int UnpackBlock(void* destination, const void* block, int blockSize);

@@ -157,6 +157,29 @@ inline std::vector<int16_t> MakeSignal(SIGNAL kind, int channels, int rate, doub
     return samples;
 }
 
+// One row of an encoder table: a generated signal and the options the
+// encoder is run with.
+struct ENCODING {
+    const char* name;
+    SIGNAL signal;
+    int channels;
+    int rate;
+    double seconds;
+    const char* options;
+};
+
+// Writes the row's signal to "in.wav" for the encoder.
+inline void WriteSignal(const ENCODING& e)
+{
+    WriteWav("in.wav", MakeSignal(e.signal, e.channels, e.rate, e.seconds), e.channels, e.rate);
+}
+
+// Names a parameterised test after its row.
+struct ENCODING_NAME {
+    template <class INFO>
+    std::string operator()(const INFO& info) const { return info.param.name; }
+};
+
 struct COMPARISON {
     size_t count = 0;
     double maxDelta = 0.0;

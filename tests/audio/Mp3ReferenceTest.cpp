@@ -48,21 +48,12 @@ DECODED DecodeAll(const std::vector<uint8_t>& bytes)
     return result;
 }
 
-struct ENCODING {
-    const char* name;
-    SIGNAL signal;
-    int channels;
-    int rate;
-    double seconds;
-    const char* lameOptions;
-};
-
 class Mp3Reference : public ::testing::TestWithParam<ENCODING> {};
 
 std::string Encode(const ENCODING& e, const char* extraOptions = "-t")
 {
-    WriteWav("in.wav", MakeSignal(e.signal, e.channels, e.rate, e.seconds), e.channels, e.rate);
-    const bool ok = Run(std::string("lame --quiet ") + extraOptions + " " + e.lameOptions + " in.wav out.mp3");
+    WriteSignal(e);
+    const bool ok = Run(std::string("lame --quiet ") + extraOptions + " " + e.options + " in.wav out.mp3");
     EXPECT_TRUE(ok) << "lame failed for " << e.name;
     return "out.mp3";
 }
@@ -114,7 +105,7 @@ const ENCODING Encodings[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Encodings, Mp3Reference, ::testing::ValuesIn(Encodings),
-                         [](const ::testing::TestParamInfo<ENCODING>& info) { return std::string(info.param.name); });
+                         ENCODING_NAME());
 
 const ENCODING Plain = {"Plain", SIGNAL::Mixed, 2, 44100, 1.5, "-b 128 -m j"};
 

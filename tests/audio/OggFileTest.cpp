@@ -30,19 +30,10 @@ std::vector<int16_t> LoadWhole(OGG_FILE& ogg)
     return samples;
 }
 
-struct ENCODING {
-    const char* name;
-    SIGNAL signal;
-    int channels;
-    int rate;
-    double seconds;
-    const char* oggencOptions;
-};
-
 std::vector<uint8_t> Encode(const ENCODING& e)
 {
-    WriteWav("in.wav", MakeSignal(e.signal, e.channels, e.rate, e.seconds), e.channels, e.rate);
-    EXPECT_TRUE(Run(std::string("oggenc -Q ") + e.oggencOptions + " -o out.ogg in.wav")) << e.name;
+    WriteSignal(e);
+    EXPECT_TRUE(Run(std::string("oggenc -Q ") + e.options + " -o out.ogg in.wav")) << e.name;
     return ReadBytes("out.ogg");
 }
 
@@ -94,7 +85,7 @@ const ENCODING Encodings[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Encodings, OggReference, ::testing::ValuesIn(Encodings),
-                         [](const ::testing::TestParamInfo<ENCODING>& info) { return std::string(info.param.name); });
+                         ENCODING_NAME());
 
 const ENCODING Short = {"Short", SIGNAL::Mixed, 2, 44100, 1.0, "-q 2"};
 

@@ -68,6 +68,50 @@ TEST_F(Sound3DTest, PanAndVolumeFollowTheNearestListener)
     }
 }
 
+TEST_F(Sound3DTest, ATransformPlacesTheListenerWhicheverKindItIs)
+{
+    LISTENER* listener = ChannelController.AddListener();
+    const float quarter = float(M_PI / 2);
+    // Standing at (100, 0, 0) facing +X: (100, 0, 10) lies 10 to the left.
+    TRANSFORM turned;
+    turned.vectors.Set(VECTOR(100, 0, 0), VECTOR(0, quarter, 0), VECTOR(1, 1, 1));
+    MATRIX matrix;
+    turned.GetMatrix(matrix);
+    TRANSFORM asMatrix;
+    asMatrix.kind = TRANSFORM::KIND_MATRIX;
+    asMatrix.matrix = matrix;
+    // A scaled placement hears in its own units: twice as large, half as far.
+    TRANSFORM scaled;
+    scaled.vectors.Set(VECTOR(100, 0, 0), VECTOR(0, 0, 0), VECTOR(2, 2, 2));
+
+    struct CASE { const char* name; const TRANSFORM* placement; float volume; int32_t pan; };
+    const CASE cases[] = {
+        {"vectors", &turned, 0.5f, -10000},
+        {"matrix", &asMatrix, 0.5f, -10000},
+        {"scaled", &scaled, 1.0f, 0},
+    };
+    for (const CASE& c : cases) {
+        listener->SetTransform(*c.placement);
+        EXPECT_EQ(listener->placement.kind, c.placement->kind) << c.name;
+        SOUND3D* sound = Add(VECTOR(100, 0, 10));
+        Frame(0.01);
+        ASSERT_NE(sound->channel, -1) << c.name;
+        EXPECT_NEAR(ChannelVolume(sound), c.volume, 1e-5f) << c.name;
+        EXPECT_EQ(ChannelPan(sound), c.pan) << c.name;
+        ChannelController.RemoveSound3D(sound);
+    }
+
+    // Back to position and rotation after a matrix: unit scale, vectors kind.
+    listener->SetTransform(asMatrix);
+    listener->SetPosRot(VECTOR(0, 0, 0), VECTOR(0, 0, 0));
+    EXPECT_EQ(listener->placement.kind, TRANSFORM::KIND_VECTORS);
+    SOUND3D* sound = Add(VECTOR(0, 0, 10));
+    Frame(0.01);
+    ASSERT_NE(sound->channel, -1);
+    EXPECT_NEAR(ChannelVolume(sound), 0.5f, 1e-5f);
+    EXPECT_EQ(ChannelPan(sound), 0);
+}
+
 TEST_F(Sound3DTest, TwoListenersTheNearerWinsAndTheFirstOnATie)
 {
     LISTENER* a = ChannelController.AddListener();
@@ -102,6 +146,15 @@ TEST_F(Sound3DTest, OneShotsWithoutRangeOrChannelGoAndLoopsWait)
     SOUND3D stranger(&bank, 0, 1);
     ChannelController.RemoveSound3D(&stranger); // not in the list: nothing happens
     EXPECT_EQ(ChannelController.sounds.count, 8);
+
+    // Destroyed directly, a sound leaves the list and frees its channel.
+    SOUND3D* first = ChannelController.sounds[0];
+    const int channel = first->channel;
+    delete first;
+    EXPECT_EQ(ChannelController.sounds.count, 7);
+    EXPECT_NE(ChannelController.sounds[0], first);
+    EXPECT_FALSE(ChannelController.IsActive(channel));
+    Frame(0.01);
 }
 
 TEST_F(Sound3DTest, EqualRangesPlayAtFullVolumeUnlessTheSourceIsSilent)

@@ -1,6 +1,8 @@
 #include "core/BoolArray.h"
 #include "core/Containers.h"
 
+#include "FatalText.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -8,17 +10,6 @@
 #include <vector>
 
 namespace {
-
-template <typename F>
-std::string Caught(F body)
-{
-    try {
-        body();
-    } catch (const char* text) {
-        return text;
-    }
-    return "(nothing thrown)";
-}
 
 // Records what happens to each element, in order.
 std::vector<std::string> Events;
@@ -149,8 +140,8 @@ TEST(StructArray, GrowthBeyondWhatReallocCanBeAskedForIsOutOfMemory)
     STRUCT_ARRAY<BIG> array;
     array.Add(1);
     // count + n wraps a 32-bit int; the byte size of 3M records does too.
-    EXPECT_EQ(Caught([&] { array.Add(INT_MAX); }), "Realloc, Out of memory\n");
-    EXPECT_EQ(Caught([&] { array.Allocate(3 << 20); }), "Realloc, Out of memory\n");
+    EXPECT_EQ(Fatal([&] { array.Add(INT_MAX); }), "Realloc, Out of memory\n");
+    EXPECT_EQ(Fatal([&] { array.Allocate(3 << 20); }), "Realloc, Out of memory\n");
     EXPECT_EQ(array.count, 1);
     EXPECT_EQ(array.capacity, 1);
 }
@@ -285,14 +276,14 @@ TEST(BoolArray, PositionsOutsideTheBytesAreFatalWithPositionAndByteCount)
 {
     CBoolArray bits;
     bits.Resize(13);
-    EXPECT_EQ(Caught([&] { bits.SetAt(16, true); }),
+    EXPECT_EQ(Fatal([&] { bits.SetAt(16, true); }),
               "CBoolArray::SetAt memory overwrite.  Position 16.  Array size 2");
-    EXPECT_EQ(Caught([&] { bits.SetAt(-1, true); }),
+    EXPECT_EQ(Fatal([&] { bits.SetAt(-1, true); }),
               "CBoolArray::SetAt memory overwrite.  Position -1.  Array size 2");
-    EXPECT_EQ(Caught([&] { bits.GetAt(16); }),
+    EXPECT_EQ(Fatal([&] { bits.GetAt(16); }),
               "CBoolArray::GetAt memory beyond end memory.  Position 16.  Array size 2");
     CBoolArray empty;
-    EXPECT_EQ(Caught([&] { empty.GetAt(0); }),
+    EXPECT_EQ(Fatal([&] { empty.GetAt(0); }),
               "CBoolArray::GetAt memory beyond end memory.  Position 0.  Array size 0");
 }
 

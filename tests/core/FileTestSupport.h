@@ -4,13 +4,14 @@
 #include "core/FileSystem.h"
 #include "core/Memory.h"
 
+#include "FatalText.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,17 +57,6 @@ struct FileSystemTest : ::testing::Test {
         Write(relative, std::vector<uint8_t>(text.begin(), text.end()));
     }
 };
-
-// The text a fatal error throws, or "(nothing thrown)".
-inline std::string Fatal(const std::function<void()>& body)
-{
-    try {
-        body();
-    } catch (const char* text) {
-        return text;
-    }
-    return "(nothing thrown)";
-}
 
 // Records what the file-error callback is given.
 struct ERROR_RECORDER {

@@ -3,6 +3,9 @@
 #include "core/Plane.h"
 #include "core/Transform.h"
 
+#include "FatalText.h"
+#include "MathsTestSupport.h"
+
 #include <Eigen/Dense>
 #include <gtest/gtest.h>
 
@@ -10,33 +13,6 @@
 #include <functional>
 #include <random>
 #include <string>
-
-namespace {
-
-using ROW_MAJOR = Eigen::Matrix<float, 4, 4, Eigen::RowMajor>;
-ROW_MAJOR ToEigen(const MATRIX& m) { return Eigen::Map<const ROW_MAJOR>(m.m); }
-
-std::string Caught(const std::function<void()>& body)
-{
-    try {
-        body();
-    } catch (const char* text) {
-        return text;
-    }
-    return "(nothing thrown)";
-}
-
-::testing::AssertionResult Near(const VECTOR& a, const VECTOR& b, float tolerance = 1e-5f)
-{
-    if (std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance &&
-        std::fabs(a.z - b.z) <= tolerance && std::fabs(a.w - b.w) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w
-                                         << ") vs (" << b.x << ", " << b.y << ", " << b.z << ", " << b.w
-                                         << ")";
-}
-
-} // namespace
 
 TEST(Transform, DefaultIsUnitPlacementWithAnIdentityInverse)
 {
@@ -75,7 +51,7 @@ TEST(Transform, EachOperationRefusesTheKindItCannotServe)
         {[&] { matrixKind.GetScale(v); }, "Unable to GetScale"},
         {[&] { vectorKind.SetMatrix(m); }, "Unable to SetMatrix"},
     };
-    for (const CASE& c : cases) EXPECT_EQ(Caught(c.call), c.text);
+    for (const CASE& c : cases) EXPECT_EQ(Fatal(c.call), c.text);
 
     matrixKind.GetPos(v);
     EXPECT_TRUE(Near(v, {1, 2, 3, 1}, 0));

@@ -1,4 +1,5 @@
 #include "core/Inflate.h"
+#include "fixtures/RawDeflate.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -72,17 +73,9 @@ Bytes FarMatches(size_t size)
 
 Bytes ZlibRaw(const Bytes& data, int level, int strategy)
 {
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy), Z_OK);
-    Bytes out(deflateBound(&z, uLong(data.size())) + 16);
-    z.next_in = const_cast<Bytef*>(data.data());
-    z.avail_in = uInt(data.size());
-    z.next_out = out.data();
-    z.avail_out = uInt(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
+    Bytes stream = fixtures::RawDeflate(data, level, strategy);
+    EXPECT_FALSE(stream.empty()) << "zlib did not encode";
+    return stream;
 }
 
 // The raw DEFLATE stream inside a gzip member (RFC 1952).

@@ -5,6 +5,8 @@
 #include "core/Memory.h"
 #include "core/Rectangle.h"
 
+#include "MathsTestSupport.h"
+
 #include <Eigen/Dense>
 #include <Eigen/Geometry>
 #include <glm/ext/matrix_clip_space.hpp>
@@ -19,12 +21,7 @@
 
 namespace {
 
-using ROW_MAJOR = Eigen::Matrix<float, 4, 4, Eigen::RowMajor>;
 using ROW_MAJOR3 = Eigen::Matrix<float, 3, 3, Eigen::RowMajor>;
-
-// Our matrices are row-major with points as row vectors, so the 16 floats
-// read as a row-major Eigen matrix give the same products.
-ROW_MAJOR ToEigen(const MATRIX& m) { return Eigen::Map<const ROW_MAJOR>(m.m); }
 
 MATRIX FromEigen(const ROW_MAJOR& e)
 {
@@ -49,16 +46,6 @@ ROW_MAJOR3 Linear(const MATRIX& m) { return ToEigen(m).topLeftCorner<3, 3>(); }
     return ::testing::AssertionFailure() << "differs by " << worst << "\nours:\n"
                                          << ToEigen(a) << "\nreference:\n"
                                          << b;
-}
-
-::testing::AssertionResult Near(const VECTOR& a, const VECTOR& b, float tolerance = 1e-5f)
-{
-    if (std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance &&
-        std::fabs(a.z - b.z) <= tolerance && std::fabs(a.w - b.w) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w
-                                         << ") vs (" << b.x << ", " << b.y << ", " << b.z << ", " << b.w
-                                         << ")";
 }
 
 MATRIX RandomMatrix(std::mt19937& random)

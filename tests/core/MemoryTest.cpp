@@ -1,21 +1,13 @@
 #include "core/Memory.h"
 
+#include "FatalText.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 namespace {
-
-std::string Caught(void (*body)())
-{
-    try {
-        body();
-    } catch (const char* text) {
-        return text;
-    }
-    return "(nothing thrown)";
-}
 
 void* RefuseAllocate(size_t) { return nullptr; }
 void* RefuseReallocate(void*, size_t) { return nullptr; }
@@ -58,24 +50,24 @@ TEST(Memory, CallocZeroesAndRejectsAnOverflowingProduct)
     unsigned char* block = static_cast<unsigned char*>(Calloc(10, 10));
     for (int i = 0; i < 100; ++i) ASSERT_EQ(block[i], 0);
     Free(block);
-    EXPECT_EQ(Caught([] { Calloc(SIZE_MAX / 2, 3); }), "Calloc, Out of memory\n");
+    EXPECT_EQ(Fatal([] { Calloc(SIZE_MAX / 2, 3); }), "Calloc, Out of memory\n");
 }
 
 TEST(Memory, RefusedRequestsEndInTheirOwnFatalText)
 {
     RefusingHeapScope refuse;
-    EXPECT_EQ(Caught([] { Malloc(1234); }), "Malloc, Out of memory (1234)\n");
-    EXPECT_EQ(Caught([] { MallocFileData(-7); }), "Malloc, Out of memory (-7)\n");
-    EXPECT_EQ(Caught([] { Malloc32(-3); }), "Malloc32, Out of memory (1)\n");
-    EXPECT_EQ(Caught([] { Calloc(4, 4); }), "Calloc, Out of memory\n");
-    EXPECT_EQ(Caught([] { Realloc(nullptr, 8); }), "Realloc, Out of memory\n");
+    EXPECT_EQ(Fatal([] { Malloc(1234); }), "Malloc, Out of memory (1234)\n");
+    EXPECT_EQ(Fatal([] { MallocFileData(-7); }), "Malloc, Out of memory (-7)\n");
+    EXPECT_EQ(Fatal([] { Malloc32(-3); }), "Malloc32, Out of memory (1)\n");
+    EXPECT_EQ(Fatal([] { Calloc(4, 4); }), "Calloc, Out of memory\n");
+    EXPECT_EQ(Fatal([] { Realloc(nullptr, 8); }), "Realloc, Out of memory\n");
 }
 
 TEST(FatalError, FormatsAndTruncatesTo255Characters)
 {
-    EXPECT_EQ(Caught([] { FatalError("FILE_SYSTEM::Load - File %s not found\n", "A.BIN"); }),
+    EXPECT_EQ(Fatal([] { FatalError("FILE_SYSTEM::Load - File %s not found\n", "A.BIN"); }),
               "FILE_SYSTEM::Load - File A.BIN not found\n");
-    std::string text = Caught([] { FatalError("%s", std::string(1000, 'x').c_str()); });
+    std::string text = Fatal([] { FatalError("%s", std::string(1000, 'x').c_str()); });
     EXPECT_EQ(text, std::string(255, 'x'));
 }
 
@@ -84,7 +76,7 @@ TEST(FatalError, RunsTheFileCleanupBeforeThrowing)
     static int cleanups;
     cleanups = 0;
     void (*previous)() = SetFatalErrorCleanup([] { ++cleanups; });
-    Caught([] { FatalError("x"); });
+    Fatal([] { FatalError("x"); });
     SetFatalErrorCleanup(previous);
     EXPECT_EQ(cleanups, 1);
 }
@@ -94,7 +86,7 @@ TEST(FatalError, PendingBackgroundErrorIsRaisedOnceOnTheMainThread)
     EXPECT_FALSE(HasPendingFatalError());
     SetPendingFatalError("AUDIO - first");
     SetPendingFatalError("AUDIO - second");
-    EXPECT_EQ(Caught([] { RaisePendingFatalError(); }), "AUDIO - first");
+    EXPECT_EQ(Fatal([] { RaisePendingFatalError(); }), "AUDIO - first");
     EXPECT_FALSE(HasPendingFatalError());
-    EXPECT_EQ(Caught([] { RaisePendingFatalError(); }), "(nothing thrown)");
+    EXPECT_EQ(Fatal([] { RaisePendingFatalError(); }), "(nothing thrown)");
 }

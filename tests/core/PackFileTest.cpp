@@ -2,33 +2,19 @@
 
 #include "FileTestSupport.h"
 #include "fixtures/PackWriter.h"
+#include "fixtures/RawDeflate.h"
 
-#include <zlib.h>
-
+#include <algorithm>
 #include <cstring>
 #include <random>
 
 using fixtures::DeflatedEntry;
 using fixtures::PACK_ENTRY;
+using fixtures::RawDeflate;
 using fixtures::StoredEntry;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-
-Bytes Deflate(const Bytes& data)
-{
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&z, uLong(data.size())) + 16);
-    z.next_in = const_cast<Bytef*>(data.data());
-    z.avail_in = uInt(data.size());
-    z.next_out = out.data();
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
 
 Bytes Pattern(size_t size, uint32_t seed)
 {
@@ -64,7 +50,8 @@ Bytes Block(uint32_t unpacked, uint32_t present, uint8_t method, const Bytes& pa
 int Unpack(const Bytes& block, Bytes* out)
 {
     uint32_t unpacked = block.size() >= 4 ? uint32_t(block[0] | block[1] << 8 | block[2] << 16 | block[3] << 24) : 0;
-    out->assign(unpacked, 0xCD);
+    // Room for the sizes the cases really produce; the huge ones write nothing.
+    out->assign(std::min(unpacked, 1u << 20), 0xCD);
     // An exact-size copy, so that ASan sees a read past the block.
     std::unique_ptr<uint8_t[]> copy(new uint8_t[block.size()]);
     std::memcpy(copy.get(), block.data(), block.size());
@@ -78,7 +65,7 @@ TEST_F(FileSystemTest, PackEntriesAreFoundAndUnpacked)
     const Bytes stored = Pattern(1000, 1), big = Pattern(150000, 2);
     Write("data/game.bra", fixtures::WritePack({
         StoredEntry("Levels\\Theme01.3df", stored),
-        DeflatedEntry("Levels\\Big.bin", Deflate(big), uint32_t(big.size())),
+        DeflatedEntry("Levels\\Big.bin", RawDeflate(big), uint32_t(big.size())),
         StoredEntry("Menus\\Empty.txt", {}),
     }));
     FileSystem.Path("Data\\Game.bra\\Levels");
@@ -212,7 +199,7 @@ TEST_F(FileSystemTest, DamagedEntriesAreShortReads)
 TEST(PackedBlock, UnpackBlockResults)
 {
     const Bytes data = Pattern(5000, 4);
-    const Bytes stream = Deflate(data);
+    const Bytes stream = RawDeflate(data);
     Bytes out;
     struct CASE { const char* what; Bytes block; int result; };
     const CASE cases[] = {
@@ -220,6 +207,7 @@ TEST(PackedBlock, UnpackBlockResults)
         {"deflated", Block(5000, 1, 6, stream), 5000},
         {"not present, any method", Block(10, 0, 6, {}), 0},
         {"method 0xFF, any size", Block(10, 1, 0xFF, {}), 0},
+        {"method 0xFF, a size past 2 GB", Block(0xFFFFFFFFu, 1, 0xFF, {}), 0},
         {"unknown method of size 0", Block(0, 1, 3, {}), 0},
         {"stored payload past the block", Block(5001, 1, 0, data), -1},
         {"shorter than a head", Bytes(15, 0), -1},
@@ -235,6 +223,7 @@ TEST(PackedBlock, UnpackBlockResults)
     Bytes truncated(stream.begin(), stream.begin() + long(stream.size() / 2));
     const FATAL fatals[] = {
         {"unknown method with a size", Block(10, 1, 3, {}), "Bad decompression size"},
+        {"unknown method with a size past 2 GB", Block(0x80000000u, 1, 3, {}), "Bad decompression size"},
         {"stream ends early", Block(5001, 1, 6, stream), "Bad decompression size"},
         {"stream longer than the head says", Block(4999, 1, 6, stream), "Error 1 in decompression"},
         {"truncated stream", Block(5000, 1, 6, truncated), "Error 1 in decompression"},

@@ -2,6 +2,8 @@
 #include "core/Thread.h"
 #include "core/Timer.h"
 
+#include "FatalText.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -153,13 +155,7 @@ TEST(Thread, StartWhileRunningIsFatal)
     WithWatchdog(10, [] {
         COUNTING_THREAD thread;
         thread.Start(2);
-        std::string text;
-        try {
-            thread.Start(0);
-        } catch (const char* t) {
-            text = t;
-        }
-        EXPECT_EQ(text, "THREAD::Start - Already running");
+        EXPECT_EQ(Fatal([&] { thread.Start(0); }), "THREAD::Start - Already running");
     });
 }
 
@@ -199,12 +195,6 @@ TEST(Thread, FatalErrorInABodyIsHandedToTheMainThread)
         thread.Start(0);
         while (!thread.IsFinished()) std::this_thread::yield();
         ASSERT_TRUE(HasPendingFatalError());
-        std::string text;
-        try {
-            RaisePendingFatalError();
-        } catch (const char* t) {
-            text = t;
-        }
-        EXPECT_EQ(text, "STREAM - bad block 3");
+        EXPECT_EQ(Fatal(RaisePendingFatalError), "STREAM - bad block 3");
     });
 }
