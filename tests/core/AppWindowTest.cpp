@@ -1,6 +1,6 @@
 #include "core/AppWindow.h"
 
-#include "FileTestSupport.h"
+#include "FatalText.h"
 #include "core/Timer.h"
 #include "core/WindowResources.h"
 #include "platform/MessageBox.h"
