@@ -9,8 +9,6 @@
 #include <cmath>
 #include <cstring>
 
-float ScreenWidth = 800.0f;
-float ScreenHeight = 600.0f;
 PRIM_BUFFER PrimBuffer;
 
 namespace {
