@@ -62,7 +62,7 @@ bool MP3_BITSTREAM::ConfirmedByNextHeader(uint32_t h)
     candidate.mode = int((h >> 6) & 3);
     candidate.ComputeFrameSize();
     if (candidate.frameSize < 0 || candidate.frameSize > int(sizeof(words))) return true; // ReadFrame ends the stream
-    AUDIO_INPUT& file = *owner->file;
+    FILE_HANDLE& file = *owner->file;
     const int afterHeader = file.Tell();
     const int next = afterHeader + candidate.frameSize;
     if (file.size - next < 4) return true;
@@ -194,7 +194,7 @@ void MP3_PCM_BUFFER::Clear() { std::memset(data, 0, size_t(size)); }
 
 // --- MP3_STREAM ------------------------------------------------------------
 
-void MP3_STREAM::Open(AUDIO_INPUT* input)
+void MP3_STREAM::Open(FILE_HANDLE* input)
 {
     Close();
     file = input;

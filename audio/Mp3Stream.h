@@ -6,7 +6,7 @@
 // Only Layer III is decoded. Both header searches pass over anything that
 // is not a Layer III header (Layer I and II frames, MPEG-2.5, junk), so no
 // other frame ever reaches the Layer III path.
-#include "audio/AudioInput.h"
+#include "core/FileHandle.h"
 
 #include <cstdint>
 
@@ -156,7 +156,7 @@ public:
     // The file is opened by the caller; reads the first header and builds
     // the objects for the channels it announces. A file without a Layer III
     // header leaves the end flag set.
-    void Open(AUDIO_INPUT* input);
+    void Open(FILE_HANDLE* input);
     void Close();
     // Decodes the frame the last header read announced into the PCM buffer.
     void DecodeFrame();
@@ -165,7 +165,7 @@ public:
     // The output channels: 1 for single-channel streams, else 2.
     int Channels() const { return pcm->channels; }
 
-    AUDIO_INPUT* file = nullptr;
+    FILE_HANDLE* file = nullptr;
     MP3_FRAME_HEADER* header = nullptr;
     MP3_PCM_BUFFER* pcm = nullptr;
     int channelSelection = 0;

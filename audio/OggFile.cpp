@@ -1,5 +1,6 @@
 #include "audio/OggFile.h"
 
+#include "core/FileSystem.h"
 #include "core/Memory.h"
 
 #include <cstring>
@@ -7,9 +8,10 @@
 namespace {
 
 constexpr int PieceSize = 4096;
+constexpr int ReadBinary = 9; // FILE_SYSTEM::Open mode: read, no text translation
 
 // Feeds up to `bytes` bytes of the file to the sync state; returns the count.
-int FeedSync(ogg_sync_state& sync, AUDIO_INPUT& file, int bytes)
+int FeedSync(ogg_sync_state& sync, FILE_HANDLE& file, int bytes)
 {
     char* buffer = ogg_sync_buffer(&sync, bytes);
     const int got = file.Read(buffer, bytes);
@@ -39,18 +41,25 @@ OGG_FILE::OGG_FILE()
     std::memset(&block, 0, sizeof(block));
 }
 
-void OGG_FILE::Open(AUDIO_INPUT* input)
+void OGG_FILE::Open(const char* path)
 {
     Finish();
-    file = input;
+    file = FileSystem.Open(path, ReadBinary, 0);
+    if (!file) return;
     Rewind();
-    channels = info.channels;
-    samplesPerSecond = int(info.rate);
-    blockAlign = channels * 2;
+    format = {};
+    format.wFormatTag = 1; // PCM
+    format.nChannels = uint16_t(info.channels);
+    format.nSamplesPerSec = uint32_t(info.rate);
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = uint16_t(info.channels * 2);
+    format.nAvgBytesPerSec = uint32_t(info.rate) * format.nBlockAlign;
+    format.cbSize = 0;
 }
 
 void OGG_FILE::Rewind()
 {
+    if (!file) return;
     if (ready) ClearStates();
     file->Seek(0, 0);
 
@@ -103,7 +112,9 @@ int OGG_FILE::Read(void* destination, int n)
     // sample would start over forever.
     bool passStarted = false;
     int totalAtPassStart = 0;
-    if (!ready || blockAlign <= 0) return 0;
+    const int channels = format.nChannels;
+    const int blockAlign = format.nBlockAlign;
+    if (!ready || !file || blockAlign <= 0) return 0;
     if (fresh && end) return 0;
 
     enum STEP { PAGE, PACKET, PAGE_USED, DRAIN, MORE_DATA, END_OF_STREAM };
@@ -210,6 +221,9 @@ void OGG_FILE::ClearStates()
 
 void OGG_FILE::Close()
 {
-    file = nullptr;
+    if (file) {
+        FileSystem.Release(file);
+        file = nullptr;
+    }
     if (ready) ClearStates();
 }

@@ -2,38 +2,30 @@
 // Ogg Vorbis files as interleaved 16-bit PCM, driven straight through
 // libogg's framing and libvorbis's synthesis. With the loop flag set the
 // reader starts again from the beginning of the file when the stream ends.
-#include "audio/AudioInput.h"
+#include "audio/AudioFile.h"
 
 #include <ogg/ogg.h>
 #include <vorbis/codec.h>
 
 #include <cstdint>
 
-class OGG_FILE {
+class OGG_FILE : public AUDIO_FILE {
 public:
     OGG_FILE();
-    ~OGG_FILE() { Close(); }
-    OGG_FILE(const OGG_FILE&) = delete;
-    OGG_FILE& operator=(const OGG_FILE&) = delete;
+    ~OGG_FILE() override { Close(); }
 
-    // Reads the three Vorbis headers and fills the format. Broken headers
+    // Opens the file, reads the three Vorbis headers and fills the format
+    // (16-bit PCM at the stream's rate and channel count). Broken headers
     // are fatal.
-    void Open(AUDIO_INPUT* input);
+    void Open(const char* path) override;
     // Restarts decoding from the first byte of the file.
-    void Rewind();
+    void Rewind() override;
     // Up to n bytes of PCM, a whole number of frames; 0 at the end of a
     // non-looping stream, or when a looping one yields no samples at all.
-    int Read(void* destination, int n);
-    void Close();
-    void Finish() { Close(); }
-
-    // The wave format: 16-bit PCM at the stream's rate and channel count.
-    int channels = 0;
-    int samplesPerSecond = 0;
-    int blockAlign = 0;
-
-    AUDIO_INPUT* file = nullptr;
-    uint8_t loop = 0;
+    int Read(void* destination, int n) override;
+    // Releases the file handle and the decoder states.
+    void Close() override;
+    void Finish() override { Close(); }
 
 private:
     void ClearStates();

@@ -1,15 +1,67 @@
 #include "audio/Sample.h"
 
+#include "audio/Mp3Stream.h"
+#include "audio/OggFile.h"
+#include "core/FileSystem.h"
 #include "core/Memory.h"
+#include "core/Timer.h"
+#include "platform/DiskPath.h"
 
-// The Ogg Vorbis and MP3 loaders arrive with their decoders; until then
-// such a file is refused as the loader refuses any unknown kind.
-void SAMPLE::LoadOgg(const char* path, bool)
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int ReadBinary = 9; // FILE_SYSTEM::Open mode: read, no text translation
+
+} // namespace
+
+void SAMPLE::LoadOgg(const char* path, bool keep)
 {
-    FatalError("SAMPLE::Load(\"%s\") - Unknown file extension", path);
+    LoadThroughReader(new OGG_FILE, path, keep);
 }
 
-void SAMPLE::LoadMp3(const char* path, bool)
+// MP3 sounds are decoded whole, one frame at a time; they keep no reader and
+// cannot stream.
+void SAMPLE::LoadMp3(const char* path, bool keep)
 {
-    FatalError("SAMPLE::Load(\"%s\") - Unknown file extension", path);
+    FILE_HANDLE* file = FileSystem.Open(path, ReadBinary, 0);
+    if (!file) return;
+    MP3_STREAM stream;
+    stream.Open(file);
+    TIMER timer;
+    timer.Reset();
+
+    if (keep) {
+        Free(data);
+        data = nullptr;
+        int size = 0;
+        while (!stream.end) {
+            stream.DecodeFrame();
+            const int frameBytes = stream.pcm->size;
+            if (size > INT_MAX - frameBytes) FatalError("Realloc, Out of memory\n");
+            data = static_cast<uint8_t*>(Realloc(data, size + frameBytes));
+            std::memcpy(data + size, stream.pcm->data, size_t(frameBytes));
+            size += frameBytes;
+            stream.pcm->Rewind();
+            stream.ReadHeader();
+        }
+        dataSize = size;
+        format = {};
+        format.wFormatTag = 1; // PCM
+        format.nChannels = uint16_t(stream.Channels());
+        format.nSamplesPerSec = uint32_t(stream.header->sampleRate);
+        format.wBitsPerSample = 16;
+        format.nBlockAlign = uint16_t(format.nChannels * 2);
+        format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
+        format.cbSize = 0;
+    }
+
+    if (std::FILE* report = std::fopen(platform::ResolveDiskPath("Timer.txt").c_str(), "w")) {
+        std::fprintf(report, "Time %f\n", double(timer.GetElapsed()));
+        std::fclose(report);
+    }
+    stream.Close();
+    FileSystem.Release(file);
 }

@@ -4,11 +4,13 @@
 #include "audio/Mp3Decoder.h"
 #include "audio/Mp3Stream.h"
 #include "audio/OggFile.h"
+#include "core/FileSystem.h"
 
 #include <benchmark/benchmark.h>
 #include <mpg123.h>
 #include <vorbis/vorbisfile.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,32 +19,10 @@ using namespace audio_reference;
 
 namespace {
 
-class MEMORY_INPUT : public AUDIO_INPUT {
-public:
-    explicit MEMORY_INPUT(const std::vector<uint8_t>& content) : bytes(content) { size = int(bytes.size()); }
-    int Read(void* buffer, int n) override
-    {
-        const int take = n < size - position ? n : size - position;
-        if (take <= 0) return 0;
-        std::memcpy(buffer, bytes.data() + position, size_t(take));
-        position += take;
-        return take;
-    }
-    void Seek(int offset, int origin) override
-    {
-        position = origin == 0 ? offset : origin == 1 ? position + offset : size - offset;
-        if (position < 0) position = 0;
-        if (position > size) position = size;
-    }
-    int Tell() override { return position; }
-
-    const std::vector<uint8_t>& bytes;
-    int position = 0;
-};
-
 struct FILES {
     std::vector<uint8_t> mp3;
     std::vector<uint8_t> ogg;
+    std::string oggPath = "/tmp/kestrix-bench-decoders.ogg";
     FILES()
     {
         TEMP_FOLDER folder;
@@ -51,6 +31,7 @@ struct FILES {
         Run("oggenc -Q -q 5 -o out.ogg in.wav");
         mp3 = ReadBytes("out.mp3");
         ogg = ReadBytes("out.ogg");
+        WriteBytes(oggPath, ogg);
     }
 };
 
@@ -65,9 +46,9 @@ void Mp3Ours(benchmark::State& state)
     const std::vector<uint8_t>& bytes = Files().mp3;
     int64_t samples = 0;
     for (auto _ : state) {
-        MEMORY_INPUT input(bytes);
+        FILE_HANDLE* file = FileSystem.Open(reinterpret_cast<const char*>(bytes.data()), 73, int(bytes.size()));
         MP3_STREAM stream;
-        stream.Open(&input);
+        stream.Open(file);
         while (!stream.end) {
             stream.DecodeFrame();
             benchmark::DoNotOptimize(stream.pcm->data[0]);
@@ -75,6 +56,8 @@ void Mp3Ours(benchmark::State& state)
             stream.pcm->Rewind();
             stream.ReadHeader();
         }
+        stream.Close();
+        FileSystem.Release(file);
     }
     state.counters["samples"] = double(samples) / double(state.iterations());
 }
@@ -105,13 +88,11 @@ void Mp3Libmpg123(benchmark::State& state)
 
 void OggOurs(benchmark::State& state)
 {
-    const std::vector<uint8_t>& bytes = Files().ogg;
     std::vector<uint8_t> out(4096);
     int64_t total = 0;
     for (auto _ : state) {
-        MEMORY_INPUT input(bytes);
         OGG_FILE ogg;
-        ogg.Open(&input);
+        ogg.Open(Files().oggPath.c_str()); // from disk, as the game reads it
         int n;
         while ((n = ogg.Read(out.data(), 4096)) > 0) total += n;
         benchmark::DoNotOptimize(out[0]);
@@ -119,35 +100,27 @@ void OggOurs(benchmark::State& state)
     state.counters["samples"] = double(total / 2) / double(state.iterations());
 }
 
-struct MEMORY_SOURCE {
-    const std::vector<uint8_t>* bytes;
-    size_t position;
-};
-
-size_t ReadMemory(void* target, size_t size, size_t count, void* source)
+size_t ReadStdio(void* target, size_t size, size_t count, void* source)
 {
-    MEMORY_SOURCE& s = *static_cast<MEMORY_SOURCE*>(source);
-    size_t take = size * count;
-    if (take > s.bytes->size() - s.position) take = s.bytes->size() - s.position;
-    std::memcpy(target, s.bytes->data() + s.position, take);
-    s.position += take;
-    return size ? take / size : 0;
+    return std::fread(target, size, count, static_cast<std::FILE*>(source));
 }
 
 void OggLibvorbisfile(benchmark::State& state)
 {
-    const std::vector<uint8_t>& bytes = Files().ogg;
     std::vector<char> out(4096);
     int64_t total = 0;
     for (auto _ : state) {
-        MEMORY_SOURCE source = {&bytes, 0};
+        // From the same disk file through stdio, read straight through as
+        // our reader does (no seeking).
+        std::FILE* source = std::fopen(Files().oggPath.c_str(), "rb");
         OggVorbis_File file;
-        const ov_callbacks callbacks = {ReadMemory, nullptr, nullptr, nullptr}; // unseekable, like a stream
-        ov_open_callbacks(&source, &file, nullptr, 0, callbacks);
+        const ov_callbacks callbacks = {ReadStdio, nullptr, nullptr, nullptr};
+        ov_open_callbacks(source, &file, nullptr, 0, callbacks);
         int section = 0;
         long n;
         while ((n = ov_read(&file, out.data(), 4096, 0, 2, 1, &section)) > 0) total += n;
         ov_clear(&file);
+        std::fclose(source);
         benchmark::DoNotOptimize(out[0]);
     }
     state.counters["samples"] = double(total / 2) / double(state.iterations());

@@ -32,6 +32,10 @@ public:
     void SetRenderMode(int32_t mode);
     void SetDisplayMode(int32_t mode);
 
+    // The debug menu bar; a window shown full screen drops it, a windowed
+    // one takes it back.
+    platform::MENU* GetDebugMenu() const { return menu; }
+
     platform::WINDOW* window = nullptr; // null once the window is destroyed
 
 private:

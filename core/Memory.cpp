@@ -110,9 +110,9 @@ void FatalError(const char* format, ...)
     throw static_cast<const char*>(text);
 }
 
-void SetFatalErrorCleanup(void (*cleanup)())
+void (*SetFatalErrorCleanup(void (*cleanup)()))()
 {
-    FatalCleanup.store(cleanup);
+    return FatalCleanup.exchange(cleanup);
 }
 
 void Log(const char* format, ...)

@@ -31,8 +31,9 @@ bool HasPendingFatalError();
 void RaisePendingFatalError(); // FatalError with the stored text, if any
 
 // Called by FatalError before it throws, to close every open file handle.
-// The file system installs it; null while there is none.
-void SetFatalErrorCleanup(void (*cleanup)());
+// The file system installs it; null while there is none. Returns the one it
+// replaces.
+void (*SetFatalErrorCleanup(void (*cleanup)()))();
 
 // The heap under the allocator family. Tests put one in that refuses
 // requests, to reach the out-of-memory paths.

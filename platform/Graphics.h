@@ -294,8 +294,9 @@ struct D3DCAPS8 {
     DWORD PixelShaderVersion;
 };
 
-// Opaque window handle: the platform window facet's SDL window. A device
-// created with no window draws into its off-screen back buffer only.
+// Opaque window handle: the window facet's platform::WINDOW. A device
+// created with no window (or a window without a display under it) draws into
+// a hidden window of its own.
 typedef void* HWND;
 
 struct D3DPRESENT_PARAMETERS {

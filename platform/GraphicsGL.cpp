@@ -26,6 +26,7 @@
 #include "platform/GraphicsDevice.h"
 #include "platform/GraphicsGLCombiner.h"
 #include "platform/GraphicsNull.h"
+#include "platform/WindowInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -881,6 +882,28 @@ HRESULT GL_DEVICE::OnDraw(const DRAW& draw)
 const UINT CommonSizes[][2] = {{640, 480}, {800, 600}, {1024, 768}, {1152, 864}, {1280, 720},
                                {1280, 960}, {1280, 1024}, {1600, 900}, {1600, 1200}, {1920, 1080}};
 
+// Whether the driver takes DXT1 blocks as they are. Asked once, on a hidden
+// window and context of its own, since the Direct3D object is asked before
+// any device exists.
+bool DriverHasS3tc()
+{
+    static int known = -1;
+    if (known >= 0) return known == 1;
+    known = 0;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_Window* window = SDL_CreateWindow("probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window) return false;
+    SDL_GLContext previous = SDL_GL_GetCurrentContext();
+    SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+    if (SDL_GLContext context = SDL_GL_CreateContext(window)) {
+        known = SDL_GL_ExtensionSupported("GL_EXT_texture_compression_s3tc") ? 1 : 0;
+        SDL_GL_DeleteContext(context);
+    }
+    SDL_DestroyWindow(window);
+    if (previous) SDL_GL_MakeCurrent(previousWindow, previous);
+    return known == 1;
+}
+
 class GL_DIRECT3D final : public IDirect3D8 {
 public:
     GL_DIRECT3D()
@@ -953,7 +976,9 @@ public:
         if (usage & D3DUSAGE_RENDERTARGET)
             return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8 ? D3D_OK : D3DERR_NOTAVAILABLE;
         GL_FORMAT f;
-        return resourceType == D3DRTYPE_TEXTURE && TextureFormat(format, &f) ? D3D_OK : D3DERR_NOTAVAILABLE;
+        if (resourceType != D3DRTYPE_TEXTURE || !TextureFormat(format, &f)) return D3DERR_NOTAVAILABLE;
+        if (format == D3DFMT_DXT1 && !DriverHasS3tc()) return D3DERR_NOTAVAILABLE;
+        return D3D_OK;
     }
 
     HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
@@ -989,7 +1014,7 @@ public:
         if (parameters->EnableAutoDepthStencil && !DepthFormat(parameters->AutoDepthStencilFormat))
             return D3DERR_INVALIDCALL;
 
-        SDL_Window* window = static_cast<SDL_Window*>(parameters->hDeviceWindow);
+        SDL_Window* window = GetSdlWindow(static_cast<const WINDOW*>(parameters->hDeviceWindow));
         bool ownWindow = window == nullptr;
         if (ownWindow) {
             window = SDL_CreateWindow("graphics", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,

@@ -1,5 +1,6 @@
 #include "platform/Window.h"
 
+#include "platform/Graphics.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowInternal.h"
 
@@ -23,6 +24,8 @@ struct WINDOW {
     std::string className;
     SDL_Window* sdl = nullptr;
     uint32_t style = 0;
+    MENU* menu = nullptr;       // the window's own menu once SetMenu ran
+    bool menuSet = false;
     bool visible = false;
     bool focused = false;
 };
@@ -257,7 +260,65 @@ bool IsWindow(const WINDOW* window)
 
 MENU* GetMenu(const WINDOW* window)
 {
-    return IsAlive(window) ? window->windowClass.menu : nullptr;
+    if (!IsAlive(window)) return nullptr;
+    return window->menuSet ? window->menu : window->windowClass.menu;
+}
+
+bool SetMenu(WINDOW* window, MENU* menu)
+{
+    if (!IsAlive(window)) return false;
+    window->menu = menu;
+    window->menuSet = true;
+    return true;
+}
+
+WINDOW* GetParent(const WINDOW* window)
+{
+    (void)window;
+    return nullptr;
+}
+
+uint32_t GetWindowLongA(const WINDOW* window, int index)
+{
+    return IsAlive(window) && index == GWL_STYLE ? window->style : 0;
+}
+
+uint32_t SetWindowLongA(WINDOW* window, int index, uint32_t value)
+{
+    if (!IsAlive(window) || index != GWL_STYLE) return 0;
+    uint32_t previous = window->style;
+    window->style = value;
+    return previous;
+}
+
+bool AdjustWindowRect(::RECT* rect, uint32_t style, bool hasMenu)
+{
+    (void)style; (void)hasMenu;
+    return rect != nullptr;
+}
+
+bool SetWindowPos(WINDOW* window, WINDOW* insertAfter, int x, int y, int width, int height, uint32_t flags)
+{
+    (void)insertAfter;
+    if (!IsAlive(window)) return false;
+    if (!window->sdl) return true;
+    if (flags & SWP_FRAMECHANGED) SDL_SetWindowBordered(window->sdl, (window->style & WS_POPUP) ? SDL_FALSE : SDL_TRUE);
+    if (!(flags & SWP_NOSIZE)) SDL_SetWindowSize(window->sdl, std::max(width, 1), std::max(height, 1));
+    if (!(flags & SWP_NOMOVE)) SDL_SetWindowPosition(window->sdl, x, y);
+    if (flags & SWP_SHOWWINDOW) {
+        SDL_ShowWindow(window->sdl);
+        window->visible = true;
+    }
+    return true;
+}
+
+int GetSystemMetrics(int index)
+{
+    SDL_DisplayMode desktop = {};
+    if (!SdlVideoRunning() || SDL_GetDesktopDisplayMode(0, &desktop) != 0) desktop.w = 1024, desktop.h = 768;
+    if (index == SM_CXSCREEN) return desktop.w;
+    if (index == SM_CYSCREEN) return desktop.h;
+    return 0;
 }
 
 bool PeekMessageA(MSG* message, bool remove)

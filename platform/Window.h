@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+struct RECT; // platform/Graphics.h
+
 namespace platform {
 
 struct WINDOW;
@@ -81,7 +83,34 @@ bool UpdateWindow(WINDOW* window);    // nothing to repaint: true for a live win
 // its queued messages. False for a window that is not alive.
 bool DestroyWindow(WINDOW* window);
 bool IsWindow(const WINDOW* window);  // alive (created, not destroyed)
-MENU* GetMenu(const WINDOW* window);  // the class's menu, or null
+// The window's own menu once SetMenu gave it one, else the class's; null
+// for a window that is gone. SetMenu (null removes the menu) does not own it.
+MENU* GetMenu(const WINDOW* window);
+bool SetMenu(WINDOW* window, MENU* menu);
+WINDOW* GetParent(const WINDOW* window); // always null: every window is top-level
+
+// The style (index GWL_STYLE only; other indices read 0 and change nothing).
+// SetWindowLongA returns the previous style; the window's frame follows it
+// at the next SetWindowPos with SWP_FRAMECHANGED.
+constexpr int GWL_STYLE = -16;
+uint32_t GetWindowLongA(const WINDOW* window, int index);
+uint32_t SetWindowLongA(WINDOW* window, int index, uint32_t value);
+// The window system draws the frame outside the client area, so the window
+// rectangle of a client rectangle is the client rectangle itself. False only
+// for a null rect.
+bool AdjustWindowRect(::RECT* rect, uint32_t style, bool hasMenu);
+constexpr uint32_t SWP_NOSIZE = 0x1;
+constexpr uint32_t SWP_NOMOVE = 0x2;
+constexpr uint32_t SWP_NOZORDER = 0x4;
+constexpr uint32_t SWP_FRAMECHANGED = 0x20;
+constexpr uint32_t SWP_SHOWWINDOW = 0x40;
+// Moves, sizes (client size), re-frames and shows as the flags say. False
+// for a window that is gone.
+bool SetWindowPos(WINDOW* window, WINDOW* insertAfter, int x, int y, int width, int height, uint32_t flags);
+// The desktop size of display 0 (1024 × 768 without a display).
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+int GetSystemMetrics(int index);
 
 // The message queue. PeekMessageA looks at the first message (removing it
 // with remove) and returns false when there is none. GetMessageA waits for

@@ -119,13 +119,13 @@ const float* VERTEX_BUFFER::Element(int i, int offset) const
     return reinterpret_cast<const float*>(lockedVertices) + size_t(i) * size_t(stride / 4) + offset;
 }
 
-VERTEX_ELEMENT VERTEX_BUFFER::GetPosition(int i) const
+VECTOR VERTEX_BUFFER::GetPosition(int i) const
 {
     const float* p = Element(i, positionOffset);
     return {p[0], p[1], p[2], 1.0f};
 }
 
-VERTEX_ELEMENT VERTEX_BUFFER::GetNormal(int i) const
+VECTOR VERTEX_BUFFER::GetNormal(int i) const
 {
     const float* n = Element(i, normalOffset);
     return {n[0], n[1], n[2], 1.0f};
@@ -145,7 +145,7 @@ void VERTEX_BUFFER::GetUV(int i, float* u, float* v) const
     *v = uv[1];
 }
 
-void VERTEX_BUFFER::SetPosition(int i, const VERTEX_ELEMENT& position)
+void VERTEX_BUFFER::SetPosition(int i, const VECTOR& position)
 {
     float* p = const_cast<float*>(Element(i, positionOffset));
     p[0] = position.x;
@@ -153,7 +153,7 @@ void VERTEX_BUFFER::SetPosition(int i, const VERTEX_ELEMENT& position)
     p[2] = position.z;
 }
 
-void VERTEX_BUFFER::SetNormal(int i, const VERTEX_ELEMENT& normal)
+void VERTEX_BUFFER::SetNormal(int i, const VECTOR& normal)
 {
     float* n = const_cast<float*>(Element(i, normalOffset));
     n[0] = normal.x;

@@ -2,15 +2,12 @@
 // A vertex buffer with an optional 16-bit index buffer on one video card,
 // with the positions of its vertex elements so that single elements can be
 // read and written.
+#include "core/Vector.h"
 #include "platform/Graphics.h"
 
 #include <atomic>
 #include <cstdint>
 
-// Four floats as the element accessors hand them out (w = 1).
-struct VERTEX_ELEMENT {
-    float x, y, z, w;
-};
 
 class VERTEX_BUFFER {
 public:
@@ -30,12 +27,12 @@ public:
     void Release();
 
     // Element access on locked vertices.
-    VERTEX_ELEMENT GetPosition(int i) const;
-    VERTEX_ELEMENT GetNormal(int i) const;
+    VECTOR GetPosition(int i) const;
+    VECTOR GetNormal(int i) const;
     uint32_t GetColour(int i) const;
     void GetUV(int i, float* u, float* v) const;
-    void SetPosition(int i, const VERTEX_ELEMENT& position);
-    void SetNormal(int i, const VERTEX_ELEMENT& normal);
+    void SetPosition(int i, const VECTOR& position);
+    void SetNormal(int i, const VECTOR& normal);
 
     // The vertex count once the data is complete, 0 before: the streaming
     // thread creates and fills buffers while the main thread draws, and a

@@ -1,7 +1,11 @@
 #include "render/VideoCard.h"
 
+#include "core/AppWindow.h"
 #include "core/Memory.h"
+#include "platform/Window.h"
 #include "render/D3DFail.h"
+#include "render/Texture.h"
+#include "render/VBuffer.h"
 #include "render/VShader.h"
 
 #include <algorithm>
@@ -12,6 +16,7 @@
 VIDEO_CARD* VideoCards[MAX_VIDEO_CARDS] = {};
 IDirect3D8* Direct3D = nullptr;
 VIDEO_CARD* CurrentViewCard = nullptr;
+int32_t RenderTargetSize = 256;
 
 VIDEO_CARD* GetCurrentViewCard()
 {
@@ -53,11 +58,56 @@ int BytesOf(const D3DDISPLAYMODE& mode)
 
 } // namespace
 
+// ---- settings -----------------------------------------------------------------
+
+CONFIG_VID::CONFIG_VID(const char* sectionName) : CONFIG(sectionName, nullptr)
+{
+    Load();
+}
+
+CONFIG_VID::~CONFIG_VID()
+{
+    Save();
+}
+
+void CONFIG_VID::Load()
+{
+    ReadBool("Active", Active, false);
+    ReadBool("FullScreen", FullScreen, true);
+    ReadInt("Width", Width, 800);
+    ReadInt("Height", Height, 600);
+    ReadInt("BitsPerPixel", BitsPerPixel, 16);
+    ReadBool("AntiAlias", AntiAlias, false);
+    ReadBool("ForceSoftwareTNL", ForceSoftwareTNL, false);
+    ReadFloat("Gamma", Gamma, 1.0f);
+    ReadBool("ShadowsOn", ShadowsOn, true);
+    ReadFloat("LockWindowFrameRate", LockWindowFrameRate, 0.0f);
+}
+
+void CONFIG_VID::Save()
+{
+    WriteBool("Active", Active);
+    WriteInt("Width", Width);
+    WriteInt("Height", Height);
+    WriteInt("BitsPerPixel", BitsPerPixel);
+    WriteBool("FullScreen", FullScreen);
+    WriteBool("ForceSoftwareTNL", ForceSoftwareTNL);
+    WriteFloat("Gamma", Gamma);
+    WriteBool("ShadowsOn", ShadowsOn);
+    WriteBool("AntiAlias", AntiAlias);
+    WriteFloat("LockWindowFrameRate", LockWindowFrameRate);
+}
+
+// ---- the card -----------------------------------------------------------------
+
 VIDEO_CARD::VIDEO_CARD(int adapter) : adapter(adapter)
 {
     cache.Fill(RENDER_STATE_UNKNOWN);
     for (RENDER_STATE_BLOCK& block : stack) block.Fill(RENDER_STATE_UNKNOWN);
-    settings = &defaults;
+    TextureArray.Add(1); // slot 0: the back buffer
+    char sectionName[64];
+    std::snprintf(sectionName, sizeof sectionName, "Video Card (Adapter %d)", adapter);
+    settings = new CONFIG_VID(sectionName);
     D3DADAPTER_IDENTIFIER8 identifier;
     D3D_CHECK(".\\VideoCard", Direct3D->GetAdapterIdentifier(UINT(adapter), D3DENUM_NO_WHQL_LEVEL, &identifier));
     // Truncated to fit.
@@ -67,10 +117,23 @@ VIDEO_CARD::VIDEO_CARD(int adapter) : adapter(adapter)
 
 VIDEO_CARD::~VIDEO_CARD()
 {
+    ReleaseDevice();
+    FreeModes();
+    delete settings; // saves the section
+    settings = nullptr;
+}
+
+void VIDEO_CARD::ReleaseDevice()
+{
     ReleaseShaders();
+    // Textures and buffers give their device objects back before the device goes.
+    TextureArray.DeleteRange(0, TextureArray.count);
+    VBufferArray.DeleteRange(0, VBufferArray.count);
+    renderTargetSlot = -1;
+    screenTextureSlot = -1;
+    screenTextureOn = false;
     if (device) device->Release();
     device = nullptr;
-    FreeModes();
 }
 
 void VIDEO_CARD::FreeModes()

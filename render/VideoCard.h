@@ -3,6 +3,8 @@
 // keeps per device — the display modes with their usable depth and texture
 // formats, the capabilities, the render-state cache and its stack, and the
 // shader list.
+#include "core/Config.h"
+#include "core/Containers.h"
 #include "core/Timer.h"
 #include "platform/Graphics.h"
 #include "render/RenderState.h"
@@ -10,9 +12,19 @@
 #include <cstdint>
 
 class VSHADER;
+class TEXTURE;
+class VERTEX_BUFFER;
+struct TEXTURE_RECORD;
 
-// The values of a card's settings section ("Video Card (Adapter %d)").
-struct VIDEO_SETTINGS {
+// A card's settings section, "Video Card (Adapter %d)". Constructing it
+// loads the section; destroying it saves the section back.
+class CONFIG_VID : public CONFIG {
+public:
+    explicit CONFIG_VID(const char* sectionName);
+    ~CONFIG_VID() override;
+    void Load() override;
+    void Save() override;
+
     bool Active = false;
     bool FullScreen = true;
     int32_t Width = 800;
@@ -22,7 +34,7 @@ struct VIDEO_SETTINGS {
     bool ForceSoftwareTNL = false;
     float Gamma = 1.0f;
     bool ShadowsOn = true;
-    float LockWindowFrameRate = 0.0f;
+    float LockWindowFrameRate = 0.0f; // windowed frame-rate cap, 0 none
 };
 
 struct PIXEL_FORMAT {
@@ -64,14 +76,44 @@ struct DEVICE_CAPS {
     float maxTextureWidth = 0.0f, maxTextureHeight = 0.0f;
 };
 
+// Texture-record flag of the square render target every card makes.
+constexpr uint32_t TEXTURE_FLAG_RENDER_TARGET = 0x40000000;
+// The side of that render target; the program's entry sets it.
+extern int32_t RenderTargetSize;
+
 class VIDEO_CARD {
 public:
-    // Reads the adapter's description from Direct3D. The settings are the
-    // caller's until the settings section is attached (null: defaults).
+    // Loads the adapter's settings section and reads its description from
+    // Direct3D (failure fatal through D3DFAIL). Slot 0 of TextureArray is
+    // kept for the back buffer.
     explicit VIDEO_CARD(int adapter);
+    // Releases the device and everything made on it, then saves the settings.
     ~VIDEO_CARD();
     VIDEO_CARD(const VIDEO_CARD&) = delete;
     VIDEO_CARD& operator=(const VIDEO_CARD&) = delete;
+
+    // First set-up of an active card: desktop figures, SetVideoMode, the two
+    // shared vertex buffers (VBufferArray slots 0 and 1) and the square
+    // render target (renderTargetSlot, -1 when it cannot be made).
+    void CreateDevice();
+    // Applies the settings: chooses the mode and depth format, sets the
+    // window, creates the device or resets it, rebuilds the back-buffer
+    // texture and the default shader. Main thread only.
+    void SetVideoMode();
+    // Resets the device with the present parameters; render targets give
+    // their default-pool objects back before and make them again after.
+    void Reset();
+    // Every shader, the device, every texture and every vertex buffer.
+    void ReleaseDevice();
+    // Makes (or removes) a 32-bit render target of the smallest power-of-two
+    // size covering the back buffer, in screenTextureSlot.
+    void EnableScreenTexture(bool on);
+    // Makes the texture of slot from record (the slot's old texture goes);
+    // true when its first image exists.
+    bool CreateTexture(int slot, const TEXTURE_RECORD* record, bool keep);
+    // Frame presentation (render/Present.cpp).
+    void Present();
+    float GetFrameRate();
 
     // Render-state cache: a state goes to the device only when it changes.
     void SetRenderState(D3DRENDERSTATETYPE state, uint32_t value);
@@ -111,7 +153,9 @@ public:
     DEVICE_CAPS caps;
     int32_t modeCount = 0;
     VIDEO_MODE* modes = nullptr;
-    VIDEO_SETTINGS* settings = nullptr;
+    SPARSE_ARRAY<TEXTURE*> TextureArray;        // slot 0: the back buffer
+    SPARSE_ARRAY<VERTEX_BUFFER*> VBufferArray;  // slots 0, 1: the shared buffers
+    CONFIG_VID* settings = nullptr;             // owned
     RENDER_STATE_BLOCK cache;
     RENDER_STATE_BLOCK stack[RENDER_STATE_STACK_SIZE];
     int32_t stackDepth = 0;
@@ -131,7 +175,9 @@ public:
 private:
     void CheckDepthFormat(VIDEO_MODE& entry, D3DFORMAT format);
     bool DepthQualifies(const PIXEL_FORMAT& depth, int minStencil) const;
-    VIDEO_SETTINGS defaults;
+    void ChooseFullScreenMode();
+    void ChooseWindowedMode();
+    void MakeDevice();
 };
 
 constexpr int MAX_VIDEO_CARDS = 4;

@@ -4,6 +4,8 @@
 #include "AudioReference.h"
 #include "audio/Mp3Decoder.h"
 #include "audio/Mp3Stream.h"
+#include "audio/Sample.h"
+#include "core/FileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -14,30 +16,6 @@
 using namespace audio_reference;
 
 namespace {
-
-class MEMORY_INPUT : public AUDIO_INPUT {
-public:
-    explicit MEMORY_INPUT(const std::vector<uint8_t>& bytes) : bytes(bytes) { size = int(bytes.size()); }
-    int Read(void* buffer, int n) override
-    {
-        const int take = n < size - position ? n : size - position;
-        if (take <= 0) return 0;
-        std::memcpy(buffer, bytes.data() + position, size_t(take));
-        position += take;
-        return take;
-    }
-    void Seek(int offset, int origin) override
-    {
-        position = origin == 0 ? offset : origin == 1 ? position + offset : size - offset;
-        if (position < 0) position = 0;
-        if (position > size) position = size;
-    }
-    int Tell() override { return position; }
-
-private:
-    const std::vector<uint8_t>& bytes;
-    int position = 0;
-};
 
 struct DECODED {
     std::vector<int16_t> samples;
@@ -50,9 +28,10 @@ struct DECODED {
 // until the stream ends.
 DECODED DecodeAll(const std::vector<uint8_t>& bytes)
 {
-    MEMORY_INPUT input(bytes);
+    // Mode 73: a memory handle over the caller's block.
+    FILE_HANDLE* file = FileSystem.Open(reinterpret_cast<const char*>(bytes.data()), 73, int(bytes.size()));
     MP3_STREAM stream;
-    stream.Open(&input);
+    stream.Open(file);
     DECODED result;
     while (!stream.end) {
         stream.DecodeFrame();
@@ -64,6 +43,8 @@ DECODED DecodeAll(const std::vector<uint8_t>& bytes)
     }
     result.channels = stream.Channels();
     result.rate = stream.header->sampleRate;
+    stream.Close();
+    FileSystem.Release(file);
     return result;
 }
 
@@ -294,6 +275,28 @@ TEST(Mp3Stream, CorruptSideInformationStaysInBounds)
         const DECODED ours = DecodeAll(bytes); // ASan and UBSan watch the indexing
         EXPECT_EQ(ours.frames, int(frames.size())) << row.name;
     }
+}
+
+TEST(Mp3Stream, SampleLoadDecodesWholeAndWritesTheTimerFile)
+{
+    REQUIRE_TOOL("lame");
+    TEMP_FOLDER folder;
+    const std::string file = Encode({"Mono22k", SIGNAL::Tones, 1, 22050, 0.5, "-b 48 -m m"});
+    const DECODED expected = DecodeAll(ReadBytes(file));
+    SAMPLE sample;
+    sample.Load("OUT.MP3", true); // the extension compares without case
+    ASSERT_EQ(sample.dataSize, int(expected.samples.size() * 2));
+    EXPECT_EQ(std::memcmp(sample.data, expected.samples.data(), size_t(sample.dataSize)), 0);
+    EXPECT_EQ(sample.format.wFormatTag, 1);
+    EXPECT_EQ(sample.format.nChannels, 1);
+    EXPECT_EQ(sample.format.nSamplesPerSec, 22050u);
+    EXPECT_EQ(sample.format.nBlockAlign, 2);
+    EXPECT_EQ(sample.format.nAvgBytesPerSec, 44100u);
+    EXPECT_EQ(sample.reader, nullptr);
+    const std::vector<uint8_t> timer = ReadBytes("Timer.txt");
+    const std::string text(timer.begin(), timer.end());
+    EXPECT_EQ(text.rfind("Time ", 0), 0u) << text;
+    EXPECT_EQ(text.back(), '\n');
 }
 
 TEST(Mp3Stream, StreamsWithoutAcceptableHeadersHaveNoFrames)

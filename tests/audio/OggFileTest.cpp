@@ -2,6 +2,7 @@
 // plus its streaming, looping and header-error behaviour.
 #include "AudioReference.h"
 #include "audio/OggFile.h"
+#include "audio/Sample.h"
 
 #include <gtest/gtest.h>
 
@@ -12,29 +13,6 @@
 using namespace audio_reference;
 
 namespace {
-
-class MEMORY_INPUT : public AUDIO_INPUT {
-public:
-    explicit MEMORY_INPUT(std::vector<uint8_t> content) : bytes(std::move(content)) { size = int(bytes.size()); }
-    int Read(void* buffer, int n) override
-    {
-        const int take = n < size - position ? n : size - position;
-        if (take <= 0) return 0;
-        std::memcpy(buffer, bytes.data() + position, size_t(take));
-        position += take;
-        return take;
-    }
-    void Seek(int offset, int origin) override
-    {
-        position = origin == 0 ? offset : origin == 1 ? position + offset : size - offset;
-        if (position < 0) position = 0;
-        if (position > size) position = size;
-    }
-    int Tell() override { return position; }
-
-    std::vector<uint8_t> bytes;
-    int position = 0;
-};
 
 // The whole-file load: 4096-byte pieces until the reader is exhausted.
 std::vector<int16_t> LoadWhole(OGG_FILE& ogg)
@@ -85,12 +63,15 @@ TEST_P(OggReference, DecodesLikeTheReferenceDecoder)
     REQUIRE_TOOL("oggdec");
     TEMP_FOLDER folder;
     const ENCODING& e = GetParam();
-    MEMORY_INPUT input(Encode(e));
+    Encode(e);
     const std::vector<int16_t> reference = ReferenceDecode();
     OGG_FILE ogg;
-    ogg.Open(&input);
-    EXPECT_EQ(ogg.channels, e.channels);
-    EXPECT_EQ(ogg.samplesPerSecond, e.rate);
+    ogg.Open("out.ogg");
+    EXPECT_EQ(ogg.format.wFormatTag, 1);
+    EXPECT_EQ(ogg.format.nChannels, e.channels);
+    EXPECT_EQ(ogg.format.nSamplesPerSec, uint32_t(e.rate));
+    EXPECT_EQ(ogg.format.nBlockAlign, 2 * e.channels);
+    EXPECT_EQ(ogg.format.nAvgBytesPerSec, uint32_t(e.rate * 2 * e.channels));
     const std::vector<int16_t> ours = LoadWhole(ogg);
     ASSERT_EQ(ours.size(), reference.size()) << e.name;
     // The reference rounds 32768 x the float sample; our reader scales by
@@ -121,15 +102,15 @@ TEST(OggFile, StreamingReadsEqualTheWholeFileLoad)
 {
     REQUIRE_TOOL("oggenc");
     TEMP_FOLDER folder;
-    MEMORY_INPUT input(Encode(Short));
+    Encode(Short);
     OGG_FILE whole;
-    whole.Open(&input);
+    whole.Open("out.ogg");
     const std::vector<int16_t> expected = LoadWhole(whole);
     whole.Close();
 
     // Half-buffer reads of odd sizes (rounded down to whole frames).
     OGG_FILE streamed;
-    streamed.Open(&input);
+    streamed.Open("out.ogg");
     std::vector<int16_t> got;
     const int sizes[] = {88200, 4, 3, 1000, 17, 44100};
     for (int i = 0;; ++i) {
@@ -151,9 +132,9 @@ TEST(OggFile, LoopingReadWrapsInOneCall)
 {
     REQUIRE_TOOL("oggenc");
     TEMP_FOLDER folder;
-    MEMORY_INPUT input(Encode(Short));
+    Encode(Short);
     OGG_FILE ogg;
-    ogg.Open(&input);
+    ogg.Open("out.ogg");
     const std::vector<int16_t> once = LoadWhole(ogg);
     ogg.Rewind();
     ogg.loop = 1;
@@ -169,9 +150,9 @@ TEST(OggFile, LoopingReadOfAFileWithoutSamplesReturns)
 {
     REQUIRE_TOOL("oggenc");
     TEMP_FOLDER folder;
-    MEMORY_INPUT input(Encode({"Empty", SIGNAL::Silence, 2, 44100, 0.0, "-q 4"}));
+    Encode({"Empty", SIGNAL::Silence, 2, 44100, 0.0, "-q 4"});
     OGG_FILE ogg;
-    ogg.Open(&input);
+    ogg.Open("out.ogg");
     ogg.loop = 1;
     std::vector<int16_t> buffer(2048);
     EXPECT_EQ(ogg.Read(buffer.data(), 4096), 0);
@@ -182,9 +163,9 @@ TEST(OggFile, SmallRequestsAndConversion)
 {
     REQUIRE_TOOL("oggenc");
     TEMP_FOLDER folder;
-    MEMORY_INPUT input(Encode(Short));
+    Encode(Short);
     OGG_FILE ogg;
-    ogg.Open(&input);
+    ogg.Open("out.ogg");
     int16_t sample[2];
     EXPECT_EQ(ogg.Read(sample, 3), 0); // less than one stereo frame
     EXPECT_EQ(ogg.Read(sample, 4), 4);
@@ -224,12 +205,12 @@ void FixCrc(std::vector<uint8_t>& bytes, size_t page, size_t pageSize)
     for (int i = 0; i < 4; ++i) bytes[page + 22 + size_t(i)] = uint8_t(crc >> (8 * i));
 }
 
-std::string OpenError(std::vector<uint8_t> bytes)
+std::string OpenError(const std::vector<uint8_t>& bytes)
 {
-    MEMORY_INPUT input(std::move(bytes));
+    WriteBytes("bad.ogg", bytes);
     OGG_FILE ogg;
     try {
-        ogg.Open(&input);
+        ogg.Open("bad.ogg");
     } catch (const char* text) {
         return text;
     }
@@ -271,6 +252,30 @@ TEST(OggFile, BrokenHeadersAreFatal)
     // Cut after the first page; and no Ogg data at all.
     EXPECT_EQ(OpenError(std::vector<uint8_t>(good.begin(), good.begin() + long(second))), "Vorbis eof");
     EXPECT_EQ(OpenError(std::vector<uint8_t>(100, 0x41)), "ogg_sync_pageout failed");
+}
+
+TEST(OggFile, SampleLoadKeepsTheWholeFileOrLeavesTheReaderOpen)
+{
+    REQUIRE_TOOL("oggenc");
+    TEMP_FOLDER folder;
+    Encode(Short);
+    OGG_FILE ogg;
+    ogg.Open("out.ogg");
+    const std::vector<int16_t> expected = LoadWhole(ogg);
+    ogg.Close();
+
+    SAMPLE kept;
+    kept.Load("OUT.OGG", true);
+    ASSERT_EQ(kept.dataSize, int(expected.size() * 2));
+    EXPECT_EQ(std::memcmp(kept.data, expected.data(), expected.size() * 2), 0);
+    EXPECT_EQ(kept.format.nChannels, 2);
+
+    SAMPLE streamed;
+    streamed.Load("out.ogg", false);
+    ASSERT_NE(streamed.reader, nullptr);
+    std::vector<int16_t> first(512);
+    ASSERT_EQ(streamed.reader->Read(first.data(), 1024), 1024);
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), expected.begin()));
 }
 
 } // namespace

@@ -83,9 +83,9 @@ TEST(FatalError, RunsTheFileCleanupBeforeThrowing)
 {
     static int cleanups;
     cleanups = 0;
-    SetFatalErrorCleanup([] { ++cleanups; });
+    void (*previous)() = SetFatalErrorCleanup([] { ++cleanups; });
     Caught([] { FatalError("x"); });
-    SetFatalErrorCleanup(nullptr);
+    SetFatalErrorCleanup(previous);
     EXPECT_EQ(cleanups, 1);
 }
 

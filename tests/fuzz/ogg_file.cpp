@@ -1,15 +1,23 @@
 // The Ogg Vorbis reader on arbitrary bytes: header errors end in the
 // reader's fatal texts; whatever opens is read to its end, plain and
 // looping.
-#include "FuzzInput.h"
 #include "audio/OggFile.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FUZZ_INPUT input(data, size);
+    static const std::string path = "/tmp/fuzz-ogg-" + std::to_string(getpid()) + ".ogg";
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return 0;
+    std::fwrite(data, 1, size, out);
+    std::fclose(out);
     OGG_FILE ogg;
     try {
-        ogg.Open(&input);
+        ogg.Open(path.c_str());
         static uint8_t buffer[4096];
         for (int i = 0; i < 256 && ogg.Read(buffer, sizeof(buffer)) > 0; ++i) {
         }

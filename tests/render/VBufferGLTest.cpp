@@ -1,11 +1,13 @@
 // A vertex buffer made, filled and drawn through a video card on the OpenGL
 // device: the triangle lands on the expected pixels.
+#include "core/Config.h"
 #include "render/VBuffer.h"
 #include "render/VShader.h"
 #include "render/VideoCard.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +16,7 @@ namespace {
 TEST(VertexBufferGL, FilledTriangleLandsOnItsPixels)
 {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    std::snprintf(IniBasePath, sizeof IniBasePath, "/nonexistent-kestrix-folder/Kestrix.exe");
     Direct3D = Direct3DCreate8(D3D_SDK_VERSION);
     ASSERT_NE(Direct3D, nullptr);
     VIDEO_CARD* card = new VIDEO_CARD(0);
@@ -64,6 +67,7 @@ TEST(VertexBufferGL, FilledTriangleLandsOnItsPixels)
     VideoCards[0] = nullptr;
     Direct3D->Release();
     Direct3D = nullptr;
+    IniBasePath[0] = '\0';
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Video cards over the null device: the render-state cache, the mode list and
 // the mode choosers, vertex buffers and the default shader.
+#include "core/Config.h"
 #include "platform/GraphicsNull.h"
 #include "render/VBuffer.h"
 #include "render/VShader.h"
@@ -28,6 +29,8 @@ class CardTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Settings sections go to a folder that does not exist: never written.
+        std::snprintf(IniBasePath, sizeof IniBasePath, "/nonexistent-kestrix-folder/Kestrix.exe");
         platform::NULL_ADAPTER& a = script.adapters[0];
         a.desktop = Mode(1024, 768, D3DFMT_X8R8G8B8);
         a.depthFormats = {D3DFMT_D16, D3DFMT_D24S8, D3DFMT_D32};
@@ -44,6 +47,7 @@ protected:
         Direct3D->Release();
         Direct3D = nullptr;
         VideoCards[0] = nullptr;
+        IniBasePath[0] = '\0';
     }
 
     VIDEO_CARD* MakeCard(bool withDevice)
@@ -304,7 +308,7 @@ TEST_F(CardTest, LockedElementsReadAndWrite)
     std::memcpy(vertices + 36 + 24, &colour, 4);
     float uv[2] = {0.25f, 0.75f};
     std::memcpy(vertices + 36 + 28, uv, 8);
-    VERTEX_ELEMENT p = buffer.GetPosition(1);
+    VECTOR p = buffer.GetPosition(1);
     EXPECT_EQ(p.y, 2.0f);
     EXPECT_EQ(p.w, 1.0f);
     EXPECT_EQ(buffer.GetNormal(1).y, 1.0f);

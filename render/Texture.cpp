@@ -1,0 +1,535 @@
+#include "render/Texture.h"
+
+#include "core/FileHandle.h"
+#include "core/Memory.h"
+#include "core/Thread.h"
+#include "render/D3DFail.h"
+#include "render/Dxtc.h"
+#include "render/VideoCard.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+int32_t EnvironmentMapTexture = -1;
+int32_t SpecularMapTexture = -1;
+
+namespace {
+
+uint32_t Read32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Bits per pixel of each source format code; 0 where the code has no pixels.
+const int SourceBits[15] = {8, 24, 32, 4, 16, 16, 16, 32, 4, 16, 0, 0, 0, 8, 8};
+
+int SourceBitsOf(int code)
+{
+    return code >= 0 && code < 15 ? SourceBits[code] : 0;
+}
+
+bool IsPaletteSource(int code)
+{
+    return code == SOURCE_P8 || code == SOURCE_P4;
+}
+
+// Bytes of one palette of the source format.
+uint64_t PaletteBytes(int code)
+{
+    return IsPaletteSource(code) ? (uint64_t(1) << SourceBitsOf(code)) * 4 : 0;
+}
+
+// Bytes a level of w × h pixels takes in the record: rows of w × b / 8
+// bytes; DXT1 in rows of 4 × 4 blocks, so a level under 4 pixels high has none.
+uint64_t SourceLevelBytes(int code, uint64_t w, uint64_t h)
+{
+    if (code == SOURCE_DXT1) return (h / 4) * w * 2;
+    return h * (w * uint64_t(SourceBitsOf(code)) / 8);
+}
+
+// Levels the size allows: every level keeps at least one pixel in each
+// direction, since the record has no data for empty ones.
+int AllowedLevels(int width, int height)
+{
+    int levels = 1;
+    while ((width >> levels) > 0 && (height >> levels) > 0) ++levels;
+    return levels;
+}
+
+// A bank's texture data handled unsafely would read outside its block: every
+// such record ends the program with a clear text instead.
+[[noreturn]] void BadRecord(const char* what, int value)
+{
+    FatalError("TEXTURE::Upload, Invalid texture record: %s (%d)\n", what, value);
+}
+
+struct FRAME_DATA {
+    const uint8_t* data;
+    uint32_t size;
+};
+
+// Frame f's entry of the record's frame table, checked against its block.
+FRAME_DATA FrameData(const TEXTURE_RECORD* record, int frame)
+{
+    uint64_t entry = uint64_t(record->frameTable) + uint64_t(frame) * 8;
+    if (entry + 8 > record->blockSize) BadRecord("frame table outside its block", frame);
+    uint32_t offset = Read32(record->block + entry);
+    uint32_t size = Read32(record->block + entry + 4);
+    if (uint64_t(offset) + size > record->blockSize) BadRecord("frame data outside its block", frame);
+    return {record->block + offset, size};
+}
+
+} // namespace
+
+TEXTURE_RECORD TEXTURE_RECORD::Read(const uint8_t* bytes, const uint8_t* block, uint32_t blockSize)
+{
+    TEXTURE_RECORD record;
+    record.mipLevels = bytes[0];
+    record.palettes = bytes[1];
+    record.frames = bytes[2];
+    record.reserved = bytes[3];
+    record.format = int32_t(Read32(bytes + 4));
+    record.frameTable = Read32(bytes + 8);
+    record.width = int32_t(Read32(bytes + 12));
+    record.height = int32_t(Read32(bytes + 16));
+    uint32_t time = Read32(bytes + 20);
+    std::memcpy(&record.frameTime, &time, 4);
+    record.flags = Read32(bytes + 24);
+    record.dataSize = Read32(bytes + 28);
+    record.block = block;
+    record.blockSize = blockSize;
+    return record;
+}
+
+// ---- base ---------------------------------------------------------------------
+
+TEXTURE::~TEXTURE()
+{
+    TEXTURE::Release();
+}
+
+void TEXTURE::Create(const TEXTURE_RECORD* record, VIDEO_CARD* onCard, bool keep)
+{
+    card = onCard;
+    if (!record) return;
+    if (record->width <= 0 || record->height <= 0 || record->width > 0x8000 || record->height > 0x8000)
+        BadRecord("size", record->width);
+    dataSize = int32_t(record->dataSize);
+    width = record->width;
+    height = record->height;
+    // No level is one level; more than the size allows have no pixels.
+    levels = record->mipLevels ? record->mipLevels : 1;
+    if (levels > AllowedLevels(width, height)) levels = AllowedLevels(width, height);
+    // Only the palette formats have palettes: any other count would shift
+    // the pixels and multiply the images.
+    bool pictured = !(record->flags & TEXTURE_FLAG_RENDER_TARGET);
+    palettes = pictured && IsPaletteSource(record->format) ? record->palettes : 0;
+    if (pictured && IsPaletteSource(record->format) && palettes == 0) BadRecord("palette format without a palette", 0);
+    frames = record->frames ? record->frames : 1;
+    frameTime = record->frameTime;
+    // A frame time of 0 (or one that is not a number) cannot pace an
+    // animation: the texture shows its first frame only.
+    if (!(frameTime > 0.0f) || !std::isfinite(frameTime)) {
+        frames = 1;
+        frameTime = 0.0f;
+    }
+    if (!images) images = static_cast<IDirect3DBaseTexture8**>(Calloc(ImageCount(), int(sizeof(IDirect3DBaseTexture8*))));
+    screenWidth = float(width) / ScreenWidth;
+    screenHeight = float(height) / ScreenHeight;
+    flags |= record->flags;
+    if ((flags & TEXTURE_FLAG_BORDER) && !card->caps.borderAddressing) flags |= TEXTURE_FLAG_CLAMP;
+    if (keep) {
+        kept = true;
+        if (!keptRecord) keptRecord = static_cast<TEXTURE_RECORD*>(Malloc(int(sizeof(TEXTURE_RECORD))));
+        *keptRecord = *record;
+        keptRecord->block = nullptr;
+        keptRecord->blockSize = 0;
+    }
+}
+
+void TEXTURE::Release()
+{
+    ReleaseImages();
+    Free(images);
+    images = nullptr;
+    Free(keptRecord);
+    keptRecord = nullptr;
+}
+
+void TEXTURE::ReleaseImages()
+{
+    if (!images) return;
+    for (int i = 0; i < ImageCount(); ++i) {
+        if (images[i]) images[i]->Release();
+        images[i] = nullptr;
+    }
+}
+
+void TEXTURE::SetRenderTarget(IDirect3DDevice8* device)
+{
+    (void)device;
+    FatalError("TEXTURE::SetRenderTarget, Unable to set render target to standard texture\n");
+}
+
+IDirect3DBaseTexture8* TEXTURE::GetBaseTexture(int frame, int palette)
+{
+    int stride = palettes > 1 ? palettes : 1;
+    if (!images || frame < 0 || frame >= frames || palette < 0 || palette >= stride) return nullptr;
+    return images[frame * stride + palette];
+}
+
+IDirect3DTexture8* TEXTURE::GetTexture(int frame, int palette)
+{
+    IDirect3DBaseTexture8* image = GetBaseTexture(frame, palette);
+    return image && image->GetType() == D3DRTYPE_TEXTURE ? static_cast<IDirect3DTexture8*>(image) : nullptr;
+}
+
+IDirect3DCubeTexture8* TEXTURE::GetCubeTexture(int frame, int palette)
+{
+    (void)frame; (void)palette;
+    return nullptr;
+}
+
+void TEXTURE::CreateImages(const TEXTURE_RECORD* record, D3DFORMAT format, int code, int bits, bool keep)
+{
+    bitsPerPixel = bits;
+    if (keep) return;
+    // A bad record is turned away before any device memory is spent on it.
+    CheckFrames(record);
+    for (int i = 0; i < ImageCount(); ++i) {
+        IDirect3DTexture8* texture = nullptr;
+        D3D_CHECK(".\\Texture", card->device->CreateTexture(UINT(width), UINT(height), UINT(levels), 0, format,
+                                                            D3DPOOL_MANAGED, &texture));
+        if (images[i]) images[i]->Release();
+        images[i] = texture;
+    }
+    Upload(record, code);
+}
+
+void TEXTURE_PIXELS::Create(const TEXTURE_RECORD* record, VIDEO_CARD* onCard, bool keep)
+{
+    TEXTURE::Create(record, onCard, keep);
+    CreateImages(record, format, code, bits, keep);
+}
+
+void TEXTURE::CheckFrames(const TEXTURE_RECORD* record) const
+{
+    if (!record || !record->block) return;
+    // Every frame must hold what its palettes and levels take before any of
+    // it is read. The last row of a 4-bit level of odd width reads one byte
+    // past its row; that byte is guarded when it is read.
+    uint64_t needed = PaletteBytes(record->format) * uint64_t(palettes);
+    for (int l = 0; l < levels; ++l)
+        needed += SourceLevelBytes(record->format, uint64_t(width >> l), uint64_t(height >> l));
+    for (int f = 0; f < frames; ++f)
+        if (FrameData(record, f).size < needed) BadRecord("frame data shorter than its levels", f);
+}
+
+void TEXTURE::Upload(const TEXTURE_RECORD* record, int code)
+{
+    classCode = code;
+    flags &= ~TEXTURE_FLAG_PARTIAL_ALPHA;
+    if (!record || !record->block) return;
+    CheckFrames(record);
+    uint64_t paletteBytes = PaletteBytes(record->format);
+
+    int stride = palettes > 1 ? palettes : 1;
+    for (int i = 0; i < ImageCount(); ++i) {
+        IDirect3DTexture8* texture = GetTexture(i / stride, i % stride);
+        if (!texture) continue;
+        FRAME_DATA frame = FrameData(record, i / stride);
+        const uint8_t* data = frame.data;
+        sourceLimit = frame.data + frame.size;
+        const uint8_t* palette = data + paletteBytes * uint64_t(i % stride);
+        const uint8_t* pixels = data + paletteBytes * uint64_t(palettes);
+        for (int l = 0; l < levels; ++l) {
+            D3DLOCKED_RECT locked;
+            D3D_CHECK(".\\Texture", texture->LockRect(UINT(l), &locked, nullptr, 0));
+            pixels = ConvertImage(record, l, locked, pixels, palette, code);
+            D3D_CHECK(".\\Texture", texture->UnlockRect(UINT(l)));
+        }
+    }
+    sourceLimit = nullptr;
+}
+
+// ---- conversion ---------------------------------------------------------------
+
+namespace {
+
+struct BGRA {
+    uint8_t b, g, r, a;
+};
+
+// Pixel x of a source row as 8-bit blue, green, red, alpha.
+BGRA ReadPixel(int code, const uint8_t* row, int x, const uint8_t* palette, const uint8_t* limit)
+{
+    switch (code) {
+    case SOURCE_P8: {
+        const uint8_t* entry = palette + size_t(row[x]) * 4;
+        return {entry[0], entry[1], entry[2], entry[3]};
+    }
+    case SOURCE_P4: {
+        uint8_t byte = limit && row + x / 2 >= limit ? 0 : row[x / 2];
+        const uint8_t* entry = palette + size_t((x & 1) ? byte & 15 : byte >> 4) * 4;
+        return {entry[0], entry[1], entry[2], entry[3]};
+    }
+    case SOURCE_0888: return {row[3 * x], row[3 * x + 1], row[3 * x + 2], 255};
+    case SOURCE_8888: return {row[4 * x], row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]};
+    case SOURCE_X888: return {row[4 * x + 1], row[4 * x + 2], row[4 * x + 3], 255};
+    case SOURCE_1555: {
+        uint32_t v = uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8;
+        return {uint8_t((v & 31) * 255 / 31), uint8_t(((v >> 5) & 31) * 255 / 31), uint8_t(((v >> 10) & 31) * 255 / 31),
+                uint8_t((v >> 15) * 255)};
+    }
+    case SOURCE_0565: {
+        uint32_t v = uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8;
+        return {uint8_t((v & 31) * 255 / 31), uint8_t(((v >> 5) & 63) * 255 / 63), uint8_t((v >> 11) * 255 / 31), 255};
+    }
+    case SOURCE_4444: {
+        uint32_t v = uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8;
+        return {uint8_t((v & 15) * 17), uint8_t(((v >> 4) & 15) * 17), uint8_t(((v >> 8) & 15) * 17),
+                uint8_t((v >> 12) * 17)};
+    }
+    default: // alpha and grey: all four from the byte
+        return {row[x], row[x], row[x], row[x]};
+    }
+}
+
+} // namespace
+
+const uint8_t* TEXTURE::ConvertImage(const TEXTURE_RECORD* record, int level, const D3DLOCKED_RECT& locked,
+                                     const uint8_t* pixels, const uint8_t* palette, int code)
+{
+    int w = width >> level, h = height >> level;
+    uint8_t* target = static_cast<uint8_t*>(locked.pBits);
+    int source = record->format;
+
+    if (source == SOURCE_DXT1 && code == CLASS_DXT1) {
+        for (int r = 0; r < h / 4; ++r) std::memcpy(target + size_t(r) * locked.Pitch, pixels + size_t(r) * w * 2, size_t(w) * 2);
+        flags |= TEXTURE_FLAG_PARTIAL_ALPHA;
+        return pixels + SourceLevelBytes(SOURCE_DXT1, uint64_t(w), uint64_t(h));
+    }
+    if (source == SOURCE_V8U8 || code == CLASS_BUMP_088 || code == CLASS_DXT1) {
+        if (source != SOURCE_V8U8 || code != CLASS_BUMP_088) FatalError("Unsupported texture format\n");
+        for (int r = 0; r < h; ++r) std::memcpy(target + size_t(r) * locked.Pitch, pixels + size_t(r) * w * 2, size_t(w) * 2);
+        return pixels + size_t(h) * w * 2;
+    }
+    if (SourceBitsOf(source) == 0) FatalError("Unsupported texture format\n");
+
+    // A DXT1 source on a card without DXT1: decoded to 32-bit pixels with
+    // red and blue exchanged, then written like a 32-bit source.
+    std::vector<uint8_t> decoded;
+    const uint8_t* rows = pixels;
+    int rowBytes = w * SourceBitsOf(source) / 8;
+    const uint8_t* end = pixels + SourceLevelBytes(source, uint64_t(w), uint64_t(h));
+    if (source == SOURCE_DXT1) {
+        Image_DXTC image;
+        image.compressed = const_cast<uint8_t*>(pixels);
+        image.width = w;
+        image.height = h;
+        image.compressedSize = (h / 4) * w * 2;
+        image.AllocateOutput();
+        image.Decompress();
+        image.compressed = nullptr; // the bank's data
+        decoded.assign(size_t(w) * h * 4, 0);
+        if (image.output) {
+            for (size_t p = 0; p < decoded.size(); p += 4) {
+                decoded[p] = image.output[p + 2];
+                decoded[p + 1] = image.output[p + 1];
+                decoded[p + 2] = image.output[p];
+                decoded[p + 3] = image.output[p + 3];
+            }
+        }
+        rows = decoded.data();
+        source = SOURCE_8888;
+        rowBytes = w * 4;
+    }
+
+    bool partial = false;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = rows + size_t(y) * rowBytes;
+        uint8_t* out = target + size_t(y) * locked.Pitch;
+        for (int x = 0; x < w; ++x) {
+            BGRA p = ReadPixel(source, row, x, palette, source == SOURCE_P4 ? sourceLimit : nullptr);
+            switch (code) {
+            case CLASS_0888:
+                out[3 * x] = p.b, out[3 * x + 1] = p.g, out[3 * x + 2] = p.r;
+                break;
+            case CLASS_8888:
+                out[4 * x] = p.b, out[4 * x + 1] = p.g, out[4 * x + 2] = p.r, out[4 * x + 3] = p.a;
+                partial |= p.a >= 1 && p.a <= 254;
+                break;
+            case CLASS_X888:
+                out[4 * x] = p.b, out[4 * x + 1] = p.g, out[4 * x + 2] = p.r, out[4 * x + 3] = 0;
+                break;
+            case CLASS_1555: {
+                uint32_t v = (p.b >> 3) | (p.g & 0xF8u) << 2 | (p.r & 0xF8u) << 7 | (p.a & 0x80u) << 8;
+                out[2 * x] = uint8_t(v), out[2 * x + 1] = uint8_t(v >> 8);
+                partial |= p.a >= 1 && p.a <= 127;
+                break;
+            }
+            case CLASS_0565: {
+                uint32_t v = (p.b >> 3) | (p.g & 0xFCu) << 3 | (p.r & 0xF8u) << 8;
+                out[2 * x] = uint8_t(v), out[2 * x + 1] = uint8_t(v >> 8);
+                break;
+            }
+            case CLASS_4444: {
+                uint32_t v = (p.b >> 4) | (p.g & 0xF0u) | (p.r & 0xF0u) << 4 | (p.a & 0xF0u) << 8;
+                out[2 * x] = uint8_t(v), out[2 * x + 1] = uint8_t(v >> 8);
+                partial |= p.a >= 1 && p.a <= 239;
+                break;
+            }
+            case CLASS_A8: out[x] = p.a; break;
+            case CLASS_G8: out[x] = uint8_t((p.r + p.g + p.b) / 3); break;
+            default: FatalError("Unsupported texture format\n");
+            }
+        }
+    }
+    if (partial) flags |= TEXTURE_FLAG_PARTIAL_ALPHA;
+    return end;
+}
+
+// ---- streaming ----------------------------------------------------------------
+
+namespace {
+
+// The shared read buffer of texture streaming and its lock.
+MUTEX StreamBufferLock;
+std::vector<uint8_t> StreamBuffer;
+
+} // namespace
+
+void TEXTURE::Stream(FILE_HANDLE* file)
+{
+    if (!keptRecord) return;
+    TEXTURE_RECORD record = *keptRecord;
+    uint32_t tableBytes = uint32_t(frames) * 8;
+    uint64_t blockSize = uint64_t(record.dataSize) + tableBytes;
+    if (blockSize > 0x7FFFFFFF) BadRecord("data size", int(record.dataSize));
+
+    StreamBufferLock.Wait(-1.0f);
+    if (StreamBuffer.size() < blockSize) StreamBuffer.resize(size_t(blockSize));
+    file->Seek(int(record.frameTable), 0);
+    int got = file->Read(StreamBuffer.data(), int(blockSize));
+    if (got < 0 || uint64_t(got) < blockSize) std::memset(StreamBuffer.data() + (got > 0 ? got : 0), 0, size_t(blockSize) - size_t(got > 0 ? got : 0));
+    // The table's data offsets are rebuilt as running sums from its end.
+    uint64_t offset = tableBytes;
+    for (int f = 0; f < frames; ++f) {
+        uint8_t* entry = StreamBuffer.data() + size_t(f) * 8;
+        uint32_t size = Read32(entry + 4);
+        entry[0] = uint8_t(offset), entry[1] = uint8_t(offset >> 8), entry[2] = uint8_t(offset >> 16), entry[3] = uint8_t(offset >> 24);
+        offset += size;
+        if (offset > blockSize) {
+            StreamBufferLock.Release();
+            BadRecord("frame sizes beyond the data size", f);
+        }
+    }
+    record.frameTable = 0;
+    record.block = StreamBuffer.data();
+    record.blockSize = uint32_t(blockSize);
+    record.frames = uint8_t(frames);
+    try {
+        Create(&record, card, false);
+    } catch (...) {
+        StreamBufferLock.Release();
+        throw;
+    }
+    StreamBufferLock.Release();
+}
+
+// ---- render target ------------------------------------------------------------
+
+void TEXTURE_RENDER_TARGET::Create(const TEXTURE_RECORD* record, VIDEO_CARD* onCard, bool keep)
+{
+    TEXTURE::Create(record, onCard, keep);
+    bitsPerPixel = 32;
+    classCode = CLASS_8888;
+    Restore();
+}
+
+void TEXTURE_RENDER_TARGET::Restore()
+{
+    if (!images || images[0]) return;
+    IDirect3DTexture8* texture = nullptr;
+    if (FAILED(card->device->CreateTexture(UINT(width), UINT(height), 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                           D3DPOOL_DEFAULT, &texture)))
+        return;
+    images[0] = texture;
+    D3D_CHECK(".\\Texture", card->device->CreateDepthStencilSurface(UINT(width), UINT(height),
+                                                                    card->presentParameters.AutoDepthStencilFormat,
+                                                                    D3DMULTISAMPLE_NONE, &depthStencil));
+}
+
+void TEXTURE_RENDER_TARGET::Invalidate()
+{
+    if (images && images[0]) {
+        images[0]->Release();
+        images[0] = nullptr;
+    }
+    if (depthStencil) depthStencil->Release();
+    depthStencil = nullptr;
+}
+
+void TEXTURE_RENDER_TARGET::Release()
+{
+    if (depthStencil) depthStencil->Release();
+    depthStencil = nullptr;
+    TEXTURE::Release();
+}
+
+void TEXTURE_RENDER_TARGET::SetRenderTarget(IDirect3DDevice8* device)
+{
+    IDirect3DTexture8* texture = GetTexture(0, 0);
+    if (!texture) return;
+    IDirect3DSurface8* surface = nullptr;
+    D3D_CHECK(".\\Texture", texture->GetSurfaceLevel(0, &surface));
+    HRESULT result = device->SetRenderTarget(surface, depthStencil);
+    surface->Release();
+    D3D_CHECK(".\\Texture", result);
+}
+
+// ---- back buffer --------------------------------------------------------------
+
+void TEXTURE_SCREEN::Create(const TEXTURE_RECORD* record, VIDEO_CARD* onCard, bool keep)
+{
+    (void)record; (void)keep;
+    TEXTURE::Create(nullptr, onCard, false);
+    IDirect3DSurface8* backBuffer = nullptr;
+    D3D_CHECK(".\\Texture", card->device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &backBuffer));
+    D3DSURFACE_DESC desc;
+    HRESULT result = backBuffer->GetDesc(&desc);
+    backBuffer->Release();
+    D3D_CHECK(".\\Texture", result);
+    PIXEL_FORMAT format;
+    format.Init(desc.Format);
+    width = int32_t(desc.Width);
+    height = int32_t(desc.Height);
+    classCode = format.textureClass;
+    bitsPerPixel = 8 * format.bytesPerPixel;
+    screenWidth = float(width) / ScreenWidth;
+    screenHeight = float(height) / ScreenHeight;
+    Restore();
+}
+
+void TEXTURE_SCREEN::Restore()
+{
+    depthStencil = nullptr;
+    if (SUCCEEDED(card->device->GetDepthStencilSurface(&depthStencil)) && depthStencil)
+        depthStencil->Release(); // the device keeps it alive
+}
+
+void TEXTURE_SCREEN::SetRenderTarget(IDirect3DDevice8* device)
+{
+    IDirect3DSurface8* backBuffer = nullptr;
+    D3D_CHECK(".\\Texture", device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &backBuffer));
+    HRESULT result = device->SetRenderTarget(backBuffer, depthStencil);
+    backBuffer->Release();
+    D3D_CHECK(".\\Texture", result);
+}
+
+IDirect3DTexture8* TEXTURE_SCREEN::GetTexture(int frame, int palette)
+{
+    (void)frame; (void)palette;
+    FatalError("TEXTURE_SCREEN::GetTexture, Unable to return texture pointer to primary screen\n");
+}
