@@ -3,6 +3,7 @@
 #include "core/Memory.h"
 #include "render/Camera.h"
 #include "render/D3DFail.h"
+#include "render/Texture.h"
 #include "render/VideoCard.h"
 #include "render/View.h"
 
@@ -574,8 +575,11 @@ uint8_t* PRIM_BUFFER::Take(int bytes)
 
 IDirect3DBaseTexture8* GetPrimTexture(VIDEO_CARD* card, const PRIM& prim, uint32_t* flags)
 {
-    (void)card;
-    (void)prim;
     *flags = 0;
-    return nullptr; // PENDING: the card's texture table
+    int slot = prim.TextureSlot();
+    if (slot < 0 || slot >= card->TextureArray.count) return nullptr;
+    TEXTURE* texture = card->TextureArray[slot];
+    if (!texture) return nullptr;
+    *flags = texture->flags;
+    return texture->GetTexture(prim.ImageRow(), prim.ImageIndex());
 }
