@@ -58,7 +58,9 @@ bool CopySettingsFile(const char* to)
 
 void SetIniPath(const char* path)
 {
-    std::snprintf(IniBasePath, sizeof IniBasePath, "%s", path);
+    size_t length = strnlen(path, sizeof IniBasePath - 1);
+    std::memcpy(IniBasePath, path, length);
+    IniBasePath[length] = '\0';
 }
 
 void ChooseSettingsFile()
