@@ -3,6 +3,7 @@
 #include "core/Memory.h"
 #include "core/Timer.h"
 #include "core/WindowResources.h"
+#include "platform/Sound.h"
 #include "platform/System.h"
 #include "platform/Window.h"
 
@@ -173,12 +174,14 @@ WINDOW* APP_WINDOW::Create()
 void APP_WINDOW::Pause()
 {
     WindowActive = false;
+    SetSoundFocus(false); // a window in the background is silent
     if (PauseStartCount == 0) PauseStartCount = QueryPerformanceCounter();
 }
 
 void APP_WINDOW::Resume()
 {
     WindowActive = true;
+    SetSoundFocus(true);
     if (PauseStartCount != 0) {
         TimerPauseOffset += QueryPerformanceCounter() - PauseStartCount;
         PauseStartCount = 0;

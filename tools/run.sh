@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the program (optimised) and starts it from the installation folder.
+# Builds the program (optimised) and starts it from the installation folder:
+# the repository root, which holds the installation's KESTRIX.INI (copied to
+# the per-user folder on the first start).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

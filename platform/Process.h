@@ -1,0 +1,41 @@
+#pragma once
+// The process facet: the named single-instance lock, the system version and
+// the process priority.
+//
+// The single-instance lock is an exclusive lock on a per-user file,
+// <runtime folder>/<name>.lock, where the runtime folder is
+// $XDG_RUNTIME_DIR when it is an absolute path, else the temporary folder.
+// The system drops the lock with the process that holds it, so a crashed
+// run never leaves it taken; a test gives each run its own runtime folder.
+#include <cstdint>
+
+namespace platform {
+
+struct MUTEX_HANDLE;
+
+// GetLastError after CreateMutexA.
+constexpr uint32_t LOCK_ERROR_NONE = 0;
+constexpr uint32_t LOCK_ERROR_ACCESS_DENIED = 5;
+constexpr uint32_t LOCK_ERROR_ALREADY_EXISTS = 183;
+
+// Takes the named lock. The handle is null only when the lock file cannot be
+// made at all. GetLastError then tells LOCK_ERROR_ALREADY_EXISTS when another
+// handle (in any process) holds the lock, LOCK_ERROR_ACCESS_DENIED when the
+// file is not ours to open, else LOCK_ERROR_NONE.
+MUTEX_HANDLE* CreateMutexA(const char* name);
+uint32_t GetLastError();
+// Releases the lock if held and frees the handle. Null is ignored.
+void CloseHandle(MUTEX_HANDLE* handle);
+
+// The system version as the engine reads it: bit 31 clear for the NT family,
+// the major version in the low byte, the minor in the next. This platform
+// reports NT 5.1. Tests put another value in with SetVersionForTesting
+// (0 restores the real one).
+uint32_t GetVersion();
+void SetVersionForTesting(uint32_t version);
+
+// Asks for a higher scheduling priority; without the privilege it stays as
+// it was. A hint only: nothing depends on the outcome.
+void RaiseProcessPriority();
+
+} // namespace platform

@@ -1,0 +1,189 @@
+// Present over the null device with a clock of the test's own: the lost
+// device and its reset, the time it was away, pacing and the frame rate.
+#include "core/AppWindow.h"
+#include "core/Config.h"
+#include "core/Timer.h"
+#include "platform/GraphicsNull.h"
+#include "platform/System.h"
+#include "platform/Window.h"
+#include "render/Present.h"
+#include "render/Primitive.h"
+#include "render/VideoCard.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int64_t Millisecond = 1000000;
+// Every reading of the clock moves it on by Tick.
+std::atomic<int64_t> Now{0};
+std::atomic<int64_t> Tick{Millisecond / 10};
+int64_t TestClock() { return Now += Tick; }
+
+class PresentTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() / ("present-" + std::to_string(::getpid()));
+        fs::create_directories(root);
+        std::snprintf(IniBasePath, sizeof IniBasePath, "%s", (root / "KESTRIX.INI").c_str());
+        Now = 1000000 * Millisecond;
+        Tick = Millisecond / 10;
+        platform::SetTestClock(TestClock);
+        platform::NULL_ADAPTER& a = script.adapters[0];
+        a.depthFormats = {D3DFMT_D16, D3DFMT_D24S8};
+        a.textureFormats = {D3DFMT_A8R8G8B8};
+        a.modes = {{640, 480, 60, D3DFMT_X8R8G8B8}, {800, 600, 60, D3DFMT_X8R8G8B8}};
+        Direct3D = platform::CreateNullDirect3D(&script);
+        platform::UseNullWindowsForTesting(true);
+        new APP_WINDOW();
+        card = new VIDEO_CARD(0);
+        VideoCards[0] = card;
+        card->settings->FullScreen = false;
+        card->CreateDevice();
+        PrimBuffer.Init();
+        TimerPauseOffset = 0;
+        LastPresentTime = 0;
+        LostDeviceStart = 0;
+        script.Clear();
+    }
+
+    void TearDown() override
+    {
+        delete card;
+        VideoCards[0] = nullptr;
+        delete AppWindow;
+        AppWindow = nullptr;
+        PrimBuffer.Free();
+        Direct3D->Release();
+        Direct3D = nullptr;
+        platform::UseNullWindowsForTesting(false);
+        platform::ResetWindowsForTesting();
+        platform::SetTestClock(nullptr);
+        QuitRequested = WindowActive = false;
+        TimerPauseOffset = 0;
+        IniBasePath[0] = '\0';
+        fs::remove_all(root);
+    }
+
+    // Seconds on the card's timer between the ends of two Presents.
+    float Gap()
+    {
+        card->Present();
+        float first = LastPresentTime;
+        card->Present();
+        return LastPresentTime - first;
+    }
+
+    fs::path root;
+    platform::NULL_GRAPHICS_SCRIPT script;
+    VIDEO_CARD* card = nullptr;
+};
+
+TEST_F(PresentTest, ALostDeviceWaitsIsResetAndItsTimeIsLeftOut)
+{
+    script.presentsBeforeLoss = 0;
+    script.lostPolls = 2; // lost, not reset twice, then ready for a reset
+    // Each look at the device while it is away takes five seconds.
+    script.fail = [](const platform::GRAPHICS_CALL& call) {
+        if (call.name == "TestCooperativeLevel") Now += 5000 * Millisecond;
+        return D3D_OK;
+    };
+    TIMER game;
+    float before = game.GetElapsed();
+    int64_t clockBefore = Now;
+    int block = PrimBuffer.current;
+    card->Present();
+    int64_t clockSpan = Now - clockBefore;
+
+    EXPECT_FALSE(card->lost);
+    EXPECT_EQ(script.Count("Reset"), 1);
+    EXPECT_EQ(script.Count("Present"), 2); // the one that was lost, the one after the reset
+    EXPECT_EQ(LostDeviceStart, 0);
+    EXPECT_GE(TimerPauseOffset.load(), 15000 * Millisecond);
+    // The game's clock moved on only by what was not the loss: about 0.
+    float gameSpan = game.GetElapsed() - before;
+    EXPECT_NEAR(gameSpan, float(clockSpan - TimerPauseOffset.load()) / 1e9f, 0.001f);
+    EXPECT_LT(gameSpan, 0.05f);
+    EXPECT_NE(PrimBuffer.current, block);
+}
+
+TEST_F(PresentTest, PacingByModeAndCap)
+{
+    struct CASE {
+        const char* what;
+        bool fullScreen;
+        int refresh;
+        float cap;
+        float least, most;
+    };
+    const CASE cases[] = {
+        {"full screen 60 Hz: 0.9 of a refresh", true, 60, 0.0f, 0.9f / 60, 0.9f / 60 + 0.002f},
+        {"full screen, refresh unknown: not paced", true, 0, 0.0f, 0.0f, 0.002f},
+        {"windowed, cap 30", false, 60, 30.0f, 1.0f / 30, 1.0f / 30 + 0.002f},
+        {"windowed, no cap", false, 60, 0.0f, 0.0f, 0.002f},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        card->settings->FullScreen = c.fullScreen;
+        card->settings->LockWindowFrameRate = c.cap;
+        card->refreshRate = c.refresh;
+        float gap = Gap();
+        EXPECT_GE(gap, c.least);
+        EXPECT_LE(gap, c.most);
+    }
+}
+
+TEST_F(PresentTest, FrameRateIsTheInverseOfThePresentCallsDuration)
+{
+    card->refreshRate = 60;
+    card->Present();
+    float d = card->afterPresent - card->beforePresent;
+    ASSERT_GT(d, 0.000001f);
+    EXPECT_FLOAT_EQ(card->GetFrameRate(), 1.0f / d);
+    card->refreshRate = 0; // no figure: the call took no refresh periods
+    card->Present();
+    EXPECT_FLOAT_EQ(card->GetFrameRate(), 1000.0f);
+}
+
+TEST_F(PresentTest, ClosingTheWindowDuringALossEndsTheWaitWithTheCardStillLost)
+{
+    script.presentsBeforeLoss = 0;
+    script.lostPolls = 1000000;
+    static platform::WINDOW* window;
+    window = AppWindow->window;
+    script.fail = [](const platform::GRAPHICS_CALL& call) {
+        if (call.name == "TestCooperativeLevel") platform::PostMessageA(window, platform::WM_CLOSE, 0, 0);
+        return D3D_OK;
+    };
+    const char* thrown = nullptr;
+    try {
+        card->Present();
+    } catch (const char* text) {
+        thrown = text;
+    }
+    ASSERT_NE(thrown, nullptr);
+    EXPECT_STREQ(thrown, "USER EXITED");
+    EXPECT_TRUE(card->lost);
+    EXPECT_EQ(script.Count("TestCooperativeLevel"), 1);
+}
+
+TEST_F(PresentTest, NoWindowNoPresent)
+{
+    delete AppWindow;
+    AppWindow = nullptr;
+    card->Present();
+    EXPECT_EQ(script.Count("Present"), 0);
+    QuitRequested = false; // the deleted window asked to quit
+    new APP_WINDOW();
+}
+
+} // namespace

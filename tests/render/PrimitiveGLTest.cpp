@@ -1,0 +1,158 @@
+// Primitives drawn by the OpenGL device: what lands on which pixel, in which
+// order, read back from the back buffer.
+#include "render/Camera.h"
+#include "render/Primitive.h"
+#include "render/VideoCard.h"
+#include "render/View.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr UINT Size = 64;
+constexpr uint32_t Red = 0xFFFF0000u, Green = 0xFF00FF00u, Blue = 0xFF0000FFu, White = 0xFFFFFFFFu,
+                   Yellow = 0xFFFFFF00u, Black = 0xFF000000u;
+
+class PrimGL : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+        Direct3D = Direct3DCreate8(D3D_SDK_VERSION);
+        ASSERT_NE(Direct3D, nullptr);
+        card = new VIDEO_CARD(0);
+        VideoCards[0] = card;
+        D3DPRESENT_PARAMETERS p = {};
+        p.BackBufferWidth = p.BackBufferHeight = Size;
+        p.BackBufferFormat = D3DFMT_X8R8G8B8;
+        p.Windowed = 1;
+        p.SwapEffect = D3DSWAPEFFECT_COPY;
+        p.EnableAutoDepthStencil = 1;
+        p.AutoDepthStencilFormat = D3DFMT_D24S8;
+        p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+        ASSERT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_MIXED_VERTEXPROCESSING, &p,
+                                         &card->device), D3D_OK);
+        card->ReadRenderState();
+        savedWidth = ScreenWidth;
+        savedHeight = ScreenHeight;
+        ScreenWidth = ScreenHeight = float(Size);
+        PrimBuffer.Init();
+        view.card = card;
+        CurrentView = &view;
+
+        // The camera's projection, as its Apply would set it: world units
+        // are pixels here, z 0..1 straight to depth.
+        D3DXMATRIX ortho;
+        D3DXMatrixOrthoOffCenterLH(&ortho, 0, float(Size), float(Size), 0, 0, 1);
+        card->device->SetTransform(D3DTS_PROJECTION, &ortho);
+        card->device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, Black, 1.0f, 0);
+        card->device->BeginScene();
+    }
+
+    void TearDown() override
+    {
+        if (!card) return;
+        CurrentView = nullptr;
+        PrimBuffer.Free();
+        ScreenWidth = savedWidth;
+        ScreenHeight = savedHeight;
+        delete card;
+        VideoCards[0] = nullptr;
+        Direct3D->Release();
+        Direct3D = nullptr;
+    }
+
+    void Quad2D(float x0, float y0, float x1, float y1, uint32_t colour, int layer, int blend = 0)
+    {
+        PRIM* p = PRIM::SetVertex(PRIM_TRIANGLES_2D, 2);
+        p->SetLayer(layer);
+        p->SetTexture(0, 0, 0, blend);
+        COLOUR_ARGB c(colour);
+        VECTOR2 corners[6] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y0}, {x1, y1}, {x0, y1}};
+        for (int i = 0; i < 6; ++i) p->SetVertex2D(i, corners[i], c);
+        PRIM::Submit(p);
+    }
+
+    void Render()
+    {
+        view.primitives.PrepareStages(card);
+        view.primitives.Render3D(card);
+        view.primitives.Render2D(card);
+        card->device->EndScene();
+    }
+
+    uint32_t Pixel(int x, int y)
+    {
+        IDirect3DSurface8* back = nullptr;
+        EXPECT_EQ(card->device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+        D3DLOCKED_RECT locked;
+        EXPECT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        uint32_t value;
+        std::memcpy(&value, static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+        back->UnlockRect();
+        back->Release();
+        return value | 0xFF000000u;
+    }
+
+    VIDEO_CARD* card = nullptr;
+    VIEW view;
+    CAMERA camera;
+    float savedWidth = 0, savedHeight = 0;
+};
+
+TEST_F(PrimGL, LowerLayersCoverHigherOnesWhateverTheSubmissionOrder)
+{
+    Quad2D(4, 4, 40, 40, Green, 2);
+    Quad2D(20, 20, 60, 60, Red, 9);
+    // A line of kind 0 on top of both, in layer 0.
+    PRIM* line = PRIM::SetVertex(PRIM_LINES_2D, 1);
+    line->SetLayer(0);
+    line->SetVertex2D(0, VECTOR2(0, 30.5f), COLOUR_ARGB(White));
+    line->SetVertex2D(1, VECTOR2(64, 30.5f), COLOUR_ARGB(White));
+    PRIM::Submit(line);
+    Render();
+
+    struct { int x, y; uint32_t expected; } cases[] = {
+        {10, 10, Green}, {50, 50, Red}, {30, 25, Green}, {30, 35, Green}, {45, 25, Red},
+        {2, 30, White}, {30, 30, White}, {50, 30, White}, {62, 2, Black},
+    };
+    for (auto c : cases) EXPECT_EQ(Pixel(c.x, c.y), c.expected) << c.x << "," << c.y;
+}
+
+TEST_F(PrimGL, ThreeDPrimitivesLieInFrontOfTheBackLayersAndBehindTheFrontOnes)
+{
+    view.camera = &camera;
+    PRIM* tri = PRIM::SetVertex(PRIM_TRIANGLES_3D, 2);
+    COLOUR_ARGB blue(Blue);
+    VECTOR corners[6] = {{16, 16, 0.5f}, {48, 16, 0.5f}, {48, 48, 0.5f}, {16, 16, 0.5f}, {48, 48, 0.5f}, {16, 48, 0.5f}};
+    for (int i = 0; i < 6; ++i) tri->SetVertex3D(i, corners[i], blue);
+    PRIM::Submit(tri);
+    PRIM* lines = PRIM::SetVertex(PRIM_LINES_3D, 1);
+    lines->SetVertex3D(0, VECTOR(0, 8.5f, 0.5f), COLOUR_ARGB(White));
+    lines->SetVertex3D(1, VECTOR(64, 8.5f, 0.5f), COLOUR_ARGB(White));
+    PRIM::Submit(lines);
+
+    Quad2D(0, 0, 64, 64, Yellow, 20);   // behind everything the depth buffer holds
+    Quad2D(40, 40, 64, 64, Green, 3);   // in front
+    Render();
+
+    struct { int x, y; uint32_t expected; } cases[] = {
+        {20, 20, Blue}, {4, 40, Yellow}, {30, 8, White}, {44, 44, Green}, {60, 60, Green}, {30, 44, Blue},
+    };
+    for (auto c : cases) EXPECT_EQ(Pixel(c.x, c.y), c.expected) << c.x << "," << c.y;
+}
+
+TEST_F(PrimGL, AdditiveTwoDTrianglesAddToWhatIsBelow)
+{
+    Quad2D(0, 0, 32, 64, 0xFF800000u, 4);
+    Quad2D(16, 0, 48, 64, 0xFF008000u, 3, 1); // additive, alpha 1, on top
+    Render();
+    EXPECT_EQ(Pixel(8, 8), 0xFF800000u);
+    EXPECT_EQ(Pixel(24, 8) & 0xFFF0F000u, 0xFF808000u & 0xFFF0F000u);
+    EXPECT_EQ(Pixel(40, 8) & 0xFFF0F000u, 0xFF008000u & 0xFFF0F000u);
+}
+
+} // namespace
