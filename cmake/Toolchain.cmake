@@ -1,5 +1,10 @@
 # Warnings and sanitizer flags shared by every target.
 add_compile_options(-Wall -Wextra)
+# GCC 12's optimiser reports std::string copies it cannot see through as
+# overlapping (a known false positive inside libstdc++).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 
 if(KESTRIX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

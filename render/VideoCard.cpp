@@ -110,9 +110,8 @@ VIDEO_CARD::VIDEO_CARD(int adapter) : adapter(adapter)
     settings = new CONFIG_VID(sectionName);
     D3DADAPTER_IDENTIFIER8 identifier;
     D3D_CHECK(".\\VideoCard", Direct3D->GetAdapterIdentifier(UINT(adapter), D3DENUM_NO_WHQL_LEVEL, &identifier));
-    // Truncated to fit.
-    std::strncpy(adapterDescription, identifier.Description, sizeof adapterDescription - 1);
-    adapterDescription[sizeof adapterDescription - 1] = '\0';
+    std::snprintf(adapterDescription, sizeof adapterDescription, "%.*s", int(sizeof adapterDescription - 1),
+                  identifier.Description); // truncated to fit
 }
 
 VIDEO_CARD::~VIDEO_CARD()
