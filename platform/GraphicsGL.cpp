@@ -56,6 +56,12 @@ void ColourOf(D3DCOLOR colour, float out[4])
     out[3] = float(colour >> 24) / 255.0f;
 }
 
+// Bitwise, so that a forgotten value (NaN) never matches.
+bool SameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b)
 {
     D3DMATRIX r;
@@ -176,6 +182,7 @@ public:
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glGenSamplers(D3D_MAX_TEXTURE_STAGES, samplers);
+        for (int i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) glBindSampler(GLuint(i), samplers[i]);
         glGenFramebuffers(1, &backFramebuffer);
         glGenFramebuffers(1, &textureFramebuffer);
         glGenRenderbuffers(1, &backColour);
@@ -186,6 +193,7 @@ public:
     HRESULT OnReset() override
     {
         MakeCurrent();
+        ForgetShadows();
         if (!ownWindow) SDL_SetWindowFullscreen(window, parameters.Windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         glBindRenderbuffer(GL_RENDERBUFFER, backColour);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, GLsizei(parameters.BackBufferWidth),
@@ -356,6 +364,32 @@ private:
     struct PROGRAM {
         GLuint program = 0;
         GLint tfactor = -1, fogColour = -1, fogParams = -1, alphaRef = -1;
+        // What the uniforms hold (NaN: not yet given).
+        float tfactorValue[4] = {NAN, NAN, NAN, NAN}, fogColourValue[4] = {NAN, NAN, NAN, NAN};
+        float fogParamsValue[3] = {NAN, NAN, NAN}, alphaRefValue = NAN;
+    };
+
+    // What OpenGL holds of the state a draw sets, so that a draw sets only
+    // what differs from the one before. ForgetShadows() marks it all unknown.
+    struct SAMPLER_STATE {
+        GLint wrapS = 0, wrapT = 0, magFilter = 0, minFilter = 0; // 0: unknown
+        float border[4] = {NAN, NAN, NAN, NAN};
+        float anisotropy = NAN, lodBias = NAN, minLod = NAN;
+    };
+    struct STAGE_SHADOW {
+        SAMPLER_STATE sampler;
+        GLuint texture = ~0u;      // bound to the unit; ~0: unknown
+        DWORD generation = ~0u;    // texture-coordinate generation; ~0: unknown
+        bool matrixKnown = false;
+        D3DMATRIX matrix = {};     // the unit's texture matrix
+        int coordArray = -1;       // -1 unknown, 0 off with its constant given, 1 on
+    };
+    struct LIGHTING {
+        D3DMATRIX view;
+        D3DLIGHT8 lights[DEVICE_STATE::LIGHT_COUNT];
+        DWORD enabled[DEVICE_STATE::LIGHT_COUNT];
+        D3DMATERIAL8 material;
+        DWORD specular;
     };
 
     bool OnDrawingThread() const { return std::this_thread::get_id() == thread; }
@@ -385,6 +419,10 @@ private:
     {
         MakeCurrent();
         if (!forgottenTextures.empty()) glDeleteTextures(GLsizei(forgottenTextures.size()), forgottenTextures.data());
+        // A deleted texture leaves its units, and its name may come back.
+        for (GLuint name : forgottenTextures)
+            for (STAGE_SHADOW& stage : stageShadow)
+                if (stage.texture == name) stage.texture = ~0u;
         if (!forgottenFramebuffers.empty())
             glDeleteFramebuffers(GLsizei(forgottenFramebuffers.size()), forgottenFramebuffers.data());
         if (!forgottenRenderbuffers.empty())
@@ -433,20 +471,42 @@ private:
         // A texture with fewer levels than a full chain must not sample the
         // missing ones (they would read as black).
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(texture->levels) - 1);
-        stageTextures[0] = ~0u;
+        stageShadow[0].texture = ~0u;
+    }
+
+    void ForgetShadows()
+    {
+        for (STAGE_SHADOW& stage : stageShadow) stage = STAGE_SHADOW();
+        projectionKnown = modelViewKnown = lightingKnown = false;
+        vertexArray = normalArray = colourArray = specularArray = -1;
+        colourMaterial = ~0u;
+        currentProgram = ~0u;
+        lastProgram = nullptr;
     }
 
     void ApplyRenderState(D3DRENDERSTATETYPE which);
+    static SAMPLER_STATE SamplerFor(const DWORD* stageStates, const TEXTURE_OBJECT* texture);
     void ApplyStage(int stage, TEXTURE_OBJECT* texture);
     void ApplyTransformsAndLights(bool blended);
+    void ApplyLights(const LIGHTING& lighting);
     PROGRAM& Program(const COMBINER& combiner);
+    void UseProgram(GLuint program);
+    void ClientArray(GLenum array, int& shadow, bool on);
 
     SDL_Window* window;
     bool ownWindow;
     SDL_GLContext context;
     std::thread::id thread;
     GLuint samplers[D3D_MAX_TEXTURE_STAGES] = {};
-    GLuint stageTextures[D3D_MAX_TEXTURE_STAGES] = {};
+    STAGE_SHADOW stageShadow[D3D_MAX_TEXTURE_STAGES];
+    bool projectionKnown = false, modelViewKnown = false, lightingKnown = false;
+    D3DMATRIX projectionShadow = {}, modelViewShadow = {};
+    LIGHTING lightingShadow = {};
+    int vertexArray = -1, normalArray = -1, colourArray = -1, specularArray = -1;
+    GLenum colourMaterial = ~0u; // 0: off
+    GLuint currentProgram = ~0u;
+    COMBINER lastCombiner;
+    PROGRAM* lastProgram = nullptr; // of lastCombiner; map nodes stay put
     GLuint backFramebuffer = 0, textureFramebuffer = 0, backColour = 0, boundFramebuffer = 0;
     std::map<std::vector<uint32_t>, PROGRAM> programs;
     std::mutex forgottenLock;
@@ -541,68 +601,94 @@ void GL_DEVICE::ApplyRenderState(D3DRENDERSTATETYPE which)
     }
 }
 
+GL_DEVICE::SAMPLER_STATE GL_DEVICE::SamplerFor(const DWORD* s, const TEXTURE_OBJECT* texture)
+{
+    SAMPLER_STATE out;
+    out.wrapS = GLint(Address(s[D3DTSS_ADDRESSU]));
+    out.wrapT = GLint(Address(s[D3DTSS_ADDRESSV]));
+    ColourOf(s[D3DTSS_BORDERCOLOR], out.border);
+    bool magLinear = s[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR;
+    bool minLinear = s[D3DTSS_MINFILTER] >= D3DTEXF_LINEAR;
+    switch (texture && texture->levels > 1 ? s[D3DTSS_MIPFILTER] : D3DTEXF_NONE) {
+    case D3DTEXF_NONE: out.minFilter = minLinear ? GL_LINEAR : GL_NEAREST; break;
+    case D3DTEXF_POINT: out.minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST; break;
+    default: out.minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR; break;
+    }
+    out.magFilter = magLinear ? GL_LINEAR : GL_NEAREST;
+    bool anisotropic = s[D3DTSS_MINFILTER] == D3DTEXF_ANISOTROPIC || s[D3DTSS_MAGFILTER] == D3DTEXF_ANISOTROPIC;
+    out.anisotropy = anisotropic ? float(std::clamp<DWORD>(s[D3DTSS_MAXANISOTROPY], 1, 16)) : 1.0f;
+    out.lodBias = AsFloat(s[D3DTSS_MIPMAPLODBIAS]);
+    out.minLod = float(s[D3DTSS_MAXMIPLEVEL]);
+    return out;
+}
+
 void GL_DEVICE::ApplyStage(int stage, TEXTURE_OBJECT* texture)
 {
     const DWORD* s = state.stageStates[stage];
-    GLuint sampler = samplers[stage];
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GLint(Address(s[D3DTSS_ADDRESSU])));
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GLint(Address(s[D3DTSS_ADDRESSV])));
-    float border[4];
-    ColourOf(s[D3DTSS_BORDERCOLOR], border);
-    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
-    bool magLinear = s[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR;
-    bool minLinear = s[D3DTSS_MINFILTER] >= D3DTEXF_LINEAR;
-    GLenum minFilter;
-    switch (texture && texture->levels > 1 ? s[D3DTSS_MIPFILTER] : D3DTEXF_NONE) {
-    case D3DTEXF_NONE: minFilter = minLinear ? GL_LINEAR : GL_NEAREST; break;
-    case D3DTEXF_POINT: minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST; break;
-    default: minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR; break;
-    }
-    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
-    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GLint(minFilter));
-    bool anisotropic = s[D3DTSS_MINFILTER] == D3DTEXF_ANISOTROPIC || s[D3DTSS_MAGFILTER] == D3DTEXF_ANISOTROPIC;
-    glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                        anisotropic ? float(std::clamp<DWORD>(s[D3DTSS_MAXANISOTROPY], 1, 16)) : 1.0f);
-    glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, AsFloat(s[D3DTSS_MIPMAPLODBIAS]));
-    glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, float(s[D3DTSS_MAXMIPLEVEL]));
-    glBindSampler(GLuint(stage), sampler);
+    STAGE_SHADOW& shadow = stageShadow[stage];
 
-    glActiveTexture(GL_TEXTURE0 + stage);
+    // Sampler parameters: only those that differ from what the sampler holds.
+    SAMPLER_STATE want = SamplerFor(s, texture);
+    SAMPLER_STATE& have = shadow.sampler;
+    GLuint sampler = samplers[stage];
+    if (want.wrapS != have.wrapS) glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, want.wrapS);
+    if (want.wrapT != have.wrapT) glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, want.wrapT);
+    if (std::memcmp(want.border, have.border, sizeof want.border) != 0)
+        glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, want.border);
+    if (want.magFilter != have.magFilter) glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, want.magFilter);
+    if (want.minFilter != have.minFilter) glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, want.minFilter);
+    if (!SameBits(want.anisotropy, have.anisotropy))
+        glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, want.anisotropy);
+    if (!SameBits(want.lodBias, have.lodBias)) glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, want.lodBias);
+    if (!SameBits(want.minLod, have.minLod)) glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, want.minLod);
+    have = want;
+
+    bool selected = false;
+    auto select = [&] {
+        if (!selected) glActiveTexture(GL_TEXTURE0 + GLenum(stage));
+        selected = true;
+    };
     GLuint name = texture ? texture->name : 0;
-    if (stageTextures[stage] != name) {
+    if (shadow.texture != name) {
+        select();
         glBindTexture(GL_TEXTURE_2D, name);
-        stageTextures[stage] = name;
+        shadow.texture = name;
     }
 
     // Generated coordinates are in camera space: eye planes given under an
     // identity model-view are used as they are.
     DWORD generation = s[D3DTSS_TEXCOORDINDEX] & 0xFFFF0000u;
-    static const GLenum coords[4] = {GL_S, GL_T, GL_R, GL_Q};
-    static const GLenum genCaps[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q};
-    for (int c = 0; c < 4; ++c) glDisable(genCaps[c]);
-    if (generation) {
-        GLint mode = generation == D3DTSS_TCI_CAMERASPACEPOSITION ? GL_EYE_LINEAR
-                     : generation == D3DTSS_TCI_CAMERASPACENORMAL ? GL_NORMAL_MAP : GL_REFLECTION_MAP;
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        for (int c = 0; c < 3; ++c) {
-            float plane[4] = {c == 0 ? 1.0f : 0.0f, c == 1 ? 1.0f : 0.0f, c == 2 ? 1.0f : 0.0f, 0.0f};
-            glTexGeni(coords[c], GL_TEXTURE_GEN_MODE, mode);
-            if (mode == GL_EYE_LINEAR) glTexGenfv(coords[c], GL_EYE_PLANE, plane);
-            glEnable(genCaps[c]);
+    if (generation != shadow.generation) {
+        select();
+        static const GLenum coords[4] = {GL_S, GL_T, GL_R, GL_Q};
+        static const GLenum genCaps[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q};
+        for (int c = 0; c < 4; ++c) glDisable(genCaps[c]);
+        if (generation) {
+            GLint mode = generation == D3DTSS_TCI_CAMERASPACEPOSITION ? GL_EYE_LINEAR
+                         : generation == D3DTSS_TCI_CAMERASPACENORMAL ? GL_NORMAL_MAP : GL_REFLECTION_MAP;
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            modelViewKnown = false;
+            for (int c = 0; c < 3; ++c) {
+                float plane[4] = {c == 0 ? 1.0f : 0.0f, c == 1 ? 1.0f : 0.0f, c == 2 ? 1.0f : 0.0f, 0.0f};
+                glTexGeni(coords[c], GL_TEXTURE_GEN_MODE, mode);
+                if (mode == GL_EYE_LINEAR) glTexGenfv(coords[c], GL_EYE_PLANE, plane);
+                glEnable(genCaps[c]);
+            }
         }
+        shadow.generation = generation;
     }
 
     // Direct3D extends two pass-through coordinates to (u, v, 1) and a
     // generated position to (x, y, z, 1); OpenGL extends both to four with
     // w = 1. So for pass-through pairs the translation row moves from 2 to 3.
-    glMatrixMode(GL_TEXTURE);
+    D3DMATRIX m = {};
     DWORD flags = s[D3DTSS_TEXTURETRANSFORMFLAGS];
     DWORD count = flags & 0xFF;
     if (count == D3DTTFF_DISABLE) {
-        glLoadIdentity();
+        m._11 = m._22 = m._33 = m._44 = 1.0f;
     } else {
-        D3DMATRIX m = state.texture[stage];
+        m = state.texture[stage];
         if (!generation && count == D3DTTFF_COUNT2) {
             for (int j = 0; j < 4; ++j) {
                 m.m[3][j] = m.m[2][j];
@@ -615,9 +701,15 @@ void GL_DEVICE::ApplyStage(int stage, TEXTURE_OBJECT* texture)
         } else {
             for (int i = 0; i < 4; ++i) m.m[i][3] = i == 3 ? 1.0f : 0.0f;
         }
-        glLoadMatrixf(&m.m[0][0]);
     }
-    glMatrixMode(GL_MODELVIEW);
+    if (!shadow.matrixKnown || std::memcmp(&m, &shadow.matrix, sizeof m) != 0) {
+        select();
+        glMatrixMode(GL_TEXTURE);
+        glLoadMatrixf(&m.m[0][0]);
+        glMatrixMode(GL_MODELVIEW);
+        shadow.matrix = m;
+        shadow.matrixKnown = true;
+    }
 }
 
 void GL_DEVICE::ApplyTransformsAndLights(bool blended)
@@ -629,56 +721,82 @@ void GL_DEVICE::ApplyTransformsAndLights(bool blended)
     shift._41 = 1.0f / float(state.viewport.Width);
     shift._42 = 1.0f / float(state.viewport.Height);
     D3DMATRIX projection = Multiply(state.projection, shift);
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(&projection.m[0][0]);
+    if (!projectionKnown || std::memcmp(&projection, &projectionShadow, sizeof projection) != 0) {
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(&projection.m[0][0]);
+        glMatrixMode(GL_MODELVIEW);
+        projectionShadow = projection;
+        projectionKnown = true;
+    }
 
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(&state.view.m[0][0]);
+    // Light positions and directions are taken through the model-view of the
+    // moment they are given: the view alone.
     const DWORD* rs = state.renderStates;
     if (rs[D3DRS_LIGHTING]) {
-        for (int i = 0; i < DEVICE_STATE::LIGHT_COUNT; ++i) {
-            GLenum light = GL_LIGHT0 + GLenum(i);
-            if (!state.lightEnabled[i]) {
-                glDisable(light);
-                continue;
-            }
-            const D3DLIGHT8& l = state.lights[i];
-            glEnable(light);
-            glLightfv(light, GL_DIFFUSE, &l.Diffuse.r);
-            glLightfv(light, GL_AMBIENT, &l.Ambient.r);
-            glLightfv(light, GL_SPECULAR, &l.Specular.r);
-            if (l.Type == D3DLIGHT_DIRECTIONAL) {
-                float towards[4] = {-l.Direction.x, -l.Direction.y, -l.Direction.z, 0.0f};
-                glLightfv(light, GL_POSITION, towards);
-                glLightf(light, GL_SPOT_CUTOFF, 180.0f);
-                glLightf(light, GL_CONSTANT_ATTENUATION, 1.0f);
-                glLightf(light, GL_LINEAR_ATTENUATION, 0.0f);
-                glLightf(light, GL_QUADRATIC_ATTENUATION, 0.0f);
+        LIGHTING want;
+        want.view = state.view;
+        std::memcpy(want.lights, state.lights, sizeof want.lights);
+        for (int i = 0; i < DEVICE_STATE::LIGHT_COUNT; ++i) want.enabled[i] = state.lightEnabled[i] ? 1 : 0;
+        want.material = state.material;
+        want.specular = rs[D3DRS_SPECULARENABLE] ? 1 : 0;
+        if (!lightingKnown || std::memcmp(&want, &lightingShadow, sizeof want) != 0) {
+            ApplyLights(want);
+            lightingShadow = want;
+            lightingKnown = true;
+        }
+    }
+    const D3DMATRIX modelView = blended ? state.view : Multiply(state.world[0], state.view);
+    if (!modelViewKnown || std::memcmp(&modelView, &modelViewShadow, sizeof modelView) != 0) {
+        glLoadMatrixf(&modelView.m[0][0]);
+        modelViewShadow = modelView;
+        modelViewKnown = true;
+    }
+}
+
+void GL_DEVICE::ApplyLights(const LIGHTING& lighting)
+{
+    glLoadMatrixf(&lighting.view.m[0][0]);
+    modelViewKnown = false;
+    for (int i = 0; i < DEVICE_STATE::LIGHT_COUNT; ++i) {
+        GLenum light = GL_LIGHT0 + GLenum(i);
+        if (!lighting.enabled[i]) {
+            glDisable(light);
+            continue;
+        }
+        const D3DLIGHT8& l = lighting.lights[i];
+        glEnable(light);
+        glLightfv(light, GL_DIFFUSE, &l.Diffuse.r);
+        glLightfv(light, GL_AMBIENT, &l.Ambient.r);
+        glLightfv(light, GL_SPECULAR, &l.Specular.r);
+        if (l.Type == D3DLIGHT_DIRECTIONAL) {
+            float towards[4] = {-l.Direction.x, -l.Direction.y, -l.Direction.z, 0.0f};
+            glLightfv(light, GL_POSITION, towards);
+            glLightf(light, GL_SPOT_CUTOFF, 180.0f);
+            glLightf(light, GL_CONSTANT_ATTENUATION, 1.0f);
+            glLightf(light, GL_LINEAR_ATTENUATION, 0.0f);
+            glLightf(light, GL_QUADRATIC_ATTENUATION, 0.0f);
+        } else {
+            float position[4] = {l.Position.x, l.Position.y, l.Position.z, 1.0f};
+            glLightfv(light, GL_POSITION, position);
+            glLightf(light, GL_CONSTANT_ATTENUATION, l.Attenuation0);
+            glLightf(light, GL_LINEAR_ATTENUATION, l.Attenuation1);
+            glLightf(light, GL_QUADRATIC_ATTENUATION, l.Attenuation2);
+            if (l.Type == D3DLIGHT_SPOT) {
+                glLightfv(light, GL_SPOT_DIRECTION, &l.Direction.x);
+                glLightf(light, GL_SPOT_CUTOFF, std::min(90.0f, l.Phi * 0.5f * 57.29578f));
+                glLightf(light, GL_SPOT_EXPONENT, std::clamp(l.Falloff, 0.0f, 128.0f));
             } else {
-                float position[4] = {l.Position.x, l.Position.y, l.Position.z, 1.0f};
-                glLightfv(light, GL_POSITION, position);
-                glLightf(light, GL_CONSTANT_ATTENUATION, l.Attenuation0);
-                glLightf(light, GL_LINEAR_ATTENUATION, l.Attenuation1);
-                glLightf(light, GL_QUADRATIC_ATTENUATION, l.Attenuation2);
-                if (l.Type == D3DLIGHT_SPOT) {
-                    glLightfv(light, GL_SPOT_DIRECTION, &l.Direction.x);
-                    glLightf(light, GL_SPOT_CUTOFF, std::min(90.0f, l.Phi * 0.5f * 57.29578f));
-                    glLightf(light, GL_SPOT_EXPONENT, std::clamp(l.Falloff, 0.0f, 128.0f));
-                } else {
-                    glLightf(light, GL_SPOT_CUTOFF, 180.0f);
-                }
+                glLightf(light, GL_SPOT_CUTOFF, 180.0f);
             }
         }
-        const D3DMATERIAL8& m = state.material;
-        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &m.Diffuse.r);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &m.Ambient.r);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, &m.Emissive.r);
-        float none[4] = {0, 0, 0, 0};
-        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, rs[D3DRS_SPECULARENABLE] ? &m.Specular.r : none);
-        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m.Power, 0.0f, 128.0f));
     }
-    D3DMATRIX modelView = blended ? state.view : Multiply(state.world[0], state.view);
-    glLoadMatrixf(&modelView.m[0][0]);
+    const D3DMATERIAL8& m = lighting.material;
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &m.Diffuse.r);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &m.Ambient.r);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, &m.Emissive.r);
+    float none[4] = {0, 0, 0, 0};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, lighting.specular ? &m.Specular.r : none);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m.Power, 0.0f, 128.0f));
 }
 
 GL_DEVICE::PROGRAM& GL_DEVICE::Program(const COMBINER& combiner)
@@ -696,7 +814,7 @@ GL_DEVICE::PROGRAM& GL_DEVICE::Program(const COMBINER& combiner)
     glAttachShader(made.program, shader);
     glLinkProgram(made.program);
     glDeleteShader(shader);
-    glUseProgram(made.program);
+    UseProgram(made.program);
     for (int i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) {
         std::string name = "s" + std::to_string(i);
         glUniform1i(glGetUniformLocation(made.program, name.c_str()), i);
@@ -706,6 +824,20 @@ GL_DEVICE::PROGRAM& GL_DEVICE::Program(const COMBINER& combiner)
     made.fogParams = glGetUniformLocation(made.program, "fogParams");
     made.alphaRef = glGetUniformLocation(made.program, "alphaRef");
     return programs.emplace(key, made).first->second;
+}
+
+void GL_DEVICE::UseProgram(GLuint program)
+{
+    if (program == currentProgram) return;
+    glUseProgram(program);
+    currentProgram = program;
+}
+
+void GL_DEVICE::ClientArray(GLenum array, int& shadow, bool on)
+{
+    if (shadow == int(on)) return;
+    on ? glEnableClientState(array) : glDisableClientState(array);
+    shadow = int(on);
 }
 
 HRESULT GL_DEVICE::OnDraw(const DRAW& draw)
@@ -734,24 +866,44 @@ HRESULT GL_DEVICE::OnDraw(const DRAW& draw)
         combiner.fogMode = rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE ? rs[D3DRS_FOGTABLEMODE] : rs[D3DRS_FOGVERTEXMODE];
     combiner.specular = rs[D3DRS_SPECULARENABLE] != 0;
 
-    // Textures and samplers of the active stages; the rest are unbound.
+    // Textures and samplers of the active stages; the rest are unbound. Every
+    // upload goes through unit 0, so all are done before any unit is bound.
+    TEXTURE_OBJECT* textures[D3D_MAX_TEXTURE_STAGES];
     for (int i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) {
-        TEXTURE_OBJECT* texture = i < combiner.stageCount ? state.textures[i] : nullptr;
-        if (texture) UploadTexture(texture);
-        ApplyStage(i, texture);
+        textures[i] = i < combiner.stageCount ? state.textures[i] : nullptr;
+        if (textures[i]) UploadTexture(textures[i]);
     }
+    for (int i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) ApplyStage(i, textures[i]);
     glActiveTexture(GL_TEXTURE0);
 
-    PROGRAM& program = Program(combiner);
-    glUseProgram(program.program);
-    float colour[4];
-    ColourOf(rs[D3DRS_TEXTUREFACTOR], colour);
-    glUniform4fv(program.tfactor, 1, colour);
-    ColourOf(rs[D3DRS_FOGCOLOR], colour);
-    glUniform4fv(program.fogColour, 1, colour);
-    glUniform3f(program.fogParams, AsFloat(rs[D3DRS_FOGSTART]), AsFloat(rs[D3DRS_FOGEND]),
-                AsFloat(rs[D3DRS_FOGDENSITY]));
-    glUniform1f(program.alphaRef, float(rs[D3DRS_ALPHAREF] & 0xFF));
+    // The program of the same combiner as the last draw is not looked up again.
+    if (!lastProgram || !(combiner == lastCombiner)) {
+        lastProgram = &Program(combiner);
+        lastCombiner = combiner;
+    }
+    PROGRAM& program = *lastProgram;
+    UseProgram(program.program);
+    float values[4];
+    ColourOf(rs[D3DRS_TEXTUREFACTOR], values);
+    if (std::memcmp(values, program.tfactorValue, sizeof values) != 0) {
+        glUniform4fv(program.tfactor, 1, values);
+        std::memcpy(program.tfactorValue, values, sizeof values);
+    }
+    ColourOf(rs[D3DRS_FOGCOLOR], values);
+    if (std::memcmp(values, program.fogColourValue, sizeof values) != 0) {
+        glUniform4fv(program.fogColour, 1, values);
+        std::memcpy(program.fogColourValue, values, sizeof values);
+    }
+    float fog[3] = {AsFloat(rs[D3DRS_FOGSTART]), AsFloat(rs[D3DRS_FOGEND]), AsFloat(rs[D3DRS_FOGDENSITY])};
+    if (std::memcmp(fog, program.fogParamsValue, sizeof fog) != 0) {
+        glUniform3fv(program.fogParams, 1, fog);
+        std::memcpy(program.fogParamsValue, fog, sizeof fog);
+    }
+    float alphaRef = float(rs[D3DRS_ALPHAREF] & 0xFF);
+    if (!SameBits(alphaRef, program.alphaRefValue)) {
+        glUniform1f(program.alphaRef, alphaRef);
+        program.alphaRefValue = alphaRef;
+    }
 
     // Vertex layout.
     DWORD position = fvf & D3DFVF_POSITION_MASK;
@@ -809,59 +961,60 @@ HRESULT GL_DEVICE::OnDraw(const DRAW& draw)
 
     ApplyTransformsAndLights(blended);
 
-    glEnableClientState(GL_VERTEX_ARRAY);
+    // The pointers change with every draw from memory; the switches and the
+    // constants of absent arrays only when they differ. A constant is set
+    // again whenever its array was on, since drawing from it may leave the
+    // current value anywhere.
+    ClientArray(GL_VERTEX_ARRAY, vertexArray, true);
     glVertexPointer(3, GL_FLOAT, positionStride, positions);
-    if (fvf & D3DFVF_NORMAL) {
-        glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, normalStride, normals);
-    } else {
-        glDisableClientState(GL_NORMAL_ARRAY);
-        glNormal3f(0.0f, 0.0f, 0.0f);
-    }
+    bool hasNormals = (fvf & D3DFVF_NORMAL) != 0;
+    if (!hasNormals && normalArray != 0) glNormal3f(0.0f, 0.0f, 0.0f);
+    ClientArray(GL_NORMAL_ARRAY, normalArray, hasNormals);
+    if (hasNormals) glNormalPointer(GL_FLOAT, normalStride, normals);
     // Without a diffuse colour a vertex is white, or the material's colour
     // when lit; with one, lighting takes its colours from the vertex as the
     // material sources say.
     bool lit = rs[D3DRS_LIGHTING] != 0;
-    glDisable(GL_COLOR_MATERIAL);
-    if (fvf & D3DFVF_DIFFUSE) {
-        glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, base + diffuseOffset);
-        if (lit && rs[D3DRS_COLORVERTEX]) {
-            bool diffuse = rs[D3DRS_DIFFUSEMATERIALSOURCE] == D3DMCS_COLOR1;
-            bool ambient = rs[D3DRS_AMBIENTMATERIALSOURCE] == D3DMCS_COLOR1;
-            bool emissive = rs[D3DRS_EMISSIVEMATERIALSOURCE] == D3DMCS_COLOR1;
-            GLenum mode = diffuse && ambient ? GL_AMBIENT_AND_DIFFUSE : diffuse ? GL_DIFFUSE
-                          : ambient ? GL_AMBIENT : emissive ? GL_EMISSION : 0;
-            if (mode) {
-                glColorMaterial(GL_FRONT_AND_BACK, mode);
-                glEnable(GL_COLOR_MATERIAL);
-            }
+    bool hasDiffuse = (fvf & D3DFVF_DIFFUSE) != 0;
+    GLenum materialMode = 0;
+    if (hasDiffuse && lit && rs[D3DRS_COLORVERTEX]) {
+        bool diffuse = rs[D3DRS_DIFFUSEMATERIALSOURCE] == D3DMCS_COLOR1;
+        bool ambient = rs[D3DRS_AMBIENTMATERIALSOURCE] == D3DMCS_COLOR1;
+        bool emissive = rs[D3DRS_EMISSIVEMATERIALSOURCE] == D3DMCS_COLOR1;
+        materialMode = diffuse && ambient ? GL_AMBIENT_AND_DIFFUSE : diffuse ? GL_DIFFUSE
+                       : ambient ? GL_AMBIENT : emissive ? GL_EMISSION : 0;
+    }
+    if (materialMode != colourMaterial) {
+        glDisable(GL_COLOR_MATERIAL);
+        if (materialMode) {
+            glColorMaterial(GL_FRONT_AND_BACK, materialMode);
+            glEnable(GL_COLOR_MATERIAL);
         }
-    } else {
-        glDisableClientState(GL_COLOR_ARRAY);
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        colourMaterial = materialMode;
     }
-    if (fvf & D3DFVF_SPECULAR) {
-        glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
-        glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, base + specularOffset);
-    } else {
-        glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
-        glSecondaryColor3f(0.0f, 0.0f, 0.0f);
-    }
+    // The material a colour tracks is overwritten: give it again next time.
+    if (colourMaterial) lightingKnown = false;
+    if (!hasDiffuse && colourArray != 0) glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    ClientArray(GL_COLOR_ARRAY, colourArray, hasDiffuse);
+    if (hasDiffuse) glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, base + diffuseOffset);
+    bool hasSpecular = (fvf & D3DFVF_SPECULAR) != 0;
+    if (!hasSpecular && specularArray != 0) glSecondaryColor3f(0.0f, 0.0f, 0.0f);
+    ClientArray(GL_SECONDARY_COLOR_ARRAY, specularArray, hasSpecular);
+    if (hasSpecular) glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, base + specularOffset);
     for (int i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) {
-        glClientActiveTexture(GL_TEXTURE0 + i);
         int set = int(state.stageStates[i][D3DTSS_TEXCOORDINDEX] & 0xFFFF);
-        if (i < combiner.stageCount && set < sets) {
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(setSizes[set], GL_FLOAT, stride, base + setOffsets[set]);
-        } else {
-            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-            glMultiTexCoord4f(GL_TEXTURE0 + i, 0.0f, 0.0f, 0.0f, 1.0f);
-        }
+        bool on = i < combiner.stageCount && set < sets;
+        int& shadow = stageShadow[i].coordArray;
+        if (!on && shadow == 0) continue;
+        glClientActiveTexture(GL_TEXTURE0 + GLenum(i));
+        if (!on) glMultiTexCoord4f(GL_TEXTURE0 + GLenum(i), 0.0f, 0.0f, 0.0f, 1.0f);
+        ClientArray(GL_TEXTURE_COORD_ARRAY, shadow, on);
+        if (on) glTexCoordPointer(setSizes[set], GL_FLOAT, stride, base + setOffsets[set]);
     }
     glClientActiveTexture(GL_TEXTURE0);
     // Fixed-function points have one size per draw: the first vertex's.
-    if (draw.type == D3DPT_POINTLIST && (fvf & D3DFVF_PSIZE)) {
+    bool pointSize = draw.type == D3DPT_POINTLIST && (fvf & D3DFVF_PSIZE);
+    if (pointSize) {
         float size;
         std::memcpy(&size, base + sizeOffset, 4);
         glPointSize(std::max(size, 1.0f));
@@ -870,8 +1023,7 @@ HRESULT GL_DEVICE::OnDraw(const DRAW& draw)
     UINT count = VerticesForPrimitives(draw.type, draw.primitiveCount);
     if (draw.indices) glDrawElements(Primitive(draw.type), GLsizei(count), GL_UNSIGNED_SHORT, draw.indices);
     else glDrawArrays(Primitive(draw.type), 0, GLsizei(count));
-    if (draw.type == D3DPT_POINTLIST && (fvf & D3DFVF_PSIZE)) ApplyRenderState(D3DRS_POINTSIZE);
-    glUseProgram(0);
+    if (pointSize) ApplyRenderState(D3DRS_POINTSIZE);
     return D3D_OK;
 }
 

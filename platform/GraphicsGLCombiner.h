@@ -21,6 +21,8 @@ struct COMBINER {
     DWORD fogMode = 0;   // D3DFOG_*; 0: no fog
     bool specular = false;
 
+    bool operator==(const COMBINER&) const = default;
+
     // The key that identifies the shader this combiner generates.
     std::vector<uint32_t> Key() const;
     // GLSL 1.20 source. Uniforms: sampler s0..s7, vec4 tfactor, vec4 fogColour,
