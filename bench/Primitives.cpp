@@ -3,7 +3,9 @@
 // drawn by a bare OpenGL loop on the same context. Both present every frame.
 // Run under a display (xvfb-run). The triangles are 100 strips of 100: the
 // frame's 512 KB vertex block holds them (as separate triangles it would
-// hold 7,281).
+// hold 7,281). The run order is engine, bare loop, engine: the second engine
+// run reports its overhead over the bare loop, and the bare loop fails unless
+// it drew exactly the engine's picture.
 #include "core/AppWindow.h"
 #include "core/Config.h"
 #include "core/FileSystem.h"
@@ -18,6 +20,7 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +32,7 @@
 namespace {
 
 constexpr int Strips = 100, TrianglesPerStrip = 100, VerticesPerStrip = TrianglesPerStrip + 2;
-constexpr int Side = 64;
+constexpr int Side = 64, Width = 640, Height = 480;
 
 struct SCENE {
     bool ready = false;
@@ -97,22 +100,16 @@ struct SCENE {
         if (VideoCards[0]->device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back) != D3D_OK) return out;
         D3DLOCKED_RECT locked;
         if (back->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
-            out.resize(640 * 480);
-            for (int y = 0; y < 480; ++y)
-                for (int x = 0; x < 640; ++x) {
+            out.resize(size_t(Width) * Height);
+            for (int y = 0; y < Height; ++y)
+                for (int x = 0; x < Width; ++x) {
                     uint32_t v;
                     std::memcpy(&v, static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
-                    out[size_t(y) * 640 + x] = v & 0xFFFFFFu;
+                    out[size_t(y) * Width + x] = v & 0xFFFFFFu;
                 }
             back->UnlockRect();
         }
         back->Release();
-        if (const char* dump = std::getenv("DUMP")) {
-            static int n = 0;
-            std::ofstream f(std::string(dump) + std::to_string(n++) + ".ppm", std::ios::binary);
-            f << "P6 640 480 255\n";
-            for (uint32_t v : out) { char c[3] = {char(v >> 16), char(v >> 8), char(v)}; f.write(c, 3); }
-        }
         return out;
     }
 
@@ -121,6 +118,10 @@ struct SCENE {
         VideoCards[0]->device->Present(nullptr, nullptr, nullptr, nullptr);
         PrimBuffer.Flip();
     }
+
+    // The last frame of each path and its mean duration, to compare them.
+    std::vector<uint32_t> enginePicture;
+    double engineFrame = 0, bareFrame = 0;
 };
 
 SCENE& Scene()
@@ -128,6 +129,11 @@ SCENE& Scene()
     static SCENE scene;
     if (!scene.ready) scene.ready = scene.Start();
     return scene;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
 void BM_PrimitiveListsTexturedTriangles(benchmark::State& state)
@@ -138,6 +144,7 @@ void BM_PrimitiveListsTexturedTriangles(benchmark::State& state)
         return;
     }
     VIDEO_CARD* card = VideoCards[0];
+    auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         CurrentView = &scene.view;
         scene.view.primitives.Clear();
@@ -160,16 +167,44 @@ void BM_PrimitiveListsTexturedTriangles(benchmark::State& state)
         scene.Present();
         CurrentView = nullptr;
     }
+    scene.engineFrame = Seconds(start) / double(state.iterations());
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    scene.Picture();
+    // Measured after the bare loop in the same run: the engine's frame over
+    // the bare loop's, less one.
+    if (scene.bareFrame > 0) state.counters["overhead_%"] = (scene.engineFrame / scene.bareFrame - 1.0) * 100.0;
+    scene.enginePicture = scene.Picture();
+}
+
+// Every switch the fixed-function pipeline reads while these triangles are
+// drawn, as the primitive lists leave it: set for the bare loop and put back
+// afterwards, since the graphics layer mirrors the OpenGL state and skips
+// what it believes set.
+struct SWITCH {
+    GLenum cap;
+    bool on;
+    bool client;
+};
+const SWITCH BareSwitches[] = {
+    {GL_LIGHTING, false, false},     {GL_CULL_FACE, false, false},     {GL_FOG, false, false},
+    {GL_ALPHA_TEST, false, false},   {GL_STENCIL_TEST, false, false},  {GL_SCISSOR_TEST, false, false},
+    {GL_POLYGON_OFFSET_FILL, false, false}, {GL_COLOR_MATERIAL, false, false}, {GL_TEXTURE_GEN_S, false, false},
+    {GL_TEXTURE_GEN_T, false, false}, {GL_TEXTURE_2D, true, false},    {GL_BLEND, true, false},
+    {GL_DEPTH_TEST, true, false},    {GL_VERTEX_ARRAY, true, true},    {GL_COLOR_ARRAY, true, true},
+    {GL_TEXTURE_COORD_ARRAY, true, true}, {GL_NORMAL_ARRAY, false, true}, {GL_SECONDARY_COLOR_ARRAY, false, true},
+};
+
+void Switch(const SWITCH& s, bool on)
+{
+    if (s.client) on ? glEnableClientState(s.cap) : glDisableClientState(s.cap);
+    else on ? glEnable(s.cap) : glDisable(s.cap);
 }
 
 // The same strips with plain fixed-function OpenGL on the same context, into
-// the same back buffer and presented the same way: the same texels, filter,
-// blending, depth test and write, and colour mask (alpha is not written) as
-// the primitive lists ask for, so that the difference is the engine's own
-// work. The state it changes is put back exactly as the graphics layer left
-// it, since the layer mirrors the OpenGL state and skips what it believes set.
+// the same back buffer and presented the same way, with what the primitive
+// lists ask for: the same texels and filter, modulated by the vertex colour,
+// alpha blending, depth test and write, no culling, no lighting, colour
+// written without alpha. Pixel centres follow the engine's convention, so
+// both draw the same picture; the run fails if they do not.
 void BM_BareOpenGLTexturedTriangles(benchmark::State& state)
 {
     SCENE& scene = Scene();
@@ -177,30 +212,33 @@ void BM_BareOpenGLTexturedTriangles(benchmark::State& state)
         state.SkipWithError("no display");
         return;
     }
+    constexpr size_t SwitchCount = sizeof BareSwitches / sizeof BareSwitches[0];
+    bool wasOn[SwitchCount];
     GLint program = 0, activeTexture = 0, clientTexture = 0, binding = 0, sampler = 0, matrixMode = 0;
-    GLint blendSource = 0, blendDestination = 0, depthFunction = 0;
-    GLboolean blend = glIsEnabled(GL_BLEND), depthTest = glIsEnabled(GL_DEPTH_TEST), depthMask = GL_TRUE;
-    GLboolean colourMask[4];
-    GLfloat clearColour[4], projection[16], modelView[16];
-    const GLenum arrays[3] = {GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY};
-    GLboolean arrayOn[3];
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    GLint blendSource = 0, blendDestination = 0, depthFunction = 0, shadeModel = 0, polygonMode[2] = {}, envMode = 0;
+    GLboolean depthMask = GL_TRUE, colourMask[4];
+    GLfloat clearColour[4], projection[16], modelView[16], textureMatrix[16];
     glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
     glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &clientTexture);
     glActiveTexture(GL_TEXTURE0);
     glClientActiveTexture(GL_TEXTURE0);
+    for (size_t i = 0; i < SwitchCount; ++i) wasOn[i] = glIsEnabled(BareSwitches[i].cap);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &binding);
     glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
     glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
     glGetIntegerv(GL_BLEND_SRC_RGB, &blendSource);
     glGetIntegerv(GL_BLEND_DST_RGB, &blendDestination);
     glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
+    glGetIntegerv(GL_SHADE_MODEL, &shadeModel);
+    glGetIntegerv(GL_POLYGON_MODE, polygonMode);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &envMode);
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
     glGetBooleanv(GL_COLOR_WRITEMASK, colourMask);
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
     glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
-    for (int i = 0; i < 3; ++i) arrayOn[i] = glIsEnabled(arrays[i]);
+    glGetFloatv(GL_TEXTURE_MATRIX, textureMatrix);
 
     glUseProgram(0);
     glBindSampler(0, 0);
@@ -213,25 +251,27 @@ void BM_BareOpenGLTexturedTriangles(benchmark::State& state)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
+    for (const SWITCH& s : BareSwitches) Switch(s, s.on);
+    glShadeModel(GL_SMOOTH);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     const PRIM_VERTEX_TEX* v = scene.vertices.data();
     glVertexPointer(3, GL_FLOAT, sizeof *v, &v->x);
     glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof *v, &v->colour);
     glTexCoordPointer(2, GL_FLOAT, sizeof *v, &v->u);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(0, 640, 480, 0, 0, -1);
+    // Pixel centres as the engine places them (just under half a pixel on).
+    const double offset = 0.5 - 1.0 / 128.0;
+    glOrtho(-offset, Width - offset, Height - offset, -offset, 0, -1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glClearColor(0, 0, 0, 1);
 
+    auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDepthMask(GL_TRUE);
@@ -240,29 +280,45 @@ void BM_BareOpenGLTexturedTriangles(benchmark::State& state)
         for (int s = 0; s < Strips; ++s) glDrawArrays(GL_TRIANGLE_STRIP, s * VerticesPerStrip, VerticesPerStrip);
         scene.Present();
     }
+    scene.bareFrame = Seconds(start) / double(state.iterations());
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    scene.Picture();
+    std::vector<uint32_t> picture = scene.Picture();
 
-    for (int i = 0; i < 3; ++i) arrayOn[i] ? glEnableClientState(arrays[i]) : glDisableClientState(arrays[i]);
-    glDisable(GL_TEXTURE_2D);
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(projection);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(modelView);
     glDeleteTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, GLuint(binding));
     glBindSampler(0, GLuint(sampler));
-    glActiveTexture(GLenum(activeTexture));
-    glClientActiveTexture(GLenum(clientTexture));
-    glMatrixMode(GLenum(matrixMode));
-    blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
-    depthTest ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, envMode);
+    for (size_t i = 0; i < SwitchCount; ++i) Switch(BareSwitches[i], wasOn[i]);
+    glShadeModel(GLenum(shadeModel));
+    glPolygonMode(GL_FRONT, GLenum(polygonMode[0]));
+    glPolygonMode(GL_BACK, GLenum(polygonMode[1]));
     glBlendFunc(GLenum(blendSource), GLenum(blendDestination));
     glDepthFunc(GLenum(depthFunction));
     glDepthMask(depthMask);
     glColorMask(colourMask[0], colourMask[1], colourMask[2], colourMask[3]);
     glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+    glMatrixMode(GL_TEXTURE);
+    glLoadMatrixf(textureMatrix);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(projection);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(modelView);
+    glMatrixMode(GLenum(matrixMode));
+    glActiveTexture(GLenum(activeTexture));
+    glClientActiveTexture(GLenum(clientTexture));
     glUseProgram(GLuint(program));
+
+    // Like for like: the same pixels as the primitive lists drew.
+    if (!scene.enginePicture.empty()) {
+        size_t differing = 0, drawn = 0;
+        for (size_t i = 0; i < picture.size() && i < scene.enginePicture.size(); ++i) {
+            differing += picture[i] != scene.enginePicture[i];
+            drawn += picture[i] != 0;
+        }
+        state.counters["pixels_drawn"] = double(drawn);
+        state.counters["pixels_differing"] = double(differing);
+        if (drawn == 0 || differing > 0) state.SkipWithError("the bare loop did not draw the primitive lists' picture");
+    }
 }
 
 BENCHMARK(BM_PrimitiveListsTexturedTriangles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

@@ -9,7 +9,7 @@
 // - Matrices are row-major for row vectors; that memory is exactly what
 //   glLoadMatrixf expects for column vectors, so they load unchanged.
 // - Direct3D samples pixel centres at integer coordinates, OpenGL at +0.5:
-//   the projection is followed by a shift of half a pixel.
+//   the projection is followed by a shift of just under half a pixel.
 // - Render states are applied to OpenGL the moment they are set, and all of
 //   them are applied at creation and after Reset, so the state the caller
 //   believes in is the state OpenGL holds.
@@ -714,12 +714,17 @@ void GL_DEVICE::ApplyStage(int stage, TEXTURE_OBJECT* texture)
 
 void GL_DEVICE::ApplyTransformsAndLights(bool blended)
 {
-    // Projection with the half-pixel shift: clip x and y += w / size (with the
-    // upper-left origin, clip y up moves towards row 0 of the viewport).
+    // Direct3D's pixel centres are at integer positions and a centre on a
+    // top or left edge is filled; OpenGL's are half a pixel further on, and
+    // with the upper-left origin its ties fall the other way in y. So the
+    // picture moves right and down by half a pixel less two sub-pixel steps:
+    // a centre never lies on an edge, and edges at whole and fractional
+    // positions both fill Direct3D's pixels. (Clip y up is towards row 0.)
+    constexpr float Offset = 0.5f - 1.0f / 128.0f;
     D3DMATRIX shift = {};
     shift._11 = shift._22 = shift._33 = shift._44 = 1.0f;
-    shift._41 = 1.0f / float(state.viewport.Width);
-    shift._42 = 1.0f / float(state.viewport.Height);
+    shift._41 = 2.0f * Offset / float(state.viewport.Width);
+    shift._42 = -2.0f * Offset / float(state.viewport.Height);
     D3DMATRIX projection = Multiply(state.projection, shift);
     if (!projectionKnown || std::memcmp(&projection, &projectionShadow, sizeof projection) != 0) {
         glMatrixMode(GL_PROJECTION);
