@@ -56,6 +56,13 @@ void ColourOf(D3DCOLOR colour, float out[4])
     out[3] = float(colour >> 24) / 255.0f;
 }
 
+// A scaled size may well be below one pixel before its scaling; OpenGL
+// takes any size above zero and draws at least one pixel.
+float PointSize(float size)
+{
+    return size > 0.0f ? size : 1e-6f;
+}
+
 // Bitwise, so that a forgotten value (NaN) never matches.
 bool SameBits(float a, float b)
 {
@@ -179,6 +186,8 @@ public:
         glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
         glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
         glFogi(GL_FOG_COORDINATE_SOURCE, GL_FRAGMENT_DEPTH);
+        // Sprite texture rows run downwards in memory rows, as the picture's do.
+        glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glGenSamplers(D3D_MAX_TEXTURE_STAGES, samplers);
@@ -307,6 +316,7 @@ protected:
         const D3DVIEWPORT8& v = state.viewport;
         glViewport(GLint(v.X), GLint(v.Y), GLsizei(v.Width), GLsizei(v.Height));
         glDepthRange(v.MinZ, v.MaxZ);
+        ApplyRenderState(D3DRS_POINTSCALEENABLE); // scaled by the viewport height
     }
 
     HRESULT OnClear(DWORD flags, D3DCOLOR colour, float z, DWORD stencil) override
@@ -572,7 +582,7 @@ void GL_DEVICE::ApplyRenderState(D3DRENDERSTATETYPE which)
         glLightModelfv(GL_LIGHT_MODEL_AMBIENT, c);
         break;
     }
-    case D3DRS_POINTSIZE: glPointSize(std::max(AsFloat(rs[D3DRS_POINTSIZE]), 1.0f)); break;
+    case D3DRS_POINTSIZE: glPointSize(PointSize(AsFloat(rs[D3DRS_POINTSIZE]))); break;
     case D3DRS_POINTSIZE_MIN: glPointParameterf(GL_POINT_SIZE_MIN, AsFloat(rs[D3DRS_POINTSIZE_MIN])); break;
     case D3DRS_POINTSIZE_MAX: glPointParameterf(GL_POINT_SIZE_MAX, AsFloat(rs[D3DRS_POINTSIZE_MAX])); break;
     case D3DRS_POINTSPRITEENABLE:
@@ -584,11 +594,16 @@ void GL_DEVICE::ApplyRenderState(D3DRENDERSTATETYPE which)
         glActiveTexture(GL_TEXTURE0);
         break;
     case D3DRS_POINTSCALEENABLE: case D3DRS_POINTSCALE_A: case D3DRS_POINTSCALE_B: case D3DRS_POINTSCALE_C: {
+        // A scaled size is in camera-space units and Direct3D multiplies it
+        // by the viewport height; OpenGL has no such factor, so it goes into
+        // the attenuation as 1 / height².
         float attenuation[3] = {1.0f, 0.0f, 0.0f};
         if (rs[D3DRS_POINTSCALEENABLE]) {
-            attenuation[0] = AsFloat(rs[D3DRS_POINTSCALE_A]);
-            attenuation[1] = AsFloat(rs[D3DRS_POINTSCALE_B]);
-            attenuation[2] = AsFloat(rs[D3DRS_POINTSCALE_C]);
+            float height = float(std::max<DWORD>(state.viewport.Height, 1));
+            float scale = 1.0f / (height * height);
+            attenuation[0] = AsFloat(rs[D3DRS_POINTSCALE_A]) * scale;
+            attenuation[1] = AsFloat(rs[D3DRS_POINTSCALE_B]) * scale;
+            attenuation[2] = AsFloat(rs[D3DRS_POINTSCALE_C]) * scale;
         }
         glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, attenuation);
         break;
@@ -1022,7 +1037,7 @@ HRESULT GL_DEVICE::OnDraw(const DRAW& draw)
     if (pointSize) {
         float size;
         std::memcpy(&size, base + sizeOffset, 4);
-        glPointSize(std::max(size, 1.0f));
+        glPointSize(PointSize(size));
     }
 
     UINT count = VerticesForPrimitives(draw.type, draw.primitiveCount);

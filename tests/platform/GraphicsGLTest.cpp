@@ -124,6 +124,17 @@ TEST_F(GraphicsGL, PixelCentresAreIntegerAndTheOriginIsTopLeft)
     for (const auto& c : cases) EXPECT_EQ(Pixel(c.x, c.y), c.expected) << c.x << "," << c.y;
 }
 
+TEST_F(GraphicsGL, FractionalEdgesFillThePixelsWhoseCentresLieWithin)
+{
+    // Centres x in [10.3, 20.6) and y in [5.7, 8.2): columns 11..20, rows 6..8.
+    Quad(10.3f, 5.7f, 20.6f, 8.2f, Red);
+    struct { int x, y; DWORD expected; } cases[] = {
+        {11, 6, Red}, {20, 8, Red}, {15, 7, Red},
+        {10, 6, 0xFF000000u}, {21, 6, 0xFF000000u}, {11, 5, 0xFF000000u}, {11, 9, 0xFF000000u},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Pixel(c.x, c.y), c.expected) << c.x << "," << c.y;
+}
+
 TEST_F(GraphicsGL, RowVectorMatricesLoadUnchanged)
 {
     D3DMATRIX world = {};
@@ -233,6 +244,85 @@ TEST_F(GraphicsGL, LightingWithoutVertexColourUsesTheMaterial)
     PLAIN v[3] = {{0, 0, 0.5f}, {16, 0, 0.5f}, {0, 16, 0.5f}};
     device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof v[0]);
     EXPECT_EQ(Pixel(2, 2), Blue);
+}
+
+TEST_F(GraphicsGL, TheMaterialComesBackAfterDrawsThatTookItsColourFromTheVertices)
+{
+    device->SetRenderState(D3DRS_LIGHTING, 1);
+    device->SetRenderState(D3DRS_AMBIENT, White);
+    D3DMATERIAL8 material = {};
+    material.Ambient = {0.0f, 0.0f, 1.0f, 1.0f};
+    material.Diffuse = {0.0f, 0.0f, 0.0f, 1.0f};
+    device->SetMaterial(&material);
+    device->SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_COLOR1);
+    Quad(0, 0, 8, 8, Red); // ambient from the vertex colour
+    device->SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL);
+    Quad(8, 0, 16, 8, Red); // from the material again, although it was not set anew
+    EXPECT_EQ(Pixel(4, 4), Red);
+    EXPECT_EQ(Pixel(12, 4), Blue);
+}
+
+TEST_F(GraphicsGL, EachStageSamplesItsOwnTextureWhateverWasUploadedOrReleasedBefore)
+{
+    IDirect3DTexture8* red = MakeTexture(1, 1, {Red});
+    device->SetTexture(0, red);
+    TexturedQuad(0, 0, 8, 8, 0, 0, 1, 1, White); // red is uploaded and bound
+
+    // Stage 1's texture is uploaded on the next draw; stage 0 keeps red.
+    IDirect3DTexture8* green = MakeTexture(1, 1, {Green});
+    device->SetTexture(1, green);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    TexturedQuad(8, 0, 16, 8, 0, 0, 1, 1, White);
+    EXPECT_EQ(Pixel(12, 4), Red);
+
+    // A texture released and another made in its place (perhaps under the
+    // same back-end name) is the one stage 1 samples.
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    TexturedQuad(16, 0, 24, 8, 0, 0, 1, 1, White);
+    EXPECT_EQ(Pixel(20, 4), Green);
+    device->SetTexture(1, nullptr);
+    green->Release();
+    IDirect3DTexture8* blue = MakeTexture(1, 1, {Blue});
+    device->SetTexture(1, blue);
+    TexturedQuad(24, 0, 32, 8, 0, 0, 1, 1, White);
+    EXPECT_EQ(Pixel(28, 4), Blue);
+    device->SetTexture(0, nullptr);
+    device->SetTexture(1, nullptr);
+    red->Release();
+    blue->Release();
+}
+
+TEST_F(GraphicsGL, ScaledPointSpritesGrowWithTheViewportHeightAndShowTheirTextureUpright)
+{
+    auto bits = [](float f) {
+        DWORD d;
+        std::memcpy(&d, &f, 4);
+        return d;
+    };
+    IDirect3DTexture8* texture = MakeTexture(2, 2, {Red, Green, Blue, White});
+    device->SetTexture(0, texture);
+    device->SetRenderState(D3DRS_POINTSPRITEENABLE, 1);
+    device->SetRenderState(D3DRS_POINTSCALEENABLE, 1);
+    device->SetRenderState(D3DRS_POINTSCALE_A, bits(1.0f));
+    device->SetRenderState(D3DRS_POINTSCALE_B, bits(0.0f));
+    device->SetRenderState(D3DRS_POINTSCALE_C, bits(0.0f));
+    device->SetRenderState(D3DRS_POINTSIZE_MIN, bits(0.0f));
+    device->SetRenderState(D3DRS_POINTSIZE_MAX, bits(64.0f));
+    // Size × viewport height × sqrt(1 / A): 8 pixels, centres in [28, 36).
+    struct SPRITE { float x, y, z, size; D3DCOLOR colour; } point = {32, 32, 0.5f, 8.0f / float(Size), White};
+    device->SetVertexShader(D3DFVF_XYZ | D3DFVF_PSIZE | D3DFVF_DIFFUSE);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &point, sizeof point), D3D_OK);
+    struct { int x, y; DWORD expected; } cases[] = {
+        {28, 28, Red}, {35, 28, Green}, {28, 35, Blue}, {35, 35, White},
+        {27, 30, 0xFF000000u}, {36, 30, 0xFF000000u}, {30, 27, 0xFF000000u}, {30, 36, 0xFF000000u},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Pixel(c.x, c.y), c.expected) << c.x << "," << c.y;
+    device->SetTexture(0, nullptr);
+    texture->Release();
 }
 
 TEST_F(GraphicsGL, AlphaTestComparesEightBitAlphaExactly)

@@ -2,13 +2,16 @@
 // order, read back from the back buffer.
 #include "render/Camera.h"
 #include "render/Primitive.h"
+#include "render/Texture.h"
 #include "render/VideoCard.h"
 #include "render/View.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -35,6 +38,7 @@ protected:
         p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
         ASSERT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_MIXED_VERTEXPROCESSING, &p,
                                          &card->device), D3D_OK);
+        card->ReadDeviceCaps(card->device);
         card->ReadRenderState();
         savedWidth = ScreenWidth;
         savedHeight = ScreenHeight;
@@ -84,6 +88,52 @@ protected:
         card->device->EndScene();
     }
 
+    // A 4 x 4 texture in a card slot whose 2 x 2 quadrants are red, green
+    // (top) and blue, white (bottom): sampled anywhere near a quadrant's
+    // middle, filtered or not, it gives that quadrant's colour.
+    int QuadrantTexture()
+    {
+        card->GetAdapterModes();
+        card->modeIndex = 0;
+        card->modes[0].textureMap[SOURCE_8888] = CLASS_8888;
+        const uint32_t colours[4] = {Red, Green, Blue, White};
+        uint32_t frame[2] = {8, 4 * 4 * 4};
+        textureBlock.assign(8 + 64, 0);
+        std::memcpy(textureBlock.data(), frame, 8);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                std::memcpy(&textureBlock[8 + (y * 4 + x) * 4], &colours[(y / 2) * 2 + x / 2], 4);
+        TEXTURE_RECORD record;
+        record.mipLevels = 1;
+        record.frames = 1;
+        record.format = SOURCE_8888;
+        record.frameTable = 0;
+        record.width = record.height = 4;
+        record.block = textureBlock.data();
+        record.blockSize = uint32_t(textureBlock.size());
+        int slot = card->TextureArray.Add(1);
+        EXPECT_TRUE(card->CreateTexture(slot, &record, false));
+        return slot;
+    }
+
+    // The quadrant colours of a 16 x 16 textured square at (x, y), modulated.
+    void ExpectQuadrants(int x, int y, uint32_t modulate, const char* what)
+    {
+        auto times = [](uint32_t a, uint32_t b) {
+            uint32_t out = 0xFF000000u;
+            for (int shift = 0; shift < 24; shift += 8)
+                out |= (((a >> shift) & 0xFF) * ((b >> shift) & 0xFF) / 255) << shift;
+            return out;
+        };
+        struct { int dx, dy; uint32_t colour; } cases[] = {
+            {4, 4, Red}, {12, 4, Green}, {4, 12, Blue}, {12, 12, White},
+        };
+        for (auto c : cases)
+            EXPECT_EQ(Pixel(x + c.dx, y + c.dy), times(c.colour, modulate)) << what << " " << c.dx << "," << c.dy;
+        EXPECT_EQ(Pixel(x - 1, y + 4), Black) << what;
+        EXPECT_EQ(Pixel(x + 16, y + 4), Black) << what;
+    }
+
     uint32_t Pixel(int x, int y)
     {
         IDirect3DSurface8* back = nullptr;
@@ -101,6 +151,7 @@ protected:
     VIEW view;
     CAMERA camera;
     float savedWidth = 0, savedHeight = 0;
+    std::vector<uint8_t> textureBlock;
 };
 
 TEST_F(PrimGL, LowerLayersCoverHigherOnesWhateverTheSubmissionOrder)
@@ -153,6 +204,69 @@ TEST_F(PrimGL, AdditiveTwoDTrianglesAddToWhatIsBelow)
     EXPECT_EQ(Pixel(8, 8), 0xFF800000u);
     EXPECT_EQ(Pixel(24, 8) & 0xFFF0F000u, 0xFF808000u & 0xFFF0F000u);
     EXPECT_EQ(Pixel(40, 8) & 0xFFF0F000u, 0xFF008000u & 0xFFF0F000u);
+}
+
+TEST_F(PrimGL, TexturedTrianglesOfEachKindSampleTheirTextureModulatedByTheVertexColour)
+{
+    view.camera = &camera;
+    int slot = QuadrantTexture();
+    const float u[4] = {0, 1, 1, 0}, v[4] = {0, 0, 1, 1};
+    auto corner = [](float x, float y, int i) { return VECTOR2(x + (i == 1 || i == 2 ? 16.0f : 0.0f), y + (i >= 2 ? 16.0f : 0.0f)); };
+    const int triangles[6] = {0, 1, 2, 0, 2, 3};
+
+    PRIM* flat = PRIM::SetVertex(PRIM_TEXTURED_2D, 2);
+    flat->SetLayer(5);
+    flat->SetTexture(slot, 0, 0, 0);
+    for (int i = 0; i < 6; ++i)
+        flat->SetVertex2DTex(i, corner(4, 4, triangles[i]), COLOUR_ARGB(White), VECTOR2(u[triangles[i]], v[triangles[i]]));
+    PRIM::Submit(flat);
+
+    PRIM* solid = PRIM::SetVertex(PRIM_TEXTURED_3D, 2);
+    solid->SetTexture(slot, 0, 0, 0);
+    for (int i = 0; i < 6; ++i) {
+        VECTOR2 p = corner(24, 4, triangles[i]);
+        solid->SetVertex3DTex(i, VECTOR(p.x, p.y, 0.5f), COLOUR_ARGB(Yellow), VECTOR2(u[triangles[i]], v[triangles[i]]));
+    }
+    PRIM::Submit(solid);
+
+    // A strip: top left, bottom left, top right, bottom right.
+    PRIM* strip = PRIM::SetVertex(PRIM_TEXTURED_STRIP, 2);
+    strip->SetTexture(slot, 0, 0, 0);
+    const int order[4] = {0, 3, 1, 2};
+    for (int i = 0; i < 4; ++i) {
+        VECTOR2 p = corner(4, 40, order[i]);
+        strip->SetVertex3DTex(i, VECTOR(p.x, p.y, 0.5f), COLOUR_ARGB(White), VECTOR2(u[order[i]], v[order[i]]));
+    }
+    PRIM::Submit(strip);
+    Render();
+
+    ExpectQuadrants(4, 4, White, "2D");
+    ExpectQuadrants(24, 4, Yellow, "3D");
+    ExpectQuadrants(4, 40, White, "strip");
+}
+
+TEST_F(PrimGL, PointSpritesAreSquaresOfTheirTextureScaledByDistance)
+{
+    view.camera = &camera;
+    int slot = QuadrantTexture();
+    // Camera space is shifted so that the sprite lies on the view axis, 0.5
+    // in front, and lands on pixel (40, 40).
+    D3DXMATRIX ortho;
+    D3DXMatrixOrthoOffCenterLH(&ortho, -40, 24, 24, -40, 0, 1);
+    card->device->SetTransform(D3DTS_PROJECTION, &ortho);
+    // The pass scales by sqrt(1 / (A + d²)) with A = (2 tan fov)², times the
+    // viewport height: an opening angle that makes A + d² the height squared
+    // draws a sprite at its own size in pixels.
+    const float distance = 0.5f;
+    camera.fieldOfView = std::atan(std::sqrt(float(Size * Size) - distance * distance) / 2.0f);
+    PRIM* sprites = PRIM::SetVertex(PRIM_POINT_SPRITES, 1);
+    sprites->SetTexture(slot, 0, 0, 0);
+    sprites->SetPointSprite(0, VECTOR(0, 0, distance), COLOUR_ARGB(White), 16.0f);
+    PRIM::Submit(sprites);
+    Render();
+    ExpectQuadrants(32, 32, White, "sprite");
+    EXPECT_EQ(Pixel(40, 31), Black);
+    EXPECT_EQ(Pixel(40, 48), Black);
 }
 
 } // namespace
