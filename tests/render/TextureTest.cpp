@@ -425,6 +425,33 @@ TEST_F(TextureTest, StreamingReadsTheKeptDataAndReleaseReturnsToKept)
               "TEXTURE::Upload, Invalid texture record: frame sizes beyond the data size (0)\n");
 }
 
+TEST_F(TextureTest, StreamingAStillAnimationSkipsTheWholeFrameTable)
+{
+    // Two frames in the file but a frame time of 0: the texture shows the
+    // first frame only, whose pixels still lie after both table entries.
+    fixtures::BYTES file;
+    file.U32(0), file.U32(4), file.U32(0), file.U32(4);
+    file.Raw("\x11\x22\x33\xFF\x44\x55\x66\xFF", 8);
+    RECORD_SPEC spec;
+    spec.frames = 2;
+    spec.frameTime = 0.0f;
+    spec.frameData = {std::vector<uint8_t>(4), std::vector<uint8_t>(4)};
+    card->modes[card->modeIndex].textureMap[2] = CLASS_8888;
+    block = BlockOf(spec);
+    TEXTURE_RECORD record = TEXTURE_RECORD::Read(block.data(), nullptr, 0);
+    record.frameTable = 0;
+    EXPECT_FALSE(card->CreateTexture(slot, &record, true));
+    TEXTURE* texture = card->TextureArray[slot];
+    ASSERT_EQ(texture->frames, 1);
+
+    FILE_HANDLE_MEM handle;
+    handle.data = file.data.data();
+    handle.size = int(file.data.size());
+    handle.borrowed = true;
+    texture->Stream(&handle);
+    EXPECT_EQ(Pixels(texture, 0, 0, 0, 4, 1), (std::vector<uint8_t>{0x11, 0x22, 0x33, 0xFF}));
+}
+
 // ---- DXT1 -------------------------------------------------------------------------
 
 std::vector<uint8_t> Block(uint16_t c0, uint16_t c1, uint8_t rows)
