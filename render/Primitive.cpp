@@ -478,22 +478,28 @@ void PRIM_LIST::Render2D(VIDEO_CARD* card)
     pass.DrawingStates();
     if (CurrentView) CurrentView->Setup2DTransforms();
 
-    for (int layer = PRIM_LAYERS - 1; layer >= 0; --layer) {
-        pass.Texture(0, nullptr);
-        pass.Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
-        pass.State(D3DRS_ZWRITEENABLE, PASS::TRUE_);
-
-        PRIM* p = Head(layer, PRIM_TRIANGLES_2D);
+    // Untextured kinds: blending and the depth test change once per run of
+    // records with the same additive bit.
+    auto drawUntextured = [&pass](PRIM* p, D3DPRIMITIVETYPE type, int verticesPerElement) {
         while (p) {
             PRIM* end = RunEnd(p, SameAdditive);
             if (p->blend == 1) pass.Blend(D3DBLEND_SRCALPHA, D3DBLEND_ONE);
             else pass.Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
             pass.DepthFunction(*p);
             pass.Format(PRIM_FVF_COLOUR);
-            for (; p != end; p = p->next) pass.DrawList(D3DPT_TRIANGLELIST, UINT(p->vertexCount / 3), *p, 16);
+            for (; p != end; p = p->next)
+                pass.DrawList(type, UINT(p->vertexCount / verticesPerElement), *p, sizeof(PRIM_VERTEX));
         }
+    };
 
-        p = Head(layer, PRIM_TEXTURED_2D);
+    for (int layer = PRIM_LAYERS - 1; layer >= 0; --layer) {
+        pass.Texture(0, nullptr);
+        pass.Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+        pass.State(D3DRS_ZWRITEENABLE, PASS::TRUE_);
+
+        drawUntextured(Head(layer, PRIM_TRIANGLES_2D), D3DPT_TRIANGLELIST, 3);
+
+        PRIM* p = Head(layer, PRIM_TEXTURED_2D);
         while (p) {
             PRIM* end = RunEnd(p, SameTextureRun);
             bool bound = pass.BindTexture(*p);
@@ -514,15 +520,9 @@ void PRIM_LIST::Render2D(VIDEO_CARD* card)
         }
 
         // Lines last in their layer, untextured, blended like the triangles.
-        p = Head(layer, PRIM_LINES_2D);
-        if (p) pass.Texture(0, nullptr);
-        while (p) {
-            PRIM* end = RunEnd(p, SameAdditive);
-            if (p->blend == 1) pass.Blend(D3DBLEND_SRCALPHA, D3DBLEND_ONE);
-            else pass.Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
-            pass.DepthFunction(*p);
-            pass.Format(PRIM_FVF_COLOUR);
-            for (; p != end; p = p->next) pass.DrawList(D3DPT_LINELIST, UINT(p->vertexCount / 2), *p, 16);
+        if (PRIM* lines = Head(layer, PRIM_LINES_2D)) {
+            pass.Texture(0, nullptr);
+            drawUntextured(lines, D3DPT_LINELIST, 2);
         }
     }
     pass.End();
