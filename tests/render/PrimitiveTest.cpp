@@ -6,6 +6,7 @@
 #include "render/Primitive.h"
 #include "render/VideoCard.h"
 #include "render/View.h"
+#include "RenderTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,6 @@
 #include <vector>
 
 namespace {
-
-template <typename F> std::string Fatal(F body)
-{
-    try {
-        body();
-    } catch (const char* text) {
-        return text;
-    }
-    return "(nothing thrown)";
-}
 
 std::vector<std::string> Logged;
 void KeepLog(const char* text) { Logged.push_back(text); }
@@ -39,15 +30,8 @@ protected:
         Direct3D = platform::CreateNullDirect3D(&script);
         card = new VIDEO_CARD(0);
         VideoCards[0] = card;
-        D3DPRESENT_PARAMETERS p = {};
-        p.BackBufferWidth = 640;
-        p.BackBufferHeight = 480;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.Windowed = 1;
-        p.EnableAutoDepthStencil = 1;
-        p.AutoDepthStencilFormat = D3DFMT_D16;
-        ASSERT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p,
-                                         &card->device), D3D_OK);
+        render_test::CreateBareDevice(card);
+        if (HasFatalFailure()) return;
         card->caps.maxPointSize = 64.0f;
         card->ReadRenderState();
         card->device->BeginScene(); // as the view's Begin does

@@ -9,6 +9,7 @@
 #include "render/Dxtc.h"
 #include "render/Texture.h"
 #include "render/VideoCard.h"
+#include "RenderTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <squish.h>
@@ -20,16 +21,6 @@
 #include <vector>
 
 namespace {
-
-template <typename F> std::string Fatal(F body)
-{
-    try {
-        body();
-    } catch (const char* text) {
-        return text;
-    }
-    return "(nothing thrown)";
-}
 
 using RECORD_SPEC = fixtures::TEXTURE_SPEC;
 
