@@ -82,6 +82,9 @@ protected:
         return bytes;
     }
 
+    TEXTURE* MakeKept(const RECORD_SPEC& spec, uint32_t tableOffset);
+    static void StreamFrom(TEXTURE* texture, const fixtures::BYTES& file);
+
     platform::NULL_GRAPHICS_SCRIPT script;
     VIDEO_CARD* card = nullptr;
     int slot = 0;
@@ -379,6 +382,27 @@ TEST_F(TextureTest, KeptRecordsHaveNoImagesUntilStreamed)
     EXPECT_EQ(texture->GetTexture(0, 0), nullptr);
 }
 
+// A texture kept for streaming from spec, its frame table at tableOffset of
+// the file it streams from.
+TEXTURE* TextureTest::MakeKept(const RECORD_SPEC& spec, uint32_t tableOffset)
+{
+    card->modes[card->modeIndex].textureMap[spec.format] = CLASS_8888;
+    block = BlockOf(spec);
+    TEXTURE_RECORD record = TEXTURE_RECORD::Read(block.data(), nullptr, 0);
+    record.frameTable = tableOffset; // a file offset while the record is kept
+    EXPECT_FALSE(card->CreateTexture(slot, &record, true));
+    return card->TextureArray[slot];
+}
+
+void TextureTest::StreamFrom(TEXTURE* texture, const fixtures::BYTES& file)
+{
+    FILE_HANDLE_MEM handle;
+    handle.data = const_cast<uint8_t*>(file.data.data());
+    handle.size = int(file.data.size());
+    handle.borrowed = true;
+    texture->Stream(&handle);
+}
+
 TEST_F(TextureTest, StreamingReadsTheKeptDataAndReleaseReturnsToKept)
 {
     // In the file: 12 bytes of something else, then the frame table (its
@@ -391,18 +415,9 @@ TEST_F(TextureTest, StreamingReadsTheKeptDataAndReleaseReturnsToKept)
     spec.frames = 2;
     spec.width = 2;
     spec.frameData = {std::vector<uint8_t>(8), std::vector<uint8_t>(8)};
-    card->modes[card->modeIndex].textureMap[2] = CLASS_8888;
-    block = BlockOf(spec);
-    TEXTURE_RECORD record = TEXTURE_RECORD::Read(block.data(), nullptr, 0);
-    record.frameTable = 12; // a file offset while the record is kept
-    EXPECT_FALSE(card->CreateTexture(slot, &record, true));
-    TEXTURE* texture = card->TextureArray[slot];
+    TEXTURE* texture = MakeKept(spec, 12);
 
-    FILE_HANDLE_MEM handle;
-    handle.data = file.data.data();
-    handle.size = int(file.data.size());
-    handle.borrowed = true;
-    texture->Stream(&handle);
+    StreamFrom(texture, file);
     EXPECT_EQ(Pixels(texture, 0, 0, 0, 8, 1)[4], 2);
     EXPECT_EQ(Pixels(texture, 1, 0, 0, 8, 1)[0], 3);
     texture->ReleaseImages();
@@ -411,8 +426,7 @@ TEST_F(TextureTest, StreamingReadsTheKeptDataAndReleaseReturnsToKept)
 
     // Sizes that run past the record's data size are fatal.
     file.PatchU32(16, 64);
-    handle.data = file.data.data();
-    EXPECT_EQ(Fatal([&] { texture->Stream(&handle); }),
+    EXPECT_EQ(Fatal([&] { StreamFrom(texture, file); }),
               "TEXTURE::Upload, Invalid texture record: frame sizes beyond the data size (0)\n");
 }
 
@@ -427,19 +441,10 @@ TEST_F(TextureTest, StreamingAStillAnimationSkipsTheWholeFrameTable)
     spec.frames = 2;
     spec.frameTime = 0.0f;
     spec.frameData = {std::vector<uint8_t>(4), std::vector<uint8_t>(4)};
-    card->modes[card->modeIndex].textureMap[2] = CLASS_8888;
-    block = BlockOf(spec);
-    TEXTURE_RECORD record = TEXTURE_RECORD::Read(block.data(), nullptr, 0);
-    record.frameTable = 0;
-    EXPECT_FALSE(card->CreateTexture(slot, &record, true));
-    TEXTURE* texture = card->TextureArray[slot];
+    TEXTURE* texture = MakeKept(spec, 0);
     ASSERT_EQ(texture->frames, 1);
 
-    FILE_HANDLE_MEM handle;
-    handle.data = file.data.data();
-    handle.size = int(file.data.size());
-    handle.borrowed = true;
-    texture->Stream(&handle);
+    StreamFrom(texture, file);
     EXPECT_EQ(Pixels(texture, 0, 0, 0, 4, 1), (std::vector<uint8_t>{0x11, 0x22, 0x33, 0xFF}));
 }
 
