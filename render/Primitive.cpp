@@ -131,14 +131,16 @@ public:
             State(D3DRS_ZWRITEENABLE, TRUE_);
         }
     }
-    // Binds the primitive's texture with its addressing; false when the
-    // slot holds none, and the primitive is not to be drawn.
-    bool BindTexture(const PRIM& prim)
+    // Binds the primitive's texture, for the triangle kinds with its
+    // addressing (points keep the addressing they find); false when the slot
+    // holds none, and the primitive is not to be drawn.
+    bool BindTexture(const PRIM& prim, bool withAddressing = true)
     {
         uint32_t flags = 0;
         IDirect3DBaseTexture8* texture = GetPrimTexture(card, prim, &flags);
         if (!texture) return false;
         Texture(0, texture);
+        if (!withAddressing) return true;
         DWORD address = (flags & 0x2) ? D3DTADDRESS_CLAMP : (flags & 0x4) ? D3DTADDRESS_BORDER : D3DTADDRESS_WRAP;
         Stage(0, D3DTSS_ADDRESSU, address);
         Stage(0, D3DTSS_ADDRESSV, address);
@@ -442,7 +444,7 @@ void PRIM_LIST::Render3D(VIDEO_CARD* card)
         pass.State(D3DRS_POINTSCALE_B, FloatBits(0.0f));
         pass.State(D3DRS_POINTSCALE_C, FloatBits(1.0f));
         for (PRIM* p = first; p; p = p->next) {
-            if (!pass.BindTexture(*p)) continue;
+            if (!pass.BindTexture(*p, false)) continue;
             pass.AdditiveOrNormal(p->IsAdditive());
             pass.Format(PRIM_FVF_POINT);
             pass.DrawList(D3DPT_POINTLIST, UINT(p->vertexCount), *p, 20);
@@ -463,7 +465,7 @@ void PRIM_LIST::Render3D(VIDEO_CARD* card)
             if (bound) pass.DrawIndexed(D3DPT_TRIANGLELIST, UINT(p->vertexCount / 3), *p, 24);
     }
     for (p = Head(0, PRIM_CAMERA_POINTS); p; p = p->next) {
-        if (!pass.BindTexture(*p)) continue;
+        if (!pass.BindTexture(*p, false)) continue;
         pass.AdditiveOrNormal(p->IsAdditive());
         pass.Format(PRIM_FVF_POINT);
         pass.DrawList(D3DPT_POINTLIST, UINT(p->vertexCount), *p, 20);

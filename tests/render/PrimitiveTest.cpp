@@ -4,6 +4,7 @@
 #include "platform/GraphicsNull.h"
 #include "render/Camera.h"
 #include "render/Primitive.h"
+#include "render/Texture.h"
 #include "render/VideoCard.h"
 #include "render/View.h"
 #include "RenderTestSupport.h"
@@ -386,6 +387,38 @@ TEST_F(PrimTest, PassesLeaveRenderStatesAsTheyFoundThemAndTheCacheTrue)
     card->device->GetTextureStageState(0, D3DTSS_ADDRESSU, &value);
     EXPECT_EQ(value, DWORD(D3DTADDRESS_CLAMP));
     EXPECT_EQ(card->stackDepth, 0);
+}
+
+TEST_F(PrimTest, TriangleKindsTakeTheirTexturesAddressingPointsOnlyTheTexture)
+{
+    view.camera = &camera;
+    card->presentParameters.AutoDepthStencilFormat = D3DFMT_D16;
+    int slot = card->TextureArray.Add(1);
+    TEXTURE_RECORD target;
+    target.flags = TEXTURE_FLAG_RENDER_TARGET | TEXTURE_FLAG_CLAMP;
+    target.width = target.height = 16;
+    ASSERT_TRUE(card->CreateTexture(slot, &target, false));
+    struct CASE {
+        int kind;
+        DWORD addressing; // stage 0 after the pass
+    };
+    const CASE cases[] = {
+        {PRIM_TEXTURED_3D, D3DTADDRESS_CLAMP},
+        {PRIM_TEXTURED_STRIP, D3DTADDRESS_CLAMP},
+        {PRIM_CAMERA_TEXTURED, D3DTADDRESS_CLAMP},
+        {PRIM_POINT_SPRITES, D3DTADDRESS_WRAP},
+        {PRIM_CAMERA_POINTS, D3DTADDRESS_WRAP},
+    };
+    for (const CASE& c : cases) {
+        view.primitives.Clear();
+        Add(c.kind, 1, 0, slot);
+        script.Clear();
+        view.primitives.Render3D(card);
+        EXPECT_EQ(Draws().size(), 1u) << c.kind;
+        DWORD value = 0;
+        card->device->GetTextureStageState(0, D3DTSS_ADDRESSV, &value);
+        EXPECT_EQ(value, c.addressing) << c.kind;
+    }
 }
 
 TEST_F(PrimTest, TexturedPrimitivesWithoutATextureDrawNothing)
