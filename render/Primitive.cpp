@@ -406,7 +406,9 @@ void PRIM_LIST::Render3D(VIDEO_CARD* card)
     }
 
     // Textured triangles and strips: one set of states per run of records
-    // with the same texture word (slot, image and additive bit).
+    // with the same texture word (slot, image and additive bit). Another
+    // image of the same slot starts a new run, so each record shows its own
+    // image rather than the first one of its slot.
     pass.State(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
     for (int kind : {PRIM_TEXTURED_3D, PRIM_TEXTURED_STRIP}) {
         PRIM* p = Head(0, kind);
