@@ -131,14 +131,16 @@ public:
             State(D3DRS_ZWRITEENABLE, TRUE_);
         }
     }
-    // Binds the primitive's texture with its addressing; false when the
-    // slot holds none, and the primitive is not to be drawn.
-    bool BindTexture(const PRIM& prim)
+    // Binds the primitive's texture, for the triangle kinds with its
+    // addressing (points keep the addressing they find); false when the slot
+    // holds none, and the primitive is not to be drawn.
+    bool BindTexture(const PRIM& prim, bool withAddressing = true)
     {
         uint32_t flags = 0;
         IDirect3DBaseTexture8* texture = GetPrimTexture(card, prim, &flags);
         if (!texture) return false;
         Texture(0, texture);
+        if (!withAddressing) return true;
         DWORD address = (flags & 0x2) ? D3DTADDRESS_CLAMP : (flags & 0x4) ? D3DTADDRESS_BORDER : D3DTADDRESS_WRAP;
         Stage(0, D3DTSS_ADDRESSU, address);
         Stage(0, D3DTSS_ADDRESSV, address);
@@ -404,7 +406,9 @@ void PRIM_LIST::Render3D(VIDEO_CARD* card)
     }
 
     // Textured triangles and strips: one set of states per run of records
-    // with the same texture word (slot, image and additive bit).
+    // with the same texture word (slot, image and additive bit). Another
+    // image of the same slot starts a new run, so each record shows its own
+    // image rather than the first one of its slot.
     pass.State(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
     for (int kind : {PRIM_TEXTURED_3D, PRIM_TEXTURED_STRIP}) {
         PRIM* p = Head(0, kind);
@@ -442,7 +446,7 @@ void PRIM_LIST::Render3D(VIDEO_CARD* card)
         pass.State(D3DRS_POINTSCALE_B, FloatBits(0.0f));
         pass.State(D3DRS_POINTSCALE_C, FloatBits(1.0f));
         for (PRIM* p = first; p; p = p->next) {
-            if (!pass.BindTexture(*p)) continue;
+            if (!pass.BindTexture(*p, false)) continue;
             pass.AdditiveOrNormal(p->IsAdditive());
             pass.Format(PRIM_FVF_POINT);
             pass.DrawList(D3DPT_POINTLIST, UINT(p->vertexCount), *p, 20);
@@ -463,7 +467,7 @@ void PRIM_LIST::Render3D(VIDEO_CARD* card)
             if (bound) pass.DrawIndexed(D3DPT_TRIANGLELIST, UINT(p->vertexCount / 3), *p, 24);
     }
     for (p = Head(0, PRIM_CAMERA_POINTS); p; p = p->next) {
-        if (!pass.BindTexture(*p)) continue;
+        if (!pass.BindTexture(*p, false)) continue;
         pass.AdditiveOrNormal(p->IsAdditive());
         pass.Format(PRIM_FVF_POINT);
         pass.DrawList(D3DPT_POINTLIST, UINT(p->vertexCount), *p, 20);
@@ -478,22 +482,28 @@ void PRIM_LIST::Render2D(VIDEO_CARD* card)
     pass.DrawingStates();
     if (CurrentView) CurrentView->Setup2DTransforms();
 
-    for (int layer = PRIM_LAYERS - 1; layer >= 0; --layer) {
-        pass.Texture(0, nullptr);
-        pass.Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
-        pass.State(D3DRS_ZWRITEENABLE, PASS::TRUE_);
-
-        PRIM* p = Head(layer, PRIM_TRIANGLES_2D);
+    // Untextured kinds: blending and the depth test change once per run of
+    // records with the same additive bit.
+    auto drawUntextured = [&pass](PRIM* p, D3DPRIMITIVETYPE type, int verticesPerElement) {
         while (p) {
             PRIM* end = RunEnd(p, SameAdditive);
             if (p->blend == 1) pass.Blend(D3DBLEND_SRCALPHA, D3DBLEND_ONE);
             else pass.Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
             pass.DepthFunction(*p);
             pass.Format(PRIM_FVF_COLOUR);
-            for (; p != end; p = p->next) pass.DrawList(D3DPT_TRIANGLELIST, UINT(p->vertexCount / 3), *p, 16);
+            for (; p != end; p = p->next)
+                pass.DrawList(type, UINT(p->vertexCount / verticesPerElement), *p, sizeof(PRIM_VERTEX));
         }
+    };
 
-        p = Head(layer, PRIM_TEXTURED_2D);
+    for (int layer = PRIM_LAYERS - 1; layer >= 0; --layer) {
+        pass.Texture(0, nullptr);
+        pass.Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+        pass.State(D3DRS_ZWRITEENABLE, PASS::TRUE_);
+
+        drawUntextured(Head(layer, PRIM_TRIANGLES_2D), D3DPT_TRIANGLELIST, 3);
+
+        PRIM* p = Head(layer, PRIM_TEXTURED_2D);
         while (p) {
             PRIM* end = RunEnd(p, SameTextureRun);
             bool bound = pass.BindTexture(*p);
@@ -514,15 +524,9 @@ void PRIM_LIST::Render2D(VIDEO_CARD* card)
         }
 
         // Lines last in their layer, untextured, blended like the triangles.
-        p = Head(layer, PRIM_LINES_2D);
-        if (p) pass.Texture(0, nullptr);
-        while (p) {
-            PRIM* end = RunEnd(p, SameAdditive);
-            if (p->blend == 1) pass.Blend(D3DBLEND_SRCALPHA, D3DBLEND_ONE);
-            else pass.Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
-            pass.DepthFunction(*p);
-            pass.Format(PRIM_FVF_COLOUR);
-            for (; p != end; p = p->next) pass.DrawList(D3DPT_LINELIST, UINT(p->vertexCount / 2), *p, 16);
+        if (PRIM* lines = Head(layer, PRIM_LINES_2D)) {
+            pass.Texture(0, nullptr);
+            drawUntextured(lines, D3DPT_LINELIST, 2);
         }
     }
     pass.End();

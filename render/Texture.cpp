@@ -404,7 +404,10 @@ void TEXTURE::Stream(FILE_HANDLE* file)
 {
     if (!keptRecord) return;
     TEXTURE_RECORD record = *keptRecord;
-    uint32_t tableBytes = uint32_t(frames) * 8;
+    // The file's table has an entry for every frame of the record, also when
+    // the texture shows only the first (frame time 0).
+    int fileFrames = record.frames ? record.frames : 1;
+    uint32_t tableBytes = uint32_t(fileFrames) * 8;
     uint64_t blockSize = uint64_t(record.dataSize) + tableBytes;
     if (blockSize > 0x7FFFFFFF) BadRecord("data size", int(record.dataSize));
 
@@ -415,7 +418,7 @@ void TEXTURE::Stream(FILE_HANDLE* file)
     if (got < 0 || uint64_t(got) < blockSize) std::memset(StreamBuffer.data() + (got > 0 ? got : 0), 0, size_t(blockSize) - size_t(got > 0 ? got : 0));
     // The table's data offsets are rebuilt as running sums from its end.
     uint64_t offset = tableBytes;
-    for (int f = 0; f < frames; ++f) {
+    for (int f = 0; f < fileFrames; ++f) {
         uint8_t* entry = StreamBuffer.data() + size_t(f) * 8;
         uint32_t size = Read32(entry + 4);
         entry[0] = uint8_t(offset), entry[1] = uint8_t(offset >> 8), entry[2] = uint8_t(offset >> 16), entry[3] = uint8_t(offset >> 24);
@@ -428,7 +431,6 @@ void TEXTURE::Stream(FILE_HANDLE* file)
     record.frameTable = 0;
     record.block = StreamBuffer.data();
     record.blockSize = uint32_t(blockSize);
-    record.frames = uint8_t(frames);
     try {
         Create(&record, card, false);
     } catch (...) {

@@ -299,69 +299,41 @@ bool VIDEO_CARD::FindNearestMode(int width, int height, int bits, int minStencil
     return best == 0;
 }
 
-int VIDEO_CARD::FindLargerMode(int i) const
-{
-    const VIDEO_MODE& current = modes[i];
-    int bestIndex = -1;
-    int bestIncrease = 0;
-    for (int k = 0; k < modeCount; ++k) {
-        const VIDEO_MODE& m = modes[k];
-        if (m.bitsPerPixel != current.bitsPerPixel || m.mode.Height != current.mode.Height) continue;
-        int increase = int(m.mode.Width) - int(current.mode.Width);
-        if (increase > 0 && (bestIndex < 0 || increase < bestIncrease)) {
-            bestIndex = k;
-            bestIncrease = increase;
-        }
-    }
-    if (bestIndex >= 0) return bestIndex;
-    int bestDh = 100000, bestDw = 100000, taken = i;
-    for (int k = 0; k < modeCount; ++k) {
-        const VIDEO_MODE& m = modes[k];
-        if (m.bitsPerPixel != current.bitsPerPixel) continue;
-        int dh = int(m.mode.Height) - int(current.mode.Height);
-        int dw = int(m.mode.Width) - int(current.mode.Width);
-        if (dh <= 0) continue;
-        if ((dh < bestDh && dw <= bestDw) || dw < bestDw) {
-            bestDh = dh;
-            bestDw = dw;
-            taken = k;
-        }
-    }
-    return taken;
-}
-
-int VIDEO_CARD::FindSmallerMode(int i) const
-{
-    const VIDEO_MODE& current = modes[i];
-    int bestIndex = -1;
-    int bestDecrease = 0;
-    for (int k = 0; k < modeCount; ++k) {
-        const VIDEO_MODE& m = modes[k];
-        if (m.bitsPerPixel != current.bitsPerPixel || m.mode.Height != current.mode.Height) continue;
-        int decrease = int(current.mode.Width) - int(m.mode.Width);
-        if (decrease > 0 && (bestIndex < 0 || decrease < bestDecrease)) {
-            bestIndex = k;
-            bestDecrease = decrease;
-        }
-    }
-    if (bestIndex >= 0) return bestIndex;
-    int bestDh = 100000, bestDw = 100000, taken = i;
-    for (int k = 0; k < modeCount; ++k) {
-        const VIDEO_MODE& m = modes[k];
-        if (m.bitsPerPixel != current.bitsPerPixel) continue;
-        int dh = int(current.mode.Height) - int(m.mode.Height);
-        int dw = int(current.mode.Width) - int(m.mode.Width);
-        if (dh <= 0) continue;
-        if ((dh < bestDh && dw <= bestDw) || dw < bestDw) {
-            bestDh = dh;
-            bestDw = dw;
-            taken = k;
-        }
-    }
-    return taken;
-}
-
 namespace {
+
+// The options screen's size steps; direction 1 towards larger modes, -1
+// towards smaller ones. First a mode of the same height and depth with the
+// nearest width; else, among modes of the same depth further in height, the
+// one that changes the height least without a larger width change.
+int FindSizeStep(const VIDEO_MODE* modes, int count, int i, int direction)
+{
+    const VIDEO_MODE& current = modes[i];
+    int bestIndex = -1, bestStep = 0;
+    for (int k = 0; k < count; ++k) {
+        const VIDEO_MODE& m = modes[k];
+        if (m.bitsPerPixel != current.bitsPerPixel || m.mode.Height != current.mode.Height) continue;
+        int step = (int(m.mode.Width) - int(current.mode.Width)) * direction;
+        if (step > 0 && (bestIndex < 0 || step < bestStep)) {
+            bestIndex = k;
+            bestStep = step;
+        }
+    }
+    if (bestIndex >= 0) return bestIndex;
+    int bestDh = 100000, bestDw = 100000, taken = i;
+    for (int k = 0; k < count; ++k) {
+        const VIDEO_MODE& m = modes[k];
+        if (m.bitsPerPixel != current.bitsPerPixel) continue;
+        int dh = (int(m.mode.Height) - int(current.mode.Height)) * direction;
+        int dw = (int(m.mode.Width) - int(current.mode.Width)) * direction;
+        if (dh <= 0) continue;
+        if ((dh < bestDh && dw <= bestDw) || dw < bestDw) {
+            bestDh = dh;
+            bestDw = dw;
+            taken = k;
+        }
+    }
+    return taken;
+}
 
 int FindDepthStep(const VIDEO_MODE* modes, int count, int i, int direction)
 {
@@ -380,6 +352,16 @@ int FindDepthStep(const VIDEO_MODE* modes, int count, int i, int direction)
 }
 
 } // namespace
+
+int VIDEO_CARD::FindLargerMode(int i) const
+{
+    return FindSizeStep(modes, modeCount, i, 1);
+}
+
+int VIDEO_CARD::FindSmallerMode(int i) const
+{
+    return FindSizeStep(modes, modeCount, i, -1);
+}
 
 int VIDEO_CARD::FindDeeperMode(int i) const
 {

@@ -178,6 +178,9 @@ private:
     void ChooseFullScreenMode();
     void ChooseWindowedMode();
     void MakeDevice();
+    // A render target of the record's size in a new slot, with clamped
+    // addressing; -1 (and no slot) when it cannot be made.
+    int AddRenderTarget(const TEXTURE_RECORD& target);
 };
 
 constexpr int MAX_VIDEO_CARDS = 4;

@@ -192,17 +192,21 @@ void VIDEO_CARD::CreateDevice()
     }
     ReadRenderState();
 
-    int slot = TextureArray.Add(1);
     TEXTURE_RECORD target;
     target.flags = TEXTURE_FLAG_RENDER_TARGET;
     target.width = target.height = RenderTargetSize;
+    renderTargetSlot = AddRenderTarget(target);
+}
+
+int VIDEO_CARD::AddRenderTarget(const TEXTURE_RECORD& target)
+{
+    int slot = TextureArray.Add(1);
     if (CreateTexture(slot, &target, false)) {
         TextureArray[slot]->flags |= TEXTURE_FLAG_CLAMP;
-        renderTargetSlot = slot;
-    } else {
-        TextureArray.DeleteRange(slot, 1);
-        renderTargetSlot = -1;
+        return slot;
     }
+    TextureArray.DeleteRange(slot, 1);
+    return -1;
 }
 
 void VIDEO_CARD::EnableScreenTexture(bool on)
@@ -230,16 +234,8 @@ void VIDEO_CARD::EnableScreenTexture(bool on)
     target.flags = TEXTURE_FLAG_RENDER_TARGET;
     target.width = side(int(presentParameters.BackBufferWidth), caps.maxTextureWidth);
     target.height = side(int(presentParameters.BackBufferHeight), caps.maxTextureHeight);
-    int slot = TextureArray.Add(1);
-    screenTextureOn = true;
-    if (CreateTexture(slot, &target, false)) {
-        TextureArray[slot]->flags |= TEXTURE_FLAG_CLAMP;
-        screenTextureSlot = slot;
-    } else {
-        TextureArray.DeleteRange(slot, 1);
-        screenTextureSlot = -1;
-        screenTextureOn = false;
-    }
+    screenTextureSlot = AddRenderTarget(target);
+    screenTextureOn = screenTextureSlot >= 0;
 }
 
 bool VIDEO_CARD::CreateTexture(int slot, const TEXTURE_RECORD* record, bool keep)

@@ -2,12 +2,13 @@
 # Builds and runs every test: the unit tests under ASan+UBSan (under a virtual
 # X server, for the window and drawing tests), the thread tests under
 # ThreadSanitizer, and a short run of each fuzz target.
-# FUZZ_SECONDS sets the length of each fuzz run (default 20; 0 skips them).
+# FUZZ_SECONDS sets the length of each fuzz run (default 30; 0 skips them).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash tools/install-deps.sh
 jobs=$(nproc)
+export KESTRIX_REQUIRE_TOOLS=1
 
 echo "== unit tests (ASan+UBSan)"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRIX_SANITIZE=ON -DKESTRIX_BENCH=OFF
@@ -21,7 +22,7 @@ cmake --build build/tsan -j "$jobs" --target tests_core
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L core \
   -R '(Mutex|Semaphore|Thread|Timer)'
 
-seconds=${FUZZ_SECONDS:-20}
+seconds=${FUZZ_SECONDS:-30}
 if [ "$seconds" != 0 ] && ls tests/fuzz/*.cpp >/dev/null 2>&1; then
   echo "== fuzz targets (${seconds}s each)"
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include "TestEnvironment.h"
 
 namespace audio_reference {
 
@@ -46,8 +47,7 @@ inline bool HaveTool(const char* tool)
 #define REQUIRE_TOOL(tool)                                                      \
     do {                                                                        \
         if (!audio_reference::HaveTool(tool)) {                                 \
-            if (std::getenv("CI")) FAIL() << "missing reference tool " << tool; \
-            GTEST_SKIP() << "missing reference tool " << tool;                  \
+            SKIP_OR_FAIL("missing reference tool " << tool);                   \
         }                                                                       \
     } while (0)
 

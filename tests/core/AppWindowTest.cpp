@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include "TestEnvironment.h"
 
 using namespace platform;
 
@@ -275,7 +276,7 @@ TEST_F(AppWindowTest, AboutBoxAnswersItselfUnattended)
 // The real SDL window on the X display (xvfb-run in the test runs).
 TEST(AppWindowRealTest, RealWindowIsCreatedShownPumpedAndClosed)
 {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no X display");
     RestoreStartValues();
     APP_WINDOW* app = new APP_WINDOW;
     ASSERT_TRUE(IsWindow(app->window));

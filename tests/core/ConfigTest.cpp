@@ -13,6 +13,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include "TestEnvironment.h"
 
 namespace fs = std::filesystem;
 
@@ -189,7 +190,7 @@ TEST_F(ConfigTest, FloatsUseAPointWhateverTheLocale)
     // Build a comma-decimal locale in the test folder; skip where the
     // locale sources are not installed.
     const std::string command = "localedef -i de_DE -f UTF-8 " + (root / "de_DE.UTF-8").string() + " >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0 && !fs::exists(root / "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE sources";
+    if (std::system(command.c_str()) != 0 && !fs::exists(root / "de_DE.UTF-8")) SKIP_OR_FAIL("no de_DE sources");
     ::setenv("LOCPATH", root.c_str(), 1);
     const bool switched = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
     char probe[32];
@@ -197,7 +198,7 @@ TEST_F(ConfigTest, FloatsUseAPointWhateverTheLocale)
     if (!switched || std::string(probe) != "0,5") {
         std::setlocale(LC_ALL, "C");
         ::unsetenv("LOCPATH");
-        GTEST_SKIP() << "comma locale not available";
+        SKIP_OR_FAIL("comma locale not available");
     }
 
     SetBase("KESTRIX.INI");

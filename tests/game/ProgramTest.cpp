@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include "TestEnvironment.h"
 
 namespace fs = std::filesystem;
 
@@ -37,9 +38,9 @@ protected:
     void SetUp() override
     {
         program = fs::path(KESTRIX_BINARY_DIR) / "kestrix";
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-        if (!fs::exists(program)) GTEST_SKIP() << "the program is not built";
-        if (Shell("command -v xdotool").empty()) GTEST_SKIP() << "no xdotool";
+        if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
+        if (!fs::exists(program)) SKIP_OR_FAIL("the program is not built");
+        if (Shell("command -v xdotool").empty()) SKIP_OR_FAIL("no xdotool");
         root = fs::temp_directory_path() / ("program-" + std::to_string(::getpid()));
         fs::remove_all(root);
         for (const char* folder : {"install", "data", "runtime"}) fs::create_directories(root / folder);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include "TestEnvironment.h"
 
 
 namespace {
@@ -25,8 +26,8 @@ class EndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-        if (!Shell("command -v xdotool")) GTEST_SKIP() << "xdotool is not installed";
+        if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
+        if (!Shell("command -v xdotool")) SKIP_OR_FAIL("xdotool is not installed");
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK), 0) << SDL_GetError();
         platform::WNDCLASS windowClass;
         windowClass.proc = platform::DefWindowProcA;

@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "TestEnvironment.h"
 
 namespace fs = std::filesystem;
 
@@ -69,13 +70,15 @@ TEST_F(ProcessTest, AProcessThatDiesHoldingTheLockLeavesItFree)
 
 TEST_F(ProcessTest, ALockFileThatIsNotOursIsAccessDenied)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "root opens every file";
     fs::path file = runtime / "Kestrix_PC.lock";
     { std::FILE* f = std::fopen(file.c_str(), "w"); std::fclose(f); }
     fs::permissions(file, fs::perms::none);
-    platform::MUTEX_HANDLE* handle = platform::CreateMutexA("Kestrix_PC");
-    EXPECT_EQ(platform::GetLastError(), platform::LOCK_ERROR_ACCESS_DENIED);
-    platform::CloseHandle(handle);
+    EXPECT_TRUE(AsOrdinaryUser({runtime.string(), file.string()}, [] {
+        platform::MUTEX_HANDLE* handle = platform::CreateMutexA("Kestrix_PC");
+        const bool denied = platform::GetLastError() == platform::LOCK_ERROR_ACCESS_DENIED;
+        platform::CloseHandle(handle);
+        return denied;
+    }));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include "TestEnvironment.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -181,11 +182,12 @@ TEST_F(ProfileTest, WriteIntoAMissingFolderFailsAndCreatesNothing)
 
 TEST_F(ProfileTest, AFileThatCannotBeReadIsNotReplaced)
 {
-    if (::geteuid() == 0) GTEST_SKIP() << "every file is readable to root";
     Put("[Graphics]\nWidth=800\n");
     fs::permissions(file, fs::perms::owner_write);
-    const bool written = WritePrivateProfileStringA("Graphics", "Height", "600", file.c_str());
+    const bool refused = AsOrdinaryUser({root.string(), file}, [this] {
+        return !WritePrivateProfileStringA("Graphics", "Height", "600", file.c_str());
+    });
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_FALSE(written);
+    EXPECT_TRUE(refused);
     EXPECT_EQ(Get(), "[Graphics]\nWidth=800\n");
 }

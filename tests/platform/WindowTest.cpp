@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <vector>
+#include "TestEnvironment.h"
 
 using namespace platform;
 
@@ -26,7 +27,7 @@ int64_t RecordingProc(WINDOW* window, uint32_t message, uint64_t wparam, int64_t
 // OpenGL context on it.
 TEST(WindowTest, RealWindowCarriesOpenGLAndReportsShowAndClose)
 {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no X display");
     Received.clear();
     WNDCLASS windowClass;
     windowClass.proc = RecordingProc;

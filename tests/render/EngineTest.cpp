@@ -11,40 +11,20 @@
 #include "render/Engine.h"
 #include "render/Primitive.h"
 #include "render/VideoCard.h"
+#include "RenderTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-
-namespace fs = std::filesystem;
 
 namespace {
 
-std::string Fatal(void (*body)())
-{
-    try {
-        body();
-    } catch (const char* text) {
-        return text;
-    }
-    return "(nothing thrown)";
-}
-
-D3DDISPLAYMODE Mode(UINT w, UINT h) { return {w, h, 60, D3DFMT_X8R8G8B8}; }
+using render_test::Mode;
 
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = fs::temp_directory_path() / ("engine-" + std::to_string(::getpid()));
-        fs::create_directories(root);
-        iniPath = (root / "KESTRIX.INI").string();
-        std::snprintf(IniBasePath, sizeof IniBasePath, "%s", iniPath.c_str());
         script.adapters.clear();
         platform::UseNullGraphics(&script);
         platform::UseNullWindowsForTesting(true);
@@ -60,8 +40,6 @@ protected:
         platform::SetVersionForTesting(0);
         QuitRequested = WindowActive = false;
         FullScreenQuery = nullptr;
-        IniBasePath[0] = '\0';
-        fs::remove_all(root);
     }
 
     void Adapters(int n)
@@ -75,20 +53,10 @@ protected:
         }
     }
 
-    void WriteSettings(const std::string& text) { std::ofstream(iniPath) << text; }
+    void WriteSettings(const std::string& text) { settings.Write(text); }
+    std::string ReadSettings() { return settings.Read(); }
 
-    std::string ReadSettings()
-    {
-        std::ifstream in(iniPath);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string lines = text.str();
-        std::erase(lines, '\r');
-        return lines;
-    }
-
-    fs::path root;
-    std::string iniPath;
+    render_test::SCRATCH_SETTINGS settings{"engine", "KESTRIX.INI"};
     platform::NULL_GRAPHICS_SCRIPT script;
 };
 

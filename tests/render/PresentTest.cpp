@@ -9,16 +9,11 @@
 #include "render/Present.h"
 #include "render/Primitive.h"
 #include "render/VideoCard.h"
+#include "RenderTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <atomic>
-#include <filesystem>
-#include <string>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -32,9 +27,6 @@ class PresentTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = fs::temp_directory_path() / ("present-" + std::to_string(::getpid()));
-        fs::create_directories(root);
-        std::snprintf(IniBasePath, sizeof IniBasePath, "%s", (root / "KESTRIX.INI").c_str());
         Now = 1000000 * Millisecond;
         Tick = Millisecond / 10;
         platform::SetTestClock(TestClock);
@@ -70,8 +62,6 @@ protected:
         platform::SetTestClock(nullptr);
         QuitRequested = WindowActive = false;
         TimerPauseOffset = 0;
-        IniBasePath[0] = '\0';
-        fs::remove_all(root);
     }
 
     // Seconds on the card's timer between the ends of two Presents.
@@ -83,7 +73,7 @@ protected:
         return LastPresentTime - first;
     }
 
-    fs::path root;
+    render_test::SCRATCH_SETTINGS settings{"present", "KESTRIX.INI"};
     platform::NULL_GRAPHICS_SCRIPT script;
     VIDEO_CARD* card = nullptr;
 };

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include "TestEnvironment.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ class PrimGL : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+        if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
         Direct3D = Direct3DCreate8(D3D_SDK_VERSION);
         ASSERT_NE(Direct3D, nullptr);
         card = new VIDEO_CARD(0);

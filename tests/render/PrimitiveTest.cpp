@@ -4,8 +4,10 @@
 #include "platform/GraphicsNull.h"
 #include "render/Camera.h"
 #include "render/Primitive.h"
+#include "render/Texture.h"
 #include "render/VideoCard.h"
 #include "render/View.h"
+#include "RenderTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +17,6 @@
 #include <vector>
 
 namespace {
-
-template <typename F> std::string Fatal(F body)
-{
-    try {
-        body();
-    } catch (const char* text) {
-        return text;
-    }
-    return "(nothing thrown)";
-}
 
 std::vector<std::string> Logged;
 void KeepLog(const char* text) { Logged.push_back(text); }
@@ -39,15 +31,8 @@ protected:
         Direct3D = platform::CreateNullDirect3D(&script);
         card = new VIDEO_CARD(0);
         VideoCards[0] = card;
-        D3DPRESENT_PARAMETERS p = {};
-        p.BackBufferWidth = 640;
-        p.BackBufferHeight = 480;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.Windowed = 1;
-        p.EnableAutoDepthStencil = 1;
-        p.AutoDepthStencilFormat = D3DFMT_D16;
-        ASSERT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p,
-                                         &card->device), D3D_OK);
+        render_test::CreateBareDevice(card);
+        if (HasFatalFailure()) return;
         card->caps.maxPointSize = 64.0f;
         card->ReadRenderState();
         card->device->BeginScene(); // as the view's Begin does
@@ -402,6 +387,38 @@ TEST_F(PrimTest, PassesLeaveRenderStatesAsTheyFoundThemAndTheCacheTrue)
     card->device->GetTextureStageState(0, D3DTSS_ADDRESSU, &value);
     EXPECT_EQ(value, DWORD(D3DTADDRESS_CLAMP));
     EXPECT_EQ(card->stackDepth, 0);
+}
+
+TEST_F(PrimTest, TriangleKindsTakeTheirTexturesAddressingPointsOnlyTheTexture)
+{
+    view.camera = &camera;
+    card->presentParameters.AutoDepthStencilFormat = D3DFMT_D16;
+    int slot = card->TextureArray.Add(1);
+    TEXTURE_RECORD target;
+    target.flags = TEXTURE_FLAG_RENDER_TARGET | TEXTURE_FLAG_CLAMP;
+    target.width = target.height = 16;
+    ASSERT_TRUE(card->CreateTexture(slot, &target, false));
+    struct CASE {
+        int kind;
+        DWORD addressing; // stage 0 after the pass
+    };
+    const CASE cases[] = {
+        {PRIM_TEXTURED_3D, D3DTADDRESS_CLAMP},
+        {PRIM_TEXTURED_STRIP, D3DTADDRESS_CLAMP},
+        {PRIM_CAMERA_TEXTURED, D3DTADDRESS_CLAMP},
+        {PRIM_POINT_SPRITES, D3DTADDRESS_WRAP},
+        {PRIM_CAMERA_POINTS, D3DTADDRESS_WRAP},
+    };
+    for (const CASE& c : cases) {
+        view.primitives.Clear();
+        Add(c.kind, 1, 0, slot);
+        script.Clear();
+        view.primitives.Render3D(card);
+        EXPECT_EQ(Draws().size(), 1u) << c.kind;
+        DWORD value = 0;
+        card->device->GetTextureStageState(0, D3DTSS_ADDRESSV, &value);
+        EXPECT_EQ(value, c.addressing) << c.kind;
+    }
 }
 
 TEST_F(PrimTest, TexturedPrimitivesWithoutATextureDrawNothing)

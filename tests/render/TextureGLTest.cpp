@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include "TestEnvironment.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ class TextureGLTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+        if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
         std::snprintf(IniBasePath, sizeof IniBasePath, "/nonexistent-kestrix-folder/Kestrix.exe");
         Direct3D = Direct3DCreate8(D3D_SDK_VERSION);
         ASSERT_NE(Direct3D, nullptr);

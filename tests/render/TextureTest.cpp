@@ -9,6 +9,7 @@
 #include "render/Dxtc.h"
 #include "render/Texture.h"
 #include "render/VideoCard.h"
+#include "RenderTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <squish.h>
@@ -20,16 +21,6 @@
 #include <vector>
 
 namespace {
-
-template <typename F> std::string Fatal(F body)
-{
-    try {
-        body();
-    } catch (const char* text) {
-        return text;
-    }
-    return "(nothing thrown)";
-}
 
 using RECORD_SPEC = fixtures::TEXTURE_SPEC;
 
@@ -90,6 +81,9 @@ protected:
         image->UnlockRect(UINT(level));
         return bytes;
     }
+
+    TEXTURE* MakeKept(const RECORD_SPEC& spec, uint32_t tableOffset);
+    static void StreamFrom(TEXTURE* texture, const fixtures::BYTES& file);
 
     platform::NULL_GRAPHICS_SCRIPT script;
     VIDEO_CARD* card = nullptr;
@@ -388,6 +382,27 @@ TEST_F(TextureTest, KeptRecordsHaveNoImagesUntilStreamed)
     EXPECT_EQ(texture->GetTexture(0, 0), nullptr);
 }
 
+// A texture kept for streaming from spec, its frame table at tableOffset of
+// the file it streams from.
+TEXTURE* TextureTest::MakeKept(const RECORD_SPEC& spec, uint32_t tableOffset)
+{
+    card->modes[card->modeIndex].textureMap[spec.format] = CLASS_8888;
+    block = BlockOf(spec);
+    TEXTURE_RECORD record = TEXTURE_RECORD::Read(block.data(), nullptr, 0);
+    record.frameTable = tableOffset; // a file offset while the record is kept
+    EXPECT_FALSE(card->CreateTexture(slot, &record, true));
+    return card->TextureArray[slot];
+}
+
+void TextureTest::StreamFrom(TEXTURE* texture, const fixtures::BYTES& file)
+{
+    FILE_HANDLE_MEM handle;
+    handle.data = const_cast<uint8_t*>(file.data.data());
+    handle.size = int(file.data.size());
+    handle.borrowed = true;
+    texture->Stream(&handle);
+}
+
 TEST_F(TextureTest, StreamingReadsTheKeptDataAndReleaseReturnsToKept)
 {
     // In the file: 12 bytes of something else, then the frame table (its
@@ -400,18 +415,9 @@ TEST_F(TextureTest, StreamingReadsTheKeptDataAndReleaseReturnsToKept)
     spec.frames = 2;
     spec.width = 2;
     spec.frameData = {std::vector<uint8_t>(8), std::vector<uint8_t>(8)};
-    card->modes[card->modeIndex].textureMap[2] = CLASS_8888;
-    block = BlockOf(spec);
-    TEXTURE_RECORD record = TEXTURE_RECORD::Read(block.data(), nullptr, 0);
-    record.frameTable = 12; // a file offset while the record is kept
-    EXPECT_FALSE(card->CreateTexture(slot, &record, true));
-    TEXTURE* texture = card->TextureArray[slot];
+    TEXTURE* texture = MakeKept(spec, 12);
 
-    FILE_HANDLE_MEM handle;
-    handle.data = file.data.data();
-    handle.size = int(file.data.size());
-    handle.borrowed = true;
-    texture->Stream(&handle);
+    StreamFrom(texture, file);
     EXPECT_EQ(Pixels(texture, 0, 0, 0, 8, 1)[4], 2);
     EXPECT_EQ(Pixels(texture, 1, 0, 0, 8, 1)[0], 3);
     texture->ReleaseImages();
@@ -420,9 +426,26 @@ TEST_F(TextureTest, StreamingReadsTheKeptDataAndReleaseReturnsToKept)
 
     // Sizes that run past the record's data size are fatal.
     file.PatchU32(16, 64);
-    handle.data = file.data.data();
-    EXPECT_EQ(Fatal([&] { texture->Stream(&handle); }),
+    EXPECT_EQ(Fatal([&] { StreamFrom(texture, file); }),
               "TEXTURE::Upload, Invalid texture record: frame sizes beyond the data size (0)\n");
+}
+
+TEST_F(TextureTest, StreamingAStillAnimationSkipsTheWholeFrameTable)
+{
+    // Two frames in the file but a frame time of 0: the texture shows the
+    // first frame only, whose pixels still lie after both table entries.
+    fixtures::BYTES file;
+    file.U32(0), file.U32(4), file.U32(0), file.U32(4);
+    file.Raw("\x11\x22\x33\xFF\x44\x55\x66\xFF", 8);
+    RECORD_SPEC spec;
+    spec.frames = 2;
+    spec.frameTime = 0.0f;
+    spec.frameData = {std::vector<uint8_t>(4), std::vector<uint8_t>(4)};
+    TEXTURE* texture = MakeKept(spec, 0);
+    ASSERT_EQ(texture->frames, 1);
+
+    StreamFrom(texture, file);
+    EXPECT_EQ(Pixels(texture, 0, 0, 0, 4, 1), (std::vector<uint8_t>{0x11, 0x22, 0x33, 0xFF}));
 }
 
 // ---- DXT1 -------------------------------------------------------------------------

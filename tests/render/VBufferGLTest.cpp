@@ -10,12 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "TestEnvironment.h"
 
 namespace {
 
 TEST(VertexBufferGL, FilledTriangleLandsOnItsPixels)
 {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
     std::snprintf(IniBasePath, sizeof IniBasePath, "/nonexistent-kestrix-folder/Kestrix.exe");
     Direct3D = Direct3DCreate8(D3D_SDK_VERSION);
     ASSERT_NE(Direct3D, nullptr);

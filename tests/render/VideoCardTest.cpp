@@ -5,6 +5,7 @@
 #include "render/VBuffer.h"
 #include "render/VShader.h"
 #include "render/VideoCard.h"
+#include "RenderTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,7 @@
 
 namespace {
 
-template <typename F> std::string Fatal(F body)
-{
-    try {
-        body();
-    } catch (const char* text) {
-        return text;
-    }
-    return "(nothing thrown)";
-}
-
-D3DDISPLAYMODE Mode(UINT w, UINT h, D3DFORMAT f, UINT hz = 60) { return {w, h, hz, f}; }
+using render_test::Mode;
 
 class CardTest : public ::testing::Test {
 protected:
@@ -54,17 +45,7 @@ protected:
     {
         card = new VIDEO_CARD(0);
         VideoCards[0] = card;
-        if (withDevice) {
-            D3DPRESENT_PARAMETERS p = {};
-            p.BackBufferWidth = 640;
-            p.BackBufferHeight = 480;
-            p.BackBufferFormat = D3DFMT_X8R8G8B8;
-            p.Windowed = 1;
-            p.EnableAutoDepthStencil = 1;
-            p.AutoDepthStencilFormat = D3DFMT_D16;
-            EXPECT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p,
-                                             &card->device), D3D_OK);
-        }
+        if (withDevice) render_test::CreateBareDevice(card);
         script.Clear();
         return card;
     }

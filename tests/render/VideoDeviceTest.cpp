@@ -8,14 +8,11 @@
 #include "render/Texture.h"
 #include "render/VBuffer.h"
 #include "render/VideoCard.h"
+#include "RenderTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,26 +20,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <typename F> std::string Fatal(F body)
-{
-    try {
-        body();
-    } catch (const char* text) {
-        return text;
-    }
-    return "(nothing thrown)";
-}
-
-D3DDISPLAYMODE Mode(UINT w, UINT h, D3DFORMAT f, UINT hz = 60) { return {w, h, hz, f}; }
+using render_test::Mode;
 
 class DeviceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = fs::temp_directory_path() / ("video-" + std::to_string(::getpid()));
-        fs::create_directories(root);
-        std::snprintf(IniBasePath, sizeof IniBasePath, "%s", (root / "Kestrix.exe").c_str());
-        iniPath = (root / "Kestrix.ini").string();
         platform::NULL_ADAPTER& a = script.adapters[0];
         a.desktop = Mode(1024, 768, D3DFMT_X8R8G8B8);
         a.depthFormats = {D3DFMT_D16, D3DFMT_D24S8};
@@ -57,24 +40,10 @@ protected:
         VideoCards[0] = nullptr;
         Direct3D->Release();
         Direct3D = nullptr;
-        IniBasePath[0] = '\0';
-        fs::remove_all(root);
     }
 
-    void WriteSettings(const std::string& lines)
-    {
-        std::ofstream(iniPath) << "[Video Card (Adapter 0)]\n" << lines;
-    }
-
-    std::string ReadSettings()
-    {
-        std::ifstream in(iniPath);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string lines = text.str();
-        std::erase(lines, '\r'); // the line ending is the profile writer's business
-        return lines;
-    }
+    void WriteSettings(const std::string& lines) { settings.Write("[Video Card (Adapter 0)]\n" + lines); }
+    std::string ReadSettings() { return settings.Read(); }
 
     VIDEO_CARD* MakeCard()
     {
@@ -91,8 +60,7 @@ protected:
         return attempts;
     }
 
-    fs::path root;
-    std::string iniPath;
+    render_test::SCRATCH_SETTINGS settings{"video", "Kestrix.exe"};
     platform::NULL_GRAPHICS_SCRIPT script;
     VIDEO_CARD* card = nullptr;
 };
@@ -189,7 +157,7 @@ TEST_F(DeviceTest, WindowedFallbackChain)
         delete card;
         card = nullptr;
         VideoCards[0] = nullptr;
-        fs::remove(iniPath);
+        fs::remove(settings.iniPath);
     }
 }
 
@@ -237,7 +205,7 @@ TEST_F(DeviceTest, DeviceCreationProbesThenMixedElseSoftware)
         card = nullptr;
         VideoCards[0] = nullptr;
         script.fail = nullptr;
-        fs::remove(iniPath);
+        fs::remove(settings.iniPath);
     }
 }
 
