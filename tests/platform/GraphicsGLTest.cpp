@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 #include "TestEnvironment.h"
+#include "tests/platform/GraphicsTestSupport.h"
 
 namespace {
 
@@ -29,14 +30,7 @@ protected:
         if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
         d3d = Direct3DCreate8(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);
-        D3DPRESENT_PARAMETERS p = {};
-        p.BackBufferWidth = p.BackBufferHeight = Size;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.Windowed = 1;
-        p.SwapEffect = D3DSWAPEFFECT_COPY;
-        p.EnableAutoDepthStencil = 1;
-        p.AutoDepthStencilFormat = D3DFMT_D24S8;
-        p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+        D3DPRESENT_PARAMETERS p = graphics_test::OffscreenParameters(Size);
         parameters = p;
         ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_MIXED_VERTEXPROCESSING | D3DCREATE_MULTITHREADED,
                                     &p, &device), D3D_OK);
@@ -85,18 +79,7 @@ protected:
     }
 
     // ARGB of a back-buffer pixel (alpha forced to 255: X8R8G8B8).
-    DWORD Pixel(int x, int y)
-    {
-        IDirect3DSurface8* back = nullptr;
-        EXPECT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-        D3DLOCKED_RECT locked;
-        EXPECT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-        DWORD value;
-        std::memcpy(&value, static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
-        back->UnlockRect();
-        back->Release();
-        return value | 0xFF000000u;
-    }
+    DWORD Pixel(int x, int y) { return graphics_test::BackBufferPixel(device, x, y); }
 
     IDirect3DTexture8* MakeTexture(UINT width, UINT height, const std::vector<DWORD>& texels, UINT levels = 1)
     {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 #include "TestEnvironment.h"
+#include "tests/platform/GraphicsTestSupport.h"
 
 namespace {
 
@@ -29,14 +30,7 @@ protected:
         ASSERT_NE(Direct3D, nullptr);
         card = new VIDEO_CARD(0);
         VideoCards[0] = card;
-        D3DPRESENT_PARAMETERS p = {};
-        p.BackBufferWidth = p.BackBufferHeight = Size;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.Windowed = 1;
-        p.SwapEffect = D3DSWAPEFFECT_COPY;
-        p.EnableAutoDepthStencil = 1;
-        p.AutoDepthStencilFormat = D3DFMT_D24S8;
-        p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+        D3DPRESENT_PARAMETERS p = graphics_test::OffscreenParameters(Size);
         ASSERT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_MIXED_VERTEXPROCESSING, &p,
                                          &card->device), D3D_OK);
         card->ReadDeviceCaps(card->device);
@@ -135,18 +129,7 @@ protected:
         EXPECT_EQ(Pixel(x + 16, y + 4), Black) << what;
     }
 
-    uint32_t Pixel(int x, int y)
-    {
-        IDirect3DSurface8* back = nullptr;
-        EXPECT_EQ(card->device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-        D3DLOCKED_RECT locked;
-        EXPECT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-        uint32_t value;
-        std::memcpy(&value, static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
-        back->UnlockRect();
-        back->Release();
-        return value | 0xFF000000u;
-    }
+    uint32_t Pixel(int x, int y) { return graphics_test::BackBufferPixel(card->device, x, y); }
 
     VIDEO_CARD* card = nullptr;
     VIEW view;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 #include "TestEnvironment.h"
+#include "tests/platform/GraphicsTestSupport.h"
 
 namespace {
 
@@ -28,11 +29,7 @@ protected:
         ASSERT_NE(Direct3D, nullptr);
         card = new VIDEO_CARD(0);
         VideoCards[0] = card;
-        D3DPRESENT_PARAMETERS p = {};
-        p.BackBufferWidth = p.BackBufferHeight = SIDE;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.Windowed = 1;
-        p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+        D3DPRESENT_PARAMETERS p = graphics_test::OffscreenParameters(SIDE, false);
         ASSERT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p,
                                          &card->device), D3D_OK);
         card->ReadDeviceCaps(card->device);
@@ -100,23 +97,7 @@ protected:
     }
 
     // The back buffer as 0xRRGGBB per pixel.
-    std::vector<uint32_t> ReadBack()
-    {
-        std::vector<uint32_t> pixels(SIDE * SIDE);
-        IDirect3DSurface8* back = nullptr;
-        card->device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
-        D3DLOCKED_RECT locked;
-        EXPECT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-        for (int y = 0; y < SIDE; ++y)
-            for (int x = 0; x < SIDE; ++x) {
-                uint32_t value;
-                std::memcpy(&value, static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
-                pixels[size_t(y) * SIDE + x] = value & 0xFFFFFFu;
-            }
-        back->UnlockRect();
-        back->Release();
-        return pixels;
-    }
+    std::vector<uint32_t> ReadBack() { return graphics_test::ReadBackBuffer(card->device, SIDE, SIDE); }
 
     static void ExpectNear(uint32_t actual, uint32_t expected, int step, const char* where)
     {

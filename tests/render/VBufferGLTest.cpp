@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "TestEnvironment.h"
+#include "tests/platform/GraphicsTestSupport.h"
 
 namespace {
 
@@ -22,11 +23,7 @@ TEST(VertexBufferGL, FilledTriangleLandsOnItsPixels)
     ASSERT_NE(Direct3D, nullptr);
     VIDEO_CARD* card = new VIDEO_CARD(0);
     VideoCards[0] = card;
-    D3DPRESENT_PARAMETERS p = {};
-    p.BackBufferWidth = p.BackBufferHeight = 32;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.Windowed = 1;
-    p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+    D3DPRESENT_PARAMETERS p = graphics_test::OffscreenParameters(32, false);
     ASSERT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &card->device),
               D3D_OK);
     card->ReadRenderState();
@@ -48,20 +45,10 @@ TEST(VertexBufferGL, FilledTriangleLandsOnItsPixels)
     ASSERT_EQ(card->device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 0, 1), D3D_OK);
     card->device->EndScene();
 
-    IDirect3DSurface8* back = nullptr;
-    card->device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
-    D3DLOCKED_RECT locked;
-    ASSERT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-    auto pixel = [&](int x, int y) {
-        uint32_t value;
-        std::memcpy(&value, static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
-        return value & 0xFFFFFFu;
-    };
-    EXPECT_EQ(pixel(2, 2), 0x00FF00u);
-    EXPECT_EQ(pixel(29, 1), 0x00FF00u);
-    EXPECT_EQ(pixel(29, 29), 0u);
-    back->UnlockRect();
-    back->Release();
+    const std::vector<uint32_t> pixels = graphics_test::ReadBackBuffer(card->device, 32, 32);
+    EXPECT_EQ(pixels[2 * 32 + 2], 0x00FF00u);
+    EXPECT_EQ(pixels[1 * 32 + 29], 0x00FF00u);
+    EXPECT_EQ(pixels[29 * 32 + 29], 0u);
 
     buffer.Release();
     delete card;
