@@ -81,6 +81,17 @@ protected:
     // ARGB of a back-buffer pixel (alpha forced to 255: X8R8G8B8).
     DWORD Pixel(int x, int y) { return graphics_test::BackBufferPixel(device, x, y); }
 
+    // Lit under white ambient light, a material that reflects only blue.
+    void LightWithABlueAmbientMaterial()
+    {
+        device->SetRenderState(D3DRS_LIGHTING, 1);
+        device->SetRenderState(D3DRS_AMBIENT, White);
+        D3DMATERIAL8 material = {};
+        material.Ambient = {0.0f, 0.0f, 1.0f, 1.0f};
+        material.Diffuse = {0.0f, 0.0f, 0.0f, 1.0f};
+        device->SetMaterial(&material);
+    }
+
     IDirect3DTexture8* MakeTexture(UINT width, UINT height, const std::vector<DWORD>& texels, UINT levels = 1)
     {
         IDirect3DTexture8* texture = nullptr;
@@ -218,12 +229,7 @@ TEST_F(GraphicsGL, StagesWithoutTextureOrAfterADisabledOneDoNothing)
 
 TEST_F(GraphicsGL, LightingWithoutVertexColourUsesTheMaterial)
 {
-    device->SetRenderState(D3DRS_LIGHTING, 1);
-    device->SetRenderState(D3DRS_AMBIENT, White);
-    D3DMATERIAL8 material = {};
-    material.Ambient = {0.0f, 0.0f, 1.0f, 1.0f};
-    material.Diffuse = {0.0f, 0.0f, 0.0f, 1.0f};
-    device->SetMaterial(&material);
+    LightWithABlueAmbientMaterial();
     device->SetVertexShader(D3DFVF_XYZ);
     PLAIN v[3] = {{0, 0, 0.5f}, {16, 0, 0.5f}, {0, 16, 0.5f}};
     device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof v[0]);
@@ -232,12 +238,7 @@ TEST_F(GraphicsGL, LightingWithoutVertexColourUsesTheMaterial)
 
 TEST_F(GraphicsGL, TheMaterialComesBackAfterDrawsThatTookItsColourFromTheVertices)
 {
-    device->SetRenderState(D3DRS_LIGHTING, 1);
-    device->SetRenderState(D3DRS_AMBIENT, White);
-    D3DMATERIAL8 material = {};
-    material.Ambient = {0.0f, 0.0f, 1.0f, 1.0f};
-    material.Diffuse = {0.0f, 0.0f, 0.0f, 1.0f};
-    device->SetMaterial(&material);
+    LightWithABlueAmbientMaterial();
     device->SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_COLOR1);
     Quad(0, 0, 8, 8, Red); // ambient from the vertex colour
     device->SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL);
