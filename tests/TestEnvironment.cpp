@@ -14,7 +14,12 @@ struct TEST_ENVIRONMENT {
 
 } // namespace
 
+#ifdef KESTRIX_NO_LEAK_CHECK
+// The OpenGL pixel-test programs: see tests/CMakeLists.txt.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+#else
 extern "C" const char* __asan_default_options() { return "detect_leaks=1"; }
+#endif
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 // SDL's X11 video back end starts D-Bus for the input method, and libdbus
 // keeps its buffers for the life of the process.
