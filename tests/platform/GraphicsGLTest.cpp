@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <thread>
 #include <vector>
 #include "TestEnvironment.h"
@@ -81,6 +82,12 @@ protected:
     // ARGB of a back-buffer pixel (alpha forced to 255: X8R8G8B8).
     DWORD Pixel(int x, int y) { return graphics_test::BackBufferPixel(device, x, y); }
 
+    struct PIXEL_CASE { int x, y; DWORD expected; };
+    void ExpectPixels(std::initializer_list<PIXEL_CASE> cases)
+    {
+        for (const PIXEL_CASE& c : cases) EXPECT_EQ(Pixel(c.x, c.y), c.expected) << c.x << "," << c.y;
+    }
+
     // Lit under white ambient light, a material that reflects only blue.
     void LightWithABlueAmbientMaterial()
     {
@@ -112,22 +119,20 @@ protected:
 TEST_F(GraphicsGL, PixelCentresAreIntegerAndTheOriginIsTopLeft)
 {
     Quad(10, 5, 20, 8, Red);
-    struct { int x, y; DWORD expected; } cases[] = {
+    ExpectPixels({
         {10, 5, Red}, {19, 7, Red}, {15, 6, Red},
         {9, 5, 0xFF000000u}, {20, 7, 0xFF000000u}, {10, 4, 0xFF000000u}, {10, 8, 0xFF000000u},
-    };
-    for (const auto& c : cases) EXPECT_EQ(Pixel(c.x, c.y), c.expected) << c.x << "," << c.y;
+    });
 }
 
 TEST_F(GraphicsGL, FractionalEdgesFillThePixelsWhoseCentresLieWithin)
 {
     // Centres x in [10.3, 20.6) and y in [5.7, 8.2): columns 11..20, rows 6..8.
     Quad(10.3f, 5.7f, 20.6f, 8.2f, Red);
-    struct { int x, y; DWORD expected; } cases[] = {
+    ExpectPixels({
         {11, 6, Red}, {20, 8, Red}, {15, 7, Red},
         {10, 6, 0xFF000000u}, {21, 6, 0xFF000000u}, {11, 5, 0xFF000000u}, {11, 9, 0xFF000000u},
-    };
-    for (const auto& c : cases) EXPECT_EQ(Pixel(c.x, c.y), c.expected) << c.x << "," << c.y;
+    });
 }
 
 TEST_F(GraphicsGL, RowVectorMatricesLoadUnchanged)
