@@ -8,6 +8,7 @@
 // checksum fixed when bit 1 is set, so the fuzzer reaches past the checksum
 // without having to find sums.
 #include "core/SaveStorage.h"
+#include "fuzz/FuzzSupport.h"
 #include "game/save/SaveData.h"
 #include "game/settings/SpecialConfig.h"
 
@@ -16,7 +17,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -28,17 +28,13 @@ using BYTES = std::vector<uint8_t>;
 std::string SaveFilePath()
 {
     static const std::string path = [] {
-        const std::string appData = "/tmp/fuzz-save-data-" + std::to_string(::getpid());
+        const std::string appData = std::string(fuzz::ScratchFolder()) + "data";
         ::setenv("XDG_DATA_HOME", appData.c_str(), 1);
         SaveStorage.Init("Kestrix", "harrowdel", "kestrix", "Kestrix", "Kestrix", "");
         SaveStorage.CreateFolder();
         SpecialConfig = new SPECIAL_CONFIG("SPECIALS", "fuzz-no-specials.ini");
         const int counts[][2] = {{0, 10}, {5, 8}, {17, 1}, {47, 30}};
         for (const auto& c : counts) SpecialConfig->records[c[0]].count = c[1];
-        std::atexit([] {
-            const std::string command = "rm -rf /tmp/fuzz-save-data-" + std::to_string(::getpid());
-            if (std::system(command.c_str()) != 0) std::fprintf(stderr, "could not remove the save folder\n");
-        });
         return appData + "/harrowdel/kestrix/KESTRIX";
     }();
     return path;
