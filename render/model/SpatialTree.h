@@ -5,7 +5,7 @@
 // straight on the vertex and polygon arrays, and projected shadows read the
 // same arrays; the node hierarchy is carried and freed with the tree.
 #include "core/Containers.h"
-#include "render/model/BankBlock.h"
+#include "render/BankBlock.h"
 
 #include <cstring>
 
