@@ -9,6 +9,7 @@
 #include "platform/GraphicsNull.h"
 #include "render/Entity.h"
 #include "render/Material.h"
+#include "render/Texture.h"
 #include "render/VideoCard.h"
 #include "render/model/EntityBank.h"
 
