@@ -55,6 +55,9 @@ public:
         card = new VIDEO_CARD(0);
         VideoCards[0] = card;
         CreateBareDevice(card);
+        card->presentParameters.BackBufferWidth = 640;
+        card->presentParameters.BackBufferHeight = 480;
+        card->presentParameters.AutoDepthStencilFormat = D3DFMT_D16;
         card->TextureArray[0] = new TEXTURE_SCREEN;
         card->TextureArray[0]->Create(nullptr, card, false);
         card->hasDepthBuffer = true;
