@@ -518,7 +518,7 @@ private:
 
     void ApplyRenderState(D3DRENDERSTATETYPE which);
     static SAMPLER_STATE SamplerFor(const DWORD* stageStates, const TEXTURE_OBJECT* texture);
-    void ApplyStage(int stage, TEXTURE_OBJECT* texture);
+    void ApplyStage(int stage, TEXTURE_OBJECT* texture, int setSize);
     void ApplyTransforms(bool blended);
     PROGRAM& Program(const COMBINER& combiner, const VERTEX_PIPELINE& pipeline);
     void UseProgram(GLuint program);
@@ -528,7 +528,7 @@ private:
     // The steps of a draw, in order.
     COMBINER BuildCombiner() const;
     VERTEX_PIPELINE BuildVertexPipeline(const DRAW& draw, int stageCount) const;
-    void BindTextures(int stageCount);
+    void BindTextures(int stageCount, const VERTEX_LAYOUT& layout);
     void SelectProgram(const COMBINER& combiner, const VERTEX_PIPELINE& pipeline);
     void SetUniforms(PROGRAM& program, const VERTEX_PIPELINE& pipeline);
     void SetLightUniforms(PROGRAM& program);
@@ -645,7 +645,8 @@ GL_DEVICE::SAMPLER_STATE GL_DEVICE::SamplerFor(const DWORD* s, const TEXTURE_OBJ
     return out;
 }
 
-void GL_DEVICE::ApplyStage(int stage, TEXTURE_OBJECT* texture)
+// setSize: floats of the coordinate set the stage passes through (0 none).
+void GL_DEVICE::ApplyStage(int stage, TEXTURE_OBJECT* texture, int setSize)
 {
     const DWORD* s = state.stageStates[stage];
     STAGE_SHADOW& shadow = stageShadow[stage];
@@ -678,7 +679,7 @@ void GL_DEVICE::ApplyStage(int stage, TEXTURE_OBJECT* texture)
         shadow.texture = name;
     }
 
-    // Direct3D extends two pass-through coordinates to (u, v, 1) and a
+    // Direct3D extends two pass-through coordinates to (u, v, 1, 0) and a
     // generated position to (x, y, z, 1); OpenGL extends both to four with
     // w = 1. So for pass-through pairs the translation row moves from 2 to 3.
     DWORD generation = s[D3DTSS_TEXCOORDINDEX] & 0xFFFF0000u;
@@ -689,7 +690,7 @@ void GL_DEVICE::ApplyStage(int stage, TEXTURE_OBJECT* texture)
         m._11 = m._22 = m._33 = m._44 = 1.0f;
     } else {
         m = state.texture[stage];
-        if (!generation && count == D3DTTFF_COUNT2) {
+        if (!generation && setSize == 2) {
             for (int j = 0; j < 4; ++j) {
                 m.m[3][j] = m.m[2][j];
                 m.m[2][j] = 0.0f;
@@ -862,14 +863,17 @@ VERTEX_PIPELINE GL_DEVICE::BuildVertexPipeline(const DRAW& draw, int stageCount)
 
 // Textures and samplers of the active stages; the rest are unbound. Every
 // upload goes through unit 0, so all are done before any unit is bound.
-void GL_DEVICE::BindTextures(int stageCount)
+void GL_DEVICE::BindTextures(int stageCount, const VERTEX_LAYOUT& layout)
 {
     TEXTURE_OBJECT* textures[D3D_MAX_TEXTURE_STAGES];
     for (int i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) {
         textures[i] = i < stageCount ? state.textures[i] : nullptr;
         if (textures[i]) UploadTexture(textures[i]);
     }
-    for (int i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) ApplyStage(i, textures[i]);
+    for (int i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) {
+        int set = int(state.stageStates[i][D3DTSS_TEXCOORDINDEX] & 0xFFFF);
+        ApplyStage(i, textures[i], set < layout.sets ? layout.setSizes[set] : 0);
+    }
     glActiveTexture(GL_TEXTURE0);
 }
 
@@ -1041,7 +1045,7 @@ HRESULT GL_DEVICE::OnDraw(const DRAW& draw)
     if (!DecodeVertexLayout(draw.fvf, &layout)) return D3DERR_INVALIDCALL;
     COMBINER combiner = BuildCombiner();
     VERTEX_PIPELINE pipeline = BuildVertexPipeline(draw, combiner.stageCount);
-    BindTextures(combiner.stageCount);
+    BindTextures(combiner.stageCount, layout);
     SelectProgram(combiner, pipeline);
     SetUniforms(*lastProgram, pipeline);
     VERTEX_ARRAYS arrays = BlendVertices(draw, layout);
