@@ -186,11 +186,8 @@ public:
         D3DDISPLAYMODE mode = a.desktop;
         if (!parameters->Windowed) {
             mode = {parameters->BackBufferWidth, parameters->BackBufferHeight, 60, parameters->BackBufferFormat};
-            for (const D3DDISPLAYMODE& m : a.modes)
-                if (m.Width == mode.Width && m.Height == mode.Height && m.Format == mode.Format) {
-                    mode = m;
-                    break;
-                }
+            int chosen = graphics::ChooseDisplayMode(a.modes, *parameters);
+            if (chosen >= 0) mode = a.modes[size_t(chosen)];
         }
         *device = new NULL_DEVICE(script, caps, *parameters, mode);
         return D3D_OK;
