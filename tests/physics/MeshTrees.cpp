@@ -1,4 +1,5 @@
 // Spatial trees for the mesh tests, filled polygon by polygon.
+#include "render/Entity.h"
 #include "render/model/SpatialTree.h"
 
 #include <cmath>
@@ -17,11 +18,8 @@ void TREE_DELETER::operator()(SPATIALTREE* tree) const { delete tree; }
 // A tree from a record without one, filled by the caller.
 TREE EmptyTree()
 {
-    static uint8_t zeros[ENTITY_RECORD::SIZE] = {};
-    ENTITY_RECORD record;
-    record.bytes = zeros;
-    record.main = {zeros, ENTITY_RECORD::SIZE};
-    return TREE(new SPATIALTREE(record));
+    static uint8_t zeros[ENTITY_RECORD_SIZE] = {};
+    return TREE(new SPATIALTREE(BANK_BLOCK{zeros, ENTITY_RECORD_SIZE}, 0));
 }
 
 void AddVertex(SPATIALTREE& tree, float x, float y, float z) { tree.vertices.Push({x, y, z}); }
