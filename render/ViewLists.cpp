@@ -299,7 +299,7 @@ void VIEW::SetupGlow(bool on)
     TEXTURE* screen = card && card->screenTextureSlot >= 0 && card->screenTextureSlot < card->TextureArray.count
                           ? card->TextureArray[card->screenTextureSlot]
                           : nullptr;
-    if (on && glowTargetA == -1 && screen) {
+    if (on && glowTargetA == -1 && screen && screen->width >= 2 && screen->height >= 2) {
         int width = screen->width, height = screen->height;
         for (int32_t* target : {&glowTargetA, &glowTargetB}) {
             int slot = card->TextureArray.Add(1);

@@ -2,6 +2,7 @@
 // What the instance and render-list tests share: entities that record what
 // they draw, hierarchies built in EntityArray, and a view with a camera on
 // the null card.
+#include "core/AppWindow.h"
 #include "fixtures/SceneRecords.h"
 #include "render/Camera.h"
 #include "render/Entity.h"
