@@ -371,7 +371,10 @@ void VIEW::GlowPrePass()
     constexpr uint32_t CLEAR_ALL = VIEW_CLEAR_TARGET | VIEW_CLEAR_DEPTH | VIEW_CLEAR_STENCIL;
 
     // 2-3. A = 0.7 × the source plus the feedback share of A's last frame.
-    start(glowTargetA, VIEW_CLEAR_TARGET);
+    // Depth and stencil are cleared too: a target's depth buffer holds
+    // nothing defined before its first clear, and some devices then drop
+    // the quads drawn over it.
+    start(glowTargetA, CLEAR_ALL);
     t.DrawTextureQuad(glowTargetB, 0, 0, 0.7f, 0, 14);
     t.DrawTextureQuad(glowTargetA, 0, 0, glowFeedbackAlpha, 2, 13);
     t.Render(true);
