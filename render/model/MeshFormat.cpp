@@ -1,5 +1,8 @@
 #include "render/model/MeshFormat.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 struct POSITION_PART {
@@ -71,4 +74,24 @@ int MeshPrimitiveCount(int32_t kind, int indexCount)
     case MESH_LINE_LIST: return indexCount / 2;
     default: return 0;
     }
+}
+
+void IndexRange(const uint8_t* data, int count, int* lowest, int* highest)
+{
+    // In chunks copied out to aligned storage, so that the scan vectorises:
+    // every mesh's indices are scanned twice per load (checked, then measured
+    // per sub-mesh).
+    constexpr int CHUNK = 256;
+    alignas(64) uint16_t chunk[CHUNK];
+    uint16_t low = 0xFFFF, high = 0;
+    for (int done = 0; done < count; done += CHUNK) {
+        int n = std::min(CHUNK, count - done);
+        std::memcpy(chunk, data + 2 * size_t(done), size_t(n) * 2);
+        for (int i = 0; i < n; ++i) {
+            low = chunk[i] < low ? chunk[i] : low;
+            high = chunk[i] > high ? chunk[i] : high;
+        }
+    }
+    *lowest = count > 0 ? low : 0;
+    *highest = count > 0 ? high : -1;
 }
