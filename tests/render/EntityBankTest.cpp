@@ -207,6 +207,26 @@ TEST_F(EntityBankTest, MissingTextureDataLoadsAsABankWithoutTextures)
     EXPECT_EQ(bank.entityCount, 7);
 }
 
+// References that name nothing of the bank would reach into other banks'
+// slots: they load as none.
+TEST_F(EntityBankTest, ReferencesThatNameNothingOfTheBankBecomeNone)
+{
+    MODEL_BANK spec = EveryTypeBank();
+    spec.materials[0].stages[0].texture = 2;
+    spec.materials[0].next = 2;
+    spec.materials[1].next = 1;
+    spec.environmentMap = 7;
+    spec.specularMap = -5;
+    ENTITY_BANK bank;
+    bank.Load(Write(WriteModelBank(spec)).c_str(), false);
+    bank.Build();
+    EXPECT_EQ(MaterialArray[bank.firstMaterial]->stages[0]->texture, -1);
+    EXPECT_EQ(MaterialArray[bank.firstMaterial]->nextMaterial, 0);
+    EXPECT_EQ(MaterialArray[bank.firstMaterial + 1]->nextMaterial, bank.firstMaterial + 1);
+    EXPECT_EQ(EnvironmentMapTexture, -1);
+    EXPECT_EQ(SpecularMapTexture, -1);
+}
+
 TEST_F(EntityBankTest, GridSizesAndTable)
 {
     struct CASE {
