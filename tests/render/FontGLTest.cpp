@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include "RenderTestSupport.h"
 #include "TestEnvironment.h"
 #include "tests/platform/GraphicsTestSupport.h"
 
@@ -68,9 +69,6 @@ protected:
         card->GetAdapterModes();
         card->modeIndex = 0;
         card->modes[0].textureMap[SOURCE_8888] = CLASS_8888;
-        savedWidth = ScreenWidth;
-        savedHeight = ScreenHeight;
-        ScreenWidth = ScreenHeight = float(Size);
         PrimBuffer.Init();
         view.card = card;
         CurrentView = &view;
@@ -84,8 +82,6 @@ protected:
         CurrentView = nullptr;
         font.Release();
         PrimBuffer.Free();
-        ScreenWidth = savedWidth;
-        ScreenHeight = savedHeight;
         delete card;
         VideoCards[0] = nullptr;
         Direct3D->Release();
@@ -109,7 +105,7 @@ protected:
     VIDEO_CARD* card = nullptr;
     VIEW view;
     FONT font;
-    float savedWidth = 0, savedHeight = 0;
+    render_test::SCREEN_SIZE screen{float(Size), float(Size)};
 };
 
 TEST_F(FontGL, ALineOfTextLandsOnItsPixels)
