@@ -5,6 +5,7 @@
 #include "core/Config.h"
 #include "core/FileSystem.h"
 #include "core/Memory.h"
+#include "fuzz/FuzzSupport.h"
 #include "platform/GraphicsNull.h"
 #include "render/Camera.h"
 #include "render/Primitive.h"
@@ -12,12 +13,8 @@
 #include "render/View.h"
 #include "render/sprites/Font.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
-#include <string>
 
 namespace {
 
@@ -26,7 +23,6 @@ struct FIXTURE {
     VIDEO_CARD* card = nullptr;
     VIEW view;
     CAMERA camera;
-    std::string folder = "/tmp/fuzz-sprites-" + std::to_string(::getpid());
 
     FIXTURE()
     {
@@ -45,7 +41,6 @@ struct FIXTURE {
         view.camera = &camera;
         ScreenWidth = 640;
         ScreenHeight = 480;
-        ::mkdir(folder.c_str(), 0700);
     }
 };
 
@@ -68,14 +63,9 @@ void Draw(FONT& font)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static FIXTURE fixture;
-    const std::string path = fixture.folder + "/bank.spr";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-
+    if (fuzz::WriteScratchFile("bank.spr", data, size).empty()) return 0;
     FileSystem.ClearPaths();
-    FileSystem.Path(fixture.folder.c_str());
+    FileSystem.Path(fuzz::ScratchFolder());
     fixture.script.Clear();
     fixture.view.primitives.Clear();
     CurrentView = &fixture.view;
