@@ -86,6 +86,25 @@ TEST_F(LanguageTest, TheGlobalTableAnswersThroughTheSameRules)
     EXPECT_EQ(StringTable.GetString(449), NoLocale);
 }
 
+TEST_F(LanguageTest, EachLanguageNumberLoadsItsFileIntoItsSlot)
+{
+    for (const char* name : {"English", "French", "German", "Italian", "Spanish"})
+        Write(std::string("Language/") + name + ".txf", fixtures::LanguageFile({name}));
+    struct { int32_t language; const char* text; int slot; } cases[] = {
+        {LANGUAGE_OTHER, "English", 0},  {LANGUAGE_ENGLISH, "English", 0}, {LANGUAGE_FRENCH, "French", 1},
+        {LANGUAGE_GERMAN, "German", 2},  {LANGUAGE_ITALIAN, "Italian", 4}, {LANGUAGE_SPANISH, "Spanish", 3},
+        {LANGUAGE_DUTCH, "English", 0},  {LANGUAGE_PORTUGUESE, "English", 0}, {LANGUAGE_JAPANESE, "English", 0},
+        {99, "English", 0},
+    };
+    for (auto c : cases) {
+        LoadLanguage(c.language);
+        EXPECT_EQ(StringTable.current, c.slot) << c.language;
+        EXPECT_EQ(StringTable.GetString(0), std::string(c.text)) << c.language;
+    }
+    StringTable.Free();
+    StringTable.SetLanguage(-1);
+}
+
 TEST_F(LanguageTest, BadFilesAndSlotsAreFatalWithTheFileName)
 {
     const std::vector<uint8_t> good = fixtures::LanguageFile({"one", "two"}); // texts at 12 and 16
