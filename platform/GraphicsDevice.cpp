@@ -670,10 +670,13 @@ HRESULT DEVICE_BASE::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMA
                                                D3DMULTISAMPLE_TYPE multiSample, IDirect3DSurface8** surface)
 {
     if (HRESULT r = Enter("CreateDepthStencilSurface", width, height, format)) return r;
-    if (!surface || width == 0 || height == 0 || !IsDepthFormat(format) || multiSample != D3DMULTISAMPLE_NONE)
+    // A multisampled one goes with the back buffer of the same type.
+    if (!surface || width == 0 || height == 0 || !IsDepthFormat(format) ||
+        (multiSample != D3DMULTISAMPLE_NONE && multiSample != parameters.MultiSampleType))
         return D3DERR_INVALIDCALL;
     D3DSURFACE_DESC desc = {format, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, 0, width, height};
     SURFACE_OBJECT* made = new SURFACE_OBJECT(this, SURFACE_KIND::DEPTH_STENCIL, desc, nullptr, 0);
+    made->multiSample = multiSample;
     Track(made, D3DPOOL_DEFAULT);
     *surface = made;
     return D3D_OK;

@@ -195,7 +195,7 @@ public:
     {
         MakeCurrent();
         ForgetShadows();
-        if (!ownWindow) ShowDeviceWindow(window, parameters);
+        if (!ownWindow) displayMode = ShowDeviceWindow(window, parameters);
         samples = SampleCount(parameters.MultiSampleType);
         GLenum storage = BackBufferStorage(parameters.BackBufferFormat);
         GLsizei width = GLsizei(parameters.BackBufferWidth), height = GLsizei(parameters.BackBufferHeight);

@@ -722,6 +722,24 @@ void Multisampling(SCENE& s)
     multi.Quad(0, 10, 10, 18, Red);
     multi.ExpectColour(10, 14, Black, "multisampling off: on the edge");
     multi.ExpectColour(9, 14, Red, "multisampling off: inside");
+
+    // A depth surface goes with targets of its own sample type, and tests
+    // depth in a multisampled picture.
+    IDirect3DSurface8 *back = nullptr, *matching = nullptr, *single = nullptr;
+    multi.device->GetRenderTarget(&back);
+    ASSERT_EQ(multi.device->CreateDepthStencilSurface(Size, Size, D3DFMT_D24S8, D3DMULTISAMPLE_4_SAMPLES, &matching),
+              D3D_OK);
+    ASSERT_EQ(multi.device->CreateDepthStencilSurface(Size, Size, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, &single), D3D_OK);
+    EXPECT_EQ(multi.device->SetRenderTarget(back, single), D3DERR_INVALIDCALL);
+    EXPECT_EQ(multi.device->SetRenderTarget(back, matching), D3D_OK);
+    multi.device->SetRenderState(D3DRS_ZENABLE, 1);
+    multi.device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    multi.Quad(20, 0, 30, 8, Green, 0.2f);
+    multi.Quad(20, 0, 30, 8, Red, 0.8f);
+    multi.ExpectColour(25, 4, Green, "multisampled depth test");
+    single->Release();
+    matching->Release();
+    back->Release();
 }
 
 struct FEATURE_ROW {

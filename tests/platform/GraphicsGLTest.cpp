@@ -475,6 +475,11 @@ TEST(GraphicsGLFullScreen, ADisplayWithoutTheModeFallsBackToTheDesktopSizeWithAL
     std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("the display cannot take 800x600 at 32 bits"), std::string::npos) << log;
     EXPECT_EQ(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP, Uint32(SDL_WINDOW_FULLSCREEN_DESKTOP));
+    D3DDISPLAYMODE shown = {}, desktop = {};
+    device->GetDisplayMode(&shown);
+    d3d->GetAdapterDisplayMode(0, &desktop);
+    EXPECT_EQ(shown.Width, desktop.Width) << "the display stays in the desktop mode";
+    EXPECT_EQ(shown.Height, desktop.Height);
 
     device->Clear(0, nullptr, D3DCLEAR_TARGET, Red, 1.0f, 0);
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
