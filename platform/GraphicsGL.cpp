@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -762,6 +763,15 @@ GL_DEVICE::PROGRAM& GL_DEVICE::Program(const COMBINER& combiner, const VERTEX_PI
     }
     glBindAttribLocation(made.program, POINT_SIZE_ATTRIBUTE, "kxPointSize");
     glLinkProgram(made.program);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(made.program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        // A driver that refuses a generated shader draws nothing with it; the
+        // log says why, once per shader pair.
+        char log[1024] = "";
+        glGetProgramInfoLog(made.program, sizeof log, nullptr, log);
+        std::fprintf(stderr, "Graphics: a generated shader did not link: %s\n", log);
+    }
     for (GLuint shader : shaders) glDeleteShader(shader);
     UseProgram(made.program);
     for (int i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) {
