@@ -628,6 +628,22 @@ void DestinationAlpha(SCENE& s)
             EXPECT_NEAR(int((b >> 8) & 0xFF), green.g * 255, 8) << name;
         }
     }
+
+    // A 16-bit back buffer keeps 5 bits of red between draws: 12/255 is
+    // stored as 1/31, and adding 12/255 again gives 2/31 where 8 bits would
+    // keep 24/255.
+    SCENE sixteen(D3DFMT_R5G6B5);
+    ASSERT_NE(sixteen.device, nullptr);
+    auto quantise = [](float value) { return std::round(value * 31.0f) / 31.0f; };
+    sixteen.Quad(20, 0, 28, 8, 0xFF0C0000u);
+    sixteen.device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    sixteen.device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    sixteen.device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    sixteen.Quad(20, 0, 28, 8, 0xFF0C0000u);
+    float stored = quantise(quantise(12.0f / 255) + 12.0f / 255);
+    int level = int(std::lround(stored * 31));
+    EXPECT_EQ(int((sixteen.Pixel(24, 4) >> 16) & 0xFF), level << 3 | level >> 2)
+        << "16-bit precision";
 }
 
 // Stage 0 bump-maps with a V8U8 texture of (du, dv); stage 1 samples a
