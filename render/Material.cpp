@@ -70,13 +70,6 @@ D3DCOLORVALUE ColourValue(COLOUR_ARGB colour)
     return {c.r, c.g, c.b, c.a};
 }
 
-DWORD FloatBits(float f)
-{
-    DWORD bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
-}
-
 TEXTURE* TextureIn(VIDEO_CARD* card, int slot)
 {
     if (!card || slot < 0 || slot >= card->TextureArray.count) return nullptr;

@@ -32,13 +32,6 @@ void SendTransform(VIDEO_CARD* card, D3DTRANSFORMSTATETYPE which, const MATRIX& 
     D3D_CHECK("view", card->device->SetTransform(which, &out));
 }
 
-DWORD FloatBits(float f)
-{
-    DWORD bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
-}
-
 float SafeRatio(float numerator, float denominator)
 {
     return denominator != 0 ? numerator / denominator : 1.0f;
