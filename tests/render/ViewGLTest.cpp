@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include "RenderTestSupport.h"
 #include "TestEnvironment.h"
 #include "tests/platform/GraphicsTestSupport.h"
 
@@ -91,32 +92,6 @@ protected:
         Direct3D = nullptr;
     }
 
-    // A 4 × 4 texture whose 2 × 2 quadrants are red, green (top) and blue,
-    // white (bottom), in a new slot.
-    int QuadrantTexture()
-    {
-        card->GetAdapterModes();
-        card->modeIndex = 0;
-        card->modes[0].textureMap[SOURCE_8888] = CLASS_8888;
-        const uint32_t colours[4] = {Red, Green, Blue, White};
-        uint32_t frame[2] = {8, 4 * 4 * 4};
-        textureBlock.assign(8 + 64, 0);
-        std::memcpy(textureBlock.data(), frame, 8);
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x)
-                std::memcpy(&textureBlock[8 + (y * 4 + x) * 4], &colours[(y / 2) * 2 + x / 2], 4);
-        TEXTURE_RECORD record;
-        record.mipLevels = 1;
-        record.frames = 1;
-        record.format = SOURCE_8888;
-        record.width = record.height = 4;
-        record.block = textureBlock.data();
-        record.blockSize = uint32_t(textureBlock.size());
-        int slot = card->TextureArray.Add(1);
-        EXPECT_TRUE(card->CreateTexture(slot, &record, false));
-        return slot;
-    }
-
     uint32_t Pixel(int x, int y) { return graphics_test::BackBufferPixel(card->device, x, y); }
 
     VIDEO_CARD* card = nullptr;
@@ -142,7 +117,7 @@ TEST_F(ViewGL, LitTexturedFoggedQuadThroughTheViewsCamera)
 {
     MATERIAL material;
     auto* stage = new TEXTURE_STAGE();
-    stage->texture = QuadrantTexture();
+    stage->texture = render_test::QuadrantTexture(card, textureBlock);
     material.stages.Add(stage);
 
     CAMERA camera;
