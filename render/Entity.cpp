@@ -8,6 +8,7 @@
 #include "render/View.h"
 
 #include <algorithm>
+#include <exception>
 #include <new>
 #include <strings.h>
 
@@ -105,6 +106,16 @@ ENTITY::ENTITY() = default;
 ENTITY::ENTITY(const BANK_BLOCK* block, uint32_t offset)
 {
     if (!block) return;
+    // A damaged record ends the construction with a fatal error; what was
+    // read up to there is freed on the way out.
+    struct RELEASE_ON_FAILURE {
+        ENTITY* entity;
+        int pending = std::uncaught_exceptions();
+        ~RELEASE_ON_FAILURE()
+        {
+            if (std::uncaught_exceptions() > pending) entity->ENTITY::Release();
+        }
+    } guard{this};
     block->Check(offset, 1, ENTITY_RECORD_SIZE, "entity record");
     // A name may fill all 16 characters: every use of it is bounded.
     std::memcpy(name, block->data + offset + RECORD_NAME, ENTITY_NAME_SIZE);
@@ -126,6 +137,10 @@ ENTITY::ENTITY(const BANK_BLOCK* block, uint32_t offset)
         FatalError("Unknown transform type");
     }
 
+    int32_t count = block->I32(offset + RECORD_TRACK_COUNT);
+    tracks = ReadTracks(*block, count, block->U32(offset + RECORD_TRACKS));
+    trackCount = tracks ? count : 0;
+
     if (uint32_t corners = block->U32(offset + RECORD_CORNERS)) {
         block->Check(corners, 8, 12, "entity corners");
         VECTOR points[8];
@@ -137,10 +152,6 @@ ENTITY::ENTITY(const BANK_BLOCK* block, uint32_t offset)
     centre = ReadPoint(*block, offset + RECORD_CENTRE);
     collisionType = block->I32(offset + RECORD_COLLISION);
     mass = block->F32(offset + RECORD_MASS);
-    // Last: nothing after it can fail and leave the tracks unowned.
-    int32_t count = block->I32(offset + RECORD_TRACK_COUNT);
-    tracks = ReadTracks(*block, count, block->U32(offset + RECORD_TRACKS));
-    trackCount = tracks ? count : 0;
 }
 
 ENTITY::~ENTITY()
