@@ -8,6 +8,7 @@
 #include "core/Transform.h"
 
 #include <cstdint>
+#include <cstring>
 
 // PRS node flags.
 constexpr uint32_t PRS_WORLD_GIVEN = 0x1;   // the world matrix is set directly; the transform is not used
