@@ -122,10 +122,8 @@ struct WORLD_SCENE {
     PHYSICS_OBJECT* Place(int entity, const VECTOR& at)
     {
         auto instance = std::make_unique<INSTANCE>();
-        auto* node = new PRS();
-        node->entity = entity;
-        node->transform.SetPos(at);
-        instance->nodes.Add(node);
+        instance->AddLOD(entity, 0);
+        instance->SetPos(at, 0);
         instances.push_back(std::move(instance));
         return PhysicsWorld.AddInstance(instances.back().get());
     }

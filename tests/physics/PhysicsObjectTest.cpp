@@ -30,8 +30,7 @@ TEST_F(PhysicsObjectTest, ABodyIsPlacedByTheRootNodeAndStartsAsleep)
     INSTANCE* instance = Place(AddEntity(Sized(COLLISION_BOX, 1, 1, 1)), VECTOR());
     MATRIX given;
     given.ComposeZXY(VECTOR(1, 0, 0.5f), VECTOR(1, 1, 1), VECTOR(-4, 0, 2));
-    instance->nodes[0]->worldMatrix = given;
-    instance->nodes[0]->flags |= PRS_WORLD_GIVEN;
+    instance->SetMatrix(given, 0);
     PHYSICS_OBJECT* byMatrix = PhysicsWorld.AddInstance(instance);
     ExpectMatrix(byMatrix->GetMatrix(m, 0), given, "by matrix");
     ExpectMatrix(byMatrix->startTransform, given, "start transform by matrix");
@@ -66,7 +65,7 @@ TEST_F(PhysicsObjectTest, InstancesFollowTheirBodiesAndAnimatedBodiesFollowTheir
     PHYSICS_OBJECT* platform = Add(platformShape, VECTOR(0, 0, 0));
 
     // The animation moves the platform's instance; the game frame follows.
-    platform->instance->nodes[0]->transform.SetPos(VECTOR(0, 1.5f, -2));
+    platform->instance->SetPos(VECTOR(0, 1.5f, -2), 0);
     PhysicsWorld.Update(0.1f);
 
     PRS* ballNode = ball->instance->nodes[0];
@@ -84,8 +83,7 @@ TEST_F(PhysicsObjectTest, InstancesFollowTheirBodiesAndAnimatedBodiesFollowTheir
     // A matrix-driven animated root hands over its matrix.
     MATRIX lifted;
     lifted.Translation(VECTOR(3, 4, 5));
-    platform->instance->nodes[0]->worldMatrix = lifted;
-    platform->instance->nodes[0]->flags |= PRS_WORLD_GIVEN;
+    platform->instance->SetMatrix(lifted, 0);
     PhysicsWorld.Update(0.01f);
     EXPECT_EQ(platform->GetPosition(at, 0).x, 3);
 }
