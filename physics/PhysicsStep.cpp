@@ -133,11 +133,16 @@ void PhysicsNearCallback(void* data, dGeomID o1, dGeomID o2)
     const ENTITY* e1 = b1->GetEntity();
     const ENTITY* e2 = b2->GetEntity();
 
-    dContact contacts[MaxContactsPerPair] = {};
+    // dCollide fills the geom part of the records it uses; the rest of each
+    // is zeroed before use (ODE's record has grown fields we do not set).
+    // Zeroing all twenty up front would cost more than the whole callback.
+    dContact contacts[MaxContactsPerPair];
     int n = dCollide(o1, o2, MaxContactsPerPair, &contacts[0].geom, sizeof(dContact));
     PHYSICS_WORLD& world = PhysicsWorld;
     for (int i = 0; i < n; ++i) {
         dContact& contact = contacts[i];
+        contact.surface = dSurfaceParameters{};
+        contact.fdir1[0] = contact.fdir1[1] = contact.fdir1[2] = contact.fdir1[3] = 0;
         PHYSICS_CONTACT record;
         record.noJoint = NoJoint(e1) || NoJoint(e2);
         record.contact = &contact;

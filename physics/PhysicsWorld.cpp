@@ -197,7 +197,6 @@ void PhysicsInit()
         OdeOpen = true;
     }
     PhysicsWorld.Init();
-    InstallOdeHooks();
     dRandSetSeed(OdeRandomSeed);
 }
 
