@@ -136,6 +136,7 @@ void PHYSICS_WORLD::DeleteObjects()
 
 void PHYSICS_WORLD::AbandonOde()
 {
+    if (!world && !space && !contactGroup) return;
     if (AbandonedCount < MaxAbandoned) {
         Abandoned[AbandonedCount * 3] = world;
         Abandoned[AbandonedCount * 3 + 1] = space;
