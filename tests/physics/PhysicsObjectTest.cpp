@@ -23,8 +23,15 @@ TEST_F(PhysicsObjectTest, ABodyIsPlacedByTheRootNodeAndStartsAsleep)
     MATRIX m;
     ExpectMatrix(byParts->GetMatrix(m, 0), expected, "by position and rotation");
     ExpectMatrix(byParts->startTransform, expected, "start transform");
-    EXPECT_FALSE(dBodyIsEnabled(byParts->bodies[0]->body));
+    dBodyID body = byParts->bodies[0]->body;
+    EXPECT_FALSE(dBodyIsEnabled(body));
     EXPECT_EQ(byParts->bodies[0]->part, 0);
+    // It goes back to sleep after 20 steps and a quarter of a second below 0.05.
+    EXPECT_EQ(dBodyGetAutoDisableFlag(body), 1);
+    EXPECT_NEAR(dBodyGetAutoDisableLinearThreshold(body), 0.05, 1e-7);
+    EXPECT_NEAR(dBodyGetAutoDisableAngularThreshold(body), 0.05, 1e-7);
+    EXPECT_EQ(dBodyGetAutoDisableSteps(body), 20);
+    EXPECT_NEAR(dBodyGetAutoDisableTime(body), 0.25, 1e-7);
     EXPECT_EQ(byParts->collisionMask, 0u);
 
     INSTANCE* instance = Place(AddEntity(Sized(COLLISION_BOX, 1, 1, 1)), VECTOR());
