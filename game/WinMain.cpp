@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -107,24 +108,44 @@ void ShutdownGame()
     EngineShutdown();
 }
 
+namespace {
+
+void ShowExit(const char* text)
+{
+    Log("Hopwell has exited on an exception: %s\n", text);
+    platform::ShowMessageBox("Hopwell::Terminate", text);
+}
+
+// Runs step; anything it throws is shown as the program's end. Returns the
+// text shown, or null when step returned normally.
+template <typename STEP>
+const char* Guard(STEP step, char (&text)[256])
+{
+    try {
+        step();
+        return nullptr;
+    } catch (const char* thrown) {
+        std::snprintf(text, sizeof text, "%s", thrown);
+    } catch (const std::exception& error) {
+        // Out of memory from new, a system error: not the engine's own text,
+        // but the program still ends through the same shut-down.
+        std::snprintf(text, sizeof text, "Unexpected exception: %s", error.what());
+    } catch (...) {
+        std::snprintf(text, sizeof text, "Unexpected exception");
+    }
+    ShowExit(text);
+    return text;
+}
+
+} // namespace
+
 int RunGuarded(void (*run)(), void (*shutdown)())
 {
-    int exitCode = 0;
-    try {
-        run();
-    } catch (const char* text) {
-        Log("Hopwell has exited on an exception: %s\n", text);
-        platform::ShowMessageBox("Hopwell::Terminate", text);
-        if (std::strcmp(text, "USER EXITED") != 0) exitCode = 1;
-    }
-    try {
-        shutdown();
-    } catch (const char* text) {
-        // A fatal error during shut-down has nowhere further to go.
-        Log("Hopwell has exited on an exception: %s\n", text);
-        platform::ShowMessageBox("Hopwell::Terminate", text);
-        exitCode = 1;
-    }
+    char text[256];
+    const char* failure = Guard(run, text);
+    int exitCode = failure && std::strcmp(failure, "USER EXITED") != 0 ? 1 : 0;
+    // A failure during shut-down has nowhere further to go.
+    if (Guard(shutdown, text)) exitCode = 1;
     return exitCode;
 }
 

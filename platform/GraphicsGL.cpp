@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <map>
 #include <thread>
 
@@ -1231,7 +1232,12 @@ public:
         D3DDISPLAYMODE mode = adapters[adapter].desktop;
         if (!parameters->Windowed)
             mode = {parameters->BackBufferWidth, parameters->BackBufferHeight, 60, parameters->BackBufferFormat};
-        *device = new GL_DEVICE(window, ownWindow, context, caps, *parameters, mode);
+        try {
+            *device = new GL_DEVICE(window, ownWindow, context, caps, *parameters, mode);
+        } catch (const std::bad_alloc&) {
+            // The context and window stay with the caller's retry or exit.
+            return E_OUTOFMEMORY;
+        }
         return D3D_OK;
     }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace platform {
 
@@ -192,7 +193,11 @@ public:
                     break;
                 }
         }
-        *device = new NULL_DEVICE(script, caps, *parameters, mode);
+        try {
+            *device = new NULL_DEVICE(script, caps, *parameters, mode);
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
         return D3D_OK;
     }
 

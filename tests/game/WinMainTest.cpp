@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -51,4 +52,16 @@ TEST_F(EntryTest, NormalExitShutsDownWithoutAMessage)
 {
     EXPECT_EQ(RunGuarded([] {}, Shutdown), 0);
     EXPECT_EQ(Events, std::vector<std::string>{"shutdown"});
+}
+
+TEST_F(EntryTest, AnythingElseThrownIsShownAndFollowedByShutdown)
+{
+    testing::internal::CaptureStderr();
+    int code = RunGuarded([] { throw std::bad_alloc(); }, Shutdown);
+    std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(Events.back(), "shutdown");
+    EXPECT_NE(shown.find("Hopwell::Terminate: Unexpected exception: std::bad_alloc"), std::string::npos);
+    EXPECT_EQ(RunGuarded([] { throw 7; }, Shutdown), 1);
+    EXPECT_EQ(Events.back(), "shutdown");
 }
