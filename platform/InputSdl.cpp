@@ -133,6 +133,65 @@ private:
     bool trigger[8] = {};
 };
 
+// A pad SDL knows as a game controller, presented in one fixed layout
+// whatever its driver numbers: the default pad bindings and saved key
+// mappings name axes and buttons by these positions.
+class SDL_GAMEPAD final : public SDL_DEVICE {
+public:
+    explicit SDL_GAMEPAD(SDL_GameController* pad)
+        : SDL_DEVICE(DI8DEVTYPE_GAMEPAD, GAMEPAD_AXES, GAMEPAD_BUTTONS, 1, true), pad(pad)
+    {
+    }
+    ~SDL_GAMEPAD() override { SDL_GameControllerClose(pad); }
+
+protected:
+    bool Attached() const override { return SDL_GameControllerGetAttached(pad); }
+    void Update() override { SDL_GameControllerUpdate(); }
+    void ReadState(void* data) override
+    {
+        DIJOYSTATE* state = static_cast<DIJOYSTATE*>(data);
+        int32_t* axes = &state->lX;
+        for (int i = 0; i < 8; ++i) {
+            int32_t centred = 0;
+            // Triggers rest at 0 and pull towards 32767: a half axis from the
+            // centre, so that at rest they hold no direction.
+            if (i < int(GAMEPAD_AXES)) centred = SDL_GameControllerGetAxis(pad, AxisAt[i]);
+            axes[i] = ScaleAxis(i, centred);
+        }
+        state->rgdwPOV[0] = DpadToHundredths();
+        for (uint32_t i = 1; i < 4; ++i) state->rgdwPOV[i] = 0xFFFFFFFF;
+        for (uint32_t i = 0; i < GAMEPAD_BUTTONS; ++i)
+            state->rgbButtons[i] = SDL_GameControllerGetButton(pad, ButtonAt[i]) ? 0x80 : 0;
+    }
+
+private:
+    // lX, lY: left stick; lZ, lRx: right stick; lRy, lRz: left and right trigger.
+    static constexpr SDL_GameControllerAxis AxisAt[] = {
+        SDL_CONTROLLER_AXIS_LEFTX,  SDL_CONTROLLER_AXIS_LEFTY,       SDL_CONTROLLER_AXIS_RIGHTX,
+        SDL_CONTROLLER_AXIS_RIGHTY, SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT,
+    };
+    static constexpr SDL_GameControllerButton ButtonAt[] = {
+        SDL_CONTROLLER_BUTTON_A,         SDL_CONTROLLER_BUTTON_B,          SDL_CONTROLLER_BUTTON_X,
+        SDL_CONTROLLER_BUTTON_Y,         SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+        SDL_CONTROLLER_BUTTON_BACK,      SDL_CONTROLLER_BUTTON_START,      SDL_CONTROLLER_BUTTON_LEFTSTICK,
+        SDL_CONTROLLER_BUTTON_RIGHTSTICK, SDL_CONTROLLER_BUTTON_GUIDE,
+    };
+    static constexpr uint32_t GAMEPAD_AXES = sizeof AxisAt / sizeof AxisAt[0];
+    static constexpr uint32_t GAMEPAD_BUTTONS = sizeof ButtonAt / sizeof ButtonAt[0];
+
+    uint32_t DpadToHundredths() const
+    {
+        Uint8 hat = SDL_HAT_CENTERED;
+        if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_UP)) hat |= SDL_HAT_UP;
+        if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN)) hat |= SDL_HAT_DOWN;
+        if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT)) hat |= SDL_HAT_LEFT;
+        if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) hat |= SDL_HAT_RIGHT;
+        return HatToHundredths(hat);
+    }
+
+    SDL_GameController* pad;
+};
+
 } // namespace
 
 IDirectInputDevice8A* CreateKeyboardDevice() { return new SDL_KEYBOARD(); }
@@ -142,6 +201,10 @@ IDirectInputDevice8A* CreateJoystickDevice(int32_t sdlInstanceId, uint8_t typeBy
 {
     for (int index = 0; index < SDL_NumJoysticks(); ++index) {
         if (SDL_JoystickGetDeviceInstanceID(index) != sdlInstanceId) continue;
+        if (SDL_IsGameController(index)) {
+            SDL_GameController* pad = SDL_GameControllerOpen(index);
+            return pad ? new SDL_GAMEPAD(pad) : nullptr;
+        }
         SDL_Joystick* joystick = SDL_JoystickOpen(index);
         return joystick ? new SDL_JOYSTICK(joystick, typeByte) : nullptr;
     }
