@@ -54,6 +54,7 @@ void CloseFilesBeforeFatalError()
 } // namespace
 
 FILE_SYSTEM FileSystem;
+FILE_ERROR_CALLBACK& FileErrorCallback = FileSystem.FileErrorCallback;
 
 // ---------------------------------------------------------------------------
 // Path functions

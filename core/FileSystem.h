@@ -115,6 +115,10 @@ private:
 
 extern FILE_SYSTEM FileSystem;
 
+// The file-error hook under its own name: the game installs its on-screen
+// message here (the same pointer as FileSystem.FileErrorCallback).
+extern FILE_ERROR_CALLBACK& FileErrorCallback;
+
 // Path functions on 256-character names. Every output may be null. The drive
 // is the first two characters when the second is ':'; the extension is the
 // last part's text from its last '.'; the folder runs up to and including the
