@@ -1,0 +1,99 @@
+#include "game/settings/SpecialConfig.h"
+
+#include "core/Memory.h"
+#include "game/settings/LevelConfig.h"
+
+#include <cstdio>
+
+SPECIAL_CONFIG* SpecialConfig = nullptr;
+
+namespace {
+
+int PackedBytes(int specials) { return (specials + 7) / 8; }
+
+void PositionKey(char* key, char axis, int special) { std::snprintf(key, 16, "Pos%c%03d", axis, special); }
+
+} // namespace
+
+SPECIAL_CONFIG::SPECIAL_CONFIG(const char* sectionName, const char* file) : GAME_SETTINGS_CONFIG(sectionName, file)
+{
+    Load();
+}
+
+int SPECIAL_CONFIG::Capacity(int record) const
+{
+    if (record < 0 || record >= SPECIAL_LOADED_RECORDS) return 0;
+    if (record >= SPECIAL_SAVED_LEVELS) return SPECIAL_MAX_PER_LEVEL;
+    int othersBytes = 0;
+    for (int r = 0; r < SPECIAL_SAVED_LEVELS; ++r)
+        if (r != record) othersBytes += PackedBytes(records[r].positions.count);
+    const int room = (SPECIAL_PACKED_BYTES - othersBytes) * 8;
+    return room < SPECIAL_MAX_PER_LEVEL ? (room > 0 ? room : 0) : SPECIAL_MAX_PER_LEVEL;
+}
+
+void SPECIAL_CONFIG::Load()
+{
+    total = 0;
+    for (SPECIAL_RECORD& record : records) record.positions.Free();
+    char name[16], key[16];
+    for (int r = 0; r < SPECIAL_LOADED_RECORDS; ++r) {
+        LevelSectionName(r, name);
+        SetSection(name);
+        SPECIAL_RECORD& record = records[r];
+        ReadInt("NumberOfSpecials", record.count, 0);
+        // The levels before this one are loaded, the ones after still empty:
+        // the capacity is what the earlier levels left.
+        const int capacity = Capacity(r);
+        if (record.count < 0 || record.count > capacity) {
+            const int32_t kept = record.count < 0 ? 0 : capacity;
+            Log("Special.ini: [%s] NumberOfSpecials %d does not fit, %d kept\n", name, record.count, kept);
+            record.count = kept;
+        }
+        total += record.count;
+        VECTOR* positions = record.positions.Add(record.count);
+        for (int s = 0; s < record.count; ++s) {
+            VECTOR& p = positions[s];
+            p = VECTOR(0.0f, 0.0f, 0.0f, 1.0f);
+            PositionKey(key, 'X', s);
+            ReadFloat(key, p.x, 0.0f);
+            PositionKey(key, 'Y', s);
+            ReadFloat(key, p.y, 0.0f);
+            PositionKey(key, 'Z', s);
+            ReadFloat(key, p.z, 0.0f);
+        }
+    }
+}
+
+void SPECIAL_CONFIG::Save()
+{
+    char name[16], key[16];
+    for (int r = 0; r < SPECIAL_LOADED_RECORDS; ++r) {
+        LevelSectionName(r, name);
+        SetSection(name);
+        SPECIAL_RECORD& record = records[r];
+        record.count = record.positions.count;
+        WriteInt("NumberOfSpecials", record.count);
+        for (int s = 0; s < record.count; ++s) {
+            const VECTOR& p = record.positions[s];
+            PositionKey(key, 'X', s);
+            WriteFloat(key, p.x);
+            PositionKey(key, 'Y', s);
+            WriteFloat(key, p.y);
+            PositionKey(key, 'Z', s);
+            WriteFloat(key, p.z);
+        }
+    }
+}
+
+bool SPECIAL_CONFIG::AddPosition(int record, const VECTOR& position)
+{
+    if (record < 0 || record >= SPECIAL_LOADED_RECORDS) return false;
+    if (records[record].positions.count >= Capacity(record)) {
+        Log("Special.ini: [level %d] holds no more specials\n", record);
+        return false;
+    }
+    VECTOR p = position;
+    p.w = 1.0f;
+    records[record].positions.Push(p);
+    return true;
+}
