@@ -134,8 +134,16 @@ private:
 };
 
 // A pad SDL knows as a game controller, presented in one fixed layout
-// whatever its driver numbers: the default pad bindings and saved key
-// mappings name axes and buttons by these positions.
+// whatever its driver numbers, the layout the game's default pad bindings
+// and saved key mappings name:
+//   axes     lX, lY left stick; lZ, lRx right stick; lRy, lRz left and right
+//            trigger (centred at rest, so that a trigger at rest holds no
+//            direction)
+//   buttons  0 top face (Y), 1 right face (B), 2 bottom face (A), 3 left face
+//            (X), 4 left trigger, 5 right trigger, 6 left shoulder, 7 right
+//            shoulder, 8 back, 9 start, 10 left stick, 11 right stick,
+//            12-15 d-pad up, right, down, left
+//   hat 0    the d-pad
 class SDL_GAMEPAD final : public SDL_DEVICE {
 public:
     explicit SDL_GAMEPAD(SDL_GameController* pad)
@@ -152,33 +160,52 @@ protected:
         DIJOYSTATE* state = static_cast<DIJOYSTATE*>(data);
         int32_t* axes = &state->lX;
         for (int i = 0; i < 8; ++i) {
-            int32_t centred = 0;
-            // Triggers rest at 0 and pull towards 32767: a half axis from the
-            // centre, so that at rest they hold no direction.
-            if (i < int(GAMEPAD_AXES)) centred = SDL_GameControllerGetAxis(pad, AxisAt[i]);
+            int32_t centred = i < int(GAMEPAD_AXES) ? SDL_GameControllerGetAxis(pad, AxisAt[i]) : 0;
             axes[i] = ScaleAxis(i, centred);
         }
+        for (uint32_t i = 0; i < GAMEPAD_BUTTONS; ++i) state->rgbButtons[i] = IsDown(ButtonAt[i]) ? 0x80 : 0;
         state->rgdwPOV[0] = DpadToHundredths();
         for (uint32_t i = 1; i < 4; ++i) state->rgdwPOV[i] = 0xFFFFFFFF;
-        for (uint32_t i = 0; i < GAMEPAD_BUTTONS; ++i)
-            state->rgbButtons[i] = SDL_GameControllerGetButton(pad, ButtonAt[i]) ? 0x80 : 0;
     }
 
 private:
-    // lX, lY: left stick; lZ, lRx: right stick; lRy, lRz: left and right trigger.
     static constexpr SDL_GameControllerAxis AxisAt[] = {
         SDL_CONTROLLER_AXIS_LEFTX,  SDL_CONTROLLER_AXIS_LEFTY,       SDL_CONTROLLER_AXIS_RIGHTX,
         SDL_CONTROLLER_AXIS_RIGHTY, SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT,
     };
-    static constexpr SDL_GameControllerButton ButtonAt[] = {
-        SDL_CONTROLLER_BUTTON_A,         SDL_CONTROLLER_BUTTON_B,          SDL_CONTROLLER_BUTTON_X,
-        SDL_CONTROLLER_BUTTON_Y,         SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
-        SDL_CONTROLLER_BUTTON_BACK,      SDL_CONTROLLER_BUTTON_START,      SDL_CONTROLLER_BUTTON_LEFTSTICK,
-        SDL_CONTROLLER_BUTTON_RIGHTSTICK, SDL_CONTROLLER_BUTTON_GUIDE,
+    // A button of the layout: an SDL button, or a trigger pulled past half.
+    struct SOURCE {
+        SDL_GameControllerButton button;
+        SDL_GameControllerAxis trigger;
+    };
+    static constexpr SDL_GameControllerButton NO_BUTTON = SDL_CONTROLLER_BUTTON_INVALID;
+    static constexpr SDL_GameControllerAxis NO_AXIS = SDL_CONTROLLER_AXIS_INVALID;
+    static constexpr SOURCE ButtonAt[] = {
+        {SDL_CONTROLLER_BUTTON_Y, NO_AXIS},
+        {SDL_CONTROLLER_BUTTON_B, NO_AXIS},
+        {SDL_CONTROLLER_BUTTON_A, NO_AXIS},
+        {SDL_CONTROLLER_BUTTON_X, NO_AXIS},
+        {NO_BUTTON, SDL_CONTROLLER_AXIS_TRIGGERLEFT},
+        {NO_BUTTON, SDL_CONTROLLER_AXIS_TRIGGERRIGHT},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, NO_AXIS},
+        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, NO_AXIS},
+        {SDL_CONTROLLER_BUTTON_BACK, NO_AXIS},
+        {SDL_CONTROLLER_BUTTON_START, NO_AXIS},
+        {SDL_CONTROLLER_BUTTON_LEFTSTICK, NO_AXIS},
+        {SDL_CONTROLLER_BUTTON_RIGHTSTICK, NO_AXIS},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, NO_AXIS},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, NO_AXIS},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, NO_AXIS},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, NO_AXIS},
     };
     static constexpr uint32_t GAMEPAD_AXES = sizeof AxisAt / sizeof AxisAt[0];
     static constexpr uint32_t GAMEPAD_BUTTONS = sizeof ButtonAt / sizeof ButtonAt[0];
 
+    bool IsDown(const SOURCE& source) const
+    {
+        if (source.button != NO_BUTTON) return SDL_GameControllerGetButton(pad, source.button) != 0;
+        return SDL_GameControllerGetAxis(pad, source.trigger) > 16384;
+    }
     uint32_t DpadToHundredths() const
     {
         Uint8 hat = SDL_HAT_CENTERED;

@@ -87,7 +87,7 @@ TEST_F(GamepadTest, PadsReadInTheFixedLayout)
     caps.dwSize = sizeof caps;
     device->GetCapabilities(&caps);
     EXPECT_EQ(caps.dwAxes, 6u);
-    EXPECT_EQ(caps.dwButtons, 11u);
+    EXPECT_EQ(caps.dwButtons, 16u);
     EXPECT_EQ(caps.dwPOVs, 1u);
     ASSERT_EQ(device->SetDataFormat(&c_dfDIJoystick), DI_OK);
     ASSERT_EQ(device->SetCooperativeLevel(nullptr, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND), DI_OK);
@@ -95,6 +95,7 @@ TEST_F(GamepadTest, PadsReadInTheFixedLayout)
 
     // The second pad's driver numbers differ from the layout (start is its
     // button 6, the left shoulder its 9): the layout is what the game sees.
+    // The default pad bindings: accept 2, back 0, pause 9, d-pad 12-15.
     SDL_Joystick* stick = sticks[1];
     SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_RIGHTX, 32767);
     SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTY, -32768);
@@ -113,11 +114,21 @@ TEST_F(GamepadTest, PadsReadInTheFixedLayout)
     std::vector<int> down;
     for (int i = 0; i < 32; ++i)
         if (state.rgbButtons[i]) down.push_back(i);
-    EXPECT_EQ(down, (std::vector<int>{4, 7})); // left shoulder, start
+    EXPECT_EQ(down, (std::vector<int>{6, 9, 15})); // left shoulder, start, d-pad left
 
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_START, 0);
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 0);
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_DPAD_LEFT, 0);
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 1);
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_Y, 1);
     SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
     device->Poll();
     device->GetDeviceState(sizeof state, &state);
     EXPECT_GT(state.lRz, 65000);
+    EXPECT_EQ(state.rgdwPOV[0], 0xFFFFFFFFu);
+    down.clear();
+    for (int i = 0; i < 32; ++i)
+        if (state.rgbButtons[i]) down.push_back(i);
+    EXPECT_EQ(down, (std::vector<int>{0, 2, 5})); // top face, bottom face, right trigger
     device->Release();
 }
