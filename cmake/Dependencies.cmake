@@ -8,8 +8,9 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET ogg vorbis)
 pkg_check_modules(ODE REQUIRED IMPORTED_TARGET ode)
 
-if(KESTRIX_TESTS OR KESTRIX_BENCH)
-  # Outside references the tests and benchmarks compare against.
+if(KESTRIX_TESTS OR KESTRIX_BENCH OR KESTRIX_FUZZ)
+  # Outside references the tests and benchmarks compare against (zlib also
+  # encodes the fuzz targets' DEFLATE seeds).
   find_package(ZLIB REQUIRED)
   pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
   pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)

@@ -97,8 +97,8 @@ ENTITY::ENTITY(const BANK_BLOCK* block, uint32_t offset)
 {
     if (!block) return;
     block->Check(offset, 1, ENTITY_RECORD_SIZE, "entity record");
+    // A name may fill all 16 characters: every use of it is bounded.
     std::memcpy(name, block->data + offset + RECORD_NAME, ENTITY_NAME_SIZE);
-    name[ENTITY_NAME_SIZE - 1] = '\0';
     flags = block->U32(offset + RECORD_FLAGS);
 
     int32_t kind = block->I32(offset + RECORD_TRANSFORM_KIND);

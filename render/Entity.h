@@ -97,7 +97,7 @@ public:
 
     uint32_t flags = 0;
     uint8_t streamed = 0;
-    char name[ENTITY_NAME_SIZE] = "User Entity";
+    char name[ENTITY_NAME_SIZE] = "User Entity"; // not terminated when all 16 are used
     int32_t type = ENTITY_NONE;
     int32_t childCount = 0;
     int32_t* children = nullptr;        // EntityArray indices, owned (Malloc)

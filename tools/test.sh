@@ -2,7 +2,8 @@
 # Builds and runs every test: the unit tests under ASan+UBSan (under a virtual
 # X server, for the window and drawing tests), the thread tests under
 # ThreadSanitizer, and a short run of each fuzz target.
-# FUZZ_SECONDS sets the length of each fuzz run (default 30; 0 skips them).
+# FUZZ_SECONDS sets the length of each fuzz run (default 30; 0 skips them);
+# the runs share the cores (tools/fuzz.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -27,19 +28,6 @@ TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j 
 
 seconds=${FUZZ_SECONDS:-30}
 if [ "$seconds" != 0 ] && ls tests/fuzz/*.cpp >/dev/null 2>&1; then
-  echo "== fuzz targets (${seconds}s each)"
-  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKESTRIX_FUZZ=ON -DKESTRIX_TESTS=OFF -DKESTRIX_BENCH=OFF
-  cmake --build build/fuzz -j "$jobs"
-  for fuzzer in build/fuzz/tests/fuzz/fuzz_*; do
-    name=$(basename "$fuzzer" | sed 's/^fuzz_//')
-    corpus="build/fuzz/corpus/$name"
-    mkdir -p "$corpus"
-    seeds=()
-    [ -d "tests/fuzz/seeds/$name" ] && seeds=("tests/fuzz/seeds/$name")
-    echo "-- $name"
-    (cd build/fuzz && SDL_AUDIODRIVER=dummy KESTRIX_HEADLESS=1 \
-      "$root/$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "$root/$corpus" "${seeds[@]/#/$root/}" 2>&1 | tail -n 3)
-  done
+  bash tools/fuzz.sh --seconds "$seconds"
 fi
 echo "== all tests passed"

@@ -4,39 +4,71 @@ GAME_CONFIG* GameConfig = nullptr;
 
 namespace {
 
-// The defaults of the 23 per-class keys; "ClassMULTI" differs in three.
+// The defaults of the 23 per-class keys, shared by "Settings" and the
+// class sections; "ClassMULTI" differs in three.
 struct CLASS_DEFAULTS {
-    float groundAccel = 60.0f;
+    float minDamageKph = 150.0f;
+    float maxDamageKph = 300.0f;
+    float minBrake = 10.0f;
+    float maxBrake = 20.0f;
+    float minAccel = 10.0f;
+    float maxAccel = 20.0f;
+    float minTraction = 10.0f;
+    float maxTraction = 20.0f;
+    float minSpeed = 120.0f;
+    float maxSpeed = 200.0f;
+    float minBoostSpeed = 200.0f;
+    float maxBoostSpeed = 300.0f;
     float minAirBrake = 4.0f;
     float maxAirBrake = 4.0f;
+    float maxRollingResistance = 6.0f;
+    float mass = 300.0f;
+    float groundAccel = 60.0f;
+    float groundBoost = 100.0f;
+    float airAccel = 30.0f;
+    float sideRatio = 0.85f;
+    float responseCurve = 1.0f;
+    float responseCurveZ = 1.0f;
+    float tractionTurning = 0.7f;
 };
+
+const CLASS_DEFAULTS ExplorerDefaults{};
+
+CLASS_DEFAULTS MultiDefaults()
+{
+    CLASS_DEFAULTS d;
+    d.groundAccel = 40.0f;
+    d.minAirBrake = 20.0f;
+    d.maxAirBrake = 20.0f;
+    return d;
+}
 
 // The per-class keys in the order of the class sections.
 void VisitClassKeys(GAME_SETTINGS& s, int c, const CLASS_DEFAULTS& d, SETTINGS_VISITOR& v)
 {
-    v.Float("XOrbMinDamageKPH", s.minDamageKph[c], 150.0f);
-    v.Float("XOrbMaxDamageKPH", s.maxDamageKph[c], 300.0f);
-    v.Float("XOrbMinBrake", s.minBrake[c], 10.0f);
-    v.Float("XOrbMaxBrake", s.maxBrake[c], 20.0f);
-    v.Float("XOrbMinAccel", s.minAccel[c], 10.0f);
-    v.Float("XOrbMaxAccel", s.maxAccel[c], 20.0f);
-    v.Float("XOrbMinTrac", s.minTraction[c], 10.0f);
-    v.Float("XOrbMaxTrac", s.maxTraction[c], 20.0f);
-    v.Float("XOrbMinSpeed", s.minSpeed[c], 120.0f);
-    v.Float("XOrbMaxSpeed", s.maxSpeed[c], 200.0f);
-    v.Float("XOrbMinBoostSpeed", s.minBoostSpeed[c], 200.0f);
-    v.Float("XOrbMaxBoostSpeed", s.maxBoostSpeed[c], 300.0f);
+    v.Float("XOrbMinDamageKPH", s.minDamageKph[c], d.minDamageKph);
+    v.Float("XOrbMaxDamageKPH", s.maxDamageKph[c], d.maxDamageKph);
+    v.Float("XOrbMinBrake", s.minBrake[c], d.minBrake);
+    v.Float("XOrbMaxBrake", s.maxBrake[c], d.maxBrake);
+    v.Float("XOrbMinAccel", s.minAccel[c], d.minAccel);
+    v.Float("XOrbMaxAccel", s.maxAccel[c], d.maxAccel);
+    v.Float("XOrbMinTrac", s.minTraction[c], d.minTraction);
+    v.Float("XOrbMaxTrac", s.maxTraction[c], d.maxTraction);
+    v.Float("XOrbMinSpeed", s.minSpeed[c], d.minSpeed);
+    v.Float("XOrbMaxSpeed", s.maxSpeed[c], d.maxSpeed);
+    v.Float("XOrbMinBoostSpeed", s.minBoostSpeed[c], d.minBoostSpeed);
+    v.Float("XOrbMaxBoostSpeed", s.maxBoostSpeed[c], d.maxBoostSpeed);
     v.Float("XOrbMinAirBrake", s.minAirBrake[c], d.minAirBrake);
     v.Float("XOrbMaxAirBrake", s.maxAirBrake[c], d.maxAirBrake);
-    v.Float("XOrbMaxRollingResistance", s.maxRollingResistance[c], 6.0f);
-    v.Float("XOrbMass", s.mass[c], 300.0f);
+    v.Float("XOrbMaxRollingResistance", s.maxRollingResistance[c], d.maxRollingResistance);
+    v.Float("XOrbMass", s.mass[c], d.mass);
     v.Float("XOrbGroundAccel", s.groundAccel[c], d.groundAccel);
-    v.Float("XOrbGroundBoost", s.groundBoost[c], 100.0f);
-    v.Float("XOrbAirAccel", s.airAccel[c], 30.0f);
-    v.Float("XOrbSideRatio", s.sideRatio[c], 0.85f);
-    v.Float("XOrbResposeCurve", s.responseCurve[c], 1.0f);
-    v.Float("XOrbResposeCurveZ", s.responseCurveZ[c], 1.0f);
-    v.Float("XOrbTractionTurning", s.tractionTurning[c], 0.7f);
+    v.Float("XOrbGroundBoost", s.groundBoost[c], d.groundBoost);
+    v.Float("XOrbAirAccel", s.airAccel[c], d.airAccel);
+    v.Float("XOrbSideRatio", s.sideRatio[c], d.sideRatio);
+    v.Float("XOrbResposeCurve", s.responseCurve[c], d.responseCurve);
+    v.Float("XOrbResposeCurveZ", s.responseCurveZ[c], d.responseCurveZ);
+    v.Float("XOrbTractionTurning", s.tractionTurning[c], d.tractionTurning);
 }
 
 } // namespace
@@ -44,6 +76,7 @@ void VisitClassKeys(GAME_SETTINGS& s, int c, const CLASS_DEFAULTS& d, SETTINGS_V
 void VisitGameSettings(GAME_SETTINGS& s, SETTINGS_VISITOR& v)
 {
     const int c = BALL_CLASS_EXPLORER;
+    const CLASS_DEFAULTS& d = ExplorerDefaults;
     v.Section("Settings");
     v.Float("Version", s.version, 1.0f);
     v.Bool("LeftAnalogSwap", s.leftAnalogSwap, false);
@@ -62,13 +95,13 @@ void VisitGameSettings(GAME_SETTINGS& s, SETTINGS_VISITOR& v)
     v.Float("MotionBlurMaxAps", s.motionBlurMaxAps, 60.0f);
     v.Float("TerminalVelocity", s.terminalVelocity, 200.0f);
     v.String("ControllerGuid", s.controllerGuid, "");
-    v.Float("XOrbGroundAccel", s.groundAccel[c], 60.0f);
-    v.Float("XOrbGroundBoost", s.groundBoost[c], 100.0f);
-    v.Float("XOrbSideRatio", s.sideRatio[c], 0.85f);
-    v.Float("XOrbResposeCurve", s.responseCurve[c], 1.0f);
-    v.Float("XOrbResposeCurveZ", s.responseCurveZ[c], 1.0f);
-    v.Float("XOrbTractionTurning", s.tractionTurning[c], 0.7f);
-    v.Float("XOrbAirAccel", s.airAccel[c], 30.0f);
+    v.Float("XOrbGroundAccel", s.groundAccel[c], d.groundAccel);
+    v.Float("XOrbGroundBoost", s.groundBoost[c], d.groundBoost);
+    v.Float("XOrbSideRatio", s.sideRatio[c], d.sideRatio);
+    v.Float("XOrbResposeCurve", s.responseCurve[c], d.responseCurve);
+    v.Float("XOrbResposeCurveZ", s.responseCurveZ[c], d.responseCurveZ);
+    v.Float("XOrbTractionTurning", s.tractionTurning[c], d.tractionTurning);
+    v.Float("XOrbAirAccel", s.airAccel[c], d.airAccel);
     v.Bool("UseDebugProfile", s.useDebugProfile, false);
     v.Float("ProfileAccel", s.profileAccel, 5.0f);
     v.Float("ProfileBrake", s.profileBrake, 5.0f);
@@ -76,22 +109,22 @@ void VisitGameSettings(GAME_SETTINGS& s, SETTINGS_VISITOR& v)
     v.Float("ProfileTraction", s.profileTraction, 5.0f);
     v.Float("ProfileMaxSpeed", s.profileMaxSpeed, 5.0f);
     v.Float("ProfileMaxBoostSpeed", s.profileMaxBoostSpeed, 5.0f);
-    v.Float("XOrbMinDamageKPH", s.minDamageKph[c], 150.0f);
-    v.Float("XOrbMaxDamageKPH", s.maxDamageKph[c], 300.0f);
-    v.Float("XOrbMinAccel", s.minAccel[c], 10.0f);
-    v.Float("XOrbMaxAccel", s.maxAccel[c], 20.0f);
-    v.Float("XOrbMinTrac", s.minTraction[c], 10.0f);
-    v.Float("XOrbMaxTrac", s.maxTraction[c], 20.0f);
-    v.Float("XOrbMinBrake", s.minBrake[c], 10.0f);
-    v.Float("XOrbMaxBrake", s.maxBrake[c], 20.0f);
-    v.Float("XOrbMinAirBrake", s.minAirBrake[c], 4.0f);
-    v.Float("XOrbMaxAirBrake", s.maxAirBrake[c], 4.0f);
-    v.Float("XOrbMinSpeed", s.minSpeed[c], 120.0f);
-    v.Float("XOrbMaxSpeed", s.maxSpeed[c], 200.0f);
-    v.Float("XOrbMinBoostSpeed", s.minBoostSpeed[c], 200.0f);
-    v.Float("XOrbMaxBoostSpeed", s.maxBoostSpeed[c], 300.0f);
-    v.Float("XOrbMaxRollingResistance", s.maxRollingResistance[c], 6.0f);
-    v.Float("XOrbMass", s.mass[c], 300.0f);
+    v.Float("XOrbMinDamageKPH", s.minDamageKph[c], d.minDamageKph);
+    v.Float("XOrbMaxDamageKPH", s.maxDamageKph[c], d.maxDamageKph);
+    v.Float("XOrbMinAccel", s.minAccel[c], d.minAccel);
+    v.Float("XOrbMaxAccel", s.maxAccel[c], d.maxAccel);
+    v.Float("XOrbMinTrac", s.minTraction[c], d.minTraction);
+    v.Float("XOrbMaxTrac", s.maxTraction[c], d.maxTraction);
+    v.Float("XOrbMinBrake", s.minBrake[c], d.minBrake);
+    v.Float("XOrbMaxBrake", s.maxBrake[c], d.maxBrake);
+    v.Float("XOrbMinAirBrake", s.minAirBrake[c], d.minAirBrake);
+    v.Float("XOrbMaxAirBrake", s.maxAirBrake[c], d.maxAirBrake);
+    v.Float("XOrbMinSpeed", s.minSpeed[c], d.minSpeed);
+    v.Float("XOrbMaxSpeed", s.maxSpeed[c], d.maxSpeed);
+    v.Float("XOrbMinBoostSpeed", s.minBoostSpeed[c], d.minBoostSpeed);
+    v.Float("XOrbMaxBoostSpeed", s.maxBoostSpeed[c], d.maxBoostSpeed);
+    v.Float("XOrbMaxRollingResistance", s.maxRollingResistance[c], d.maxRollingResistance);
+    v.Float("XOrbMass", s.mass[c], d.mass);
     v.Int("NumAnchorsPerPickup", s.anchorsPerPickup, 3);
     v.Float("AirBrakeTimePerPickup", s.airBrakeTimePerPickup, 7.0f);
     v.Float("CameraPitchSpeed", s.cameraPitchSpeed, 45.0f);
@@ -110,9 +143,9 @@ void VisitGameSettings(GAME_SETTINGS& s, SETTINGS_VISITOR& v)
     v.Int("Gold", s.medalGold, 300);
 
     v.Section("ClassExplorer");
-    VisitClassKeys(s, BALL_CLASS_EXPLORER, CLASS_DEFAULTS{}, v);
+    VisitClassKeys(s, BALL_CLASS_EXPLORER, ExplorerDefaults, v);
     v.Section("ClassMULTI");
-    VisitClassKeys(s, BALL_CLASS_MULTI, CLASS_DEFAULTS{40.0f, 20.0f, 20.0f}, v);
+    VisitClassKeys(s, BALL_CLASS_MULTI, MultiDefaults(), v);
 
     v.Section("Settings");
 }

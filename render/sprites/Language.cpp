@@ -96,6 +96,24 @@ int32_t LanguageFromLocaleId(uint32_t localeId)
     }
 }
 
+LANGUAGE_TABLE_FILE LanguageTableFor(int32_t language)
+{
+    switch (language) {
+    case LANGUAGE_FRENCH: return {"Language\\French.txf", 1};
+    case LANGUAGE_GERMAN: return {"Language\\German.txf", 2};
+    case LANGUAGE_ITALIAN: return {"Language\\Italian.txf", 4};
+    case LANGUAGE_SPANISH: return {"Language\\Spanish.txf", 3};
+    default: return {"Language\\English.txf", 0};
+    }
+}
+
+void LoadLanguage(int32_t language)
+{
+    LANGUAGE_TABLE_FILE table = LanguageTableFor(language);
+    StringTable.Load(table.fileName, table.slot);
+    StringTable.SetLanguage(table.slot);
+}
+
 int32_t GetSystemLanguage()
 {
     return LanguageFromLocaleId(platform::GetSystemDefaultLCID());

@@ -49,6 +49,17 @@ enum : int32_t {
     LANGUAGE_SPANISH = 5, LANGUAGE_DUTCH = 6, LANGUAGE_PORTUGUESE = 7, LANGUAGE_JAPANESE = 8,
 };
 
+// The one table the game loads for a language number, and its slot:
+// French, German, Italian and Spanish have their own; every other number
+// (English, and the languages without a table) takes English.
+struct LANGUAGE_TABLE_FILE {
+    const char* fileName;
+    int32_t slot;
+};
+LANGUAGE_TABLE_FILE LanguageTableFor(int32_t language);
+// Loads that table into StringTable and selects its slot.
+void LoadLanguage(int32_t language);
+
 // The language number of the system's default locale (on Linux the first
 // of LC_ALL, LC_MESSAGES and LANG that is set).
 int32_t GetSystemLanguage();

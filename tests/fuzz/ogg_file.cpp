@@ -2,19 +2,15 @@
 // reader's fatal texts; whatever opens is read to its end, plain and
 // looping.
 #include "audio/OggFile.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/fuzz-ogg-" + std::to_string(getpid()) + ".ogg";
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) return 0;
-    std::fwrite(data, 1, size, out);
-    std::fclose(out);
+    const std::string path = fuzz::WriteScratchFile("input.ogg", data, size);
+    if (path.empty()) return 0;
     OGG_FILE ogg;
     try {
         ogg.Open(path.c_str());

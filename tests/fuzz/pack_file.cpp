@@ -4,6 +4,7 @@
 #include "core/FileSystem.h"
 #include "core/Memory.h"
 #include "core/PackFile.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <unistd.h>
 
@@ -18,7 +19,7 @@ void IgnoreFileError(int, const char*) {}
 
 const std::string& PackName()
 {
-    static const std::string name = "/tmp/fuzz-pack-" + std::to_string(::getpid()) + ".bra";
+    static const std::string name = std::string(fuzz::ScratchFolder()) + "input.bra";
     return name;
 }
 
@@ -26,10 +27,7 @@ const std::string& PackName()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::FILE* f = std::fopen(PackName().c_str(), "wb");
-    if (!f) return 0;
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    if (fuzz::WriteScratchFile("input.bra", data, size).empty()) return 0;
 
     FileSystem.FileErrorCallback = IgnoreFileError;
     try {

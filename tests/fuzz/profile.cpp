@@ -1,5 +1,6 @@
 // The profile reader and writer over any file content: reads never go out
 // of bounds, and a write is always read back exactly, whatever the file held.
+#include "fuzz/FuzzSupport.h"
 #include "platform/Profile.h"
 
 #include <cstdio>
@@ -10,14 +11,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string file = "/tmp/fuzz-profile-" + std::to_string(::getpid()) + ".ini";
-    std::FILE* out = std::fopen(file.c_str(), "wb");
-    if (!out) return 0;
-    std::fwrite(data, 1, size, out);
-    std::fclose(out);
+    const std::string file = fuzz::WriteScratchFile("input.ini", data, size);
+    if (file.empty()) return 0;
 
-    const char* sections[] = {"Graphics", "physics", "A", ""};
-    const char* keys[] = {"Width", "gravity", "k", ""};
+    const char* sections[] = {"Video Card (Adapter 0)", "physics", "Settings", ""};
+    const char* keys[] = {"Width", "COF_High", "Version", ""};
     char buffer[256];
     for (const char* section : sections)
         for (const char* key : keys) {
@@ -26,10 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             platform::GetPrivateProfileIntA(section, key, 5, file.c_str());
         }
     char small[3];
-    platform::GetPrivateProfileStringA("Graphics", "Width", "default", small, sizeof small, file.c_str());
+    platform::GetPrivateProfileStringA("Video Card (Adapter 0)", "Width", "default", small, sizeof small, file.c_str());
 
-    if (platform::WritePrivateProfileStringA("Graphics", "Width", "640", file.c_str())) {
-        platform::GetPrivateProfileStringA("GRAPHICS", "width", "", buffer, sizeof buffer, file.c_str());
+    if (platform::WritePrivateProfileStringA("Video Card (Adapter 0)", "Width", "640", file.c_str())) {
+        platform::GetPrivateProfileStringA("VIDEO CARD (ADAPTER 0)", "width", "", buffer, sizeof buffer, file.c_str());
         if (std::strcmp(buffer, "640") != 0) std::abort();
     }
     ::unlink(file.c_str());

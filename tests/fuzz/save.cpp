@@ -3,6 +3,7 @@
 // back unchanged.
 #include "core/FileSystem.h"
 #include "core/SaveStorage.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +17,7 @@ namespace {
 std::string SaveFileName()
 {
     static const std::string folder = [] {
-        const std::string appData = "/tmp/fuzz-save-" + std::to_string(::getpid());
+        const std::string appData = std::string(fuzz::ScratchFolder()) + "data";
         ::setenv("XDG_DATA_HOME", appData.c_str(), 1);
         SaveStorage.Init("Kestrix", "harrowdel", "kestrix", "Kestrix", "Kestrix", "");
         SaveStorage.CreateFolder();

@@ -1,19 +1,15 @@
 // Feeds arbitrary bytes to the WAV reader as a file: every outcome must be
 // the reader's own fatal text, or PCM reads that stay inside the data.
 #include "audio/WavFile.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/fuzz-wav-" + std::to_string(::getpid()) + ".wav";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    const std::string path = fuzz::WriteScratchFile("input.wav", data, size);
+    if (path.empty()) return 0;
 
     try {
         WAV_FILE wav;

@@ -81,6 +81,7 @@ std::map<std::string, std::string> Values(LEVEL_CONFIG& config)
     VALUES values;
     char name[16];
     for (int r = 0; r < LEVEL_RECORDS; ++r) {
+        if (r >= THEME_LEVEL_RECORDS && r < BOWLING_FIRST_RECORD) continue;
         LevelSectionName(r, name);
         values.Section(name);
         VisitLevelRecord(config.records[r], values);

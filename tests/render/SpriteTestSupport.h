@@ -12,6 +12,7 @@
 #include "render/VideoCard.h"
 #include "render/View.h"
 #include "tests/core/FatalText.h"
+#include "RenderTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -53,10 +54,6 @@ protected:
         VideoCards[0] = card;
         card->CreateDevice();
 
-        savedWidth = ScreenWidth;
-        savedHeight = ScreenHeight;
-        ScreenWidth = 640;
-        ScreenHeight = 480;
         PrimBuffer.Init();
         view.card = card;
         view.camera = &camera;
@@ -67,8 +64,6 @@ protected:
     {
         CurrentView = nullptr;
         PrimBuffer.Free();
-        ScreenWidth = savedWidth;
-        ScreenHeight = savedHeight;
         delete card;
         VideoCards[0] = nullptr;
         Direct3D->Release();
@@ -109,7 +104,7 @@ protected:
     VIDEO_CARD* card = nullptr;
     VIEW view;
     CAMERA camera;
-    float savedWidth = 0, savedHeight = 0;
+    render_test::SCREEN_SIZE screen; // 640 × 480
 };
 
 // A font of the characters ' ' to 'z' whose glyphs are solid white blocks

@@ -1,0 +1,49 @@
+#pragma once
+// What the fuzz targets share: a scratch folder of their own for the readers
+// that can only open files by name.
+//
+// The folder lives on a memory-backed file system (/dev/shm where there is
+// one) and holds nothing but the target's own file, so each run costs a
+// write to memory and a lookup in a one-entry folder instead of a disk write
+// and a scan of a crowded /tmp.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fuzz {
+
+// "<memory fs>/kestrix-fuzz-<pid>/", made on first use and removed at exit.
+// Kept in a plain array: the exit handler runs after static strings die.
+inline const char* ScratchFolder()
+{
+    static char folder[128];
+    if (!folder[0]) {
+        struct stat info {};
+        const bool shm = ::stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) && ::access("/dev/shm", W_OK) == 0;
+        std::snprintf(folder, sizeof folder, "%s/kestrix-fuzz-%d/", shm ? "/dev/shm" : "/tmp", int(::getpid()));
+        ::mkdir(folder, 0700);
+        std::atexit([] {
+            char command[160];
+            std::snprintf(command, sizeof command, "rm -rf '%s'", folder);
+            if (std::system(command) != 0) std::fprintf(stderr, "could not remove %s\n", folder);
+        });
+    }
+    return folder;
+}
+
+// Writes the bytes to name in the scratch folder; its full path, or "" when
+// the write failed (the run is then skipped).
+inline std::string WriteScratchFile(const char* name, const uint8_t* data, size_t size)
+{
+    const std::string path = std::string(ScratchFolder()) + name;
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return "";
+    const bool written = size == 0 || std::fwrite(data, 1, size, out) == size;
+    return std::fclose(out) == 0 && written ? path : "";
+}
+
+} // namespace fuzz

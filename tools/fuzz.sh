@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Runs every libFuzzer target for a while, several at once, and prints one
+# line per target: runs, runs per second, coverage (edges and features) and
+# findings (crash, leak and time-out inputs kept under build/fuzz/findings/).
+#
+#   bash tools/fuzz.sh [minutes]      hunting: default 15 minutes per target
+#   bash tools/fuzz.sh --seconds N    the test command's short runs
+#
+# FUZZ_JOBS sets how many targets run at once (default: one per core).
+# Grown corpora stay in build/fuzz/corpus/<target> and are where the next run
+# starts, beside the generated seeds (build/fuzz/seeds/<target>) and the
+# hand-made ones (tests/fuzz/seeds/<target>); tests/fuzz/dict/<target>.dict
+# is the target's dictionary. Exits non-zero when any target found something.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+seconds=$((15 * 60))
+case "${1:-}" in
+  --seconds) seconds=$2 ;;
+  "") ;;
+  *) seconds=$(($1 * 60)) ;;
+esac
+jobs=${FUZZ_JOBS:-$(nproc)}
+
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKESTRIX_FUZZ=ON -DKESTRIX_TESTS=OFF -DKESTRIX_BENCH=OFF >/dev/null
+cmake --build build/fuzz -j "$(nproc)" >/dev/null
+
+out="$root/build/fuzz"
+mkdir -p "$out/logs"
+
+run_one() {
+  local name=$1 seconds=$2 out=$3 root=$4
+  local corpus="$out/corpus/$name" findings="$out/findings/$name"
+  mkdir -p "$corpus" "$findings"
+  local seeds=()
+  for dir in "$out/seeds/$name" "$root/tests/fuzz/seeds/$name"; do
+    [ -d "$dir" ] && seeds+=("$dir")
+  done
+  local dict=()
+  [ -f "$root/tests/fuzz/dict/$name.dict" ] && dict=("-dict=$root/tests/fuzz/dict/$name.dict")
+  (cd "$out" && SDL_AUDIODRIVER=dummy KESTRIX_HEADLESS=1 \
+    "$out/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix="$findings/" "${dict[@]}" "$corpus" "${seeds[@]}" \
+    >"$out/logs/$name.log" 2>&1) || true
+}
+export -f run_one
+
+names=()
+for fuzzer in build/fuzz/tests/fuzz/fuzz_*; do names+=("$(basename "$fuzzer" | sed 's/^fuzz_//')"); done
+echo "== fuzzing ${#names[@]} targets for ${seconds}s each, $jobs at a time"
+printf '%s\n' "${names[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$out" "$root"
+
+found=0
+printf '%-16s %12s %10s %8s %8s %9s\n' target runs runs/s edges features findings
+for name in "${names[@]}"; do
+  log="$out/logs/$name.log"
+  runs=$(grep -o 'stat::number_of_executed_units:[[:space:]]*[0-9]*' "$log" | awk '{print $2}' | tail -1)
+  rate=$(grep -o 'stat::average_exec_per_sec:[[:space:]]*[0-9]*' "$log" | awk '{print $2}' | tail -1)
+  edges=$(grep -o 'cov: [0-9]*' "$log" | awk '{print $2}' | tail -1)
+  features=$(grep -o 'ft: [0-9]*' "$log" | awk '{print $2}' | tail -1)
+  findings=$(find "$out/findings/$name" -type f | wc -l)
+  if [ -z "$runs" ]; then
+    findings=$((findings > 0 ? findings : 1))  # the run ended without its final statistics
+  fi
+  [ "$findings" -gt 0 ] && found=1
+  printf '%-16s %12s %10s %8s %8s %9s\n' "$name" "${runs:--}" "${rate:--}" "${edges:--}" "${features:--}" "$findings"
+done
+if [ "$found" != 0 ]; then
+  echo "fuzzing found inputs that fail: see build/fuzz/findings/ and build/fuzz/logs/"
+  exit 1
+fi

@@ -1,0 +1,228 @@
+// Writes the starting corpus of every fuzz target into one folder per target
+// (<out>/<target>/...): files made by the project's own writers, plus the
+// PCM that encode-seeds.sh turns into Ogg Vorbis and MP3 seeds with Debian's
+// encoders. Small files on purpose: the fuzzers mutate faster and reach the
+// deep paths sooner from a few hundred bytes than from megabytes.
+#include "core/SaveStorage.h"
+#include "fixtures/Bytes.h"
+#include "fixtures/PackWriter.h"
+#include "fixtures/RawDeflate.h"
+#include "fixtures/SpriteBanks.h"
+#include "fixtures/Wav.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+std::string outRoot;
+
+std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
+
+void Write(const std::string& target, const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    const std::string folder = outRoot + "/" + target;
+    ::mkdir(folder.c_str(), 0755);
+    if (!fixtures::WriteFile(folder + "/" + name, bytes)) {
+        std::fprintf(stderr, "make_fuzz_seeds: cannot write %s/%s\n", folder.c_str(), name.c_str());
+        std::exit(1);
+    }
+}
+
+// A tone with a click in it: the click makes MP3 encoders switch to short
+// blocks, so the decoder's short and mixed paths get seeds too.
+std::vector<int16_t> ToneWithClick(int frames, int channels, uint32_t rate)
+{
+    std::vector<int16_t> tone = fixtures::TonePcm16(frames, rate, 440.0, 0.4);
+    std::vector<int16_t> pcm;
+    for (int f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c) {
+            int v = tone[size_t(f)] / (c + 1);
+            if (f >= frames / 2 && f < frames / 2 + 8) v = (f & 1) ? 30000 : -30000;
+            pcm.push_back(int16_t(v));
+        }
+    return pcm;
+}
+
+void WavSeeds()
+{
+    struct CASE { const char* name; int channels, bits; uint32_t rate; uint32_t formatBytes; bool list; };
+    const CASE cases[] = {
+        {"mono8_11025.wav", 1, 8, 11025, 16, false},  {"stereo8_22050.wav", 2, 8, 22050, 16, true},
+        {"mono16_44100.wav", 1, 16, 44100, 18, false}, {"stereo16_48000.wav", 2, 16, 48000, 16, false},
+    };
+    for (const CASE& c : cases) {
+        fixtures::WAV_LAYOUT layout;
+        layout.channels = c.channels;
+        layout.bits = c.bits;
+        layout.rate = c.rate;
+        layout.formatBytes = c.formatBytes;
+        layout.listBeforeData = c.list;
+        std::vector<int16_t> samples = fixtures::CountingPcm16(48, c.channels);
+        std::vector<uint8_t> pcm;
+        if (c.bits == 8)
+            for (int16_t s : samples) pcm.push_back(uint8_t((s >> 8) + 128));
+        else
+            pcm = fixtures::Pcm16(samples);
+        Write("wav_reader", c.name, fixtures::WavBytes(layout, pcm));
+    }
+}
+
+// Sources for encode-seeds.sh: a tenth of a second at each rate and layout
+// the audio decoders take.
+void EncoderSources()
+{
+    const std::string folder = outRoot + "/pcm";
+    ::mkdir(folder.c_str(), 0755);
+    for (uint32_t rate : {8000u, 11025u, 16000u, 22050u, 32000u, 44100u, 48000u})
+        for (int channels : {1, 2}) {
+            fixtures::WAV_LAYOUT layout;
+            layout.channels = channels;
+            layout.rate = rate;
+            const int frames = int(rate / 10);
+            const std::string name = folder + "/" + std::to_string(rate) + "_" + std::to_string(channels) + ".wav";
+            fixtures::WriteFile(name, fixtures::WavBytes(layout, fixtures::Pcm16(ToneWithClick(frames, channels, rate))));
+        }
+}
+
+void PackSeeds()
+{
+    std::vector<uint8_t> text = Text("packed text, packed text, packed text, packed text\n");
+    std::vector<uint8_t> binary;
+    for (int i = 0; i < 300; ++i) binary.push_back(uint8_t(i * 7));
+    using fixtures::DeflatedEntry;
+    using fixtures::StoredEntry;
+    Write("pack_file", "stored.bra", fixtures::WritePack({StoredEntry("a.txt", text), StoredEntry("c", {})}));
+    Write("pack_file", "deflated.bra",
+          fixtures::WritePack({DeflatedEntry("B.BIN", fixtures::RawDeflate(binary), uint32_t(binary.size())),
+                               StoredEntry("Levels\\b.bin", text)}));
+    Write("pack_file", "mixed.bra",
+          fixtures::WritePack({StoredEntry("a.txt", text),
+                               DeflatedEntry("levels\\B.bin", fixtures::RawDeflate(text, 1), uint32_t(text.size())),
+                               DeflatedEntry("c", fixtures::RawDeflate(binary, 9, Z_FIXED), uint32_t(binary.size()))}));
+    // A lone packed block, as model banks keep their parts.
+    fixtures::BYTES block;
+    std::vector<uint8_t> stream = fixtures::RawDeflate(binary);
+    block.U32(uint32_t(binary.size()));
+    block.U32(1);
+    block.U32(0);
+    block.U32(6);
+    block.Raw(stream.data(), stream.size());
+    Write("pack_file", "block", block.data);
+}
+
+void InflateSeeds()
+{
+    std::vector<uint8_t> text = Text("the quick brown fox jumps over the lazy dog; the quick brown fox again\n");
+    std::vector<uint8_t> noise;
+    uint32_t x = 12345;
+    for (int i = 0; i < 200; ++i) noise.push_back(uint8_t((x = x * 1103515245u + 12345u) >> 24));
+    Write("inflate", "dynamic", fixtures::RawDeflate(text, 9));
+    Write("inflate", "fixed", fixtures::RawDeflate(text, 9, Z_FIXED));
+    Write("inflate", "stored", fixtures::RawDeflate(noise, 0));
+    Write("inflate", "rle", fixtures::RawDeflate(std::vector<uint8_t>(500, 'a'), 9, Z_RLE));
+    Write("inflate", "huffman_only", fixtures::RawDeflate(noise, 9, Z_HUFFMAN_ONLY));
+}
+
+void ProfileSeeds(const std::string& installIni)
+{
+    std::ifstream in(installIni, std::ios::binary);
+    Write("profile", "install.ini", {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    Write("profile", "spacing.ini",
+          Text("; settings\r\n[ video card (adapter 0) ]\r\n Width = 640 \r\nHeight=\r\n\r\n[Physics]\r\nGravity = -9.81\r\n"
+               "COF_High=1.0\r\n[Settings]\r\nVersion=3\r\nControllerGuid=\r\n"));
+    Write("profile", "no_newline.ini", Text("[Graphics]\nWidth=800\n[physics]\ngravity=1e3"));
+}
+
+// Saves written by the save storage itself, so the checksum is its own.
+void SaveSeeds()
+{
+    const std::string appData = outRoot + "/save-home";
+    ::setenv("XDG_DATA_HOME", appData.c_str(), 1);
+    SaveStorage.Init("Kestrix", "harrowdel", "kestrix", "Kestrix", "Kestrix", "");
+    SaveStorage.CreateFolder();
+    const std::string file = appData + "/harrowdel/kestrix/KESTRIX";
+    struct CASE { const char* name; std::vector<uint8_t> content; };
+    std::vector<uint8_t> counting;
+    for (int i = 0; i < 64; ++i) counting.push_back(uint8_t(i));
+    const CASE cases[] = {{"empty.sav", {}}, {"small.sav", Text("Kestrix")}, {"counting.sav", counting}};
+    for (const CASE& c : cases) {
+        if (SaveStorage.Save("Kestrix", c.content.data(), int(c.content.size())) != SAVE_DONE) {
+            std::fprintf(stderr, "make_fuzz_seeds: the save storage failed to write %s\n", c.name);
+            std::exit(1);
+        }
+        std::ifstream in(file, std::ios::binary);
+        Write("save", c.name, {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    }
+    std::system(("rm -rf '" + appData + "'").c_str());
+}
+
+// A kerned font over three small textures, a bank of one 565 texture whose
+// record gives no frame count, and an empty bank.
+void SpriteBankSeeds()
+{
+    fixtures::FONT_DESCRIPTION font;
+    font.lineHeight = 6;
+    for (int c = ' '; c <= 'z'; ++c) {
+        fixtures::GLYPH g;
+        g.character = c;
+        if (c != ' ') g.image = fixtures::RGBA_IMAGE::Filled(1 + c % 3, 5, 0xFF000000u | uint32_t(c));
+        g.advance = float(2 + c % 3);
+        g.pivotY = 4;
+        font.glyphs.push_back(g);
+    }
+    font.kerning = {{'A', 'V', -1}, {'W', 'y', 1}};
+    Write("sprite_bank", "font_kerned.spr", fixtures::FontFile(font, 32));
+
+    fixtures::SPRITE_BANK_LAYOUT bank;
+    fixtures::TEXTURE_SPEC texture;
+    texture.format = 5;
+    texture.width = 4;
+    texture.height = 2;
+    texture.frames = 0;
+    texture.frameData = {std::vector<uint8_t>(16, 0x55)};
+    bank.textures = {texture};
+    fixtures::SPRITE_RECORD sprite;
+    sprite.width = 4;
+    sprite.height = 2;
+    sprite.uR = sprite.vB = 1;
+    sprite.pivotX = 2;
+    sprite.pivotY = 1;
+    sprite.advance = 4;
+    bank.sprites = {sprite, sprite};
+    Write("sprite_bank", "one_565_texture.spr", fixtures::SpriteBankFile(bank));
+    Write("sprite_bank", "empty.spr", fixtures::SpriteBankFile(fixtures::SPRITE_BANK_LAYOUT()));
+}
+
+void LanguageSeeds()
+{
+    Write("language_table", "three.txf", fixtures::LanguageFile({"Play", "##Quit#n", ""}));
+    Write("language_table", "empty.txf", fixtures::LanguageFile({}));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_fuzz_seeds <output folder> <installation KESTRIX.INI>\n");
+        return 2;
+    }
+    outRoot = argv[1];
+    ::mkdir(outRoot.c_str(), 0755);
+    WavSeeds();
+    EncoderSources();
+    PackSeeds();
+    InflateSeeds();
+    ProfileSeeds(argv[2]);
+    SaveSeeds();
+    SpriteBankSeeds();
+    LanguageSeeds();
+    return 0;
+}
