@@ -74,9 +74,18 @@ KEYFRAME_TRACK* ReadTracks(const BANK_BLOCK& block, int32_t count, uint32_t offs
     if (count < 0) FatalError("Invalid bank data: %s", "keyframe track count");
     if (count == 0) return nullptr;
     block.Check(offset, uint32_t(count), KEYFRAME_TRACK::RECORD_SIZE, "keyframe tracks");
-    auto* tracks = static_cast<KEYFRAME_TRACK*>(Malloc(int(size_t(count) * sizeof(KEYFRAME_TRACK))));
-    for (int i = 0; i < count; ++i)
-        new (&tracks[i]) KEYFRAME_TRACK(block, offset + uint32_t(i) * KEYFRAME_TRACK::RECORD_SIZE);
+    // A damaged record further on ends the reading with a fatal error: the
+    // tracks built so far go with it.
+    struct PARTIAL {
+        KEYFRAME_TRACK* tracks;
+        int32_t built = 0;
+        ~PARTIAL() { FreeTracks(tracks, built); }
+    } partial{static_cast<KEYFRAME_TRACK*>(Malloc(int(size_t(count) * sizeof(KEYFRAME_TRACK))))};
+    for (; partial.built < count; ++partial.built)
+        new (&partial.tracks[partial.built])
+            KEYFRAME_TRACK(block, offset + uint32_t(partial.built) * KEYFRAME_TRACK::RECORD_SIZE);
+    KEYFRAME_TRACK* tracks = partial.tracks;
+    partial.tracks = nullptr;
     return tracks;
 }
 
@@ -117,10 +126,6 @@ ENTITY::ENTITY(const BANK_BLOCK* block, uint32_t offset)
         FatalError("Unknown transform type");
     }
 
-    int32_t count = block->I32(offset + RECORD_TRACK_COUNT);
-    tracks = ReadTracks(*block, count, block->U32(offset + RECORD_TRACKS));
-    trackCount = tracks ? count : 0;
-
     if (uint32_t corners = block->U32(offset + RECORD_CORNERS)) {
         block->Check(corners, 8, 12, "entity corners");
         VECTOR points[8];
@@ -132,6 +137,10 @@ ENTITY::ENTITY(const BANK_BLOCK* block, uint32_t offset)
     centre = ReadPoint(*block, offset + RECORD_CENTRE);
     collisionType = block->I32(offset + RECORD_COLLISION);
     mass = block->F32(offset + RECORD_MASS);
+    // Last: nothing after it can fail and leave the tracks unowned.
+    int32_t count = block->I32(offset + RECORD_TRACK_COUNT);
+    tracks = ReadTracks(*block, count, block->U32(offset + RECORD_TRACKS));
+    trackCount = tracks ? count : 0;
 }
 
 ENTITY::~ENTITY()

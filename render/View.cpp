@@ -20,11 +20,6 @@ namespace {
 constexpr int SCREEN_COPY_KEEP_FRAMES = 2;
 int ScreenCopyKeepAlive = 0;
 
-template <typename RECORD> void EmptyList(ARRAY<RECORD*>& list)
-{
-    list.Clear();
-}
-
 template <typename RECORD> void Name(ARRAY<RECORD*>& list, const char* name)
 {
     std::strcpy(list.name, name);
@@ -79,8 +74,8 @@ VIEW::~VIEW()
 
 void VIEW::Init()
 {
-    EmptyList(shadowList);
-    EmptyList(receiverList);
+    shadowList.Clear();
+    receiverList.Clear();
     Name(lightList, "LightList");
     Name(renderList, "RenderList");
     Name(renderSortList, "RenderSortList");
@@ -343,16 +338,16 @@ void VIEW::LightsOff()
 
 void VIEW::EmptyLists(bool all)
 {
-    EmptyList(lightList);
+    lightList.Clear();
     if (all) {
-        EmptyList(renderList);
-        EmptyList(renderSortList);
-        EmptyList(renderTransList);
+        renderList.Clear();
+        renderSortList.Clear();
+        renderTransList.Clear();
     }
-    EmptyList(renderGlowList);
-    EmptyList(shadowList);
-    EmptyList(receiverList);
-    EmptyList(viewEffectList);
+    renderGlowList.Clear();
+    shadowList.Clear();
+    receiverList.Clear();
+    viewEffectList.Clear();
 }
 
 void VIEW::KeepScreenCopyAlive()

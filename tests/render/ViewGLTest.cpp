@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -184,6 +185,40 @@ TEST_F(ViewGL, LitTexturedFoggedQuadThroughTheViewsCamera)
         {60, 32, 0xFF000000u},
     };
     for (const CASE& c : cases) EXPECT_TRUE(Near(Pixel(c.x, c.y), c.expected)) << c.x << "," << c.y;
+}
+
+TEST_F(ViewGL, PrimitivesDrawThroughTheViewAndItsCamera)
+{
+    CAMERA camera;
+    camera.aspect = 1;
+    camera.SetPos(VECTOR(0, 0, -10));
+    VIEW view;
+    view.SetRenderTarget(0, 0);
+    view.SetCamera(&camera);
+    view.flags |= VIEW_CLEAR_TARGET;
+    view.clearColour = COLOUR_ARGB(0xFF000000);
+    view.Begin();
+
+    // A world-space square of side 2 at the origin, 10 units ahead: it
+    // covers 2 / (2 · 10 · tan 30°) of the 64 pixels around the centre.
+    PRIM* square = PRIM::SetVertex(PRIM_TRIANGLES_3D, 2);
+    const VECTOR corners[6] = {{-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}};
+    for (int i = 0; i < 6; ++i) square->SetVertex3D(i, corners[i], COLOUR_ARGB(Green));
+    PRIM::Submit(square);
+    // A 2D square in the top-left corner, in front of everything.
+    PRIM* corner = PRIM::SetVertex(PRIM_TRIANGLES_2D, 2);
+    corner->SetLayer(0);
+    const VECTOR2 flat[6] = {{0, 0}, {8, 0}, {8, 8}, {0, 0}, {8, 8}, {0, 8}};
+    for (int i = 0; i < 6; ++i) corner->SetVertex2D(i, flat[i], COLOUR_ARGB(White));
+    PRIM::Submit(corner);
+    view.Render();
+
+    float half = 32.0f / (10.0f * std::tan(1.0471976f / 2)); // pixels per world unit at the square
+    EXPECT_EQ(Pixel(32, 32), Green);
+    EXPECT_EQ(Pixel(int(32 + half) - 1, int(32 - half) + 1), Green);
+    EXPECT_EQ(Pixel(int(32 + half) + 2, 32), 0xFF000000u);
+    EXPECT_EQ(Pixel(4, 4), White);
+    EXPECT_EQ(Pixel(12, 4), 0xFF000000u);
 }
 
 } // namespace
