@@ -8,118 +8,122 @@ namespace {
 
 constexpr int32_t NO_NODE = -1;
 
-int32_t NodeCount(const ENTITY_RECORD& record) { return record.I32(NODE_COUNT); }
-int VertexCount(const ENTITY_RECORD& record) { return record.U16(VERTEX_COUNT); }
-int PolygonCount(const ENTITY_RECORD& record) { return record.U16(POLYGON_COUNT); }
-
 // A node link is -1 (none) or the index of a node that exists.
 bool IsNodeLink(int32_t link, int32_t nodeCount)
 {
     return link == NO_NODE || (link >= 0 && link < nodeCount);
 }
 
-bool NodeIsValid(const ENTITY_RECORD& record, const uint8_t* node, int32_t nodeCount, int polygonCount)
+bool NodeIsValid(const BANK_BLOCK& block, uint32_t node, int32_t nodeCount, int polygonCount)
 {
-    int32_t listCount = ReadI32(node + NODE_POLYGON_COUNT);
+    int32_t listCount = block.I32(node + NODE_POLYGON_COUNT);
     if (listCount > 0) {
-        uint32_t list = ReadU32(node + NODE_POLYGON_LIST);
-        if (!record.main.Holds(list, uint64_t(listCount), POLYGON_INDEX_SIZE)) return false;
-        const uint8_t* entry = record.main.At(list);
+        uint32_t list = block.U32(node + NODE_POLYGON_LIST);
+        if (!block.Holds(list, uint64_t(listCount), POLYGON_INDEX_SIZE)) return false;
         for (int32_t i = 0; i < listCount; ++i)
-            if (ReadU16(entry + i * POLYGON_INDEX_SIZE) >= polygonCount) return false;
+            if (block.U16(list + uint64_t(i) * POLYGON_INDEX_SIZE) >= polygonCount) return false;
     }
     for (int i = 0; i < SPATIALTREE_CHILDREN; ++i)
-        if (!IsNodeLink(ReadI32(node + NODE_CHILDREN + i * 4), nodeCount)) return false;
+        if (!IsNodeLink(block.I32(node + NODE_CHILDREN + i * 4), nodeCount)) return false;
     for (int i = 0; i < SPATIALTREE_NEIGHBOURS; ++i)
-        if (!IsNodeLink(ReadI32(node + NODE_NEIGHBOURS + i * 4), nodeCount)) return false;
+        if (!IsNodeLink(block.I32(node + NODE_NEIGHBOURS + i * 4), nodeCount)) return false;
     return true;
 }
 
 SPATIALTREE_NODE* Link(ARRAY<SPATIALTREE_NODE*>& nodes, int32_t index)
 {
-    return index == NO_NODE ? nullptr : nodes[index];
+    return IsNodeLink(index, nodes.count) && index != NO_NODE ? nodes[index] : nullptr;
 }
 
 } // namespace
 
-bool SPATIALTREE::InRecord(const ENTITY_RECORD& record)
+bool SPATIALTREE::InRecord(const BANK_BLOCK& block, uint32_t record)
 {
-    return NodeCount(record) != 0 || PolygonCount(record) != 0;
+    return block.I32(record + NODE_COUNT) != 0 || block.U16(record + POLYGON_COUNT) != 0;
 }
 
-bool SPATIALTREE::Validate(const ENTITY_RECORD& record)
+bool SPATIALTREE::Validate(const BANK_BLOCK& block, uint32_t record)
 {
-    int32_t nodeCount = NodeCount(record);
-    int vertexCount = VertexCount(record);
-    int polygonCount = PolygonCount(record);
+    int32_t nodeCount = block.I32(record + NODE_COUNT);
+    int vertexCount = block.U16(record + VERTEX_COUNT);
+    int polygonCount = block.U16(record + POLYGON_COUNT);
+    uint32_t nodes = block.U32(record + NODES);
+    uint32_t vertices = block.U32(record + VERTICES);
+    uint32_t values = block.U32(record + VERTEX_VALUES);
+    uint32_t polygons = block.U32(record + POLYGONS);
     if (nodeCount < 0) return false;
-    const BANK_BLOCK& main = record.main;
-    if (!main.Holds(record.U32(NODES), uint64_t(nodeCount), NODE_SIZE)) return false;
-    if (!main.Holds(record.U32(VERTICES), uint64_t(vertexCount), VERTEX_SIZE)) return false;
-    uint32_t values = record.U32(VERTEX_VALUES);
-    if (values && !main.Holds(values, uint64_t(vertexCount), VERTEX_VALUE_SIZE)) return false;
-    if (!main.Holds(record.U32(POLYGONS), uint64_t(polygonCount), POLYGON_SIZE)) return false;
+    if (!block.Holds(nodes, uint64_t(nodeCount), NODE_SIZE)) return false;
+    if (!block.Holds(vertices, uint64_t(vertexCount), VERTEX_SIZE)) return false;
+    if (values && !block.Holds(values, uint64_t(vertexCount), VERTEX_VALUE_SIZE)) return false;
+    if (!block.Holds(polygons, uint64_t(polygonCount), POLYGON_SIZE)) return false;
 
-    const uint8_t* polygon = record.Target(POLYGONS);
+    const uint8_t* polygon = block.data + polygons;
     for (int i = 0; i < polygonCount; ++i, polygon += POLYGON_SIZE)
-        for (int corner = 0; corner < 3; ++corner)
-            if (ReadU16(polygon + corner * 2) >= vertexCount) return false;
-
-    const uint8_t* node = record.Target(NODES);
-    for (int32_t i = 0; i < nodeCount; ++i, node += NODE_SIZE)
-        if (!NodeIsValid(record, node, nodeCount, polygonCount)) return false;
+        for (int corner = 0; corner < 3; ++corner) {
+            uint16_t vertex;
+            std::memcpy(&vertex, polygon + corner * 2, 2);
+            if (vertex >= vertexCount) return false;
+        }
+    for (int32_t i = 0; i < nodeCount; ++i)
+        if (!NodeIsValid(block, nodes + uint32_t(i) * NODE_SIZE, nodeCount, polygonCount)) return false;
     return true;
 }
 
-SPATIALTREE::SPATIALTREE(const ENTITY_RECORD& record)
+SPATIALTREE::SPATIALTREE(const BANK_BLOCK& block, uint32_t record)
 {
-    int vertexCount = VertexCount(record);
+    int vertexCount = block.U16(record + VERTEX_COUNT);
     if (SPATIAL_VERTEX* vertex = vertices.Add(vertexCount)) {
-        const uint8_t* from = record.Target(VERTICES);
-        for (int i = 0; i < vertexCount; ++i, from += VERTEX_SIZE)
-            vertex[i] = {ReadF32(from), ReadF32(from + 4), ReadF32(from + 8)};
+        const uint8_t* from = block.At(block.U32(record + VERTICES), uint32_t(vertexCount), VERTEX_SIZE,
+                                       "tree vertices");
+        std::memcpy(static_cast<void*>(vertex), from, size_t(vertexCount) * VERTEX_SIZE);
     }
 
-    if (const uint8_t* from = record.Target(VERTEX_VALUES)) {
+    if (uint32_t values = block.U32(record + VERTEX_VALUES)) {
         if (float* value = vertexValues.Add(vertexCount))
-            for (int i = 0; i < vertexCount; ++i) value[i] = ReadF32(from + i * VERTEX_VALUE_SIZE);
+            std::memcpy(value, block.At(values, uint32_t(vertexCount), VERTEX_VALUE_SIZE, "tree vertex values"),
+                        size_t(vertexCount) * VERTEX_VALUE_SIZE);
     }
 
-    int polygonCount = PolygonCount(record);
+    int polygonCount = block.U16(record + POLYGON_COUNT);
     if (SPATIAL_POLYGON* polygon = polygons.Add(polygonCount)) {
-        const uint8_t* from = record.Target(POLYGONS);
+        const uint8_t* from = block.At(block.U32(record + POLYGONS), uint32_t(polygonCount), POLYGON_SIZE,
+                                       "tree polygons");
         for (int i = 0; i < polygonCount; ++i, from += POLYGON_SIZE) {
-            uint16_t packed = ReadU16(from + 6);
-            polygon[i].vertex[0] = ReadU16(from);
-            polygon[i].vertex[1] = ReadU16(from + 2);
-            polygon[i].vertex[2] = ReadU16(from + 4);
-            polygon[i].flags = uint8_t(packed & 3);
+            uint16_t field[4];
+            std::memcpy(field, from, sizeof field);
+            polygon[i].vertex[0] = field[0];
+            polygon[i].vertex[1] = field[1];
+            polygon[i].vertex[2] = field[2];
+            polygon[i].flags = uint8_t(field[3] & 3);
             polygon[i].longestEdge = 0;
-            polygon[i].material = uint16_t(packed >> 2);
+            polygon[i].material = uint16_t(field[3] >> 2);
         }
     }
 
     // Every node exists before any is filled: links may point forwards.
-    int32_t nodeCount = NodeCount(record);
+    int32_t nodeCount = block.I32(record + NODE_COUNT);
+    if (nodeCount <= 0) return;
+    uint32_t first = block.U32(record + NODES);
+    block.Check(first, uint32_t(nodeCount), NODE_SIZE, "tree nodes");
     nodes.Allocate(nodeCount);
     for (int32_t i = 0; i < nodeCount; ++i) nodes.Add(new SPATIALTREE_NODE);
-    const uint8_t* from = record.Target(NODES);
-    for (int32_t i = 0; i < nodeCount; ++i, from += NODE_SIZE) {
+    for (int32_t i = 0; i < nodeCount; ++i) {
+        uint32_t from = first + uint32_t(i) * NODE_SIZE;
         SPATIALTREE_NODE* node = nodes[i];
-        int32_t listCount = ReadI32(from + NODE_POLYGON_COUNT);
+        int32_t listCount = block.I32(from + NODE_POLYGON_COUNT);
         if (listCount > 0) {
-            const uint8_t* entry = record.main.At(ReadU32(from + NODE_POLYGON_LIST));
-            uint16_t* index = node->polygons.Add(listCount);
-            for (int32_t k = 0; k < listCount; ++k) index[k] = ReadU16(entry + k * POLYGON_INDEX_SIZE);
+            const uint8_t* list = block.At(block.U32(from + NODE_POLYGON_LIST), uint32_t(listCount),
+                                           POLYGON_INDEX_SIZE, "tree node polygons");
+            std::memcpy(node->polygons.Add(listCount), list, size_t(listCount) * POLYGON_INDEX_SIZE);
         }
         for (int axis = 0; axis < 3; ++axis) {
-            node->min[axis] = ReadF32(from + NODE_MIN + axis * 4);
-            node->max[axis] = ReadF32(from + NODE_MAX + axis * 4);
+            node->min[axis] = block.F32(from + NODE_MIN + axis * 4);
+            node->max[axis] = block.F32(from + NODE_MAX + axis * 4);
         }
         for (int k = 0; k < SPATIALTREE_CHILDREN; ++k)
-            node->children[k] = Link(nodes, ReadI32(from + NODE_CHILDREN + k * 4));
+            node->children[k] = Link(nodes, block.I32(from + NODE_CHILDREN + k * 4));
         for (int k = 0; k < SPATIALTREE_NEIGHBOURS; ++k)
-            node->neighbours[k] = Link(nodes, ReadI32(from + NODE_NEIGHBOURS + k * 4));
+            node->neighbours[k] = Link(nodes, block.I32(from + NODE_NEIGHBOURS + k * 4));
     }
 }
 

@@ -5,7 +5,9 @@
 // straight on the vertex and polygon arrays, and projected shadows read the
 // same arrays; the node hierarchy is carried and freed with the tree.
 #include "core/Containers.h"
-#include "render/model/BankBlock.h"
+#include "render/BankBlock.h"
+
+#include <cstring>
 
 #include <cstddef>
 #include <cstdint>
@@ -69,16 +71,19 @@ constexpr int NODE_NEIGHBOURS = 64;
 
 class SPATIALTREE {
 public:
-    // True when the record carries a tree: a node count or polygon count
-    // other than zero.
-    static bool InRecord(const ENTITY_RECORD& record);
-    // True when every list of the record's tree lies inside the main block
-    // and every child, neighbour, vertex and polygon index names an element
-    // that exists. Trees are built only from records that pass.
-    static bool Validate(const ENTITY_RECORD& record);
+    // True when the entity record at offset in block carries a tree: a node
+    // count or polygon count other than zero.
+    static bool InRecord(const BANK_BLOCK& block, uint32_t record);
+    // True when every list of the record's tree lies inside the block and
+    // every child, neighbour, vertex and polygon index names an element that
+    // exists: physics and shadows index with all of them. The bank loader
+    // refuses a file with a tree that fails.
+    static bool Validate(const BANK_BLOCK& block, uint32_t record);
 
-    // Builds the tree from a record that passed Validate.
-    explicit SPATIALTREE(const ENTITY_RECORD& record);
+    // Builds the tree of the entity record at offset in block. Lists outside
+    // the block are fatal ("Invalid bank data: ..."); links to nodes that do
+    // not exist are left null.
+    SPATIALTREE(const BANK_BLOCK& block, uint32_t record);
     ~SPATIALTREE();
     SPATIALTREE(const SPATIALTREE&) = delete;
     SPATIALTREE& operator=(const SPATIALTREE&) = delete;

@@ -24,10 +24,8 @@ struct WRITTEN_RECORD {
         bank.entities[0].tree = tree;
         file = WriteModelBank(bank, {}, &layout);
     }
-    ENTITY_RECORD Record() const
-    {
-        return {file.data() + layout.entityAt[0], {file.data(), uint32_t(layout.vertexBlockAt)}};
-    }
+    BANK_BLOCK Main() const { return {file.data(), uint32_t(layout.vertexBlockAt)}; }
+    uint32_t Record() const { return uint32_t(layout.entityAt[0]); }
 };
 
 // Three vertices, one triangle with packed field 0x001F, and a root with two
@@ -53,10 +51,9 @@ BANK_SPATIAL_TREE SmallTree()
 TEST(SpatialTree, BuildsVerticesPolygonsAndLinkedNodesFromTheRecord)
 {
     WRITTEN_RECORD written(SmallTree());
-    ENTITY_RECORD record = written.Record();
-    ASSERT_TRUE(SPATIALTREE::InRecord(record));
-    ASSERT_TRUE(SPATIALTREE::Validate(record));
-    SPATIALTREE tree(record);
+    ASSERT_TRUE(SPATIALTREE::InRecord(written.Main(), written.Record()));
+    ASSERT_TRUE(SPATIALTREE::Validate(written.Main(), written.Record()));
+    SPATIALTREE tree(written.Main(), written.Record());
 
     ASSERT_EQ(tree.vertices.count, 3);
     EXPECT_EQ(tree.vertices[1].x, 3.5f);
@@ -87,15 +84,16 @@ TEST(SpatialTree, BuildsVerticesPolygonsAndLinkedNodesFromTheRecord)
 TEST(SpatialTree, RecordsWithoutNodesOrValues)
 {
     BANK_SPATIAL_TREE none;
-    EXPECT_FALSE(SPATIALTREE::InRecord(WRITTEN_RECORD(none).Record()));
+    WRITTEN_RECORD empty(none);
+    EXPECT_FALSE(SPATIALTREE::InRecord(empty.Main(), empty.Record()));
 
     BANK_SPATIAL_TREE soup = SmallTree();
     soup.nodes.clear();
     soup.values.clear();
     WRITTEN_RECORD written(soup);
-    ASSERT_TRUE(SPATIALTREE::InRecord(written.Record()));
-    ASSERT_TRUE(SPATIALTREE::Validate(written.Record()));
-    SPATIALTREE tree(written.Record());
+    ASSERT_TRUE(SPATIALTREE::InRecord(written.Main(), written.Record()));
+    ASSERT_TRUE(SPATIALTREE::Validate(written.Main(), written.Record()));
+    SPATIALTREE tree(written.Main(), written.Record());
     EXPECT_EQ(tree.nodes.count, 0);
     EXPECT_EQ(tree.vertexValues.count, 0);
     EXPECT_EQ(tree.vertices.count, 3);
@@ -122,28 +120,25 @@ TEST(SpatialTree, ValidationRefusesIndicesAndListsOutOfRange)
     for (const CASE& c : cases) {
         BANK_SPATIAL_TREE tree = SmallTree();
         c.spoil(tree);
-        EXPECT_FALSE(SPATIALTREE::Validate(WRITTEN_RECORD(tree).Record())) << c.what;
+        WRITTEN_RECORD written(tree);
+        EXPECT_FALSE(SPATIALTREE::Validate(written.Main(), written.Record())) << c.what;
     }
 
     // Offsets that leave the block, or are 0 while a count asks for data.
     WRITTEN_RECORD written(SmallTree());
-    ENTITY_RECORD record = written.Record();
-    auto patched = [&](int field, uint32_t value) {
+    uint32_t end = written.Main().size;
+    auto patched = [&](size_t at, uint32_t value) {
         std::vector<uint8_t> copy = written.file;
-        for (int i = 0; i < 4; ++i) copy[written.layout.entityAt[0] + field + i] = uint8_t(value >> (8 * i));
-        ENTITY_RECORD r{copy.data() + written.layout.entityAt[0], record.main};
-        return SPATIALTREE::Validate(r);
+        for (int i = 0; i < 4; ++i) copy[at + i] = uint8_t(value >> (8 * i));
+        return SPATIALTREE::Validate({copy.data(), end}, written.Record());
     };
-    uint32_t end = record.main.size;
-    EXPECT_FALSE(patched(spatial_record::VERTICES, 0));
-    EXPECT_FALSE(patched(spatial_record::VERTICES, end - 12));
-    EXPECT_FALSE(patched(spatial_record::VERTEX_VALUES, end - 4));
-    EXPECT_FALSE(patched(spatial_record::POLYGONS, 0xFFFFFFF0u));
-    EXPECT_FALSE(patched(spatial_record::NODES, end - 88));
-    std::vector<uint8_t> copy = written.file;
-    size_t list = written.layout.treeNodesAt[0] + 88 + spatial_record::NODE_POLYGON_LIST;
-    copy[list] = 0xF0; copy[list + 1] = 0xFF; copy[list + 2] = 0xFF; copy[list + 3] = 0xFF;
-    EXPECT_FALSE(SPATIALTREE::Validate({copy.data() + written.layout.entityAt[0], {copy.data(), end}}));
+    auto field = [&](int at) { return written.layout.entityAt[0] + at; };
+    EXPECT_FALSE(patched(field(spatial_record::VERTICES), 0));
+    EXPECT_FALSE(patched(field(spatial_record::VERTICES), end - 12));
+    EXPECT_FALSE(patched(field(spatial_record::VERTEX_VALUES), end - 4));
+    EXPECT_FALSE(patched(field(spatial_record::POLYGONS), 0xFFFFFFF0u));
+    EXPECT_FALSE(patched(field(spatial_record::NODES), end - 88));
+    EXPECT_FALSE(patched(written.layout.treeNodesAt[0] + 88 + spatial_record::NODE_POLYGON_LIST, 0xFFFFFFF0u));
 }
 
 TEST(SpatialTree, LongestEdgesAreTruncatedAndHeldToAByteAndMaterialsOffset)
@@ -152,7 +147,7 @@ TEST(SpatialTree, LongestEdgesAreTruncatedAndHeldToAByteAndMaterialsOffset)
     spec.vertices = {{0, 0, 0}, {3.9f, 0, 0}, {0, 0, 1}, {300, 0, 0}, {0, 0.5f, 0}, {0.5f, 0, 0}};
     spec.polygons = {{{0, 1, 2}, 0, 1}, {{0, 3, 2}, 0, 2}, {{0, 4, 5}, 0, 3}};
     WRITTEN_RECORD written(spec);
-    SPATIALTREE tree(written.Record());
+    SPATIALTREE tree(written.Main(), written.Record());
     tree.MeasureEdges();
     tree.OffsetMaterials(10);
     EXPECT_EQ(tree.polygons[0].longestEdge, 4); // hypotenuse sqrt(3.9² + 1) = 4.03
@@ -166,8 +161,8 @@ TEST(SpatialTree, WrittenOctreesLoadWithEveryPolygonInOneLeaf)
 {
     BANK_SPATIAL_TREE ground = GroundTree(20, 40.0f, 0, 16);
     WRITTEN_RECORD written(ground);
-    ASSERT_TRUE(SPATIALTREE::Validate(written.Record()));
-    SPATIALTREE tree(written.Record());
+    ASSERT_TRUE(SPATIALTREE::Validate(written.Main(), written.Record()));
+    SPATIALTREE tree(written.Main(), written.Record());
     ASSERT_EQ(tree.polygons.count, 800);
     std::vector<int> seen(800, 0);
     for (int i = 0; i < tree.nodes.count; ++i)
