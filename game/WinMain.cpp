@@ -82,25 +82,13 @@ void ChooseSettingsFile()
     }
 }
 
-LANGUAGE_CHOICE ChooseLanguage(const std::string& commandLine, int systemLanguage)
+int LanguageFromCommandLine(const std::string& commandLine, int systemLanguage)
 {
-    int language = systemLanguage;
     size_t l = commandLine.find('l');
-    if (l != std::string::npos) language = l + 1 < commandLine.size() ? commandLine[l + 1] - '0' : -'0';
-    switch (language) {
-    case LANGUAGE_FRENCH: return {"Language\\French.txf", 1};
-    case LANGUAGE_GERMAN: return {"Language\\German.txf", 2};
-    case LANGUAGE_ITALIAN: return {"Language\\Italian.txf", 4};
-    case LANGUAGE_SPANISH: return {"Language\\Spanish.txf", 3};
-    default: return {"Language\\English.txf", 0};
-    }
-}
-
-void LoadLanguage(const std::string& commandLine)
-{
-    LANGUAGE_CHOICE choice = ChooseLanguage(commandLine, GetSystemLanguage());
-    StringTable.Load(choice.file, choice.slot);
-    StringTable.SetLanguage(choice.slot);
+    if (l == std::string::npos) return systemLanguage;
+    // The code of the character after it minus the code of '0' (of the
+    // terminating zero when there is none).
+    return (l + 1 < commandLine.size() ? commandLine[l + 1] : 0) - '0';
 }
 
 bool HasDebugSwitch(const std::string& commandLine)
@@ -125,7 +113,7 @@ void StartEngine(const std::string& commandLine)
     FileErrorCallback = ShowErrorMessage;
     SfxWindowHandle = AppWindow->window;
     SfxInit();
-    LoadLanguage(commandLine);
+    LoadLanguage(LanguageFromCommandLine(commandLine, GetSystemLanguage()));
     SaveStorage.Init("Kestrix", "harrowdel", "kestrix", "Kestrix", "Kestrix", "");
     VideoCards[0]->settings->LockWindowFrameRate = WINDOWED_FRAME_RATE_CAP;
 }

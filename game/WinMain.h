@@ -23,16 +23,11 @@ void SetIniPath(const char* path);
 // in use.
 void ChooseSettingsFile();
 
-// The language table the command line chooses: the digit after its first
-// lower-case 'l' (1 English, 2 French, 3 German, 4 Italian, 5 Spanish), else
-// the system's language; anything else is English.
-struct LANGUAGE_CHOICE {
-    const char* file;
-    int slot;
-};
-LANGUAGE_CHOICE ChooseLanguage(const std::string& commandLine, int systemLanguage);
-// Loads and selects the table ChooseLanguage names.
-void LoadLanguage(const std::string& commandLine);
+// The language number the command line chooses: the digit after its first
+// lower-case 'l' (1 English, 2 French, 3 German, 4 Italian, 5 Spanish;
+// render/sprites/Language.h gives each number its table), else the
+// system's language.
+int LanguageFromCommandLine(const std::string& commandLine, int systemLanguage);
 // Whether the command line holds the debug switch "/d" (or "/D"), which
 // opens the debug menu's keyboard shortcuts.
 bool HasDebugSwitch(const std::string& commandLine);

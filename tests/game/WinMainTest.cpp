@@ -98,9 +98,9 @@ TEST(Language, TheFirstLowerCaseLAndItsDigitChooseTheTable)
         {"/l", LANGUAGE_GERMAN, "Language\\English.txf", 0},
     };
     for (const CASE& c : cases) {
-        LANGUAGE_CHOICE choice = ChooseLanguage(c.commandLine, c.system);
-        EXPECT_STREQ(choice.file, c.file) << c.commandLine;
-        EXPECT_EQ(choice.slot, c.slot) << c.commandLine;
+        LANGUAGE_TABLE_FILE table = LanguageTableFor(LanguageFromCommandLine(c.commandLine, c.system));
+        EXPECT_STREQ(table.fileName, c.file) << c.commandLine;
+        EXPECT_EQ(table.slot, c.slot) << c.commandLine;
     }
 }
 
