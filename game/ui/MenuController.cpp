@@ -7,10 +7,13 @@
 #include "game/save/SaveData.h"
 #include "game/settings/GameConfig.h"
 #include "game/ui/UserInterface.h"
+#include "render/Material.h"
 #include "render/Primitive.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <strings.h>
 
 MENU_CONTROLLER MenuController;
 int32_t MenuBackground = BACKGROUND_NONE;
@@ -23,6 +26,8 @@ const char* const MusicTracks[MUSIC_TRACKS] = {
     "Audio\\Music\\Mystic.wav", "Audio\\Music\\XBall.wav",   "Audio\\Music\\XFight.wav",
     "Audio\\Music\\bowling.wav", "Audio\\Music\\Goal.wav",   "Audio\\Music\\BowlWin.wav",
 };
+
+const char* const PartNames[PART_SKIN_BANKS] = {"Shell", "Bodywork", "Hatch", "Trim", "Light"};
 
 const char* const MenuSounds[5] = {
     "Audio\\Menu\\MAccept.wav", "Audio\\Menu\\MBack.wav", "Audio\\Menu\\MMove.wav",
@@ -158,6 +163,11 @@ void MENU_CONTROLLER::Shutdown()
     envMap.Release();
     chars.Release();
     loadPictures.Release();
+    // The models give their table ranges back before the engine's tables go.
+    planets.Free();
+    for (ENTITY_BANK& bank : xorbs) bank.Free();
+    charModels.Free();
+    spareModels.Free();
     menuSounds.Unload();
     if (listener) ChannelController.RemoveListener(listener);
     listener = nullptr;
@@ -475,6 +485,38 @@ void MENU_CONTROLLER::SetMusicVolume(float level)
 }
 
 // ---- banks -----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr size_t PART_NAME_COMPARED = 7;
+
+// The bank's materials of the part: a name beginning with the part's name.
+template <typename VISIT>
+void ForPartMaterials(const ENTITY_BANK& bank, int part, VISIT visit)
+{
+    if (part < 0 || part >= PART_SKIN_BANKS || bank.firstMaterial < 0) return;
+    const char* name = PartNames[part];
+    size_t compared = std::min(std::strlen(name), PART_NAME_COMPARED);
+    for (int i = bank.firstMaterial; i < bank.firstMaterial + bank.materialCount && i < MaterialArray.count; ++i)
+        if (MATERIAL* material = MaterialArray[i])
+            if (strncasecmp(material->name, name, compared) == 0) visit(*material);
+}
+
+} // namespace
+
+int MENU_CONTROLLER::GetSkinCount(const ENTITY_BANK& bank, int part) const
+{
+    bool found = false;
+    ForPartMaterials(bank, part, [&](MATERIAL&) { found = true; });
+    return found ? partSkins[part].textureCount : 0;
+}
+
+void MENU_CONTROLLER::SetPartSkin(const ENTITY_BANK& bank, int part, int skin)
+{
+    ForPartMaterials(bank, part, [&](MATERIAL& material) {
+        if (material.stages.count > 0) material.stages[0]->texture = partSkins[part].textureBase + skin;
+    });
+}
 
 void MENU_CONTROLLER::LoadBackground(int bank, const char* file)
 {

@@ -10,6 +10,7 @@
 #include "game/ui/Menu.h"
 #include "render/Camera.h"
 #include "render/View.h"
+#include "render/model/EntityBank.h"
 #include "render/sprites/SpriteBank.h"
 
 #include <cstdint>
@@ -39,6 +40,10 @@ enum : int {
 // The XOrb part skins, by the part table {"Shell", "Bodywork", "Hatch",
 // "Trim", "Light"} (the shell has no bank).
 constexpr int PART_SKIN_BANKS = 5;
+extern const char* const PartNames[PART_SKIN_BANKS];
+// Banks 0..3 hold "Chars\\XorbN%02d.3df" 1..4, 4..11 "Chars\\Xorb%02d.3df"
+// 5..12, bank 12 "Chars\\Xorb13.3df"; bank 13 is never loaded.
+constexpr int XORB_MODEL_BANKS = 14;
 
 // The menu sounds, in load order.
 enum : int {
@@ -63,8 +68,8 @@ public:
     // The views on card 0, no leaving screen, no background, no music, and
     // the listener the game draw places at its camera.
     void Init();
-    // Every screen deactivated and deleted, every bank released, the menu
-    // sounds and the music unloaded, the listener removed.
+    // Every screen deactivated and deleted, every bank released or freed,
+    // the menu sounds and the music unloaded, the listener removed.
     void Shutdown();
 
     // With a transition (fade not FADE_NONE) and no screen leaving yet, the
@@ -106,6 +111,13 @@ public:
     // level (0..1) times the music volume option.
     void SetMusicVolume(float level);
 
+    // The number of skins of a part (the textures of its skin bank) when
+    // the XOrb model bank has a material of that part (its name begins with
+    // the part's name, at most 7 characters compared, any case), else 0.
+    int GetSkinCount(const ENTITY_BANK& bank, int part) const;
+    // Every such material's first texture stage shows the part's skin.
+    void SetPartSkin(const ENTITY_BANK& bank, int part, int skin);
+
     // Loads a background bank. A bank that holds other than 0, 1 or 6
     // sprites cannot be drawn: fatal here, when it loads, rather than in the
     // middle of a frame.
@@ -129,6 +141,10 @@ public:
     SAMPLE_BANK music;
     SPRITE_BANK chars;         // "Menus\\Chars.spr"
     GAME_FONT fonts[MENU_FONTS];
+    ENTITY_BANK planets;       // "Game\\Planets.3df", for the career map
+    ENTITY_BANK xorbs[XORB_MODEL_BANKS];
+    ENTITY_BANK charModels;    // "Chars\\Chars.3df"
+    ENTITY_BANK spareModels;   // nothing loads it
 
     int32_t musicChannel = -1;
     float musicLevel = 1.0f;

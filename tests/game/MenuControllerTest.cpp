@@ -2,7 +2,10 @@
 // who owns which screen, with screens that record what happens to them.
 #include "game/ui/MenuController.h"
 
+#include "render/Material.h"
 #include "render/Primitive.h"
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -250,4 +253,40 @@ TEST_F(MenuControllerTest, MusicAndSoundsDoNothingWithoutVolumeOrSamples)
     MenuController.PauseMusic();
     MenuController.ResumeMusic();
     MenuController.StopMusic();
+}
+
+TEST_F(MenuControllerTest, PartSkinsFollowTheMaterialNames)
+{
+    // Three materials of a bank: a hatch, a bodywork one (only "Bodywor" is
+    // compared) and one that is neither.
+    int first = MaterialArray.Add(3);
+    const char* names[3] = {"hatch", "BODYWORX_2", "Bod"};
+    for (int i = 0; i < 3; ++i) {
+        MATERIAL* material = new MATERIAL;
+        std::snprintf(material->name, sizeof material->name, "%s", names[i]);
+        material->stages.Add(new TEXTURE_STAGE);
+        MaterialArray[first + i] = material;
+    }
+    ENTITY_BANK bank;
+    bank.firstMaterial = first;
+    bank.materialCount = 3;
+    MenuController.partSkins[1].textureCount = 4; // Bodywork
+    MenuController.partSkins[1].textureBase = 40;
+    MenuController.partSkins[2].textureCount = 2; // Hatch
+
+    EXPECT_EQ(MenuController.GetSkinCount(bank, 1), 4);
+    EXPECT_EQ(MenuController.GetSkinCount(bank, 2), 2);
+    EXPECT_EQ(MenuController.GetSkinCount(bank, 3), 0); // no trim
+    MenuController.SetPartSkin(bank, 1, 3);
+    EXPECT_EQ(MaterialArray[first + 1]->stages[0]->texture, 43);
+    EXPECT_EQ(MaterialArray[first]->stages[0]->texture, -1);
+    EXPECT_EQ(MaterialArray[first + 2]->stages[0]->texture, -1);
+
+    bank.firstMaterial = -1;
+    bank.materialCount = 0;
+    for (int part : {1, 2}) {
+        MenuController.partSkins[part].textureCount = 0;
+        MenuController.partSkins[part].textureBase = -1;
+    }
+    MaterialArray.DeleteRange(first, 3);
 }
