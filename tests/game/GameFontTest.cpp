@@ -243,7 +243,8 @@ TEST_F(GameFontTest, ABackgroundBankThatCannotBeDrawnFailsWhenItLoads)
 {
     for (int sprites : {0, 1, 5, 6}) {
         std::vector<fixtures::SPRITE_IMAGE> images;
-        for (int i = 0; i < sprites; ++i) images.push_back({fixtures::RGBA_IMAGE::Filled(4, 4, 0xFF808080), 0, 0, 0, 0});
+        for (int i = 0; i < sprites; ++i)
+            images.push_back({fixtures::RGBA_IMAGE::Filled(4, 4, 0xFF808080), 0, 0, 0, 0});
         std::string file = Write("bkg" + std::to_string(sprites) + ".spr",
                                  fixtures::SpriteBankFile(fixtures::PackSprites(images)));
         std::string fatal = Fatal([&] { MenuController.LoadBackground(1, file.c_str()); });

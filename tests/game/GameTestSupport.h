@@ -48,8 +48,9 @@ inline const char* Settings()
 class INSTALLATION {
 public:
     explicit INSTALLATION(const std::string& prefix)
-        : root(std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()) + "-" +
-                                                         ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+        : root(std::filesystem::temp_directory_path() /
+               (prefix + "-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name()))
     {
         std::filesystem::remove_all(root);
         for (const char* folder : {"install/Menus", "install/Language", "data", "runtime"})
