@@ -16,7 +16,8 @@ class APP_WINDOW {
 public:
     // Sets AppWindow to this object and creates the window.
     APP_WINDOW();
-    // Gives the window (if still open) and its menu back to the platform.
+    // Gives the window (if still open) and its menu back to the platform;
+    // AppWindow becomes null when it is this object.
     ~APP_WINDOW();
 
     // Registers the class, creates and shows the window, and runs the pump
@@ -48,6 +49,11 @@ extern bool WindowActive;       // the window has the focus
 extern bool QuitRequested;      // the window was closed or Exit chosen; never cleared
 extern int64_t PauseStartCount; // raw counter when the focus was lost; 0 while running
 extern bool OsIsWin2000;        // set by engine start-up; chooses the window's style
+
+// Whether the debug menu's keyboard shortcuts (Ctrl with a key) work. The
+// game binds Control, letters and the F keys to its own actions, so they
+// are off unless the program was started with its debug switch ("/d").
+extern bool DebugMenuKeys;
 
 // Debug switches set from the debug menu and read by the rendering.
 extern int32_t RenderMode;        // 0 point, 1 wireframe, 2 solid, 3 textured

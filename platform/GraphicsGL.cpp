@@ -33,7 +33,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <new>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -195,7 +197,7 @@ public:
     {
         MakeCurrent();
         ForgetShadows();
-        if (!ownWindow) ShowDeviceWindow(window, parameters);
+        if (!ownWindow) displayMode = ShowDeviceWindow(window, parameters);
         samples = SampleCount(parameters.MultiSampleType);
         GLenum storage = BackBufferStorage(parameters.BackBufferFormat);
         GLsizei width = GLsizei(parameters.BackBufferWidth), height = GLsizei(parameters.BackBufferHeight);
@@ -762,6 +764,15 @@ GL_DEVICE::PROGRAM& GL_DEVICE::Program(const COMBINER& combiner, const VERTEX_PI
     }
     glBindAttribLocation(made.program, POINT_SIZE_ATTRIBUTE, "kxPointSize");
     glLinkProgram(made.program);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(made.program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        // A driver that refuses a generated shader draws nothing with it; the
+        // log says why, once per shader pair.
+        char log[1024] = "";
+        glGetProgramInfoLog(made.program, sizeof log, nullptr, log);
+        std::fprintf(stderr, "Graphics: a generated shader did not link: %s\n", log);
+    }
     for (GLuint shader : shaders) glDeleteShader(shader);
     UseProgram(made.program);
     for (int i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) {

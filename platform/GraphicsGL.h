@@ -43,8 +43,8 @@ int SampleCount(D3DMULTISAMPLE_TYPE type);
 // Switches the display of a full-screen device's window to its mode, or
 // shows the window full screen at the desktop size with a log line where the
 // display cannot take the mode; a windowed device's window leaves full
-// screen, which puts the desktop mode back.
-void ShowDeviceWindow(SDL_Window* window, const D3DPRESENT_PARAMETERS& parameters);
+// screen, which puts the desktop mode back. Returns the display's mode now.
+D3DDISPLAYMODE ShowDeviceWindow(SDL_Window* window, const D3DPRESENT_PARAMETERS& parameters);
 
 IDirect3DDevice8* CreateGLDevice(SDL_Window* window, bool ownWindow, SDL_GLContext context, const D3DCAPS8& caps,
                                  const D3DPRESENT_PARAMETERS& parameters, const D3DDISPLAYMODE& mode);

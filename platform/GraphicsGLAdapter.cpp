@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace platform {
 extern NULL_GRAPHICS_SCRIPT* NullGraphicsScript;
@@ -62,6 +63,11 @@ bool FormatHasAlpha(D3DFORMAT format)
 }
 
 namespace {
+
+D3DFORMAT DisplayFormat(Uint32 sdlFormat)
+{
+    return SDL_BITSPERPIXEL(sdlFormat) <= 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8;
+}
 
 // The sample counts a renderbuffer format takes, above 1.
 std::vector<int> FormatSampleCounts(GLenum format)
@@ -119,22 +125,17 @@ int SampleCount(D3DMULTISAMPLE_TYPE type)
     return best;
 }
 
-namespace {
-
-D3DFORMAT DisplayFormat(Uint32 sdlFormat)
+D3DDISPLAYMODE ShowDeviceWindow(SDL_Window* window, const D3DPRESENT_PARAMETERS& parameters)
 {
-    return SDL_BITSPERPIXEL(sdlFormat) <= 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8;
-}
-
-} // namespace
-
-void ShowDeviceWindow(SDL_Window* window, const D3DPRESENT_PARAMETERS& parameters)
-{
+    int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+    SDL_DisplayMode desktop = {};
+    if (SDL_GetDesktopDisplayMode(display, &desktop) != 0) desktop = {SDL_PIXELFORMAT_RGB888, 1024, 768, 60, nullptr};
+    const D3DDISPLAYMODE desktopMode = {UINT(desktop.w), UINT(desktop.h), UINT(desktop.refresh_rate),
+                                        DisplayFormat(desktop.format)};
     if (parameters.Windowed) {
         SDL_SetWindowFullscreen(window, 0);
-        return;
+        return desktopMode;
     }
-    int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
     std::vector<SDL_DisplayMode> offered;
     std::vector<D3DDISPLAYMODE> modes;
     for (int m = 0; m < SDL_GetNumDisplayModes(display); ++m) {
@@ -146,10 +147,11 @@ void ShowDeviceWindow(SDL_Window* window, const D3DPRESENT_PARAMETERS& parameter
     int chosen = ChooseDisplayMode(modes, parameters);
     if (chosen >= 0 && SDL_SetWindowDisplayMode(window, &offered[size_t(chosen)]) == 0 &&
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0)
-        return;
+        return modes[size_t(chosen)];
     std::fprintf(stderr, "Graphics: the display cannot take %ux%u at %d bits; full screen at the desktop size\n",
                  parameters.BackBufferWidth, parameters.BackBufferHeight, FormatBits(parameters.BackBufferFormat));
     SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return desktopMode;
 }
 
 namespace {
@@ -338,7 +340,12 @@ HRESULT GL_DIRECT3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindo
     D3DDISPLAYMODE mode = adapters[adapter].desktop;
     if (!parameters->Windowed)
         mode = {parameters->BackBufferWidth, parameters->BackBufferHeight, 60, parameters->BackBufferFormat};
-    *device = CreateGLDevice(window, ownWindow, context, DriverCaps(), *parameters, mode);
+    try {
+        *device = CreateGLDevice(window, ownWindow, context, DriverCaps(), *parameters, mode);
+    } catch (const std::bad_alloc&) {
+        // The context and window stay with the caller's retry or exit.
+        return E_OUTOFMEMORY;
+    }
     return D3D_OK;
 }
 

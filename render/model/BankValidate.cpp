@@ -121,10 +121,9 @@ struct BANK_CHECK {
         uint32_t indices = vertex.U32(descriptor + DESCRIPTOR_INDICES);
         if (vertexSize == 0 || !vertex.Holds(vertices, uint32_t(vertexCount), uint32_t(vertexSize))) return false;
         if (!vertex.Holds(indices, uint32_t(indexCount), 2)) return false;
-        const uint8_t* index = vertex.data + indices;
-        for (int32_t i = 0; i < indexCount; ++i, index += 2)
-            if ((index[0] | index[1] << 8) >= vertexCount) return false;
-        return true;
+        int lowest, highest;
+        IndexRange(vertex.data + indices, indexCount, &lowest, &highest);
+        return highest < vertexCount;
     }
 
     bool HeightMap(uint32_t record) const

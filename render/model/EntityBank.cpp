@@ -114,18 +114,20 @@ void ENTITY_BANK::BuildTextures()
 {
     BANK_BLOCK main = MainBlock();
     int32_t count = main.I32(TEXTURE_COUNT); // 0 when the file had no texture data
-    if (count > 0) {
-        for (VIDEO_CARD* card : VideoCards) {
-            if (!card) continue;
-            int first = card->TextureArray.Add(count);
-            if (firstTexture < 0) firstTexture = first;
-            for (int i = 0; i < count; ++i) {
-                TEXTURE_RECORD record = TEXTURE_RECORD::Read(textureBlock + uint32_t(i) * TEXTURE_RECORD_SIZE,
-                                                             textureBlock, textureSize);
-                card->CreateTexture(first + i, &record, streaming);
-            }
+    for (VIDEO_CARD* card : VideoCards) {
+        if (!card || count <= 0) continue;
+        int first = card->TextureArray.Add(count);
+        // The range is the bank's before anything is made in it, so that
+        // Free finds whatever a failure part-way left.
+        if (firstTexture < 0) {
+            firstTexture = first;
+            textureCount = count;
         }
-        if (firstTexture >= 0) textureCount = count;
+        for (int i = 0; i < count; ++i) {
+            TEXTURE_RECORD record =
+                TEXTURE_RECORD::Read(textureBlock + uint32_t(i) * TEXTURE_RECORD_SIZE, textureBlock, textureSize);
+            card->CreateTexture(first + i, &record, streaming);
+        }
     }
     int32_t environment = main.I32(ENVIRONMENT_MAP);
     int32_t specular = main.I32(SPECULAR_MAP);
@@ -159,10 +161,12 @@ void ENTITY_BANK::BuildEntities()
     for (VIDEO_CARD* card : VideoCards) {
         if (!card) continue;
         int first = card->VBufferArray.Add(count);
-        if (firstVertexBuffer < 0) firstVertexBuffer = first;
+        if (firstVertexBuffer < 0) {
+            firstVertexBuffer = first;
+            vertexBufferCount = count;
+        }
         for (int j = 0; j < count; ++j) card->VBufferArray[first + j] = new VERTEX_BUFFER;
     }
-    if (firstVertexBuffer >= 0) vertexBufferCount = count;
 
     for (int j = 0; j < count; ++j) {
         uint32_t record = EntityRecord(j);

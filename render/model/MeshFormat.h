@@ -28,3 +28,7 @@ bool MeshPrimitiveType(int32_t kind, D3DPRIMITIVETYPE* type);
 // Primitives that index count indices make in a kind; 0 for kinds that
 // draw nothing and for strips and fans of fewer than three indices.
 int MeshPrimitiveCount(int32_t kind, int indexCount);
+
+// The lowest and highest of count 16-bit little-endian indices at data
+// (0 and -1 for none).
+void IndexRange(const uint8_t* data, int count, int* lowest, int* highest);

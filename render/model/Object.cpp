@@ -61,15 +61,10 @@ void MeasureRanges(SUB_MESH* subMeshes, int count, const uint8_t* indexData)
 {
     for (int i = 0; i < count; ++i) {
         SUB_MESH& s = subMeshes[i];
-        int lowest = 0xFFFF, highest = 0;
-        for (int k = 0; k < s.indexCount; ++k) {
-            const uint8_t* at = indexData + 2 * size_t(s.firstIndex + k);
-            int index = at[0] | at[1] << 8;
-            lowest = std::min(lowest, index);
-            highest = std::max(highest, index);
-        }
-        s.lowestVertex = s.indexCount ? lowest : 0;
-        s.vertexSpan = s.indexCount ? highest - lowest + 1 : 0;
+        int lowest, highest;
+        IndexRange(indexData + 2 * size_t(s.firstIndex), s.indexCount, &lowest, &highest);
+        s.lowestVertex = lowest;
+        s.vertexSpan = highest - lowest + 1;
     }
 }
 

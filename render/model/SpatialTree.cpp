@@ -1,6 +1,8 @@
 #include "render/model/SpatialTree.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace spatial_record;
 
@@ -14,19 +16,31 @@ bool IsNodeLink(int32_t link, int32_t nodeCount)
     return link == NO_NODE || (link >= 0 && link < nodeCount);
 }
 
-bool NodeIsValid(const BANK_BLOCK& block, uint32_t node, int32_t nodeCount, int polygonCount)
+int32_t I32At(const uint8_t* p)
 {
-    int32_t listCount = block.I32(node + NODE_POLYGON_COUNT);
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// node: a record inside the block (checked by the caller).
+bool NodeIsValid(const BANK_BLOCK& block, const uint8_t* node, int32_t nodeCount, int polygonCount)
+{
+    int32_t listCount = I32At(node + NODE_POLYGON_COUNT);
     if (listCount > 0) {
-        uint32_t list = block.U32(node + NODE_POLYGON_LIST);
+        uint32_t list = uint32_t(I32At(node + NODE_POLYGON_LIST));
         if (!block.Holds(list, uint64_t(listCount), POLYGON_INDEX_SIZE)) return false;
-        for (int32_t i = 0; i < listCount; ++i)
-            if (block.U16(list + uint64_t(i) * POLYGON_INDEX_SIZE) >= polygonCount) return false;
+        const uint8_t* entry = block.data + list;
+        for (int32_t i = 0; i < listCount; ++i) {
+            uint16_t polygon;
+            std::memcpy(&polygon, entry + i * POLYGON_INDEX_SIZE, 2);
+            if (polygon >= polygonCount) return false;
+        }
     }
     for (int i = 0; i < SPATIALTREE_CHILDREN; ++i)
-        if (!IsNodeLink(block.I32(node + NODE_CHILDREN + i * 4), nodeCount)) return false;
+        if (!IsNodeLink(I32At(node + NODE_CHILDREN + i * 4), nodeCount)) return false;
     for (int i = 0; i < SPATIALTREE_NEIGHBOURS; ++i)
-        if (!IsNodeLink(block.I32(node + NODE_NEIGHBOURS + i * 4), nodeCount)) return false;
+        if (!IsNodeLink(I32At(node + NODE_NEIGHBOURS + i * 4), nodeCount)) return false;
     return true;
 }
 
@@ -58,14 +72,15 @@ bool SPATIALTREE::Validate(const BANK_BLOCK& block, uint32_t record)
     if (!block.Holds(polygons, uint64_t(polygonCount), POLYGON_SIZE)) return false;
 
     const uint8_t* polygon = block.data + polygons;
-    for (int i = 0; i < polygonCount; ++i, polygon += POLYGON_SIZE)
-        for (int corner = 0; corner < 3; ++corner) {
-            uint16_t vertex;
-            std::memcpy(&vertex, polygon + corner * 2, 2);
-            if (vertex >= vertexCount) return false;
-        }
+    uint16_t highest = 0;
+    for (int i = 0; i < polygonCount; ++i, polygon += POLYGON_SIZE) {
+        uint16_t corner[3];
+        std::memcpy(corner, polygon, sizeof corner);
+        highest = std::max({highest, corner[0], corner[1], corner[2]});
+    }
+    if (polygonCount > 0 && highest >= vertexCount) return false;
     for (int32_t i = 0; i < nodeCount; ++i)
-        if (!NodeIsValid(block, nodes + uint32_t(i) * NODE_SIZE, nodeCount, polygonCount)) return false;
+        if (!NodeIsValid(block, block.data + nodes + uint32_t(i) * NODE_SIZE, nodeCount, polygonCount)) return false;
     return true;
 }
 
@@ -145,14 +160,16 @@ void SPATIALTREE::MeasureEdges()
 {
     for (int i = 0; i < polygons.count; ++i) {
         SPATIAL_POLYGON& polygon = polygons[i];
-        float longest = 0.0f;
+        float longest = 0.0f; // squared
         for (int corner = 0; corner < 3; ++corner) {
             const SPATIAL_VERTEX& a = vertices[polygon.vertex[corner]];
             const SPATIAL_VERTEX& b = vertices[polygon.vertex[(corner + 1) % 3]];
             float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
-            longest = std::fmax(longest, std::sqrt(dx * dx + dy * dy + dz * dz));
+            float squared = dx * dx + dy * dy + dz * dz;
+            if (squared > longest) longest = squared;
         }
         // Truncated to whole units and held to a byte; NaN counts as 0.
+        longest = std::sqrt(longest);
         polygon.longestEdge = longest >= 255.0f ? 255 : longest >= 1.0f ? uint8_t(longest) : 0;
     }
 }

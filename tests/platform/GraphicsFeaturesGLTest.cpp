@@ -628,6 +628,22 @@ void DestinationAlpha(SCENE& s)
             EXPECT_NEAR(int((b >> 8) & 0xFF), green.g * 255, 8) << name;
         }
     }
+
+    // A 16-bit back buffer keeps 5 bits of red between draws: 12/255 is
+    // stored as 1/31, and adding 12/255 again gives 2/31 where 8 bits would
+    // keep 24/255.
+    SCENE sixteen(D3DFMT_R5G6B5);
+    ASSERT_NE(sixteen.device, nullptr);
+    auto quantise = [](float value) { return std::round(value * 31.0f) / 31.0f; };
+    sixteen.Quad(20, 0, 28, 8, 0xFF0C0000u);
+    sixteen.device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    sixteen.device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    sixteen.device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    sixteen.Quad(20, 0, 28, 8, 0xFF0C0000u);
+    float stored = quantise(quantise(12.0f / 255) + 12.0f / 255);
+    int level = int(std::lround(stored * 31));
+    EXPECT_EQ(int((sixteen.Pixel(24, 4) >> 16) & 0xFF), level << 3 | level >> 2)
+        << "16-bit precision";
 }
 
 // Stage 0 bump-maps with a V8U8 texture of (du, dv); stage 1 samples a
@@ -722,6 +738,24 @@ void Multisampling(SCENE& s)
     multi.Quad(0, 10, 10, 18, Red);
     multi.ExpectColour(10, 14, Black, "multisampling off: on the edge");
     multi.ExpectColour(9, 14, Red, "multisampling off: inside");
+
+    // A depth surface goes with targets of its own sample type, and tests
+    // depth in a multisampled picture.
+    IDirect3DSurface8 *back = nullptr, *matching = nullptr, *single = nullptr;
+    multi.device->GetRenderTarget(&back);
+    ASSERT_EQ(multi.device->CreateDepthStencilSurface(Size, Size, D3DFMT_D24S8, D3DMULTISAMPLE_4_SAMPLES, &matching),
+              D3D_OK);
+    ASSERT_EQ(multi.device->CreateDepthStencilSurface(Size, Size, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, &single), D3D_OK);
+    EXPECT_EQ(multi.device->SetRenderTarget(back, single), D3DERR_INVALIDCALL);
+    EXPECT_EQ(multi.device->SetRenderTarget(back, matching), D3D_OK);
+    multi.device->SetRenderState(D3DRS_ZENABLE, 1);
+    multi.device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    multi.Quad(20, 0, 30, 8, Green, 0.2f);
+    multi.Quad(20, 0, 30, 8, Red, 0.8f);
+    multi.ExpectColour(25, 4, Green, "multisampled depth test");
+    single->Release();
+    matching->Release();
+    back->Release();
 }
 
 struct FEATURE_ROW {

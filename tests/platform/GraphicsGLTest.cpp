@@ -1,6 +1,7 @@
 // The OpenGL device against the Direct3D conventions the engine relies on,
 // each checked on a few pixels read back from the back buffer.
 #include "platform/Graphics.h"
+#include "platform/GraphicsDevice.h"
 #include "platform/Window.h"
 #include "platform/WindowInternal.h"
 
@@ -291,20 +292,16 @@ TEST_F(GraphicsGL, EachStageSamplesItsOwnTextureWhateverWasUploadedOrReleasedBef
 
 TEST_F(GraphicsGL, ScaledPointSpritesGrowWithTheViewportHeightAndShowTheirTextureUpright)
 {
-    auto bits = [](float f) {
-        DWORD d;
-        std::memcpy(&d, &f, 4);
-        return d;
-    };
+    using platform::graphics::FloatBits;
     IDirect3DTexture8* texture = MakeTexture(2, 2, {Red, Green, Blue, White});
     device->SetTexture(0, texture);
     device->SetRenderState(D3DRS_POINTSPRITEENABLE, 1);
     device->SetRenderState(D3DRS_POINTSCALEENABLE, 1);
-    device->SetRenderState(D3DRS_POINTSCALE_A, bits(1.0f));
-    device->SetRenderState(D3DRS_POINTSCALE_B, bits(0.0f));
-    device->SetRenderState(D3DRS_POINTSCALE_C, bits(0.0f));
-    device->SetRenderState(D3DRS_POINTSIZE_MIN, bits(0.0f));
-    device->SetRenderState(D3DRS_POINTSIZE_MAX, bits(64.0f));
+    device->SetRenderState(D3DRS_POINTSCALE_A, FloatBits(1.0f));
+    device->SetRenderState(D3DRS_POINTSCALE_B, FloatBits(0.0f));
+    device->SetRenderState(D3DRS_POINTSCALE_C, FloatBits(0.0f));
+    device->SetRenderState(D3DRS_POINTSIZE_MIN, FloatBits(0.0f));
+    device->SetRenderState(D3DRS_POINTSIZE_MAX, FloatBits(64.0f));
     // Size × viewport height × sqrt(1 / A): 8 pixels, centres in [28, 36).
     struct SPRITE { float x, y, z, size; D3DCOLOR colour; } point = {32, 32, 0.5f, 8.0f / float(Size), White};
     device->SetVertexShader(D3DFVF_XYZ | D3DFVF_PSIZE | D3DFVF_DIFFUSE);
@@ -475,6 +472,11 @@ TEST(GraphicsGLFullScreen, ADisplayWithoutTheModeFallsBackToTheDesktopSizeWithAL
     std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("the display cannot take 800x600 at 32 bits"), std::string::npos) << log;
     EXPECT_EQ(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP, Uint32(SDL_WINDOW_FULLSCREEN_DESKTOP));
+    D3DDISPLAYMODE shown = {}, desktop = {};
+    device->GetDisplayMode(&shown);
+    d3d->GetAdapterDisplayMode(0, &desktop);
+    EXPECT_EQ(shown.Width, desktop.Width) << "the display stays in the desktop mode";
+    EXPECT_EQ(shown.Height, desktop.Height);
 
     device->Clear(0, nullptr, D3DCLEAR_TARGET, Red, 1.0f, 0);
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);

@@ -17,7 +17,7 @@ struct MODE_CASE {
     D3DDISPLAYMODE expected;
 };
 
-TEST(GraphicsModes, AFullScreenDeviceTakesTheMatchingModeAtTheBestRefreshRate)
+TEST(GraphicsModes, AFullScreenDeviceTakesTheMatchingModeAtTheBestRefreshRateAndResetMovesIt)
 {
     platform::NULL_GRAPHICS_SCRIPT script;
     script.adapters[0].depthFormats = {D3DFMT_D16};
@@ -53,6 +53,29 @@ TEST(GraphicsModes, AFullScreenDeviceTakesTheMatchingModeAtTheBestRefreshRate)
         EXPECT_EQ(mode.Format, c.expected.Format) << c.name;
         device->Release();
     }
+
+    // Reset moves the display with the device: to a full-screen mode and back
+    // to the desktop.
+    D3DPRESENT_PARAMETERS p = {};
+    p.BackBufferWidth = 320;
+    p.BackBufferHeight = 240;
+    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    p.Windowed = 1;
+    IDirect3DDevice8* device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device), D3D_OK);
+    D3DDISPLAYMODE mode = {};
+    p.Windowed = 0;
+    p.BackBufferWidth = 800;
+    p.BackBufferHeight = 600;
+    ASSERT_EQ(device->Reset(&p), D3D_OK);
+    device->GetDisplayMode(&mode);
+    EXPECT_EQ(mode.Width, 800u);
+    EXPECT_EQ(mode.RefreshRate, 85u);
+    p.Windowed = 1;
+    ASSERT_EQ(device->Reset(&p), D3D_OK);
+    device->GetDisplayMode(&mode);
+    EXPECT_EQ(mode.Width, script.adapters[0].desktop.Width);
+    device->Release();
     d3d->Release();
 }
 

@@ -106,6 +106,23 @@ TEST_F(EntityBankTest, EveryEntityTypeLoadsPackedOrNot)
     }
 }
 
+// There is no streaming manager to fetch data later, and packed blocks could
+// never be fetched in parts: a streaming load reads the bank whole.
+TEST_F(EntityBankTest, StreamingLoadsReadTheBankWhole)
+{
+    for (PACKING packing : {PACKING::NONE, PACKING::DEFLATED}) {
+        ENTITY_BANK bank;
+        bank.Load(Write(WriteModelBank(EveryTypeBank(), Packing(packing))).c_str(), true);
+        bank.Build();
+        EXPECT_FALSE(bank.streaming);
+        EXPECT_EQ(bank.file, nullptr);
+        OBJECT* quad = EntityAs<OBJECT>(bank.firstEntity + 1);
+        EXPECT_EQ(quad->streamed, 0);
+        EXPECT_TRUE(quad->IsLoaded());
+        EXPECT_EQ(card->TextureArray[bank.firstTexture]->kept, false);
+    }
+}
+
 TEST_F(EntityBankTest, ZeroOffsetsStayAbsent)
 {
     MODEL_BANK spec = EveryTypeBank();
@@ -174,7 +191,7 @@ TEST_F(EntityBankTest, MissingTextureDataLoadsAsABankWithoutTextures)
     BANK_LAYOUT layout;
     WriteModelBank(spec, {}, &layout);
     file.resize(layout.textureBlockAt);
-    std::memset(&file[fixtures::bank_header::TEXTURE_SIZE], 0, 4);
+    std::memset(&file[fixtures::bank_file::TEXTURE_SIZE], 0, 4);
     std::string path = Write(file);
 
     ENTITY_BANK bank;
@@ -188,6 +205,26 @@ TEST_F(EntityBankTest, MissingTextureDataLoadsAsABankWithoutTextures)
     EXPECT_EQ(MaterialArray[bank.firstMaterial]->stages[0]->texture, -1);
     EXPECT_EQ(EnvironmentMapTexture, -1);
     EXPECT_EQ(bank.entityCount, 7);
+}
+
+// References that name nothing of the bank would reach into other banks'
+// slots: they load as none.
+TEST_F(EntityBankTest, ReferencesThatNameNothingOfTheBankBecomeNone)
+{
+    MODEL_BANK spec = EveryTypeBank();
+    spec.materials[0].stages[0].texture = 2;
+    spec.materials[0].next = 2;
+    spec.materials[1].next = 1;
+    spec.environmentMap = 7;
+    spec.specularMap = -5;
+    ENTITY_BANK bank;
+    bank.Load(Write(WriteModelBank(spec)).c_str(), false);
+    bank.Build();
+    EXPECT_EQ(MaterialArray[bank.firstMaterial]->stages[0]->texture, -1);
+    EXPECT_EQ(MaterialArray[bank.firstMaterial]->nextMaterial, 0);
+    EXPECT_EQ(MaterialArray[bank.firstMaterial + 1]->nextMaterial, bank.firstMaterial + 1);
+    EXPECT_EQ(EnvironmentMapTexture, -1);
+    EXPECT_EQ(SpecularMapTexture, -1);
 }
 
 TEST_F(EntityBankTest, GridSizesAndTable)
@@ -215,7 +252,7 @@ TEST_F(EntityBankTest, GridSizesAndTable)
         spec.cellSize = {10, 20, 30};
         for (size_t i = 0; i < c.cells; ++i) spec.cells.push_back(uint16_t(i % 7));
         std::vector<uint8_t> file = WriteModelBank(spec);
-        if (c.spoilOffset) std::memset(&file[fixtures::bank_header::GRID], 0xF0, 4);
+        if (c.spoilOffset) std::memset(&file[fixtures::bank_file::GRID], 0xF0, 4);
         ENTITY_BANK bank;
         bank.Load(Write(file).c_str(), false);
         bank.Build();
@@ -273,7 +310,7 @@ TEST_F(EntityBankTest, FatalPathsOfTheFile)
 {
     MODEL_BANK spec = EveryTypeBank();
     std::vector<uint8_t> file = WriteModelBank(spec);
-    std::memset(&file[fixtures::bank_header::VERTEX_SIZE], 0, 4);
+    std::memset(&file[fixtures::bank_file::VERTEX_SIZE], 0, 4);
     std::string path = Write(file);
     ENTITY_BANK bank;
     EXPECT_EQ(Fatal([&] { bank.Load(path.c_str(), false); }),
@@ -302,12 +339,12 @@ TEST_F(EntityBankTest, DamagedFilesAreRefused)
     auto none = [](MODEL_BANK&) {};
     const CASE cases[] = {
         {"shorter than the header", none, [](auto& f, auto&) { f.resize(300); }},
-        {"main block past the end", none, [&](auto& f, auto&) { u32(f, fixtures::bank_header::MAIN_SIZE, 0x7FFFFFF0); }},
+        {"main block past the end", none, [&](auto& f, auto&) { u32(f, fixtures::bank_file::MAIN_SIZE, 0x7FFFFFF0); }},
         {"truncated", none, [](auto& f, auto&) { f.resize(f.size() - 5); }},
-        {"negative entity count", none, [&](auto& f, auto&) { u32(f, fixtures::bank_header::ENTITY_COUNT, 0xFFFFFFFF); }},
-        {"entity records past the block", none, [&](auto& f, auto&) { u32(f, fixtures::bank_header::ENTITY_COUNT, 5000); }},
+        {"negative entity count", none, [&](auto& f, auto&) { u32(f, fixtures::bank_file::ENTITY_COUNT, 0xFFFFFFFF); }},
+        {"entity records past the block", none, [&](auto& f, auto&) { u32(f, fixtures::bank_file::ENTITY_COUNT, 5000); }},
         {"material records past the block", none,
-         [&](auto& f, auto&) { u32(f, fixtures::bank_header::MATERIALS, 0xFFFFFF00); }},
+         [&](auto& f, auto&) { u32(f, fixtures::bank_file::MATERIALS, 0xFFFFFF00); }},
         {"entity type 4", [](MODEL_BANK& b) { b.entities[3].type = 4; }, nullptr},
         {"child index past the entities", [](MODEL_BANK& b) { b.entities[2].children = {7}; }, nullptr},
         {"negative child index", [](MODEL_BANK& b) { b.entities[2].children = {-1}; }, nullptr},
@@ -339,19 +376,19 @@ TEST_F(EntityBankTest, DamagedFilesAreRefused)
         {"texture frame past the texture block", none,
          [&](auto& f, auto& l) { u32(f, l.textureAt[0] + 8, 0xFFFFFF00); }},
         {"more texture records than the block holds", none,
-         [&](auto& f, auto&) { u32(f, fixtures::bank_header::TEXTURE_COUNT, 100); }},
+         [&](auto& f, auto&) { u32(f, fixtures::bank_file::TEXTURE_COUNT, 100); }},
         {"descriptors past the vertex block", none,
          [&](auto& f, auto& l) {
              // Vertex block said to be 20 bytes, the texture block moved up.
              std::vector<uint8_t> texture(f.begin() + long(l.textureBlockAt), f.end());
              f.resize(l.vertexBlockAt + 20);
              f.insert(f.end(), texture.begin(), texture.end());
-             u32(f, fixtures::bank_header::VERTEX_SIZE, 20);
+             u32(f, fixtures::bank_file::VERTEX_SIZE, 20);
          }},
         {"packed head claiming more than its payload", none,
          [&](auto& f, auto&) { u32(f, BANK_LAYOUT::HEADER_SIZE, 0x10000000); }, PACKING::STORED},
         {"packed head shorter than a head", none,
-         [&](auto& f, auto&) { u32(f, fixtures::bank_header::MAIN_SIZE, 8); }, PACKING::STORED},
+         [&](auto& f, auto&) { u32(f, fixtures::bank_file::MAIN_SIZE, 8); }, PACKING::STORED},
         {"packed block of an unknown method", none, [](auto& f, auto&) { f[BANK_LAYOUT::HEADER_SIZE + 12] = 3; },
          PACKING::STORED},
     };

@@ -5,8 +5,10 @@
 // deep paths sooner from a few hundred bytes than from megabytes.
 #include "core/SaveStorage.h"
 #include "fixtures/Bytes.h"
+#include "fixtures/ModelBank.h"
 #include "fixtures/PackWriter.h"
 #include "fixtures/RawDeflate.h"
+#include "fixtures/SpriteBanks.h"
 #include "fixtures/Wav.h"
 
 #include <cmath>
@@ -162,6 +164,67 @@ void SaveSeeds()
     std::system(("rm -rf '" + appData + "'").c_str());
 }
 
+// A kerned font over three small textures, a bank of one 565 texture whose
+// record gives no frame count, and an empty bank.
+void SpriteBankSeeds()
+{
+    fixtures::FONT_DESCRIPTION font;
+    font.lineHeight = 6;
+    for (int c = ' '; c <= 'z'; ++c) {
+        fixtures::GLYPH g;
+        g.character = c;
+        if (c != ' ') g.image = fixtures::RGBA_IMAGE::Filled(1 + c % 3, 5, 0xFF000000u | uint32_t(c));
+        g.advance = float(2 + c % 3);
+        g.pivotY = 4;
+        font.glyphs.push_back(g);
+    }
+    font.kerning = {{'A', 'V', -1}, {'W', 'y', 1}};
+    Write("sprite_bank", "font_kerned.spr", fixtures::FontFile(font, 32));
+
+    fixtures::SPRITE_BANK_LAYOUT bank;
+    fixtures::TEXTURE_SPEC texture;
+    texture.format = 5;
+    texture.width = 4;
+    texture.height = 2;
+    texture.frames = 0;
+    texture.frameData = {std::vector<uint8_t>(16, 0x55)};
+    bank.textures = {texture};
+    fixtures::SPRITE_RECORD sprite;
+    sprite.width = 4;
+    sprite.height = 2;
+    sprite.uR = sprite.vB = 1;
+    sprite.pivotX = 2;
+    sprite.pivotY = 1;
+    sprite.advance = 4;
+    bank.sprites = {sprite, sprite};
+    Write("sprite_bank", "one_565_texture.spr", fixtures::SpriteBankFile(bank));
+    Write("sprite_bank", "empty.spr", fixtures::SpriteBankFile(fixtures::SPRITE_BANK_LAYOUT()));
+}
+
+void LanguageSeeds()
+{
+    Write("language_table", "three.txf", fixtures::LanguageFile({"Play", "##Quit#n", ""}));
+    Write("language_table", "empty.txf", fixtures::LanguageFile({}));
+}
+
+// Model banks of every entity type, whole and with stored and deflated
+// blocks, and one with a cell grid.
+void ModelBankSeeds()
+{
+    fixtures::MODEL_BANK every = fixtures::EveryTypeBank();
+    fixtures::BANK_PACKING stored, deflated;
+    stored.packed = deflated.packed = true;
+    deflated.deflate = [](const std::vector<uint8_t>& block) { return fixtures::RawDeflate(block); };
+    Write("model_bank", "every_type.3df", fixtures::WriteModelBank(every));
+    Write("model_bank", "every_type_stored.3df", fixtures::WriteModelBank(every, stored));
+    Write("model_bank", "every_type_deflated.3df", fixtures::WriteModelBank(every, deflated));
+    fixtures::MODEL_BANK grid = every;
+    grid.grid = {2, 1, 2};
+    grid.cells = {1, 0, 1, 2};
+    Write("model_bank", "grid.3df", fixtures::WriteModelBank(grid));
+    Write("model_bank", "empty.3df", fixtures::WriteModelBank(fixtures::MODEL_BANK()));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -178,5 +241,8 @@ int main(int argc, char** argv)
     InflateSeeds();
     ProfileSeeds(argv[2]);
     SaveSeeds();
+    SpriteBankSeeds();
+    LanguageSeeds();
+    ModelBankSeeds();
     return 0;
 }

@@ -1,0 +1,58 @@
+// Any file loaded and built as a model bank on a card of the null device.
+// Damaged banks end in a fatal text (the corrupt-file message, or the fatal
+// texts of the packed blocks and textures), never in a read or write
+// outside a block; every range a bank takes is given back. Seeds: banks of
+// the bank writer, from the seed generator.
+#include "core/Config.h"
+#include "core/FileSystem.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/GraphicsNull.h"
+#include "render/Entity.h"
+#include "render/Material.h"
+#include "render/VideoCard.h"
+#include "render/model/EntityBank.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+struct FIXTURE {
+    platform::NULL_GRAPHICS_SCRIPT script;
+    VIDEO_CARD* card = nullptr;
+
+    FIXTURE()
+    {
+        std::snprintf(IniBasePath, sizeof IniBasePath, "/nonexistent-kestrix-folder/Kestrix.exe");
+        platform::NULL_ADAPTER& a = script.adapters[0];
+        a.depthFormats = {D3DFMT_D16};
+        a.textureFormats = {D3DFMT_R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A1R5G5B5,
+                            D3DFMT_A4R4G4B4, D3DFMT_DXT1, D3DFMT_V8U8, D3DFMT_A8, D3DFMT_L8};
+        a.modes = {{640, 480, 60, D3DFMT_X8R8G8B8}};
+        Direct3D = platform::CreateNullDirect3D(&script);
+        card = new VIDEO_CARD(0);
+        VideoCards[0] = card;
+        card->CreateDevice();
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static FIXTURE fixture;
+    if (size > (4u << 20)) return 0;
+    const std::string path = fuzz::WriteScratchFile("bank.3df", data, size);
+    if (path.empty()) return 0;
+    fixture.script.Clear();
+    {
+        ENTITY_BANK bank;
+        try {
+            bank.Load(path.c_str(), false);
+            bank.Build();
+        } catch (const char*) {
+        }
+    }
+    FileSystem.ReleaseAll();
+    return 0;
+}
