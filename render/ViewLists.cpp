@@ -178,9 +178,8 @@ void VIEW::Add(INSTANCE* instance, float depth)
 
 void VIEW::AddLight(LIGHT* light)
 {
-    // A light of no device type cannot be set on the device, and without a
-    // camera there is nothing to measure the glare against.
-    if (!light->HasDeviceType() || !camera) return;
+    // A light of no device type cannot be set on the device.
+    if (!light->HasDeviceType()) return;
     int key = LightKey(light);
     int at = 0;
     while (at < lightList.count && lightList[at]->priority >= key) ++at;
@@ -196,7 +195,8 @@ void VIEW::AddLight(LIGHT* light)
     if (lightList.count > MAX_VIEW_LIGHTS) lightList.DeleteRange(lightList.count - 1, 1);
     if (!SunLight && light->light.Type == D3DLIGHT_DIRECTIONAL) SunLight = light;
 
-    if (light->flags & LIGHT_GLARE) {
+    // Without a camera there is nothing to measure the glare against.
+    if ((light->flags & LIGHT_GLARE) && camera) {
         float f = GlareFactor(light, camera);
         if (f > 0) DrawGlare(light, f);
     }
