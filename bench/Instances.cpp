@@ -69,7 +69,8 @@ struct SCENE {
         folder = std::filesystem::temp_directory_path() / ("bench-instances-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
         std::string ini = (folder / "KESTRIX.INI").string();
-        std::ofstream(ini) << "[Video Card (Adapter 0)]\nActive=1\nFullScreen=0\nWidth=640\nHeight=480\nBitsPerPixel=32\n";
+        std::ofstream(ini) << "[Video Card (Adapter 0)]\nActive=1\nFullScreen=0\nWidth=640\nHeight=480\n"
+                              "BitsPerPixel=32\n";
         std::snprintf(IniBasePath, sizeof IniBasePath, "%s", ini.c_str());
         // As the game does: the 2D screen space is set before the cards are.
         ScreenWidth = float(Width);

@@ -225,7 +225,8 @@ TEST_F(InstanceUpdateTest, CulledAndHiddenNodesAreNotQueuedOrDrawn)
     // Boxes round the origin: the root is in front of the camera or behind it.
     for (int i = 0; i < EntityArray.count; ++i) {
         VECTOR corners[8];
-        for (int k = 0; k < 8; ++k) corners[k] = VECTOR(k & 1 ? 1.0f : -1.0f, k & 2 ? 1.0f : -1.0f, k & 4 ? 1.0f : -1.0f);
+        for (int k = 0; k < 8; ++k)
+            corners[k] = VECTOR(k & 1 ? 1.0f : -1.0f, k & 2 ? 1.0f : -1.0f, k & 4 ? 1.0f : -1.0f);
         EntityArray[i]->bounds.SetCorners(corners);
     }
     INSTANCE instance;
