@@ -111,14 +111,11 @@ void INSTANCE::AddLOD(int entity, float distance)
     for (int i = 0; i < nodes.count; ++i)
         if (ENTITY* e = EntityAt(nodes[i]->entity); e && e->type == ENTITY_EMITTER) flags |= INSTANCE_HAS_EMITTER;
 
-    playOnceMode = 0;
-    playOnceFlags = 0;
-    if (ENTITY* root = EntityAt(entity); root->type == ENTITY_OBJECT) {
-        auto* object = static_cast<OBJECT*>(root);
-        playOnceMode = object->playOnceMode;
-        playOnceFlags = object->playOnceFlags;
-        if (playOnceMode == 1) StopAnimating(0);
-    }
+    // Only a mesh root carries play-once settings; mode 1 starts still.
+    auto* root = dynamic_cast<OBJECT*>(EntityAt(entity));
+    playOnceMode = root ? root->playOnceMode : 0;
+    playOnceFlags = root ? root->playOnceFlags : 0;
+    if (playOnceMode == 1) StopAnimating(0);
 }
 
 void INSTANCE::BuildNodes(int index, int depth)
@@ -255,8 +252,7 @@ int INSTANCE::FindNode(const char* name) const
 void INSTANCE::EnableTextureStages(bool on)
 {
     for (int i = 0; i < nodes.count; ++i)
-        if (ENTITY* e = EntityAt(nodes[i]->entity); e && e->type == ENTITY_OBJECT)
-            static_cast<OBJECT*>(e)->EnableTextureStages(on);
+        if (auto* object = dynamic_cast<OBJECT*>(EntityAt(nodes[i]->entity))) object->EnableTextureStages(on);
 }
 
 // ---- appearance ------------------------------------------------------------------------

@@ -128,7 +128,8 @@ void INSTANCE::UpdateNodeMatrix(int index, int& counter, const MATRIX& parent, b
             node->worldMatrix = world;
         }
         // Skinned sub-meshes blend in world space.
-        if (entity->type == ENTITY_BONE) static_cast<BONE*>(entity)->offsetMatrix.Multiply(node->skinMatrix, world);
+        auto* bone = entity->type == ENTITY_BONE ? dynamic_cast<BONE*>(entity) : nullptr;
+        if (bone) bone->offsetMatrix.Multiply(node->skinMatrix, world);
         else node->skinMatrix = world;
         force = true;
     }
@@ -180,9 +181,10 @@ void INSTANCE::AddToView(int index, int& counter)
         return;
     }
     if (entity->type == ENTITY_LIGHT && (flags & INSTANCE_LIGHTS)) {
-        auto* light = static_cast<LIGHT*>(entity);
-        light->UpdateFromNode(this, k);
-        CurrentView->AddLight(light);
+        if (auto* light = dynamic_cast<LIGHT*>(entity)) {
+            light->UpdateFromNode(this, k);
+            CurrentView->AddLight(light);
+        }
     }
     if (k == 0) CurrentView->Add(this, d2);
     node->flags &= ~PRS_DIRTY;
