@@ -72,7 +72,9 @@ protected:
     {
         Window id = Window(std::stoul(window));
         XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, id, &attributes)) return false;
+        // A window found before it is mapped cannot be read back yet (the
+        // X server answers BadMatch, which ends the test program).
+        if (!XGetWindowAttributes(display, id, &attributes) || attributes.map_state != IsViewable) return false;
         int top = int(y0 * attributes.height / 480), bottom = int(y1 * attributes.height / 480);
         XImage* image = XGetImage(display, id, 0, top, unsigned(attributes.width), unsigned(bottom - top), AllPlanes,
                                   ZPixmap);
