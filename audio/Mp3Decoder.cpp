@@ -529,11 +529,15 @@ void MP3_LAYER3_DECODER::DecodeFrame()
     // granule stopped its reading.
     const int sideInfoBytes = mpeg1 ? (channels == 1 ? 17 : 32) : (channels == 1 ? 9 : 17);
     const int mainDataOffset = sideInfoBytes + (header.protectionBit == 0 ? 2 : 0);
-    bits.wordIndex = mainDataOffset >> 2;
-    bits.bitIndex = (mainDataOffset & 3) * 8;
-
+    // Its bytes go to the reservoir; bytes past the frame buffer read as
+    // zero and leave the read position at the buffer's end.
     const int n = header.mainDataSize;
-    for (int i = 0; i < n; ++i) reservoir.PutByte(bits.GetByte());
+    constexpr int bufferBytes = int(sizeof(bits.words));
+    for (int at = mainDataOffset; at < mainDataOffset + n; ++at)
+        reservoir.PutByte(at < bufferBytes ? int((bits.words[at >> 2] >> (24 - 8 * (at & 3))) & 255) : 0);
+    const int readTo = mainDataOffset + n < bufferBytes ? mainDataOffset + n : bufferBytes;
+    bits.wordIndex = readTo >> 2;
+    bits.bitIndex = (readTo & 3) * 8;
 
     int bytes = reservoir.totalBits >> 3;
     if (reservoir.totalBits & 7) {
