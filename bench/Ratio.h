@@ -27,9 +27,12 @@ public:
     {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+            // Named by function and arguments, without the time type.
+            const std::string name =
+                run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
             const double scale = 1.0 / benchmark::GetTimeUnitMultiplier(run.time_unit); // to seconds
-            cpu[run.run_name.str()] = run.GetAdjustedCPUTime() * scale;
-            real[run.run_name.str()] = run.GetAdjustedRealTime() * scale;
+            cpu[name] = run.GetAdjustedCPUTime() * scale;
+            real[name] = run.GetAdjustedRealTime() * scale;
         }
         ConsoleReporter::ReportRuns(runs);
     }
