@@ -71,7 +71,16 @@ enum D3DFORMAT : uint32_t {
 enum D3DDEVTYPE : uint32_t { D3DDEVTYPE_HAL = 1, D3DDEVTYPE_REF = 2 };
 enum D3DRESOURCETYPE : uint32_t { D3DRTYPE_SURFACE = 1, D3DRTYPE_TEXTURE = 3 };
 enum D3DPOOL : uint32_t { D3DPOOL_DEFAULT = 0, D3DPOOL_MANAGED = 1, D3DPOOL_SYSTEMMEM = 2 };
-enum D3DMULTISAMPLE_TYPE : uint32_t { D3DMULTISAMPLE_NONE = 0, D3DMULTISAMPLE_2_SAMPLES = 2 };
+// A device made with n samples draws with the driver's sample count nearest
+// to n; CheckDeviceMultiSampleType accepts every n where the driver has any.
+enum D3DMULTISAMPLE_TYPE : uint32_t {
+    D3DMULTISAMPLE_NONE = 0, D3DMULTISAMPLE_2_SAMPLES = 2, D3DMULTISAMPLE_3_SAMPLES = 3,
+    D3DMULTISAMPLE_4_SAMPLES = 4, D3DMULTISAMPLE_5_SAMPLES = 5, D3DMULTISAMPLE_6_SAMPLES = 6,
+    D3DMULTISAMPLE_7_SAMPLES = 7, D3DMULTISAMPLE_8_SAMPLES = 8, D3DMULTISAMPLE_9_SAMPLES = 9,
+    D3DMULTISAMPLE_10_SAMPLES = 10, D3DMULTISAMPLE_11_SAMPLES = 11, D3DMULTISAMPLE_12_SAMPLES = 12,
+    D3DMULTISAMPLE_13_SAMPLES = 13, D3DMULTISAMPLE_14_SAMPLES = 14, D3DMULTISAMPLE_15_SAMPLES = 15,
+    D3DMULTISAMPLE_16_SAMPLES = 16,
+};
 enum D3DSWAPEFFECT : uint32_t { D3DSWAPEFFECT_DISCARD = 1, D3DSWAPEFFECT_FLIP = 2, D3DSWAPEFFECT_COPY = 3 };
 enum D3DBACKBUFFER_TYPE : uint32_t { D3DBACKBUFFER_TYPE_MONO = 0 };
 enum D3DPRIMITIVETYPE : uint32_t {
@@ -102,6 +111,7 @@ constexpr DWORD D3DLOCK_DISCARD = 0x2000;
 constexpr DWORD D3DDEVCAPS_HWTRANSFORMANDLIGHT = 0x10000;
 constexpr DWORD D3DPTADDRESSCAPS_BORDER = 0x8;
 constexpr DWORD D3DTEXOPCAPS_BUMPENVMAP = 0x200000;
+constexpr DWORD D3DTEXOPCAPS_BUMPENVMAPLUMINANCE = 0x400000;
 
 // ---- flexible vertex formats ---------------------------------------------
 constexpr DWORD D3DFVF_XYZ = 0x002;
@@ -299,6 +309,11 @@ struct D3DCAPS8 {
 // a hidden window of its own.
 typedef void* HWND;
 
+// A full-screen device (Windowed 0) on a window switches the display to the
+// mode of the back buffer's size and depth, or, where the display has no
+// such mode, shows the window full screen at the desktop size (and says so
+// on stderr); the desktop mode comes back when the device goes windowed or
+// away. The back buffer is drawn off screen and scaled onto the window.
 struct D3DPRESENT_PARAMETERS {
     UINT BackBufferWidth, BackBufferHeight;
     D3DFORMAT BackBufferFormat;

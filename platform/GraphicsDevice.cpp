@@ -17,14 +17,21 @@ UINT GRAPHICS_OBJECT::Release()
 
 namespace platform::graphics {
 
-namespace {
-
-uint32_t FloatBits(float value)
+DWORD FloatBits(float value)
 {
-    uint32_t bits;
+    DWORD bits;
     std::memcpy(&bits, &value, 4);
     return bits;
 }
+
+float BitsFloat(DWORD bits)
+{
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+namespace {
 
 D3DMATRIX Identity()
 {
@@ -83,28 +90,64 @@ void LevelLayout(D3DFORMAT format, UINT width, UINT height, int* pitch, UINT* si
     *size = UINT(*pitch) * height;
 }
 
+bool DecodeVertexLayout(DWORD fvf, VERTEX_LAYOUT* layout)
+{
+    VERTEX_LAYOUT out;
+    switch (fvf & D3DFVF_POSITION_MASK) {
+    case 0: out.size = 0; break;
+    case D3DFVF_XYZ: out.size = 12; break;
+    case D3DFVF_XYZB1: out.size = 16; out.weights = 1; break;
+    case D3DFVF_XYZB2: out.size = 20; out.weights = 2; break;
+    case D3DFVF_XYZB3: out.size = 24; out.weights = 3; break;
+    default: return false;
+    }
+    // Each present element takes the next bytes, in this order whatever the
+    // order of its bit.
+    auto take = [&out](DWORD bit, UINT bytes, UINT* offset, DWORD fvfBits) {
+        *offset = out.size;
+        if (fvfBits & bit) out.size += bytes;
+    };
+    take(D3DFVF_NORMAL, 12, &out.normal, fvf);
+    take(D3DFVF_PSIZE, 4, &out.pointSize, fvf);
+    take(D3DFVF_DIFFUSE, 4, &out.diffuse, fvf);
+    take(D3DFVF_SPECULAR, 4, &out.specular, fvf);
+    UINT sets = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
+    if (sets > 8) return false;
+    out.sets = int(sets);
+    for (UINT set = 0; set < sets; ++set) {
+        static const int floats[4] = {2, 3, 4, 1};
+        out.setOffsets[set] = out.size;
+        out.setSizes[set] = floats[(fvf >> (16 + 2 * set)) & 3];
+        out.size += UINT(out.setSizes[set]) * 4;
+    }
+    *layout = out;
+    return true;
+}
+
 UINT VertexSize(DWORD fvf)
 {
-    UINT size;
-    switch (fvf & D3DFVF_POSITION_MASK) {
-    case 0: size = 0; break;
-    case D3DFVF_XYZ: size = 12; break;
-    case D3DFVF_XYZB1: size = 16; break;
-    case D3DFVF_XYZB2: size = 20; break;
-    case D3DFVF_XYZB3: size = 24; break;
-    default: return 0;
+    VERTEX_LAYOUT layout;
+    return DecodeVertexLayout(fvf, &layout) ? layout.size : 0;
+}
+
+int FormatBits(D3DFORMAT format)
+{
+    int bytes = FormatBytes(format);
+    return bytes == 2 ? 16 : bytes >= 3 ? 32 : 0;
+}
+
+int ChooseDisplayMode(const std::vector<D3DDISPLAYMODE>& modes, const D3DPRESENT_PARAMETERS& parameters)
+{
+    int chosen = -1;
+    for (size_t i = 0; i < modes.size(); ++i) {
+        const D3DDISPLAYMODE& mode = modes[i];
+        if (mode.Width != parameters.BackBufferWidth || mode.Height != parameters.BackBufferHeight ||
+            FormatBits(mode.Format) != FormatBits(parameters.BackBufferFormat)) continue;
+        if (parameters.FullScreen_RefreshRateInHz && mode.RefreshRate == parameters.FullScreen_RefreshRateInHz)
+            return int(i);
+        if (chosen < 0 || mode.RefreshRate > modes[size_t(chosen)].RefreshRate) chosen = int(i);
     }
-    if (fvf & D3DFVF_NORMAL) size += 12;
-    if (fvf & D3DFVF_PSIZE) size += 4;
-    if (fvf & D3DFVF_DIFFUSE) size += 4;
-    if (fvf & D3DFVF_SPECULAR) size += 4;
-    UINT sets = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
-    if (sets > 8) return 0;
-    for (UINT set = 0; set < sets; ++set) {
-        static const UINT floats[4] = {2, 3, 4, 1};
-        size += 4 * floats[(fvf >> (16 + 2 * set)) & 3];
-    }
-    return size;
+    return chosen;
 }
 
 void DefaultRenderStates(DWORD states[D3D_RENDER_STATE_COUNT], bool autoDepthStencil)
@@ -496,10 +539,12 @@ void DEVICE_BASE::ResetState()
     D3DSURFACE_DESC desc = {parameters.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET,
                             D3DPOOL_DEFAULT, 0, parameters.BackBufferWidth, parameters.BackBufferHeight};
     backBuffer = new SURFACE_OBJECT(this, SURFACE_KIND::BACK_BUFFER, desc, nullptr, 0);
+    backBuffer->multiSample = parameters.MultiSampleType;
     if (parameters.EnableAutoDepthStencil) {
         desc.Format = parameters.AutoDepthStencilFormat;
         desc.Usage = D3DUSAGE_DEPTHSTENCIL;
         autoDepthStencil = new SURFACE_OBJECT(this, SURFACE_KIND::DEPTH_STENCIL, desc, nullptr, 0);
+        autoDepthStencil->multiSample = parameters.MultiSampleType;
         Untrack(autoDepthStencil);
     }
     SetTarget(backBuffer, autoDepthStencil);
@@ -625,10 +670,13 @@ HRESULT DEVICE_BASE::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMA
                                                D3DMULTISAMPLE_TYPE multiSample, IDirect3DSurface8** surface)
 {
     if (HRESULT r = Enter("CreateDepthStencilSurface", width, height, format)) return r;
-    if (!surface || width == 0 || height == 0 || !IsDepthFormat(format) || multiSample != D3DMULTISAMPLE_NONE)
+    // A multisampled one goes with the back buffer of the same type.
+    if (!surface || width == 0 || height == 0 || !IsDepthFormat(format) ||
+        (multiSample != D3DMULTISAMPLE_NONE && multiSample != parameters.MultiSampleType))
         return D3DERR_INVALIDCALL;
     D3DSURFACE_DESC desc = {format, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, 0, width, height};
     SURFACE_OBJECT* made = new SURFACE_OBJECT(this, SURFACE_KIND::DEPTH_STENCIL, desc, nullptr, 0);
+    made->multiSample = multiSample;
     Track(made, D3DPOOL_DEFAULT);
     *surface = made;
     return D3D_OK;
@@ -643,7 +691,8 @@ HRESULT DEVICE_BASE::SetRenderTarget(IDirect3DSurface8* target, IDirect3DSurface
     if (colour->kind == SURFACE_KIND::TEXTURE_LEVEL && !(colour->owner->usage & D3DUSAGE_RENDERTARGET))
         return D3DERR_INVALIDCALL;
     if (depth && (depth->kind != SURFACE_KIND::DEPTH_STENCIL || depth->desc.Width < colour->desc.Width ||
-                  depth->desc.Height < colour->desc.Height)) return D3DERR_INVALIDCALL;
+                  depth->desc.Height < colour->desc.Height || depth->multiSample != colour->multiSample))
+        return D3DERR_INVALIDCALL;
     SetTarget(colour, depth);
     // Setting a render target resets the viewport to the whole target.
     state.viewport = {0, 0, colour->desc.Width, colour->desc.Height, 0.0f, 1.0f};

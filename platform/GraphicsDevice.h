@@ -18,9 +18,33 @@ bool IsDepthFormat(D3DFORMAT format);
 bool IsCompressedFormat(D3DFORMAT format);
 // Pitch and size in bytes of one level (DXT1 in rows of 4x4 blocks).
 void LevelLayout(D3DFORMAT format, UINT width, UINT height, int* pitch, UINT* size);
-// Bytes of one vertex of the format, 0 when the format is not one this
-// layer draws (an unknown position type).
+// Float render and stage states travel as their bits in a DWORD.
+DWORD FloatBits(float value);
+float BitsFloat(DWORD bits);
+
+// Where each element of a vertex lies, in bytes from the vertex's start;
+// absent elements have no offset worth reading.
+struct VERTEX_LAYOUT {
+    int weights = 0;         // blend weights after the position (0-3)
+    UINT normal = 0, pointSize = 0, diffuse = 0, specular = 0;
+    int sets = 0;            // texture-coordinate sets
+    UINT setOffsets[8] = {};
+    int setSizes[8] = {};    // floats per set (1-4)
+    UINT size = 0;           // bytes of the whole vertex
+};
+// False when the format is not one this layer draws (an unknown position
+// type or more than eight coordinate sets).
+bool DecodeVertexLayout(DWORD fvf, VERTEX_LAYOUT* layout);
+// Bytes of one vertex of the format, 0 when DecodeVertexLayout refuses it.
 UINT VertexSize(DWORD fvf);
+
+// The display mode a full-screen device with these parameters switches to:
+// the index in modes of the one with the back buffer's size and colour
+// depth, at the requested refresh rate when it is offered and otherwise the
+// highest; -1 when the display offers no such size and depth.
+int ChooseDisplayMode(const std::vector<D3DDISPLAYMODE>& modes, const D3DPRESENT_PARAMETERS& parameters);
+// Bits per pixel of a display or back-buffer format (16 or 32; 0 unknown).
+int FormatBits(D3DFORMAT format);
 // The Direct3D defaults of every render state and of every stage's states.
 void DefaultRenderStates(DWORD states[D3D_RENDER_STATE_COUNT], bool autoDepthStencil);
 void DefaultStageStates(DWORD stages[D3D_MAX_TEXTURE_STAGES][D3D_TEXTURE_STAGE_STATE_COUNT]);
@@ -52,6 +76,9 @@ public:
     uint32_t name = 0;           // back-end object (depth-stencil renderbuffer)
     std::vector<uint8_t> pixels; // back buffer and depth-stencil read-backs
     bool locked = false;
+    // The back buffer and the auto depth-stencil share the device's type;
+    // every other surface has none.
+    D3DMULTISAMPLE_TYPE multiSample = D3DMULTISAMPLE_NONE;
 };
 
 class TEXTURE_OBJECT final : public IDirect3DTexture8 {

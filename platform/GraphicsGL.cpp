@@ -1,4 +1,5 @@
-// The OpenGL back end of the graphics facet.
+// The OpenGL device of the graphics facet (the Direct3D object, adapters and
+// display modes: GraphicsGLAdapter.cpp).
 //
 // How the Direct3D conventions are kept:
 // - Everything is drawn into an off-screen back buffer whose first memory row
@@ -6,47 +7,39 @@
 //   makes clip space match (y up in clip space lands at row 0, z in 0..w) and
 //   Present flips the picture onto the window. Viewports, scissors, texture
 //   rows and read-backs therefore all count from the top, as Direct3D does.
+// - The back buffer keeps its format's precision (16-bit modes draw into a
+//   16-bit buffer). A multisampled one is resolved into a single-sample copy
+//   at Present and when it is read back.
+// - A target without alpha reads destination alpha as 1: the blend factors
+//   that read it are replaced by their values at alpha 1.
 // - Matrices are row-major for row vectors; that memory is exactly what
 //   glLoadMatrixf expects for column vectors, so they load unchanged.
 // - Direct3D samples pixel centres at integer coordinates, OpenGL at +0.5:
 //   the projection is followed by a shift of just under half a pixel.
 // - Render states are applied to OpenGL the moment they are set, and all of
 //   them are applied at creation and after Reset, so the state the caller
-//   believes in is the state OpenGL holds.
-// - Texture-stage states drive sampler objects and a generated fragment
-//   shader (GraphicsGLCombiner); vertex processing is fixed-function, with
-//   vertex blending done here on the CPU.
+//   believes in is the state OpenGL holds. States that the shaders read go to
+//   them as uniforms when drawing.
+// - Vertex processing (lighting, coordinate generation, point sizes, vertex
+//   fog) and the texture stages are generated shaders (GraphicsGLVertex,
+//   GraphicsGLCombiner) that follow Direct3D's formulas; vertex blending is
+//   done here on the CPU.
 // - OpenGL calls happen on the thread that made the device; resources filled
 //   on another thread are uploaded when they are first drawn.
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
-#include <SDL.h>
+#include "platform/GraphicsGL.h"
 
-#include "platform/GraphicsDevice.h"
 #include "platform/GraphicsGLCombiner.h"
-#include "platform/GraphicsNull.h"
-#include "platform/WindowInternal.h"
+#include "platform/GraphicsGLVertex.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <thread>
-
-namespace platform {
-extern NULL_GRAPHICS_SCRIPT* NullGraphicsScript;
-}
 
 namespace platform::graphics {
 namespace {
-
-float AsFloat(DWORD bits)
-{
-    float value;
-    std::memcpy(&value, &bits, 4);
-    return value;
-}
 
 void ColourOf(D3DCOLOR colour, float out[4])
 {
@@ -54,13 +47,6 @@ void ColourOf(D3DCOLOR colour, float out[4])
     out[1] = float((colour >> 8) & 0xFF) / 255.0f;
     out[2] = float(colour & 0xFF) / 255.0f;
     out[3] = float(colour >> 24) / 255.0f;
-}
-
-// A scaled size may well be below one pixel before its scaling; OpenGL
-// takes any size above zero and draws at least one pixel.
-float PointSize(float size)
-{
-    return size > 0.0f ? size : 1e-6f;
 }
 
 // Bitwise, so that a forgotten value (NaN) never matches.
@@ -78,6 +64,12 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b)
     return r;
 }
 
+// A point (w = 1) or a direction (w = 0) through a row-vector matrix.
+void Transform(const D3DVECTOR& v, float w, const D3DMATRIX& m, float out[3])
+{
+    for (int j = 0; j < 3; ++j) out[j] = v.x * m.m[0][j] + v.y * m.m[1][j] + v.z * m.m[2][j] + w * m.m[3][j];
+}
+
 GLenum Comparison(DWORD func)
 {
     static const GLenum table[] = {GL_ALWAYS, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL,
@@ -85,7 +77,9 @@ GLenum Comparison(DWORD func)
     return func <= 8 ? table[func] : GL_ALWAYS;
 }
 
-GLenum BlendFactor(DWORD blend)
+// Without destination alpha the factors that read it take their values at
+// alpha 1: DESTALPHA is one, INVDESTALPHA zero, SRCALPHASAT min(As, 0) zero.
+GLenum BlendFactor(DWORD blend, bool destinationAlpha)
 {
     switch (blend) {
     case D3DBLEND_ZERO: return GL_ZERO;
@@ -94,11 +88,11 @@ GLenum BlendFactor(DWORD blend)
     case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
     case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
     case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
-    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTALPHA: return destinationAlpha ? GL_DST_ALPHA : GL_ONE;
+    case D3DBLEND_INVDESTALPHA: return destinationAlpha ? GL_ONE_MINUS_DST_ALPHA : GL_ZERO;
     case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
     case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+    case D3DBLEND_SRCALPHASAT: return destinationAlpha ? GL_SRC_ALPHA_SATURATE : GL_ZERO;
     default: return GL_ONE;
     }
 }
@@ -140,38 +134,35 @@ GLenum Address(DWORD mode)
     }
 }
 
-struct GL_FORMAT {
-    GLenum internal, format, type;
+// Where lighting takes a material colour from: the vertex colour the state
+// names when the format has it and vertex colours are on, else the material.
+COLOUR_SOURCE SourceOf(DWORD source, DWORD fvf, bool colourVertex)
+{
+    if (!colourVertex) return COLOUR_SOURCE::MATERIAL;
+    if (source == D3DMCS_COLOR1 && (fvf & D3DFVF_DIFFUSE)) return COLOUR_SOURCE::VERTEX_DIFFUSE;
+    if (source == D3DMCS_COLOR2 && (fvf & D3DFVF_SPECULAR)) return COLOUR_SOURCE::VERTEX_SPECULAR;
+    return COLOUR_SOURCE::MATERIAL;
+}
+
+// The uniforms of the generated shaders, each with its name and its shape.
+enum UNIFORM {
+    U_TFACTOR, U_FOG_COLOUR, U_FOG_PARAMS, U_ALPHA_REF, U_BUMP_MATRIX, U_BUMP_LUMINANCE,
+    U_LIGHT_POSITION, U_LIGHT_DIRECTION, U_LIGHT_DIFFUSE, U_LIGHT_SPECULAR, U_LIGHT_AMBIENT,
+    U_LIGHT_ATTENUATION, U_LIGHT_SPOT, U_MATERIAL_DIFFUSE, U_MATERIAL_AMBIENT, U_MATERIAL_SPECULAR,
+    U_MATERIAL_EMISSIVE, U_MATERIAL_POWER, U_GLOBAL_AMBIENT, U_POINT_SIZE, U_POINT_SCALE, UNIFORM_COUNT,
 };
-
-bool TextureFormat(D3DFORMAT format, GL_FORMAT* out)
-{
-    switch (format) {
-    case D3DFMT_A8R8G8B8: *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV}; return true;
-    case D3DFMT_X8R8G8B8: *out = {GL_RGB8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV}; return true;
-    case D3DFMT_R8G8B8: *out = {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE}; return true;
-    case D3DFMT_R5G6B5: *out = {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5}; return true;
-    case D3DFMT_X1R5G5B5: *out = {GL_RGB8, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV}; return true;
-    case D3DFMT_A1R5G5B5: *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV}; return true;
-    case D3DFMT_A4R4G4B4: *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV}; return true;
-    case D3DFMT_A8: *out = {GL_ALPHA8, GL_ALPHA, GL_UNSIGNED_BYTE}; return true;
-    case D3DFMT_L8: *out = {GL_LUMINANCE8, GL_LUMINANCE, GL_UNSIGNED_BYTE}; return true;
-    case D3DFMT_V8U8: *out = {GL_RG8_SNORM, GL_RG, GL_BYTE}; return true;
-    case D3DFMT_DXT1: *out = {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0}; return true;
-    default: return false;
-    }
-}
-
-GLenum DepthFormat(D3DFORMAT format)
-{
-    switch (format) {
-    case D3DFMT_D16: return GL_DEPTH_COMPONENT16;
-    case D3DFMT_D24X8: return GL_DEPTH_COMPONENT24;
-    case D3DFMT_D32: return GL_DEPTH_COMPONENT32;
-    case D3DFMT_D24S8: return GL_DEPTH24_STENCIL8;
-    default: return 0;
-    }
-}
+struct UNIFORM_SHAPE {
+    const char* name;
+    int components, count;
+};
+const UNIFORM_SHAPE Uniforms[UNIFORM_COUNT] = {
+    {"tfactor", 4, 1}, {"fogColour", 4, 1}, {"fogParams", 3, 1}, {"alphaRef", 1, 1},
+    {"bumpMatrix", 4, 8}, {"bumpLuminance", 2, 8},
+    {"lightPosition", 3, 8}, {"lightDirection", 3, 8}, {"lightDiffuse", 4, 8}, {"lightSpecular", 4, 8},
+    {"lightAmbient", 4, 8}, {"lightAttenuation", 4, 8}, {"lightSpot", 3, 8},
+    {"materialDiffuse", 4, 1}, {"materialAmbient", 4, 1}, {"materialSpecular", 4, 1}, {"materialEmissive", 4, 1},
+    {"materialPower", 1, 1}, {"globalAmbient", 4, 1}, {"pointSize", 4, 1}, {"pointScale", 3, 1},
+};
 
 // ---- device -------------------------------------------------------------------
 
@@ -184,8 +175,7 @@ public:
     {
         glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
         glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-        glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
-        glFogi(GL_FOG_COORDINATE_SOURCE, GL_FRAGMENT_DEPTH);
+        glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
         // Sprite texture rows run downwards in memory rows, as the picture's do.
         glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -193,8 +183,10 @@ public:
         glGenSamplers(D3D_MAX_TEXTURE_STAGES, samplers);
         for (int i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) glBindSampler(GLuint(i), samplers[i]);
         glGenFramebuffers(1, &backFramebuffer);
+        glGenFramebuffers(1, &resolveFramebuffer);
         glGenFramebuffers(1, &textureFramebuffer);
         glGenRenderbuffers(1, &backColour);
+        glGenRenderbuffers(1, &resolveColour);
         ResetState();
         OnReset();
     }
@@ -203,10 +195,16 @@ public:
     {
         MakeCurrent();
         ForgetShadows();
-        if (!ownWindow) SDL_SetWindowFullscreen(window, parameters.Windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (!ownWindow) displayMode = ShowDeviceWindow(window, parameters);
+        samples = SampleCount(parameters.MultiSampleType);
+        GLenum storage = BackBufferStorage(parameters.BackBufferFormat);
+        GLsizei width = GLsizei(parameters.BackBufferWidth), height = GLsizei(parameters.BackBufferHeight);
         glBindRenderbuffer(GL_RENDERBUFFER, backColour);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, GLsizei(parameters.BackBufferWidth),
-                              GLsizei(parameters.BackBufferHeight));
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, storage, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, resolveColour);
+        glRenderbufferStorage(GL_RENDERBUFFER, storage, samples ? width : 1, samples ? height : 1);
+        glBindFramebuffer(GL_FRAMEBUFFER, resolveFramebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColour);
         if (autoDepthStencil) MakeDepthStencil(autoDepthStencil);
         glBindFramebuffer(GL_FRAMEBUFFER, backFramebuffer);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, backColour);
@@ -237,9 +235,9 @@ public:
         MakeCurrent();
         UINT width = surface->desc.Width, height = surface->desc.Height;
         std::vector<uint8_t> bgra(size_t(width) * height * 4);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, backFramebuffer);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, ResolvedBackBuffer());
         glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bgra.data());
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, boundFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, boundFramebuffer);
         int bytes = FormatBytes(surface->desc.Format);
         out.resize(size_t(width) * height * bytes);
         for (size_t i = 0; i < size_t(width) * height; ++i) {
@@ -264,8 +262,10 @@ protected:
         for (auto& entry : programs) glDeleteProgram(entry.second.program);
         glDeleteSamplers(D3D_MAX_TEXTURE_STAGES, samplers);
         glDeleteFramebuffers(1, &backFramebuffer);
+        glDeleteFramebuffers(1, &resolveFramebuffer);
         glDeleteFramebuffers(1, &textureFramebuffer);
         glDeleteRenderbuffers(1, &backColour);
+        glDeleteRenderbuffers(1, &resolveColour);
         state.renderTarget = state.depthStencil = nullptr;
         if (backBuffer) backBuffer->Release();
         if (autoDepthStencil) autoDepthStencil->Release();
@@ -273,6 +273,7 @@ protected:
         FlushForgotten();
         SDL_GL_DeleteContext(context);
         if (ownWindow) SDL_DestroyWindow(window);
+        else if (!parameters.Windowed) SDL_SetWindowFullscreen(window, 0); // the desktop mode comes back
     }
 
     void OnRenderState(D3DRENDERSTATETYPE which, DWORD value) override
@@ -308,6 +309,7 @@ protected:
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
                                   GL_RENDERBUFFER, depth);
         boundFramebuffer = framebuffer;
+        ApplyRenderState(D3DRS_SRCBLEND); // whether the target has destination alpha
     }
 
     void OnViewport() override
@@ -316,7 +318,6 @@ protected:
         const D3DVIEWPORT8& v = state.viewport;
         glViewport(GLint(v.X), GLint(v.Y), GLsizei(v.Width), GLsizei(v.Height));
         glDepthRange(v.MinZ, v.MaxZ);
-        ApplyRenderState(D3DRS_POINTSCALEENABLE); // scaled by the viewport height
     }
 
     HRESULT OnClear(DWORD flags, D3DCOLOR colour, float z, DWORD stencil) override
@@ -358,7 +359,7 @@ protected:
         if (!ownWindow) {
             int width = 0, height = 0;
             SDL_GL_GetDrawableSize(window, &width, &height);
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, backFramebuffer);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, ResolvedBackBuffer());
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
             glBlitFramebuffer(0, 0, GLint(parameters.BackBufferWidth), GLint(parameters.BackBufferHeight),
                               0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
@@ -373,10 +374,8 @@ protected:
 private:
     struct PROGRAM {
         GLuint program = 0;
-        GLint tfactor = -1, fogColour = -1, fogParams = -1, alphaRef = -1;
-        // What the uniforms hold (NaN: not yet given).
-        float tfactorValue[4] = {NAN, NAN, NAN, NAN}, fogColourValue[4] = {NAN, NAN, NAN, NAN};
-        float fogParamsValue[3] = {NAN, NAN, NAN}, alphaRefValue = NAN;
+        GLint locations[UNIFORM_COUNT] = {};
+        std::vector<float> sent[UNIFORM_COUNT]; // what each uniform holds; empty: not yet given
     };
 
     // What OpenGL holds of the state a draw sets, so that a draw sets only
@@ -389,17 +388,18 @@ private:
     struct STAGE_SHADOW {
         SAMPLER_STATE sampler;
         GLuint texture = ~0u;      // bound to the unit; ~0: unknown
-        DWORD generation = ~0u;    // texture-coordinate generation; ~0: unknown
         bool matrixKnown = false;
         D3DMATRIX matrix = {};     // the unit's texture matrix
         int coordArray = -1;       // -1 unknown, 0 off with its constant given, 1 on
     };
-    struct LIGHTING {
-        D3DMATRIX view;
-        D3DLIGHT8 lights[DEVICE_STATE::LIGHT_COUNT];
-        DWORD enabled[DEVICE_STATE::LIGHT_COUNT];
-        D3DMATERIAL8 material;
-        DWORD specular;
+
+    // Positions and normals of a draw: in the caller's vertices, or in the
+    // scratch block after vertex blending (then in world space).
+    struct VERTEX_ARRAYS {
+        const float* positions;
+        const float* normals;
+        GLsizei positionStride, normalStride;
+        bool blended;
     };
 
     bool OnDrawingThread() const { return std::this_thread::get_id() == thread; }
@@ -407,6 +407,19 @@ private:
     void MakeCurrent()
     {
         if (SDL_GL_GetCurrentContext() != context) SDL_GL_MakeCurrent(window, context);
+    }
+
+    // The back buffer as a single-sample framebuffer to read: itself, or its
+    // resolved copy when it is multisampled.
+    GLuint ResolvedBackBuffer()
+    {
+        if (!samples) return backFramebuffer;
+        GLint width = GLint(parameters.BackBufferWidth), height = GLint(parameters.BackBufferHeight);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, backFramebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFramebuffer);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, boundFramebuffer);
+        return resolveFramebuffer;
     }
 
     // Back-end objects are deleted on the drawing thread only.
@@ -447,8 +460,16 @@ private:
         if (surface->name) return;
         glGenRenderbuffers(1, &surface->name);
         glBindRenderbuffer(GL_RENDERBUFFER, surface->name);
-        glRenderbufferStorage(GL_RENDERBUFFER, DepthFormat(surface->desc.Format), GLsizei(surface->desc.Width),
-                              GLsizei(surface->desc.Height));
+        int count = surface->multiSample == D3DMULTISAMPLE_NONE ? 0 : SampleCount(surface->multiSample);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, count, DepthFormat(surface->desc.Format),
+                                         GLsizei(surface->desc.Width), GLsizei(surface->desc.Height));
+    }
+
+    bool TargetHasAlpha() const
+    {
+        const SURFACE_OBJECT* target = state.renderTarget;
+        return target && FormatHasAlpha(target->kind == SURFACE_KIND::TEXTURE_LEVEL ? target->owner->format
+                                                                                    : target->desc.Format);
     }
 
     void UploadTexture(TEXTURE_OBJECT* texture)
@@ -459,9 +480,11 @@ private:
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, texture->name);
         if (texture->usage & D3DUSAGE_RENDERTARGET) {
+            // A target without alpha is made without it, so that blending
+            // and sampling both read alpha as 1.
             if (!created)
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(texture->width), GLsizei(texture->height), 0, GL_BGRA,
-                             GL_UNSIGNED_BYTE, nullptr);
+                glTexImage2D(GL_TEXTURE_2D, 0, FormatHasAlpha(texture->format) ? GL_RGBA8 : GL_RGB8,
+                             GLsizei(texture->width), GLsizei(texture->height), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
         } else {
             texture->dirty.exchange(false, std::memory_order_acquire); // pairs with UnlockRect's release
             GL_FORMAT f;
@@ -487,37 +510,47 @@ private:
     void ForgetShadows()
     {
         for (STAGE_SHADOW& stage : stageShadow) stage = STAGE_SHADOW();
-        projectionKnown = modelViewKnown = lightingKnown = false;
-        vertexArray = normalArray = colourArray = specularArray = -1;
-        colourMaterial = ~0u;
+        projectionKnown = modelViewKnown = false;
+        vertexArray = normalArray = colourArray = specularArray = pointSizeArray = -1;
         currentProgram = ~0u;
         lastProgram = nullptr;
     }
 
     void ApplyRenderState(D3DRENDERSTATETYPE which);
     static SAMPLER_STATE SamplerFor(const DWORD* stageStates, const TEXTURE_OBJECT* texture);
-    void ApplyStage(int stage, TEXTURE_OBJECT* texture);
-    void ApplyTransformsAndLights(bool blended);
-    void ApplyLights(const LIGHTING& lighting);
-    PROGRAM& Program(const COMBINER& combiner);
+    void ApplyStage(int stage, TEXTURE_OBJECT* texture, int setSize);
+    void ApplyTransforms(bool blended);
+    PROGRAM& Program(const COMBINER& combiner, const VERTEX_PIPELINE& pipeline);
     void UseProgram(GLuint program);
     void ClientArray(GLenum array, int& shadow, bool on);
+    void Uniform(PROGRAM& program, UNIFORM which, const float* values);
+
+    // The steps of a draw, in order.
+    COMBINER BuildCombiner() const;
+    VERTEX_PIPELINE BuildVertexPipeline(const DRAW& draw, int stageCount) const;
+    void BindTextures(int stageCount, const VERTEX_LAYOUT& layout);
+    void SelectProgram(const COMBINER& combiner, const VERTEX_PIPELINE& pipeline);
+    void SetUniforms(PROGRAM& program, const VERTEX_PIPELINE& pipeline);
+    void SetLightUniforms(PROGRAM& program);
+    VERTEX_ARRAYS BlendVertices(const DRAW& draw, const VERTEX_LAYOUT& layout);
+    void SetArrays(const DRAW& draw, const VERTEX_LAYOUT& layout, const VERTEX_ARRAYS& arrays, int stageCount);
 
     SDL_Window* window;
     bool ownWindow;
     SDL_GLContext context;
     std::thread::id thread;
+    int samples = 0; // of the back buffer; 0 single
     GLuint samplers[D3D_MAX_TEXTURE_STAGES] = {};
     STAGE_SHADOW stageShadow[D3D_MAX_TEXTURE_STAGES];
-    bool projectionKnown = false, modelViewKnown = false, lightingKnown = false;
+    bool projectionKnown = false, modelViewKnown = false;
     D3DMATRIX projectionShadow = {}, modelViewShadow = {};
-    LIGHTING lightingShadow = {};
-    int vertexArray = -1, normalArray = -1, colourArray = -1, specularArray = -1;
-    GLenum colourMaterial = ~0u; // 0: off
+    int vertexArray = -1, normalArray = -1, colourArray = -1, specularArray = -1, pointSizeArray = -1;
     GLuint currentProgram = ~0u;
     COMBINER lastCombiner;
-    PROGRAM* lastProgram = nullptr; // of lastCombiner; map nodes stay put
-    GLuint backFramebuffer = 0, textureFramebuffer = 0, backColour = 0, boundFramebuffer = 0;
+    VERTEX_PIPELINE lastPipeline;
+    PROGRAM* lastProgram = nullptr; // of lastCombiner and lastPipeline; map nodes stay put
+    GLuint backFramebuffer = 0, resolveFramebuffer = 0, textureFramebuffer = 0, boundFramebuffer = 0;
+    GLuint backColour = 0, resolveColour = 0;
     std::map<std::vector<uint32_t>, PROGRAM> programs;
     std::mutex forgottenLock;
     std::vector<GLuint> forgottenTextures, forgottenFramebuffers, forgottenRenderbuffers;
@@ -537,9 +570,11 @@ void GL_DEVICE::ApplyRenderState(D3DRENDERSTATETYPE which)
                                          : rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
         break;
     case D3DRS_SHADEMODE: glShadeModel(rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH); break;
-    case D3DRS_SRCBLEND: case D3DRS_DESTBLEND:
-        glBlendFunc(BlendFactor(rs[D3DRS_SRCBLEND]), BlendFactor(rs[D3DRS_DESTBLEND]));
+    case D3DRS_SRCBLEND: case D3DRS_DESTBLEND: {
+        bool destinationAlpha = TargetHasAlpha();
+        glBlendFunc(BlendFactor(rs[D3DRS_SRCBLEND], destinationAlpha), BlendFactor(rs[D3DRS_DESTBLEND], destinationAlpha));
         break;
+    }
     case D3DRS_BLENDOP: {
         static const GLenum ops[] = {GL_FUNC_ADD, GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX};
         glBlendEquation(rs[D3DRS_BLENDOP] <= 5 ? ops[rs[D3DRS_BLENDOP]] : GL_FUNC_ADD);
@@ -573,18 +608,6 @@ void GL_DEVICE::ApplyRenderState(D3DRENDERSTATETYPE which)
                     m & 8 ? GL_TRUE : GL_FALSE);
         break;
     }
-    case D3DRS_LIGHTING: enable(GL_LIGHTING, rs[D3DRS_LIGHTING] != 0); break;
-    case D3DRS_NORMALIZENORMALS: enable(GL_NORMALIZE, rs[D3DRS_NORMALIZENORMALS] != 0); break;
-    case D3DRS_LOCALVIEWER: glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, rs[D3DRS_LOCALVIEWER] ? 1 : 0); break;
-    case D3DRS_AMBIENT: {
-        float c[4];
-        ColourOf(rs[D3DRS_AMBIENT], c);
-        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, c);
-        break;
-    }
-    case D3DRS_POINTSIZE: glPointSize(PointSize(AsFloat(rs[D3DRS_POINTSIZE]))); break;
-    case D3DRS_POINTSIZE_MIN: glPointParameterf(GL_POINT_SIZE_MIN, AsFloat(rs[D3DRS_POINTSIZE_MIN])); break;
-    case D3DRS_POINTSIZE_MAX: glPointParameterf(GL_POINT_SIZE_MAX, AsFloat(rs[D3DRS_POINTSIZE_MAX])); break;
     case D3DRS_POINTSPRITEENABLE:
         enable(GL_POINT_SPRITE, rs[D3DRS_POINTSPRITEENABLE] != 0);
         for (int i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) {
@@ -593,25 +616,10 @@ void GL_DEVICE::ApplyRenderState(D3DRENDERSTATETYPE which)
         }
         glActiveTexture(GL_TEXTURE0);
         break;
-    case D3DRS_POINTSCALEENABLE: case D3DRS_POINTSCALE_A: case D3DRS_POINTSCALE_B: case D3DRS_POINTSCALE_C: {
-        // A scaled size is in camera-space units and Direct3D multiplies it
-        // by the viewport height; OpenGL has no such factor, so it goes into
-        // the attenuation as 1 / height².
-        float attenuation[3] = {1.0f, 0.0f, 0.0f};
-        if (rs[D3DRS_POINTSCALEENABLE]) {
-            float height = float(std::max<DWORD>(state.viewport.Height, 1));
-            float scale = 1.0f / (height * height);
-            attenuation[0] = AsFloat(rs[D3DRS_POINTSCALE_A]) * scale;
-            attenuation[1] = AsFloat(rs[D3DRS_POINTSCALE_B]) * scale;
-            attenuation[2] = AsFloat(rs[D3DRS_POINTSCALE_C]) * scale;
-        }
-        glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, attenuation);
-        break;
-    }
     case D3DRS_MULTISAMPLEANTIALIAS: enable(GL_MULTISAMPLE, rs[D3DRS_MULTISAMPLEANTIALIAS] != 0); break;
     default:
-        // Fog, alpha test, texture factor, material sources and the rest are
-        // read when drawing.
+        // Lighting, fog, point sizes, alpha test, texture factor, material
+        // sources and the rest are read when drawing.
         break;
     }
 }
@@ -632,12 +640,13 @@ GL_DEVICE::SAMPLER_STATE GL_DEVICE::SamplerFor(const DWORD* s, const TEXTURE_OBJ
     out.magFilter = magLinear ? GL_LINEAR : GL_NEAREST;
     bool anisotropic = s[D3DTSS_MINFILTER] == D3DTEXF_ANISOTROPIC || s[D3DTSS_MAGFILTER] == D3DTEXF_ANISOTROPIC;
     out.anisotropy = anisotropic ? float(std::clamp<DWORD>(s[D3DTSS_MAXANISOTROPY], 1, 16)) : 1.0f;
-    out.lodBias = AsFloat(s[D3DTSS_MIPMAPLODBIAS]);
+    out.lodBias = BitsFloat(s[D3DTSS_MIPMAPLODBIAS]);
     out.minLod = float(s[D3DTSS_MAXMIPLEVEL]);
     return out;
 }
 
-void GL_DEVICE::ApplyStage(int stage, TEXTURE_OBJECT* texture)
+// setSize: floats of the coordinate set the stage passes through (0 none).
+void GL_DEVICE::ApplyStage(int stage, TEXTURE_OBJECT* texture, int setSize)
 {
     const DWORD* s = state.stageStates[stage];
     STAGE_SHADOW& shadow = stageShadow[stage];
@@ -670,33 +679,10 @@ void GL_DEVICE::ApplyStage(int stage, TEXTURE_OBJECT* texture)
         shadow.texture = name;
     }
 
-    // Generated coordinates are in camera space: eye planes given under an
-    // identity model-view are used as they are.
-    DWORD generation = s[D3DTSS_TEXCOORDINDEX] & 0xFFFF0000u;
-    if (generation != shadow.generation) {
-        select();
-        static const GLenum coords[4] = {GL_S, GL_T, GL_R, GL_Q};
-        static const GLenum genCaps[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q};
-        for (int c = 0; c < 4; ++c) glDisable(genCaps[c]);
-        if (generation) {
-            GLint mode = generation == D3DTSS_TCI_CAMERASPACEPOSITION ? GL_EYE_LINEAR
-                         : generation == D3DTSS_TCI_CAMERASPACENORMAL ? GL_NORMAL_MAP : GL_REFLECTION_MAP;
-            glMatrixMode(GL_MODELVIEW);
-            glLoadIdentity();
-            modelViewKnown = false;
-            for (int c = 0; c < 3; ++c) {
-                float plane[4] = {c == 0 ? 1.0f : 0.0f, c == 1 ? 1.0f : 0.0f, c == 2 ? 1.0f : 0.0f, 0.0f};
-                glTexGeni(coords[c], GL_TEXTURE_GEN_MODE, mode);
-                if (mode == GL_EYE_LINEAR) glTexGenfv(coords[c], GL_EYE_PLANE, plane);
-                glEnable(genCaps[c]);
-            }
-        }
-        shadow.generation = generation;
-    }
-
-    // Direct3D extends two pass-through coordinates to (u, v, 1) and a
+    // Direct3D extends two pass-through coordinates to (u, v, 1, 0) and a
     // generated position to (x, y, z, 1); OpenGL extends both to four with
     // w = 1. So for pass-through pairs the translation row moves from 2 to 3.
+    DWORD generation = s[D3DTSS_TEXCOORDINDEX] & 0xFFFF0000u;
     D3DMATRIX m = {};
     DWORD flags = s[D3DTSS_TEXTURETRANSFORMFLAGS];
     DWORD count = flags & 0xFF;
@@ -704,7 +690,7 @@ void GL_DEVICE::ApplyStage(int stage, TEXTURE_OBJECT* texture)
         m._11 = m._22 = m._33 = m._44 = 1.0f;
     } else {
         m = state.texture[stage];
-        if (!generation && count == D3DTTFF_COUNT2) {
+        if (!generation && setSize == 2) {
             for (int j = 0; j < 4; ++j) {
                 m.m[3][j] = m.m[2][j];
                 m.m[2][j] = 0.0f;
@@ -727,7 +713,7 @@ void GL_DEVICE::ApplyStage(int stage, TEXTURE_OBJECT* texture)
     }
 }
 
-void GL_DEVICE::ApplyTransformsAndLights(bool blended)
+void GL_DEVICE::ApplyTransforms(bool blended)
 {
     // Direct3D's pixel centres are at integer positions and a centre on a
     // top or left edge is filled; OpenGL's are half a pixel further on, and
@@ -748,23 +734,6 @@ void GL_DEVICE::ApplyTransformsAndLights(bool blended)
         projectionShadow = projection;
         projectionKnown = true;
     }
-
-    // Light positions and directions are taken through the model-view of the
-    // moment they are given: the view alone.
-    const DWORD* rs = state.renderStates;
-    if (rs[D3DRS_LIGHTING]) {
-        LIGHTING want;
-        want.view = state.view;
-        std::memcpy(want.lights, state.lights, sizeof want.lights);
-        for (int i = 0; i < DEVICE_STATE::LIGHT_COUNT; ++i) want.enabled[i] = state.lightEnabled[i] ? 1 : 0;
-        want.material = state.material;
-        want.specular = rs[D3DRS_SPECULARENABLE] ? 1 : 0;
-        if (!lightingKnown || std::memcmp(&want, &lightingShadow, sizeof want) != 0) {
-            ApplyLights(want);
-            lightingShadow = want;
-            lightingKnown = true;
-        }
-    }
     const D3DMATRIX modelView = blended ? state.view : Multiply(state.world[0], state.view);
     if (!modelViewKnown || std::memcmp(&modelView, &modelViewShadow, sizeof modelView) != 0) {
         glLoadMatrixf(&modelView.m[0][0]);
@@ -773,77 +742,34 @@ void GL_DEVICE::ApplyTransformsAndLights(bool blended)
     }
 }
 
-void GL_DEVICE::ApplyLights(const LIGHTING& lighting)
-{
-    glLoadMatrixf(&lighting.view.m[0][0]);
-    modelViewKnown = false;
-    for (int i = 0; i < DEVICE_STATE::LIGHT_COUNT; ++i) {
-        GLenum light = GL_LIGHT0 + GLenum(i);
-        if (!lighting.enabled[i]) {
-            glDisable(light);
-            continue;
-        }
-        const D3DLIGHT8& l = lighting.lights[i];
-        glEnable(light);
-        glLightfv(light, GL_DIFFUSE, &l.Diffuse.r);
-        glLightfv(light, GL_AMBIENT, &l.Ambient.r);
-        glLightfv(light, GL_SPECULAR, &l.Specular.r);
-        if (l.Type == D3DLIGHT_DIRECTIONAL) {
-            float towards[4] = {-l.Direction.x, -l.Direction.y, -l.Direction.z, 0.0f};
-            glLightfv(light, GL_POSITION, towards);
-            glLightf(light, GL_SPOT_CUTOFF, 180.0f);
-            glLightf(light, GL_CONSTANT_ATTENUATION, 1.0f);
-            glLightf(light, GL_LINEAR_ATTENUATION, 0.0f);
-            glLightf(light, GL_QUADRATIC_ATTENUATION, 0.0f);
-        } else {
-            float position[4] = {l.Position.x, l.Position.y, l.Position.z, 1.0f};
-            glLightfv(light, GL_POSITION, position);
-            glLightf(light, GL_CONSTANT_ATTENUATION, l.Attenuation0);
-            glLightf(light, GL_LINEAR_ATTENUATION, l.Attenuation1);
-            glLightf(light, GL_QUADRATIC_ATTENUATION, l.Attenuation2);
-            if (l.Type == D3DLIGHT_SPOT) {
-                glLightfv(light, GL_SPOT_DIRECTION, &l.Direction.x);
-                glLightf(light, GL_SPOT_CUTOFF, std::min(90.0f, l.Phi * 0.5f * 57.29578f));
-                glLightf(light, GL_SPOT_EXPONENT, std::clamp(l.Falloff, 0.0f, 128.0f));
-            } else {
-                glLightf(light, GL_SPOT_CUTOFF, 180.0f);
-            }
-        }
-    }
-    const D3DMATERIAL8& m = lighting.material;
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &m.Diffuse.r);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &m.Ambient.r);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, &m.Emissive.r);
-    float none[4] = {0, 0, 0, 0};
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, lighting.specular ? &m.Specular.r : none);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m.Power, 0.0f, 128.0f));
-}
-
-GL_DEVICE::PROGRAM& GL_DEVICE::Program(const COMBINER& combiner)
+GL_DEVICE::PROGRAM& GL_DEVICE::Program(const COMBINER& combiner, const VERTEX_PIPELINE& pipeline)
 {
     std::vector<uint32_t> key = combiner.Key();
+    std::vector<uint32_t> vertexKey = pipeline.Key();
+    key.push_back(0xFFFFFFFFu); // between the two keys
+    key.insert(key.end(), vertexKey.begin(), vertexKey.end());
     auto found = programs.find(key);
     if (found != programs.end()) return found->second;
-    std::string source = combiner.Source();
-    const char* text = source.c_str();
-    GLuint shader = glCreateShader(GL_FRAGMENT_SHADER);
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
     PROGRAM made;
     made.program = glCreateProgram();
-    glAttachShader(made.program, shader);
+    GLuint shaders[2] = {glCreateShader(GL_VERTEX_SHADER), glCreateShader(GL_FRAGMENT_SHADER)};
+    std::string sources[2] = {pipeline.Source(), combiner.Source()};
+    for (int i = 0; i < 2; ++i) {
+        const char* text = sources[i].c_str();
+        glShaderSource(shaders[i], 1, &text, nullptr);
+        glCompileShader(shaders[i]);
+        glAttachShader(made.program, shaders[i]);
+    }
+    glBindAttribLocation(made.program, POINT_SIZE_ATTRIBUTE, "kxPointSize");
     glLinkProgram(made.program);
-    glDeleteShader(shader);
+    for (GLuint shader : shaders) glDeleteShader(shader);
     UseProgram(made.program);
     for (int i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) {
         std::string name = "s" + std::to_string(i);
         glUniform1i(glGetUniformLocation(made.program, name.c_str()), i);
     }
-    made.tfactor = glGetUniformLocation(made.program, "tfactor");
-    made.fogColour = glGetUniformLocation(made.program, "fogColour");
-    made.fogParams = glGetUniformLocation(made.program, "fogParams");
-    made.alphaRef = glGetUniformLocation(made.program, "alphaRef");
-    return programs.emplace(key, made).first->second;
+    for (int u = 0; u < UNIFORM_COUNT; ++u) made.locations[u] = glGetUniformLocation(made.program, Uniforms[u].name);
+    return programs.emplace(key, std::move(made)).first->second;
 }
 
 void GL_DEVICE::UseProgram(GLuint program)
@@ -860,14 +786,27 @@ void GL_DEVICE::ClientArray(GLenum array, int& shadow, bool on)
     shadow = int(on);
 }
 
-HRESULT GL_DEVICE::OnDraw(const DRAW& draw)
+void GL_DEVICE::Uniform(PROGRAM& program, UNIFORM which, const float* values)
 {
-    MakeCurrent();
-    FlushForgotten();
-    const DWORD* rs = state.renderStates;
-    DWORD fvf = draw.fvf;
+    GLint location = program.locations[which];
+    if (location < 0) return; // not read by this program
+    const UNIFORM_SHAPE& shape = Uniforms[which];
+    size_t floats = size_t(shape.components) * size_t(shape.count);
+    std::vector<float>& sent = program.sent[which];
+    if (sent.size() == floats && std::memcmp(sent.data(), values, floats * sizeof(float)) == 0) return;
+    sent.assign(values, values + floats);
+    switch (shape.components) {
+    case 1: glUniform1fv(location, shape.count, values); break;
+    case 2: glUniform2fv(location, shape.count, values); break;
+    case 3: glUniform3fv(location, shape.count, values); break;
+    default: glUniform4fv(location, shape.count, values); break;
+    }
+}
 
-    // The combiner: stages up to the first disabled one.
+// The combiner: stages up to the first disabled one, alpha test, fog, specular.
+COMBINER GL_DEVICE::BuildCombiner() const
+{
+    const DWORD* rs = state.renderStates;
     COMBINER combiner;
     int maxStages = int(std::min<DWORD>(caps.MaxSimultaneousTextures, D3D_MAX_TEXTURE_STAGES));
     for (int i = 0; i < maxStages && state.stageStates[i][D3DTSS_COLOROP] != D3DTOP_DISABLE; ++i) {
@@ -882,377 +821,248 @@ HRESULT GL_DEVICE::OnDraw(const DRAW& draw)
         combiner.stageCount = i + 1;
     }
     combiner.alphaFunc = rs[D3DRS_ALPHATESTENABLE] ? rs[D3DRS_ALPHAFUNC] : 0;
-    if (rs[D3DRS_FOGENABLE])
-        combiner.fogMode = rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE ? rs[D3DRS_FOGTABLEMODE] : rs[D3DRS_FOGVERTEXMODE];
+    // Table fog wins over vertex fog. It runs on eye depth, or on the
+    // depth-buffer value under an affine projection (fourth column 0, 0, 0, 1).
+    if (rs[D3DRS_FOGENABLE] && rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE) {
+        combiner.fogTableMode = rs[D3DRS_FOGTABLEMODE];
+        const D3DMATRIX& p = state.projection;
+        combiner.fogEyeDepth = !(p._14 == 0.0f && p._24 == 0.0f && p._34 == 0.0f && p._44 == 1.0f);
+    } else if (rs[D3DRS_FOGENABLE] && rs[D3DRS_FOGVERTEXMODE] != D3DFOG_NONE) {
+        combiner.fogVertex = true;
+    }
     combiner.specular = rs[D3DRS_SPECULARENABLE] != 0;
+    return combiner;
+}
 
-    // Textures and samplers of the active stages; the rest are unbound. Every
-    // upload goes through unit 0, so all are done before any unit is bound.
+VERTEX_PIPELINE GL_DEVICE::BuildVertexPipeline(const DRAW& draw, int stageCount) const
+{
+    const DWORD* rs = state.renderStates;
+    VERTEX_PIPELINE pipeline;
+    pipeline.lighting = rs[D3DRS_LIGHTING] != 0;
+    if (pipeline.lighting) {
+        for (int i = 0; i < DEVICE_STATE::LIGHT_COUNT; ++i)
+            pipeline.lightTypes[i] = state.lightEnabled[i] ? DWORD(state.lights[i].Type) : 0;
+        bool colourVertex = rs[D3DRS_COLORVERTEX] != 0;
+        pipeline.diffuse = SourceOf(rs[D3DRS_DIFFUSEMATERIALSOURCE], draw.fvf, colourVertex);
+        pipeline.ambient = SourceOf(rs[D3DRS_AMBIENTMATERIALSOURCE], draw.fvf, colourVertex);
+        pipeline.specular = SourceOf(rs[D3DRS_SPECULARMATERIALSOURCE], draw.fvf, colourVertex);
+        pipeline.emissive = SourceOf(rs[D3DRS_EMISSIVEMATERIALSOURCE], draw.fvf, colourVertex);
+        pipeline.specularEnable = rs[D3DRS_SPECULARENABLE] != 0;
+    }
+    pipeline.localViewer = rs[D3DRS_LOCALVIEWER] != 0;
+    pipeline.normalize = rs[D3DRS_NORMALIZENORMALS] != 0;
+    pipeline.stageCount = stageCount;
+    for (int i = 0; i < stageCount; ++i)
+        pipeline.generation[i] = state.stageStates[i][D3DTSS_TEXCOORDINDEX] & 0xFFFF0000u;
+    pipeline.vertexPointSize = (draw.fvf & D3DFVF_PSIZE) != 0;
+    pipeline.pointScale = rs[D3DRS_POINTSCALEENABLE] != 0;
+    if (rs[D3DRS_FOGENABLE] && rs[D3DRS_FOGTABLEMODE] == D3DFOG_NONE) pipeline.fogVertexMode = rs[D3DRS_FOGVERTEXMODE];
+    pipeline.rangeFog = rs[D3DRS_RANGEFOGENABLE] != 0;
+    return pipeline;
+}
+
+// Textures and samplers of the active stages; the rest are unbound. Every
+// upload goes through unit 0, so all are done before any unit is bound.
+void GL_DEVICE::BindTextures(int stageCount, const VERTEX_LAYOUT& layout)
+{
     TEXTURE_OBJECT* textures[D3D_MAX_TEXTURE_STAGES];
     for (int i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) {
-        textures[i] = i < combiner.stageCount ? state.textures[i] : nullptr;
+        textures[i] = i < stageCount ? state.textures[i] : nullptr;
         if (textures[i]) UploadTexture(textures[i]);
     }
-    for (int i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) ApplyStage(i, textures[i]);
-    glActiveTexture(GL_TEXTURE0);
-
-    // The program of the same combiner as the last draw is not looked up again.
-    if (!lastProgram || !(combiner == lastCombiner)) {
-        lastProgram = &Program(combiner);
-        lastCombiner = combiner;
+    for (int i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) {
+        int set = int(state.stageStates[i][D3DTSS_TEXCOORDINDEX] & 0xFFFF);
+        ApplyStage(i, textures[i], set < layout.sets ? layout.setSizes[set] : 0);
     }
-    PROGRAM& program = *lastProgram;
-    UseProgram(program.program);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+// The program of the same shaders as the last draw is not looked up again.
+void GL_DEVICE::SelectProgram(const COMBINER& combiner, const VERTEX_PIPELINE& pipeline)
+{
+    if (!lastProgram || !(combiner == lastCombiner) || !(pipeline == lastPipeline)) {
+        lastProgram = &Program(combiner, pipeline);
+        lastCombiner = combiner;
+        lastPipeline = pipeline;
+    }
+    UseProgram(lastProgram->program);
+}
+
+void GL_DEVICE::SetUniforms(PROGRAM& program, const VERTEX_PIPELINE& pipeline)
+{
+    const DWORD* rs = state.renderStates;
     float values[4];
     ColourOf(rs[D3DRS_TEXTUREFACTOR], values);
-    if (std::memcmp(values, program.tfactorValue, sizeof values) != 0) {
-        glUniform4fv(program.tfactor, 1, values);
-        std::memcpy(program.tfactorValue, values, sizeof values);
-    }
+    Uniform(program, U_TFACTOR, values);
     ColourOf(rs[D3DRS_FOGCOLOR], values);
-    if (std::memcmp(values, program.fogColourValue, sizeof values) != 0) {
-        glUniform4fv(program.fogColour, 1, values);
-        std::memcpy(program.fogColourValue, values, sizeof values);
-    }
-    float fog[3] = {AsFloat(rs[D3DRS_FOGSTART]), AsFloat(rs[D3DRS_FOGEND]), AsFloat(rs[D3DRS_FOGDENSITY])};
-    if (std::memcmp(fog, program.fogParamsValue, sizeof fog) != 0) {
-        glUniform3fv(program.fogParams, 1, fog);
-        std::memcpy(program.fogParamsValue, fog, sizeof fog);
-    }
+    Uniform(program, U_FOG_COLOUR, values);
+    float fog[3] = {BitsFloat(rs[D3DRS_FOGSTART]), BitsFloat(rs[D3DRS_FOGEND]), BitsFloat(rs[D3DRS_FOGDENSITY])};
+    Uniform(program, U_FOG_PARAMS, fog);
     float alphaRef = float(rs[D3DRS_ALPHAREF] & 0xFF);
-    if (!SameBits(alphaRef, program.alphaRefValue)) {
-        glUniform1f(program.alphaRef, alphaRef);
-        program.alphaRefValue = alphaRef;
-    }
+    Uniform(program, U_ALPHA_REF, &alphaRef);
 
-    // Vertex layout.
-    DWORD position = fvf & D3DFVF_POSITION_MASK;
-    int weights = position == D3DFVF_XYZB1 ? 1 : position == D3DFVF_XYZB2 ? 2 : position == D3DFVF_XYZB3 ? 3 : 0;
-    size_t offset = 12 + size_t(weights) * 4;
-    size_t normalOffset = offset;
-    if (fvf & D3DFVF_NORMAL) offset += 12;
-    size_t sizeOffset = offset;
-    if (fvf & D3DFVF_PSIZE) offset += 4;
-    size_t diffuseOffset = offset;
-    if (fvf & D3DFVF_DIFFUSE) offset += 4;
-    size_t specularOffset = offset;
-    if (fvf & D3DFVF_SPECULAR) offset += 4;
-    size_t setOffsets[8];
-    int setSizes[8];
-    int sets = int((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
-    for (int set = 0; set < sets; ++set) {
-        static const int floats[4] = {2, 3, 4, 1};
-        setOffsets[set] = offset;
-        setSizes[set] = floats[(fvf >> (16 + 2 * set)) & 3];
-        offset += size_t(setSizes[set]) * 4;
+    float bumpMatrix[D3D_MAX_TEXTURE_STAGES][4], bumpLuminance[D3D_MAX_TEXTURE_STAGES][2];
+    for (int i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) {
+        const DWORD* s = state.stageStates[i];
+        bumpMatrix[i][0] = BitsFloat(s[D3DTSS_BUMPENVMAT00]);
+        bumpMatrix[i][1] = BitsFloat(s[D3DTSS_BUMPENVMAT01]);
+        bumpMatrix[i][2] = BitsFloat(s[D3DTSS_BUMPENVMAT10]);
+        bumpMatrix[i][3] = BitsFloat(s[D3DTSS_BUMPENVMAT11]);
+        bumpLuminance[i][0] = BitsFloat(s[D3DTSS_BUMPENVLSCALE]);
+        bumpLuminance[i][1] = BitsFloat(s[D3DTSS_BUMPENVLOFFSET]);
     }
+    Uniform(program, U_BUMP_MATRIX, &bumpMatrix[0][0]);
+    Uniform(program, U_BUMP_LUMINANCE, &bumpLuminance[0][0]);
 
-    // Vertex blending, when asked for, on the CPU: positions and normals go
-    // to world space and the world matrix drops out of the model-view.
-    DWORD blend = rs[D3DRS_VERTEXBLEND];
-    bool blended = weights > 0 && blend != D3DVBF_DISABLE;
+    float pointSize[4] = {BitsFloat(rs[D3DRS_POINTSIZE]), BitsFloat(rs[D3DRS_POINTSIZE_MIN]),
+                          std::min(BitsFloat(rs[D3DRS_POINTSIZE_MAX]), caps.MaxPointSize),
+                          float(state.viewport.Height)};
+    Uniform(program, U_POINT_SIZE, pointSize);
+    float pointScale[3] = {BitsFloat(rs[D3DRS_POINTSCALE_A]), BitsFloat(rs[D3DRS_POINTSCALE_B]),
+                           BitsFloat(rs[D3DRS_POINTSCALE_C])};
+    Uniform(program, U_POINT_SCALE, pointScale);
+    if (pipeline.lighting) SetLightUniforms(program);
+}
+
+// Lights go to the shader in camera space (through the view alone), with
+// the cosines of the half cone angles.
+void GL_DEVICE::SetLightUniforms(PROGRAM& program)
+{
+    float position[8][3] = {}, direction[8][3] = {}, diffuse[8][4] = {}, specular[8][4] = {}, ambient[8][4] = {};
+    float attenuation[8][4] = {}, spot[8][3] = {};
+    for (int i = 0; i < DEVICE_STATE::LIGHT_COUNT; ++i) {
+        if (!state.lightEnabled[i]) continue;
+        const D3DLIGHT8& l = state.lights[i];
+        Transform(l.Position, 1.0f, state.view, position[i]);
+        Transform(l.Direction, 0.0f, state.view, direction[i]);
+        std::memcpy(diffuse[i], &l.Diffuse, sizeof diffuse[i]);
+        std::memcpy(specular[i], &l.Specular, sizeof specular[i]);
+        std::memcpy(ambient[i], &l.Ambient, sizeof ambient[i]);
+        attenuation[i][0] = l.Attenuation0;
+        attenuation[i][1] = l.Attenuation1;
+        attenuation[i][2] = l.Attenuation2;
+        attenuation[i][3] = l.Range;
+        spot[i][0] = std::cos(l.Theta * 0.5f);
+        spot[i][1] = std::cos(l.Phi * 0.5f);
+        spot[i][2] = l.Falloff;
+    }
+    Uniform(program, U_LIGHT_POSITION, &position[0][0]);
+    Uniform(program, U_LIGHT_DIRECTION, &direction[0][0]);
+    Uniform(program, U_LIGHT_DIFFUSE, &diffuse[0][0]);
+    Uniform(program, U_LIGHT_SPECULAR, &specular[0][0]);
+    Uniform(program, U_LIGHT_AMBIENT, &ambient[0][0]);
+    Uniform(program, U_LIGHT_ATTENUATION, &attenuation[0][0]);
+    Uniform(program, U_LIGHT_SPOT, &spot[0][0]);
+    const D3DMATERIAL8& m = state.material;
+    Uniform(program, U_MATERIAL_DIFFUSE, &m.Diffuse.r);
+    Uniform(program, U_MATERIAL_AMBIENT, &m.Ambient.r);
+    Uniform(program, U_MATERIAL_SPECULAR, &m.Specular.r);
+    Uniform(program, U_MATERIAL_EMISSIVE, &m.Emissive.r);
+    Uniform(program, U_MATERIAL_POWER, &m.Power);
+    float global[4];
+    ColourOf(state.renderStates[D3DRS_AMBIENT], global);
+    Uniform(program, U_GLOBAL_AMBIENT, global);
+}
+
+// Vertex blending, when asked for, on the CPU: positions and normals go to
+// world space and the world matrix drops out of the model-view.
+GL_DEVICE::VERTEX_ARRAYS GL_DEVICE::BlendVertices(const DRAW& draw, const VERTEX_LAYOUT& layout)
+{
     const uint8_t* base = draw.vertices;
-    GLsizei stride = GLsizei(draw.stride);
-    const float* positions = reinterpret_cast<const float*>(base);
-    const float* normals = reinterpret_cast<const float*>(base + normalOffset);
-    GLsizei positionStride = stride, normalStride = stride;
-    if (blended) {
-        int matrices = int(std::min<DWORD>(blend, DWORD(weights))) + 1;
-        blendScratch.assign(size_t(draw.vertexCount) * 6, 0.0f);
-        for (UINT v = 0; v < draw.vertexCount; ++v) {
-            const float* p = reinterpret_cast<const float*>(base + size_t(v) * draw.stride);
-            const float* n = reinterpret_cast<const float*>(base + size_t(v) * draw.stride + normalOffset);
-            float last = 1.0f;
-            float* out = &blendScratch[size_t(v) * 6];
-            for (int k = 0; k < matrices; ++k) {
-                float w = k < matrices - 1 ? p[3 + k] : last;
-                if (k < matrices - 1) last -= w;
-                const D3DMATRIX& m = state.world[k];
-                for (int j = 0; j < 3; ++j) {
-                    out[j] += w * (p[0] * m.m[0][j] + p[1] * m.m[1][j] + p[2] * m.m[2][j] + m.m[3][j]);
-                    if (fvf & D3DFVF_NORMAL) out[3 + j] += w * (n[0] * m.m[0][j] + n[1] * m.m[1][j] + n[2] * m.m[2][j]);
-                }
+    VERTEX_ARRAYS arrays = {reinterpret_cast<const float*>(base), reinterpret_cast<const float*>(base + layout.normal),
+                            GLsizei(draw.stride), GLsizei(draw.stride), false};
+    DWORD blend = state.renderStates[D3DRS_VERTEXBLEND];
+    if (layout.weights == 0 || blend == D3DVBF_DISABLE) return arrays;
+    bool hasNormals = (draw.fvf & D3DFVF_NORMAL) != 0;
+    int matrices = int(std::min<DWORD>(blend, DWORD(layout.weights))) + 1;
+    blendScratch.assign(size_t(draw.vertexCount) * 6, 0.0f);
+    for (UINT v = 0; v < draw.vertexCount; ++v) {
+        const float* p = reinterpret_cast<const float*>(base + size_t(v) * draw.stride);
+        const float* n = reinterpret_cast<const float*>(base + size_t(v) * draw.stride + layout.normal);
+        float last = 1.0f; // the last matrix takes what the given weights leave
+        float* out = &blendScratch[size_t(v) * 6];
+        for (int k = 0; k < matrices; ++k) {
+            float w = k < matrices - 1 ? p[3 + k] : last;
+            if (k < matrices - 1) last -= w;
+            const D3DMATRIX& m = state.world[k];
+            for (int j = 0; j < 3; ++j) {
+                out[j] += w * (p[0] * m.m[0][j] + p[1] * m.m[1][j] + p[2] * m.m[2][j] + m.m[3][j]);
+                if (hasNormals) out[3 + j] += w * (n[0] * m.m[0][j] + n[1] * m.m[1][j] + n[2] * m.m[2][j]);
             }
         }
-        positions = blendScratch.data();
-        normals = blendScratch.data() + 3;
-        positionStride = normalStride = 24;
     }
+    return {blendScratch.data(), blendScratch.data() + 3, 24, 24, true};
+}
 
-    ApplyTransformsAndLights(blended);
-
-    // The pointers change with every draw from memory; the switches and the
-    // constants of absent arrays only when they differ. A constant is set
-    // again whenever its array was on, since drawing from it may leave the
-    // current value anywhere.
+// The pointers change with every draw from memory; the switches and the
+// constants of absent arrays only when they differ. A constant is set again
+// whenever its array was on, since drawing from it may leave the current
+// value anywhere.
+void GL_DEVICE::SetArrays(const DRAW& draw, const VERTEX_LAYOUT& layout, const VERTEX_ARRAYS& arrays, int stageCount)
+{
+    DWORD fvf = draw.fvf;
+    const uint8_t* base = draw.vertices;
+    GLsizei stride = GLsizei(draw.stride);
     ClientArray(GL_VERTEX_ARRAY, vertexArray, true);
-    glVertexPointer(3, GL_FLOAT, positionStride, positions);
+    glVertexPointer(3, GL_FLOAT, arrays.positionStride, arrays.positions);
     bool hasNormals = (fvf & D3DFVF_NORMAL) != 0;
     if (!hasNormals && normalArray != 0) glNormal3f(0.0f, 0.0f, 0.0f);
     ClientArray(GL_NORMAL_ARRAY, normalArray, hasNormals);
-    if (hasNormals) glNormalPointer(GL_FLOAT, normalStride, normals);
-    // Without a diffuse colour a vertex is white, or the material's colour
-    // when lit; with one, lighting takes its colours from the vertex as the
-    // material sources say.
-    bool lit = rs[D3DRS_LIGHTING] != 0;
+    if (hasNormals) glNormalPointer(GL_FLOAT, arrays.normalStride, arrays.normals);
+    // Without a diffuse colour a vertex is white, without a specular one black.
     bool hasDiffuse = (fvf & D3DFVF_DIFFUSE) != 0;
-    GLenum materialMode = 0;
-    if (hasDiffuse && lit && rs[D3DRS_COLORVERTEX]) {
-        bool diffuse = rs[D3DRS_DIFFUSEMATERIALSOURCE] == D3DMCS_COLOR1;
-        bool ambient = rs[D3DRS_AMBIENTMATERIALSOURCE] == D3DMCS_COLOR1;
-        bool emissive = rs[D3DRS_EMISSIVEMATERIALSOURCE] == D3DMCS_COLOR1;
-        materialMode = diffuse && ambient ? GL_AMBIENT_AND_DIFFUSE : diffuse ? GL_DIFFUSE
-                       : ambient ? GL_AMBIENT : emissive ? GL_EMISSION : 0;
-    }
-    if (materialMode != colourMaterial) {
-        glDisable(GL_COLOR_MATERIAL);
-        if (materialMode) {
-            glColorMaterial(GL_FRONT_AND_BACK, materialMode);
-            glEnable(GL_COLOR_MATERIAL);
-        }
-        colourMaterial = materialMode;
-    }
-    // The material a colour tracks is overwritten: give it again next time.
-    if (colourMaterial) lightingKnown = false;
     if (!hasDiffuse && colourArray != 0) glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     ClientArray(GL_COLOR_ARRAY, colourArray, hasDiffuse);
-    if (hasDiffuse) glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, base + diffuseOffset);
+    if (hasDiffuse) glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, base + layout.diffuse);
     bool hasSpecular = (fvf & D3DFVF_SPECULAR) != 0;
     if (!hasSpecular && specularArray != 0) glSecondaryColor3f(0.0f, 0.0f, 0.0f);
     ClientArray(GL_SECONDARY_COLOR_ARRAY, specularArray, hasSpecular);
-    if (hasSpecular) glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, base + specularOffset);
+    if (hasSpecular) glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, base + layout.specular);
+    bool hasSize = (fvf & D3DFVF_PSIZE) != 0;
+    if (pointSizeArray != int(hasSize)) {
+        hasSize ? glEnableVertexAttribArray(POINT_SIZE_ATTRIBUTE) : glDisableVertexAttribArray(POINT_SIZE_ATTRIBUTE);
+        pointSizeArray = int(hasSize);
+    }
+    if (hasSize) glVertexAttribPointer(POINT_SIZE_ATTRIBUTE, 1, GL_FLOAT, GL_FALSE, stride, base + layout.pointSize);
     for (int i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) {
         int set = int(state.stageStates[i][D3DTSS_TEXCOORDINDEX] & 0xFFFF);
-        bool on = i < combiner.stageCount && set < sets;
+        bool on = i < stageCount && set < layout.sets;
         int& shadow = stageShadow[i].coordArray;
         if (!on && shadow == 0) continue;
         glClientActiveTexture(GL_TEXTURE0 + GLenum(i));
         if (!on) glMultiTexCoord4f(GL_TEXTURE0 + GLenum(i), 0.0f, 0.0f, 0.0f, 1.0f);
         ClientArray(GL_TEXTURE_COORD_ARRAY, shadow, on);
-        if (on) glTexCoordPointer(setSizes[set], GL_FLOAT, stride, base + setOffsets[set]);
+        if (on) glTexCoordPointer(layout.setSizes[set], GL_FLOAT, stride, base + layout.setOffsets[set]);
     }
     glClientActiveTexture(GL_TEXTURE0);
-    // Fixed-function points have one size per draw: the first vertex's.
-    bool pointSize = draw.type == D3DPT_POINTLIST && (fvf & D3DFVF_PSIZE);
-    if (pointSize) {
-        float size;
-        std::memcpy(&size, base + sizeOffset, 4);
-        glPointSize(PointSize(size));
-    }
+}
 
+HRESULT GL_DEVICE::OnDraw(const DRAW& draw)
+{
+    MakeCurrent();
+    FlushForgotten();
+    VERTEX_LAYOUT layout;
+    if (!DecodeVertexLayout(draw.fvf, &layout)) return D3DERR_INVALIDCALL;
+    COMBINER combiner = BuildCombiner();
+    VERTEX_PIPELINE pipeline = BuildVertexPipeline(draw, combiner.stageCount);
+    BindTextures(combiner.stageCount, layout);
+    SelectProgram(combiner, pipeline);
+    SetUniforms(*lastProgram, pipeline);
+    VERTEX_ARRAYS arrays = BlendVertices(draw, layout);
+    ApplyTransforms(arrays.blended);
+    SetArrays(draw, layout, arrays, combiner.stageCount);
     UINT count = VerticesForPrimitives(draw.type, draw.primitiveCount);
     if (draw.indices) glDrawElements(Primitive(draw.type), GLsizei(count), GL_UNSIGNED_SHORT, draw.indices);
     else glDrawArrays(Primitive(draw.type), 0, GLsizei(count));
-    if (pointSize) ApplyRenderState(D3DRS_POINTSIZE);
     return D3D_OK;
 }
 
-// ---- Direct3D object ----------------------------------------------------------
-
-// Sizes offered when the display reports a single mode (a virtual X server):
-// common 4:3, 5:4 and 16:9 sizes, each at 16 and 32 bits.
-const UINT CommonSizes[][2] = {{640, 480}, {800, 600}, {1024, 768}, {1152, 864}, {1280, 720},
-                               {1280, 960}, {1280, 1024}, {1600, 900}, {1600, 1200}, {1920, 1080}};
-
-// Whether the driver takes DXT1 blocks as they are. Asked once, on a hidden
-// window and context of its own, since the Direct3D object is asked before
-// any device exists.
-bool DriverHasS3tc()
-{
-    static int known = -1;
-    if (known >= 0) return known == 1;
-    known = 0;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_Window* window = SDL_CreateWindow("probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!window) return false;
-    SDL_GLContext previous = SDL_GL_GetCurrentContext();
-    SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
-    if (SDL_GLContext context = SDL_GL_CreateContext(window)) {
-        known = SDL_GL_ExtensionSupported("GL_EXT_texture_compression_s3tc") ? 1 : 0;
-        SDL_GL_DeleteContext(context);
-    }
-    SDL_DestroyWindow(window);
-    if (previous) SDL_GL_MakeCurrent(previousWindow, previous);
-    return known == 1;
-}
-
-class GL_DIRECT3D final : public IDirect3D8 {
-public:
-    GL_DIRECT3D()
-    {
-        int displays = SDL_GetNumVideoDisplays();
-        for (int d = 0; d < std::max(displays, 1); ++d) {
-            ADAPTER adapter;
-            SDL_DisplayMode desktop = {};
-            if (SDL_GetDesktopDisplayMode(d, &desktop) != 0) desktop = {SDL_PIXELFORMAT_RGB888, 1024, 768, 60, nullptr};
-            adapter.desktop = {UINT(desktop.w), UINT(desktop.h), UINT(desktop.refresh_rate),
-                               SDL_BITSPERPIXEL(desktop.format) <= 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8};
-            const char* name = SDL_GetDisplayName(d);
-            std::snprintf(adapter.description, sizeof adapter.description, "OpenGL display %d (%s)", d,
-                          name ? name : "unnamed");
-            int count = SDL_GetNumDisplayModes(d);
-            for (int m = 0; m < count; ++m) {
-                SDL_DisplayMode mode;
-                if (SDL_GetDisplayMode(d, m, &mode) != 0) continue;
-                for (D3DFORMAT format : {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5})
-                    adapter.modes.push_back({UINT(mode.w), UINT(mode.h), UINT(mode.refresh_rate), format});
-            }
-            if (adapter.modes.size() <= 2) {
-                adapter.modes.clear();
-                for (const UINT* size : CommonSizes)
-                    for (D3DFORMAT format : {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5})
-                        adapter.modes.push_back({size[0], size[1], 60, format});
-                adapter.modes.push_back({adapter.desktop.Width, adapter.desktop.Height, 60, adapter.desktop.Format});
-            }
-            adapters.push_back(adapter);
-        }
-    }
-
-    UINT GetAdapterCount() override { return UINT(adapters.size()); }
-
-    HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER8* identifier) override
-    {
-        (void)flags;
-        if (adapter >= adapters.size() || !identifier) return D3DERR_INVALIDCALL;
-        std::memset(identifier, 0, sizeof *identifier);
-        std::snprintf(identifier->Driver, sizeof identifier->Driver, "OpenGL");
-        std::snprintf(identifier->Description, sizeof identifier->Description, "%s", adapters[adapter].description);
-        return D3D_OK;
-    }
-
-    UINT GetAdapterModeCount(UINT adapter) override
-    {
-        return adapter < adapters.size() ? UINT(adapters[adapter].modes.size()) : 0;
-    }
-
-    HRESULT EnumAdapterModes(UINT adapter, UINT mode, D3DDISPLAYMODE* out) override
-    {
-        if (adapter >= adapters.size() || !out || mode >= adapters[adapter].modes.size()) return D3DERR_INVALIDCALL;
-        *out = adapters[adapter].modes[mode];
-        return D3D_OK;
-    }
-
-    HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* out) override
-    {
-        if (adapter >= adapters.size() || !out) return D3DERR_INVALIDCALL;
-        *out = adapters[adapter].desktop;
-        return D3D_OK;
-    }
-
-    HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
-                              D3DRESOURCETYPE resourceType, D3DFORMAT format) override
-    {
-        (void)adapterFormat;
-        if (adapter >= adapters.size() || type != D3DDEVTYPE_HAL) return D3DERR_INVALIDCALL;
-        if (usage & D3DUSAGE_DEPTHSTENCIL) return DepthFormat(format) ? D3D_OK : D3DERR_NOTAVAILABLE;
-        if (usage & D3DUSAGE_RENDERTARGET)
-            return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8 ? D3D_OK : D3DERR_NOTAVAILABLE;
-        GL_FORMAT f;
-        if (resourceType != D3DRTYPE_TEXTURE || !TextureFormat(format, &f)) return D3DERR_NOTAVAILABLE;
-        if (format == D3DFMT_DXT1 && !DriverHasS3tc()) return D3DERR_NOTAVAILABLE;
-        return D3D_OK;
-    }
-
-    HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
-                                   D3DFORMAT renderTargetFormat, D3DFORMAT depthStencilFormat) override
-    {
-        (void)adapterFormat; (void)renderTargetFormat;
-        if (adapter >= adapters.size() || type != D3DDEVTYPE_HAL) return D3DERR_INVALIDCALL;
-        return DepthFormat(depthStencilFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
-    }
-
-    HRESULT CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT surfaceFormat, BOOL windowed,
-                                       D3DMULTISAMPLE_TYPE multiSample) override
-    {
-        (void)surfaceFormat; (void)windowed;
-        if (adapter >= adapters.size() || type != D3DDEVTYPE_HAL) return D3DERR_INVALIDCALL;
-        return multiSample == D3DMULTISAMPLE_NONE ? D3D_OK : D3DERR_NOTAVAILABLE;
-    }
-
-    HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviour,
-                         D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice8** device) override
-    {
-        (void)focusWindow;
-        if (!device) return D3DERR_INVALIDCALL;
-        *device = nullptr;
-        if (adapter >= adapters.size() || type != D3DDEVTYPE_HAL || !parameters) return D3DERR_INVALIDCALL;
-        DWORD processing = behaviour & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
-                                        D3DCREATE_MIXED_VERTEXPROCESSING);
-        if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING && processing != D3DCREATE_HARDWARE_VERTEXPROCESSING &&
-            processing != D3DCREATE_MIXED_VERTEXPROCESSING) return D3DERR_INVALIDCALL;
-        if (parameters->BackBufferWidth == 0 || parameters->BackBufferHeight == 0 ||
-            FormatBytes(parameters->BackBufferFormat) < 2 || parameters->MultiSampleType != D3DMULTISAMPLE_NONE)
-            return D3DERR_INVALIDCALL;
-        if (parameters->EnableAutoDepthStencil && !DepthFormat(parameters->AutoDepthStencilFormat))
-            return D3DERR_INVALIDCALL;
-
-        SDL_Window* window = GetSdlWindow(static_cast<const WINDOW*>(parameters->hDeviceWindow));
-        bool ownWindow = window == nullptr;
-        if (ownWindow) {
-            window = SDL_CreateWindow("graphics", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                      int(parameters->BackBufferWidth), int(parameters->BackBufferHeight),
-                                      SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-            if (!window) return D3DERR_NOTAVAILABLE;
-        }
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GLContext context = SDL_GL_CreateContext(window);
-        if (!context) {
-            if (ownWindow) SDL_DestroyWindow(window);
-            return D3DERR_NOTAVAILABLE;
-        }
-        SDL_GL_MakeCurrent(window, context);
-        int major = 0, minor = 0;
-        glGetIntegerv(GL_MAJOR_VERSION, &major);
-        glGetIntegerv(GL_MINOR_VERSION, &minor);
-        if (major * 10 + minor < 45) { // clip control and sampler objects are needed
-            SDL_GL_DeleteContext(context);
-            if (ownWindow) SDL_DestroyWindow(window);
-            return D3DERR_NOTAVAILABLE;
-        }
-        SDL_GL_SetSwapInterval(0);
-
-        GLint maxSize = 0, units = 0, coords = 0;
-        float pointRange[2] = {1, 1};
-        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-        glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
-        glGetIntegerv(GL_MAX_TEXTURE_COORDS, &coords);
-        glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, pointRange);
-        D3DCAPS8 caps = {};
-        caps.DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
-        caps.TextureAddressCaps = 0x1F; // wrap, mirror, clamp, border, mirror once
-        caps.TextureOpCaps = 0xFFFFFFFFu & ~D3DTEXOPCAPS_BUMPENVMAP & ~(3u << 21);
-        caps.MaxTextureWidth = caps.MaxTextureHeight = DWORD(std::min(maxSize, 4096));
-        caps.MaxSimultaneousTextures = DWORD(std::clamp(std::min(units, coords), 1, D3D_MAX_TEXTURE_STAGES));
-        caps.MaxActiveLights = DEVICE_STATE::LIGHT_COUNT;
-        caps.MaxVertexBlendMatrices = 4; // blended on the CPU
-        caps.MaxVertexBlendMatrixIndex = 0;
-        caps.MaxPointSize = pointRange[1];
-        D3DDISPLAYMODE mode = adapters[adapter].desktop;
-        if (!parameters->Windowed)
-            mode = {parameters->BackBufferWidth, parameters->BackBufferHeight, 60, parameters->BackBufferFormat};
-        *device = new GL_DEVICE(window, ownWindow, context, caps, *parameters, mode);
-        return D3D_OK;
-    }
-
-private:
-    ~GL_DIRECT3D() override = default;
-
-    struct ADAPTER {
-        char description[256];
-        D3DDISPLAYMODE desktop;
-        std::vector<D3DDISPLAYMODE> modes;
-    };
-    std::vector<ADAPTER> adapters;
-};
-
 } // namespace
-} // namespace platform::graphics
 
-IDirect3D8* Direct3DCreate8(UINT sdkVersion)
+IDirect3DDevice8* CreateGLDevice(SDL_Window* window, bool ownWindow, SDL_GLContext context, const D3DCAPS8& caps,
+                                 const D3DPRESENT_PARAMETERS& parameters, const D3DDISPLAYMODE& mode)
 {
-    if (sdkVersion != D3D_SDK_VERSION) return nullptr;
-    if (platform::NullGraphicsScript) return platform::CreateNullDirect3D(platform::NullGraphicsScript);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
-    return new platform::graphics::GL_DIRECT3D();
+    return new GL_DEVICE(window, ownWindow, context, caps, parameters, mode);
 }
+
+} // namespace platform::graphics

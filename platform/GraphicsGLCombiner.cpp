@@ -6,7 +6,8 @@ namespace platform::graphics {
 
 std::vector<uint32_t> COMBINER::Key() const
 {
-    std::vector<uint32_t> key = {uint32_t(stageCount), alphaFunc, fogMode, specular ? 1u : 0u};
+    std::vector<uint32_t> key = {uint32_t(stageCount), alphaFunc, fogTableMode,
+                                 (specular ? 1u : 0u) | (fogEyeDepth ? 2u : 0u) | (fogVertex ? 4u : 0u)};
     for (int i = 0; i < stageCount; ++i) {
         key.insert(key.end(), stages[i], stages[i] + 7);
         key.push_back(alphaArg0[i]);
@@ -37,6 +38,8 @@ std::string Argument(DWORD arg, int stage)
 
 bool UsesTexture(DWORD arg) { return (arg & D3DTA_SELECTMASK) == D3DTA_TEXTURE; }
 
+bool IsBump(DWORD op) { return op == D3DTOP_BUMPENVMAP || op == D3DTOP_BUMPENVMAPLUMINANCE; }
+
 // The operation on four-component arguments; the caller keeps .rgb or .a.
 std::string Operation(DWORD op, const std::string& a1, const std::string& a2, const std::string& a0, int stage)
 {
@@ -66,7 +69,7 @@ std::string Operation(DWORD op, const std::string& a1, const std::string& a2, co
         return "vec4(4.0 * dot(" + a1 + ".rgb - vec3(0.5), " + a2 + ".rgb - vec3(0.5)))";
     case D3DTOP_MULTIPLYADD: return a0 + " + " + a1 + " * " + a2;
     case D3DTOP_LERP: return "mix(" + a2 + ", " + a1 + ", " + a0 + ")";
-    default: return "current"; // bump mapping is not reproduced: the colour passes
+    default: return "current"; // a bump stage moves the next stage's coordinates; the colour passes
     }
 }
 
@@ -91,12 +94,17 @@ std::string COMBINER::Source() const
     std::string s = "#version 120\n";
     for (int i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) s += "uniform sampler2D s" + std::to_string(i) + ";\n";
     s += "uniform vec4 tfactor;\nuniform vec4 fogColour;\nuniform vec3 fogParams;\nuniform float alphaRef;\n"
+         "uniform vec4 bumpMatrix[8];\nuniform vec2 bumpLuminance[8];\n"
+         "varying float kxFog;\n"
          "void main()\n{\n"
          "    vec4 diffuse = gl_Color;\n"
          "    vec4 specular = vec4(gl_SecondaryColor.rgb, 1.0);\n"
          "    vec4 current = diffuse;\n"
          "    vec4 temp = vec4(0.0);\n"
-         "    vec4 result;\n";
+         "    vec4 result;\n"
+         "    vec2 bump = vec2(0.0);\n"
+         "    float luminance = 1.0;\n";
+    bool bumped = false; // the stage before perturbs this one's coordinates
     for (int i = 0; i < stageCount; ++i) {
         const DWORD* st = stages[i];
         std::string n = std::to_string(i);
@@ -105,14 +113,32 @@ std::string COMBINER::Source() const
         };
         bool textureUsed = UsesTexture(st[1]) || UsesTexture(st[2]) || UsesTexture(st[3]) || UsesTexture(st[5]) ||
                            UsesTexture(st[6]) || UsesTexture(alphaArg0[i]) || blendsByTexture(st[0]) ||
-                           blendsByTexture(st[4]);
+                           blendsByTexture(st[4]) || IsBump(st[0]);
+        bool bumpsNext = false;
         // A stage that reads a texture none is bound to passes the colour on.
-        if (textureUsed && !hasTexture[i]) continue;
+        if (textureUsed && !hasTexture[i]) {
+            bumped = false;
+            continue;
+        }
         if (textureUsed) {
-            s += projected[i] ? "    vec4 t" + n + " = texture2DProj(s" + n + ", gl_TexCoord[" + n + "]);\n"
-                              : "    vec4 t" + n + " = texture2D(s" + n + ", gl_TexCoord[" + n + "].xy);\n";
+            std::string coordinate = projected[i] ? "gl_TexCoord[" + n + "].xy / gl_TexCoord[" + n + "].w"
+                                                  : "gl_TexCoord[" + n + "].xy";
+            if (bumped) coordinate += " + bump";
+            s += "    vec4 t" + n + " = texture2D(s" + n + ", " + coordinate + ");\n";
+            if (bumped) s += "    t" + n + ".rgb *= luminance;\n";
         } else {
             s += "    vec4 t" + n + " = vec4(1.0);\n";
+        }
+        if (IsBump(st[0])) {
+            // (du, dv) of the bump texture through the stage's 2 × 2 matrix:
+            // u += 00·du + 10·dv, v += 01·du + 11·dv. A bump format without
+            // luminance counts as full luminance.
+            s += "    bump = vec2(dot(bumpMatrix[" + n + "].xz, t" + n + ".rg), dot(bumpMatrix[" + n + "].yw, t" + n +
+                 ".rg));\n";
+            s += st[0] == D3DTOP_BUMPENVMAPLUMINANCE
+                     ? "    luminance = clamp(bumpLuminance[" + n + "].x + bumpLuminance[" + n + "].y, 0.0, 1.0);\n"
+                     : "    luminance = 1.0;\n";
+            bumpsNext = true;
         }
         std::string colour = Operation(st[0], Argument(st[1], i), Argument(st[2], i), Argument(st[3], i), i);
         std::string alpha = st[4] == D3DTOP_DISABLE
@@ -121,17 +147,20 @@ std::string COMBINER::Source() const
         s += "    result.rgb = clamp((" + colour + ").rgb, 0.0, 1.0);\n";
         s += "    result.a = clamp((" + alpha + ").a, 0.0, 1.0);\n";
         s += (resultArg[i] & D3DTA_SELECTMASK) == D3DTA_TEMP ? "    temp = result;\n" : "    current = result;\n";
+        bumped = bumpsNext;
     }
     if (specular) s += "    current.rgb = clamp(current.rgb + specular.rgb, 0.0, 1.0);\n";
-    if (fogMode) {
-        s += "    float z = gl_FogFragCoord;\n";
-        if (fogMode == D3DFOG_LINEAR)
+    if (fogTableMode) {
+        s += fogEyeDepth ? "    float z = 1.0 / gl_FragCoord.w;\n" : "    float z = gl_FragCoord.z;\n";
+        if (fogTableMode == D3DFOG_LINEAR)
             s += "    float f = clamp((fogParams.y - z) / max(fogParams.y - fogParams.x, 1e-6), 0.0, 1.0);\n";
-        else if (fogMode == D3DFOG_EXP)
+        else if (fogTableMode == D3DFOG_EXP)
             s += "    float f = clamp(exp(-fogParams.z * z), 0.0, 1.0);\n";
         else
             s += "    float f = clamp(exp(-(fogParams.z * z) * (fogParams.z * z)), 0.0, 1.0);\n";
         s += "    current.rgb = mix(fogColour.rgb, current.rgb, f);\n";
+    } else if (fogVertex) {
+        s += "    current.rgb = mix(fogColour.rgb, current.rgb, clamp(kxFog, 0.0, 1.0));\n";
     }
     if (alphaFunc) {
         // Eight-bit alpha against the integer reference, exactly.

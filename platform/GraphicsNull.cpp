@@ -25,11 +25,23 @@ bool Contains(const std::vector<D3DFORMAT>& formats, D3DFORMAT format)
     return std::find(formats.begin(), formats.end(), format) != formats.end();
 }
 
+// The mode of the display under a device: the desktop's for a windowed one,
+// the scripted mode a full-screen one takes, or the asked one where the
+// script offers none (as a display would show it at the desktop size).
+D3DDISPLAYMODE DisplayModeFor(const NULL_ADAPTER& adapter, const D3DPRESENT_PARAMETERS& parameters)
+{
+    if (parameters.Windowed) return adapter.desktop;
+    int chosen = graphics::ChooseDisplayMode(adapter.modes, parameters);
+    if (chosen >= 0) return adapter.modes[size_t(chosen)];
+    return {parameters.BackBufferWidth, parameters.BackBufferHeight, 60, parameters.BackBufferFormat};
+}
+
 class NULL_DEVICE final : public graphics::DEVICE_BASE {
 public:
-    NULL_DEVICE(NULL_GRAPHICS_SCRIPT* script, const D3DCAPS8& caps, const D3DPRESENT_PARAMETERS& parameters,
-                const D3DDISPLAYMODE& mode)
-        : DEVICE_BASE(caps, parameters, mode), script(script)
+    NULL_DEVICE(NULL_GRAPHICS_SCRIPT* script, UINT adapter, const D3DCAPS8& caps,
+                const D3DPRESENT_PARAMETERS& parameters)
+        : DEVICE_BASE(caps, parameters, DisplayModeFor(script->adapters[adapter], parameters)), script(script),
+          adapter(adapter)
     {
         ResetState();
     }
@@ -71,6 +83,7 @@ public:
         if (SUCCEEDED(result)) {
             lost = false;
             presents = 0;
+            displayMode = DisplayModeFor(script->adapters[adapter], *parameters);
         }
         return result;
     }
@@ -83,6 +96,7 @@ protected:
 
 private:
     NULL_GRAPHICS_SCRIPT* script;
+    const UINT adapter;
     bool lost = false;
     int pollsLeft = 0;
     int presents = 0;
@@ -183,16 +197,7 @@ public:
             return D3DERR_INVALIDCALL;
         D3DCAPS8 caps = a.caps;
         if (!a.hardwareVertexProcessing) caps.DevCaps &= ~D3DDEVCAPS_HWTRANSFORMANDLIGHT;
-        D3DDISPLAYMODE mode = a.desktop;
-        if (!parameters->Windowed) {
-            mode = {parameters->BackBufferWidth, parameters->BackBufferHeight, 60, parameters->BackBufferFormat};
-            for (const D3DDISPLAYMODE& m : a.modes)
-                if (m.Width == mode.Width && m.Height == mode.Height && m.Format == mode.Format) {
-                    mode = m;
-                    break;
-                }
-        }
-        *device = new NULL_DEVICE(script, caps, *parameters, mode);
+        *device = new NULL_DEVICE(script, adapter, caps, *parameters);
         return D3D_OK;
     }
 

@@ -1,9 +1,12 @@
 // The OpenGL device against the Direct3D conventions the engine relies on,
 // each checked on a few pixels read back from the back buffer.
 #include "platform/Graphics.h"
+#include "platform/Window.h"
+#include "platform/WindowInternal.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <SDL.h>
 
 #include <gtest/gtest.h>
 
@@ -442,5 +445,54 @@ TEST_F(GraphicsGL, RenderTargetTextureIsDrawnIntoAndSampled)
     target->Release();
 }
 
-} // namespace
+// The virtual display has one mode: a full-screen device of another size
+// shows its window full screen at the desktop size, says so in the log, and
+// gives the window back when it goes windowed. A multisampled back buffer
+// is resolved on the way to the window.
+TEST(GraphicsGLFullScreen, ADisplayWithoutTheModeFallsBackToTheDesktopSizeWithALogLine)
+{
+    if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
+    platform::WNDCLASS windowClass;
+    windowClass.proc = platform::DefWindowProcA;
+    windowClass.className = "GraphicsFullScreen";
+    platform::RegisterClassA(windowClass);
+    platform::WINDOW* window = platform::CreateWindowA("GraphicsFullScreen", "full screen", 0, 0, 0, 64, 64);
+    ASSERT_NE(window, nullptr);
+    SDL_Window* sdl = platform::GetSdlWindow(window);
+    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS p = graphics_test::OffscreenParameters(0);
+    p.BackBufferWidth = 800;
+    p.BackBufferHeight = 600;
+    p.Windowed = 0;
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.hDeviceWindow = window;
+    if (d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, p.BackBufferFormat, 0, D3DMULTISAMPLE_2_SAMPLES) == D3D_OK)
+        p.MultiSampleType = D3DMULTISAMPLE_2_SAMPLES;
+    IDirect3DDevice8* device = nullptr;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_MIXED_VERTEXPROCESSING, &p, &device), D3D_OK);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("the display cannot take 800x600 at 32 bits"), std::string::npos) << log;
+    EXPECT_EQ(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP, Uint32(SDL_WINDOW_FULLSCREEN_DESKTOP));
+    D3DDISPLAYMODE shown = {}, desktop = {};
+    device->GetDisplayMode(&shown);
+    d3d->GetAdapterDisplayMode(0, &desktop);
+    EXPECT_EQ(shown.Width, desktop.Width) << "the display stays in the desktop mode";
+    EXPECT_EQ(shown.Height, desktop.Height);
 
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, Red, 1.0f, 0);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    p.Windowed = 1;
+    p.BackBufferWidth = p.BackBufferHeight = 64;
+    p.MultiSampleType = D3DMULTISAMPLE_NONE;
+    ASSERT_EQ(device->Reset(&p), D3D_OK);
+    EXPECT_EQ(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    device->Release();
+    d3d->Release();
+    platform::DestroyWindow(window);
+}
+
+} // namespace
