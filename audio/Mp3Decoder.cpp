@@ -239,15 +239,16 @@ MP3_INLINE int16_t ToPcm(float value)
 // Matrixing: V[i] = sum S[k] cos((16 + i)(2k + 1) pi / 64) is the 32-point
 // DCT X folded: V[0..15] = X[16..31], V[16] = 0, V[17..47] = -X[48 - i],
 // V[48..63] = -X[i - 48]. The two halves go to the two V buffers, each ring
-// slot stored twice.
-MP3_INLINE void StoreRing(float* first, float* second, int slot, const float* x)
+// slot stored twice. X[n] is x[n * stride].
+MP3_INLINE void StoreRing(float* first, float* second, int slot, const float* x, int stride)
 {
-    for (int i = 0; i < 32; ++i) {
-        const float a = i < 16 ? x[16 + i] : i == 16 ? 0.0f : -x[48 - i];
-        const float b = i < 16 ? -x[16 - i] : -x[i - 16];
-        first[32 * slot + i] = first[32 * (slot + 16) + i] = a;
-        second[32 * slot + i] = second[32 * (slot + 16) + i] = b;
-    }
+    float* a = first + 32 * slot;
+    float* b = second + 32 * slot;
+    for (int i = 0; i < 16; ++i) a[i] = a[32 * 16 + i] = x[(16 + i) * stride];
+    a[16] = a[32 * 16 + 16] = 0.0f;
+    for (int i = 17; i < 32; ++i) a[i] = a[32 * 16 + i] = -x[(48 - i) * stride];
+    for (int i = 0; i < 16; ++i) b[i] = b[32 * 16 + i] = -x[(16 - i) * stride];
+    for (int i = 16; i < 32; ++i) b[i] = b[32 * 16 + i] = -x[(i - 16) * stride];
 }
 
 // Windowing: output i takes 16 taps from the ring, newest first. Each output
@@ -300,9 +301,7 @@ MP3_INLINE void SynthesizeSlots(const float* subbands, const float* window, floa
         for (int n = 0; n < 32; ++n) Store(x[n] + t, transformed[n]);
     }
     for (int t = 0; t < 18; ++t) {
-        float slotValues[32];
-        for (int n = 0; n < 32; ++n) slotValues[n] = x[n][t];
-        StoreRing(v[current], v[current ^ 1], writePosition, slotValues);
+        StoreRing(v[current], v[current ^ 1], writePosition, &x[0][t], 18);
         WindowSlot<V>(window, v[current] + 32 * (writePosition + 1), scale, out + 32 * t);
         writePosition = (writePosition + 1) & 15;
         current ^= 1;
@@ -442,7 +441,7 @@ void MP3_SYNTHESIS_FILTER::Synthesize(MP3_PCM_BUFFER& pcm)
 {
     float x[32];
     Dct<float, 32>(samples, x, Tables().dctConstants);
-    StoreRing(v[current], v[current ^ 1], writePosition, x);
+    StoreRing(v[current], v[current ^ 1], writePosition, x, 1);
     int16_t out[32];
     WindowSlot<FLOAT4>(window, v[current] + 32 * (writePosition + 1), scale, out);
     pcm.AppendBlock(channel, out, 32);
