@@ -147,9 +147,13 @@ public:
         const int room = position + 2 > size ? 0 : (size - position - 2) / step + 1;
         const int n = count < room ? count : room;
         uint8_t* at = data + position;
-        for (int i = 0; i < n; ++i, at += step) {
-            at[0] = uint8_t(samples[i]);
-            at[1] = uint8_t(uint16_t(samples[i]) >> 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            for (int i = 0; i < n; ++i, at += step) std::memcpy(at, samples + i, 2);
+        } else {
+            for (int i = 0; i < n; ++i, at += step) {
+                at[0] = uint8_t(samples[i]);
+                at[1] = uint8_t(uint16_t(samples[i]) >> 8);
+            }
         }
         writePosition[channel] = position + n * step;
     }
