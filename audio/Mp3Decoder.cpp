@@ -869,8 +869,9 @@ void MP3_LAYER3_DECODER::StereoProcess(int granule)
     if (!midSide && !intensity) return;
 
     // Lines that intensity stereo has taken; mid/side leaves them alone.
-    bool taken[576] = {};
+    bool taken[576];
     if (intensity) {
+        std::memset(taken, 0, sizeof(taken));
         const DECODER_TABLES& tables = Tables();
         const MP3_GRANULE_INFO& right = side.granules[granule][1];
         const bool mpeg1 = header.versionBit != 0;
@@ -957,7 +958,7 @@ void MP3_LAYER3_DECODER::StereoProcess(int granule)
         float* m = lines[0];
         float* s = lines[1];
         for (int j = 0; j < bound; ++j) {
-            if (taken[j]) continue;
+            if (intensity && taken[j]) continue;
             const float a = m[j];
             const float b = s[j];
             m[j] = (a + b) * root;
