@@ -174,15 +174,16 @@ typedef float FLOAT8 __attribute__((vector_size(32)));
 typedef FLOAT4 FLOAT4_UNALIGNED __attribute__((aligned(4), may_alias));
 typedef FLOAT8 FLOAT8_UNALIGNED __attribute__((aligned(4), may_alias));
 
+// The unaligned form of each vector type.
 template <class V>
-struct VECTOR;
+struct IN_MEMORY;
 template <>
-struct VECTOR<FLOAT4> {
-    typedef FLOAT4_UNALIGNED InMemory;
+struct IN_MEMORY<FLOAT4> {
+    typedef FLOAT4_UNALIGNED Type;
 };
 template <>
-struct VECTOR<FLOAT8> {
-    typedef FLOAT8_UNALIGNED InMemory;
+struct IN_MEMORY<FLOAT8> {
+    typedef FLOAT8_UNALIGNED Type;
 };
 
 template <class V>
@@ -191,13 +192,13 @@ constexpr int Lanes = int(sizeof(V) / sizeof(float));
 template <class V>
 MP3_INLINE void Load(V& value, const float* at)
 {
-    value = *reinterpret_cast<const typename VECTOR<V>::InMemory*>(at);
+    value = *reinterpret_cast<const typename IN_MEMORY<V>::Type*>(at);
 }
 
 template <class V>
 MP3_INLINE void Store(float* at, const V& value)
 {
-    *reinterpret_cast<typename VECTOR<V>::InMemory*>(at) = value;
+    *reinterpret_cast<typename IN_MEMORY<V>::Type*>(at) = value;
 }
 
 // out[n] = sum over k of in[k] cos((2k + 1) n pi / 2N): the even outputs are
