@@ -101,7 +101,8 @@ protected:
     }
     void Key(const std::string& window, const char* key)
     {
-        Shell("xdotool windowfocus --sync " + window + " key --delay 100 " + key);
+        // Bounded: a focus change that never comes must fail the test, not hang it.
+        Shell("timeout 10 xdotool windowfocus --sync " + window + " key --delay 100 " + key);
     }
     std::string Settings() { return game_test::INSTALLATION::Read(files->userSettings()); }
 
@@ -196,7 +197,7 @@ TEST_F(ProgramTest, ClosingTheWindowEndsTheProgram)
     std::string window = WindowOf(first);
     ASSERT_FALSE(window.empty());
     ASSERT_TRUE(WaitForScreen(window, 0));
-    Shell("xdotool windowfocus --sync " + window + " key alt+F4");
+    Shell("timeout 10 xdotool windowfocus --sync " + window + " key alt+F4");
     EXPECT_EQ(WaitFor(first, 30), 0);
     EXPECT_NE(Settings().find("[Physics]"), std::string::npos);
 }
