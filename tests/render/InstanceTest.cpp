@@ -2,6 +2,7 @@
 // subtrees, placement, fades, play-once animation, node matrices, culling,
 // queueing and the drawing switches handed to materials.
 #include "core/AppWindow.h"
+#include "render/scene/InstanceShadow.h"
 #include "InstanceTestSupport.h"
 #include "render/model/Object.h"
 #include "tests/core/MathsTestSupport.h"
@@ -182,10 +183,17 @@ TEST_F(InstanceTest, PlacementColourAndShadowSettings)
     EXPECT_FLOAT_EQ(c.b, 0.0f);
     EXPECT_FLOAT_EQ(c.a, 128 / 255.0f);
 
-    // Shadows cannot be made yet: no flag, no shadow, nothing to free.
+    // A shadow on a texture of the caller's (fixed mode), kept by a second
+    // call and gone with both distances 0.
     instance.SetShadow(5, 10, 0);
+    INSTANCE_SHADOW* shadow = instance.shadow;
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_TRUE(shadow->fixedMode);
+    EXPECT_TRUE(instance.flags & INSTANCE_HAS_SHADOW);
+    instance.SetShadow(1, 2, 0);
+    EXPECT_EQ(instance.shadow, shadow);
+    instance.SetShadow(0, 0, 0);
     EXPECT_EQ(instance.shadow, nullptr);
-    EXPECT_FALSE(instance.flags & INSTANCE_HAS_SHADOW);
 }
 
 TEST_F(InstanceTest, PlayOnceStopsAndRewindsAtTheEnd)
