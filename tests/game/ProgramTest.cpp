@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,6 +57,10 @@ protected:
         fs::copy_file(fs::path(KESTRIX_SOURCE_DIR) / "KESTRIX.INI", root / "install" / "KESTRIX.INI");
         // The X libraries keep a buffer of their own for the life of the process.
         std::ofstream(root / "lsan.supp") << "leak:libdbus-1.so\nleak:libX11.so\n";
+        // A window that is not viewable yet answers XGetImage with an X
+        // error, and Xlib's default handler would end the test process
+        // (leaving the program it started holding ctest's output pipe).
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         display = XOpenDisplay(nullptr);
         if (!display) SKIP_OR_FAIL("cannot open the display");
     }
@@ -111,6 +116,8 @@ protected:
     {
         pid_t pid = fork();
         if (pid == 0) {
+            // The program never outlives the test that started it.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (timed) {
                 setenv("KESTRIX_STARTUP_TIME", "1", 1);
                 if (!std::freopen((root / "stderr.txt").c_str(), "w", stderr)) _exit(102);
