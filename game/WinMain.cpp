@@ -7,11 +7,11 @@
 #include "core/FileSystem.h"
 #include "core/Memory.h"
 #include "core/SaveStorage.h"
+#include "engine/Engine.h"
 #include "input/Controller.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 #include "platform/Shell.h"
-#include "render/Engine.h"
 #include "render/Primitive.h"
 #include "render/VideoCard.h"
 

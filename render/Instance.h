@@ -1,8 +1,12 @@
 #pragma once
 // Instances and their PRS nodes: a placed, drawable copy of an entity
 // hierarchy with one node per entity, in depth-first order (node 0 is the
-// root). Only what entities, cameras and animation read of them so far;
-// building, updating and drawing instances come with the instance code.
+// root). A node carries the local transform that game code and animation
+// change and the world matrix computed from it. Once per frame an instance
+// updates its node matrices, picks its level of detail and fade from its
+// distance to the camera, culls itself and queues itself into the current
+// view, which later calls Render to draw it (render/InstanceDraw.cpp).
+#include "core/Colour.h"
 #include "core/Containers.h"
 #include "core/Matrix.h"
 #include "core/Transform.h"
@@ -56,17 +60,130 @@ public:
 // or of its target animation while it fades; 0 when none.
 float LongestAnimation(const PRS& node);
 
-// Instance flags read so far.
-constexpr uint32_t INSTANCE_ALWAYS_VISIBLE = 0x4;
+// Instance flags.
+constexpr uint32_t INSTANCE_NO_DEPTH_WRITE = 0x1;
+constexpr uint32_t INSTANCE_NO_DEPTH_TEST = 0x2;
+constexpr uint32_t INSTANCE_ALWAYS_VISIBLE = 0x4;       // culling skipped
+constexpr uint32_t INSTANCE_UNLIT = 0x8;
+constexpr uint32_t INSTANCE_UNSORTED = 0x10;            // the view's unsorted list
+constexpr uint32_t INSTANCE_FOLLOWS_CAMERA = 0x20;      // root placed relative to the camera
+constexpr uint32_t INSTANCE_TRANSPARENT = 0x40;
+constexpr uint32_t INSTANCE_RECEIVES_SHADOWS = 0x80;
+constexpr uint32_t INSTANCE_HAS_SHADOW = 0x100;
+constexpr uint32_t INSTANCE_REVERSED_CULLING = 0x800;
+constexpr uint32_t INSTANCE_NO_FOG = 0x1000;
+constexpr uint32_t INSTANCE_GLOW = 0x4000;
+constexpr uint32_t INSTANCE_LIGHTS = 0x10000000;        // light nodes register with the view
 constexpr uint32_t INSTANCE_NORMALISE_NORMALS = 0x20000000;
+constexpr uint32_t INSTANCE_HAS_EMITTER = 0x40000000;   // every node updated every frame
+
+// One level of detail: drawn from this squared camera distance on.
+struct INSTANCE_LOD {
+    int32_t entity;
+    float distanceSquared;
+};
+
+class INSTANCE_SHADOW;
 
 class INSTANCE {
 public:
-    INSTANCE() { std::strcpy(nodes.name, "INSTANCE::ChildPRS"); }
-    virtual ~INSTANCE() = default;
+    // Empty arrays and the default state.
+    INSTANCE();
+    // Clear, then the arrays go.
+    virtual ~INSTANCE();
     INSTANCE(const INSTANCE&) = delete;
     INSTANCE& operator=(const INSTANCE&) = delete;
 
+    // Sets the drawing switches that materials read and draws the hierarchy
+    // of the current level of detail (the last one in a shadow pass).
+    virtual void Render();
+    // Recomputes the world matrices of the subtree of entity from node
+    // counter on; the counter ends past the subtree. At the root it also
+    // decides the level of detail and the fade and culls the instance.
+    virtual void UpdateNodeMatrix(int entity, int& counter, const MATRIX& parent, bool force);
+    // The whole hierarchy from level 0.
+    virtual void UpdateMatrices();
+    // Queues the visible nodes of the subtree of entity into the current
+    // view: shadows, receivers, lights and the instance itself.
+    virtual void AddToView(int entity, int& counter);
+    // UpdateMatrices, then AddToView of the current level.
+    virtual void Draw();
+    // The shadow, then the play-once check.
+    virtual void PostUpdate();
+    virtual void Reserved(int unused) { (void)unused; }
+
+    // Distance 0 rebuilds the nodes from entity; a larger distance adds a
+    // level of detail drawn from that distance on (before levels of equal
+    // distance). A level must have the same hierarchy shape as level 0: one
+    // that does not, or an entity that is not in the table, is refused with
+    // a log line.
+    void AddLOD(int entity, float distance);
+    // Shadow, levels and nodes deleted; game tag 0.
+    void Clear();
+
+    // Node operations; node indices are not checked. The setters make the
+    // node use its transform again; a matrix transform is fatal.
+    void SetPos(const VECTOR& position, int node);
+    void SetRot(const VECTOR& rotation, int node);
+    void SetScale(const VECTOR& scale, int node);
+    void AddPos(const VECTOR& offset, int node);
+    void AddRot(const VECTOR& offset, int node);
+    VECTOR GetPos(int node) const;
+    VECTOR GetRot(int node) const;
+    // The physics world places bodies this way: the matrix is the world
+    // matrix and the transform is ignored until the next setter.
+    void SetMatrix(const MATRIX& matrix, int node);
+    MATRIX GetWorldMatrix(int node) const { return nodes[node]->worldMatrix; }
+    MATRIX GetMatrix(int node, bool withoutTranslation) const;
+    // Both change node and its subtree and return the first node after it.
+    int ShowNode(int node);
+    int HideNode(int node);
+    // Clears the animating flag on node and its subtree; the index after it.
+    int StopNodeAnimation(int node);
+    // The first node whose entity is named name (15 characters, any case),
+    // or -1.
+    int FindNode(const char* name) const;
+    // Switches the optional texture stages of every mesh node's materials;
+    // the materials are shared with every other instance of those meshes.
+    void EnableTextureStages(bool on);
+
+    // Packed ARGB.
+    void SetColour(uint32_t argb);
+    void SetColourVector(float r, float g, float b, float a) { colour = COLOUR(r, g, b, a); }
+    COLOUR GetColour() const { return colour; }
+    void SetFadeRange(float nearDistance, float farDistance);
+    // Either distance non-zero: a shadow (an existing one is kept); both 0:
+    // no shadow.
+    void SetShadow(float nearDistance, float farDistance, int textureSlot);
+
+    void SetAnimation(int entity, float blendDuration);
+    void SetAnimationTime(float seconds);
+    void Animate(float seconds, bool force);
+    float GetAnimationTime(int node) const;
+    float GetMaxTime() const;
+
+    // Sets the node's world matrix as the device's world transform.
+    void SetWorldTransform(int node);
+
     uint32_t flags = INSTANCE_NORMALISE_NORMALS;
+    int32_t currentLOD = -1;
+    ARRAY<INSTANCE_LOD*> lods;
     ARRAY<PRS*> nodes;
+    INSTANCE_SHADOW* shadow = nullptr;
+    float fade = 0.0f;
+    float fadeNearSquared = 3.4028235e38f;
+    float fadeFarSquared = 3.4028235e38f;
+    COLOUR colour = {1, 1, 1, 1};
+    uint8_t playOnceMode = 0;
+    uint16_t playOnceFlags = 0;
+    int32_t gameTag = 0;
+    int32_t collisionKind = 0;
+
+private:
+    void BuildNodes(int entity, int depth);
+    // The index after the subtree of node; never past the node count.
+    int SubtreeEnd(int node) const;
+    int SetSubtreeFlags(int node, uint32_t set, uint32_t clear);
+    void ChooseDetailAndFade(float distanceSquared);
+    PRS* Placeable(int node);
 };
