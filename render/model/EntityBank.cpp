@@ -9,6 +9,7 @@
 #include "render/Texture.h"
 #include "render/VBuffer.h"
 #include "render/VideoCard.h"
+#include "render/effects/Emitter.h"
 #include "render/model/Object.h"
 #include "render/model/SpatialTree.h"
 
@@ -176,6 +177,7 @@ void ENTITY_BANK::BuildEntities()
         case ENTITY_BONE: entity = new BONE(main, record); break;
         case ENTITY_CAMERA: entity = new CAMERA(&main, record); break;
         case ENTITY_LIGHT: entity = new LIGHT(&main, record); break;
+        case ENTITY_EMITTER: entity = new EMITTER(&main, record, firstMaterial, materialCount); break;
         default:
             // Height maps and emitters: the common entity part.
             entity = new ENTITY(&main, record);
