@@ -20,6 +20,7 @@ protected:
         bank.DeleteEmitters();
         bank.FreeData();
         sprites.Release();
+        FreeEntities(); // the next test finds an empty table
         sprite_test::SpriteTest::TearDown();
     }
 
