@@ -152,9 +152,10 @@ PRS* EMITTER::CreatePRS()
     return new EMITTER_INST(this);
 }
 
-int EMITTER::SpriteTexture(int index) const
+int EMITTER::SpriteTexture(int64_t index) const
 {
-    const SPRITE* sprite = spriteBank ? spriteBank->GetSprite(index) : nullptr;
+    if (index < 0 || index > INT32_MAX) return -1;
+    const SPRITE* sprite = spriteBank ? spriteBank->GetSprite(int(index)) : nullptr;
     return sprite ? sprite->texture : -1;
 }
 
@@ -163,10 +164,11 @@ int EMITTER::AnimatedTexture(float age) const
     // No sprites to choose from: nothing to draw (and nothing to divide by).
     if (spriteCount <= 0) return -1;
     float frames = std::trunc(spriteRate * age);
-    int frame;
-    if (flags & EMITTER_SPRITES_LOOP) frame = int(std::fmod(frames, float(spriteCount)));
-    else frame = int(Clamp(frames, 0.0f, float(spriteCount - 1)));
-    return SpriteTexture(firstSprite + frame);
+    if (!std::isfinite(frames)) return -1;
+    int64_t frame;
+    if (flags & EMITTER_SPRITES_LOOP) frame = int64_t(std::fmod(frames, float(spriteCount)));
+    else frame = int64_t(Clamp(frames, 0.0f, float(spriteCount - 1)));
+    return SpriteTexture(int64_t(firstSprite) + frame);
 }
 
 int EMITTER::MaterialTexture() const
@@ -189,8 +191,9 @@ float EMITTER::FadedAlpha(float A, float age) const
     float a = A;
     if (age < alphaFadeIn) a = A * age / alphaFadeIn;
     else if (age > lifetime - alphaFadeOut) a = A * (lifetime - age) / alphaFadeOut;
-    // An opacity above 1 would wrap the alpha byte.
-    return Clamp(a, 0.0f, 1.0f);
+    // An opacity above 1 would wrap the alpha byte; a NaN one has no byte.
+    if (!(a > 0)) return 0;
+    return a < 1 ? a : 1;
 }
 
 // ---- EMITTER_INST --------------------------------------------------------------
@@ -313,8 +316,8 @@ void EMITTER_INST::Birth(const EMITTER& e, PARTICLE& p, const MATRIX& world, con
     p.trailU = 0;
 
     if (e.spriteBank) {
-        int index = e.firstSprite;
-        if (e.spriteMode == SPRITE_AT_RANDOM) index += int(std::trunc(RandomGenerator.Unit() * float(e.spriteCount)));
+        int64_t index = e.firstSprite;
+        if (e.spriteMode == SPRITE_AT_RANDOM) index += int64_t(std::trunc(RandomGenerator.Unit() * float(e.spriteCount)));
         p.texture = e.spriteCount > 0 ? e.SpriteTexture(index) : -1;
     } else {
         p.texture = e.MaterialTexture();

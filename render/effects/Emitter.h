@@ -97,7 +97,7 @@ public:
 
     // The texture slot of sprite index of the sprite bank, -1 when it is
     // not one of the bank's sprites.
-    int SpriteTexture(int index) const;
+    int SpriteTexture(int64_t index) const;
     // The texture a particle shows at age with the sprites animated by age.
     int AnimatedTexture(float age) const;
     // The first texture stage's texture of the material, -1 when none.
