@@ -10,6 +10,7 @@
 #include "render/VBuffer.h"
 #include "render/VideoCard.h"
 #include "render/effects/Emitter.h"
+#include "render/effects/HeightMap.h"
 #include "render/model/Object.h"
 #include "render/model/SpatialTree.h"
 
@@ -178,6 +179,7 @@ void ENTITY_BANK::BuildEntities()
         case ENTITY_CAMERA: entity = new CAMERA(&main, record); break;
         case ENTITY_LIGHT: entity = new LIGHT(&main, record); break;
         case ENTITY_EMITTER: entity = new EMITTER(&main, record, firstMaterial, materialCount); break;
+        case ENTITY_HEIGHTMAP: entity = new HEIGHTMAP(&main, record, firstMaterial, materialCount); break;
         default:
             // Height maps and emitters: the common entity part.
             entity = new ENTITY(&main, record);
