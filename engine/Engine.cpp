@@ -13,6 +13,7 @@
 #include "render/Material.h"
 #include "render/Primitive.h"
 #include "render/VideoCard.h"
+#include "render/effects/Stream.h"
 
 #include <algorithm>
 
@@ -118,6 +119,7 @@ void GraphicsInit()
 void GraphicsShutdown()
 {
     ShutdownControllers();
+    StreamManager.Shutdown(); // before anything its thread could touch goes
     FreeMaterials();
     FreeEntities();
     PrimBuffer.Free();
@@ -135,5 +137,6 @@ void EngineShutdown()
     DeleteAndClear(ConfigSys);
     DeleteAndClear(ConfigPhysics); // writes the section back
     MemoryTracker.Shutdown();
+    StreamManager.Shutdown();
     platform::CoUninitialize();
 }

@@ -11,6 +11,7 @@
 #include "render/VideoCard.h"
 #include "render/effects/Emitter.h"
 #include "render/effects/HeightMap.h"
+#include "render/effects/Stream.h"
 #include "render/model/Object.h"
 #include "render/model/SpatialTree.h"
 
@@ -64,6 +65,7 @@ void ENTITY_BANK::FreeFileData()
 
 void ENTITY_BANK::Free()
 {
+    StreamManager.RemoveBank(this);
     DeleteSlots(EntityArray, firstEntity, entityCount);
     DeleteSlots(MaterialArray, firstMaterial, materialCount);
     for (VIDEO_CARD* card : VideoCards) {
