@@ -254,6 +254,43 @@ TEST_F(EmitterTest, ATrailWithoutDriftIsItsHeadAloneAndDiesOut)
     EXPECT_EQ(Live(), 0);
 }
 
+TEST_F(EmitterTest, TrailsDrawOneCameraFacingQuadPerSegment)
+{
+    EMITTER& e = Make();
+    UseSprites(1);
+    e.mode = EMITTER_TRAILS;
+    e.spawnInterval = 1;
+    e.drift = VECTOR(0, 1, 0);
+    EMITTER_INST& node = Node();
+    node.Update(1.5f, At(0, 0, 0));
+    ASSERT_EQ(node.particles[0].link, 1);
+    // A vertical trail 10 units ahead of the camera at the origin, head on top.
+    for (int i = 0; i < 3; ++i) {
+        node.particles[i].position = VECTOR(0, 2.0f - float(i), 10);
+        node.particles[i].age = 1;
+    }
+    e.Render(instance.get(), 0);
+    std::vector<sprite_test::FILED> quads = Filed(PRIM_TEXTURED_3D);
+    ASSERT_EQ(quads.size(), 2u);
+    // Filing order is the view's business: the head's segment starts at u 0.
+    if (quads[0].vertices.at(0).u != 0) std::swap(quads[0], quads[1]);
+    // The side is across the trail and the view: x. Half the size each way.
+    const auto& v = quads[0].vertices;
+    ASSERT_EQ(v.size(), 6u);
+    struct { float x, y, u, v; } want[6] = {
+        {0.1f, 2, 0, 0}, {-0.1f, 2, 0, 1}, {0.1f, 1, 0.5f, 0}, {-0.1f, 2, 0, 1}, {-0.1f, 1, 0.5f, 1}, {0.1f, 1, 0.5f, 0},
+    };
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_NEAR(v[k].x, want[k].x, 1e-5f) << k;
+        EXPECT_NEAR(v[k].y, want[k].y, 1e-5f) << k;
+        EXPECT_EQ(v[k].u, want[k].u) << k;
+        EXPECT_EQ(v[k].v, want[k].v) << k;
+    }
+    // The tail has no link: it keeps the side its leader gave it.
+    EXPECT_NEAR(quads[1].vertices[4].x, -0.1f, 1e-5f);
+    EXPECT_EQ(quads[1].vertices[4].u, 1.0f);
+}
+
 TEST_F(EmitterTest, SpritesAnimateByAgeLoopingOrStoppingOnTheLast)
 {
     Make();
