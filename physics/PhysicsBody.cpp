@@ -54,6 +54,16 @@ void StandAlongY(dGeomID shape)
 
 VECTOR Zero() { return VECTOR(0, 0, 0); }
 
+// Radius and length of a capsule or a cylinder.
+struct STANDING {
+    dReal radius = 0, length = 0;
+    explicit STANDING(dGeomID shape)
+    {
+        if (dGeomGetClass(shape) == dCapsuleClass) dGeomCapsuleGetParams(shape, &radius, &length);
+        else dGeomCylinderGetParams(shape, &radius, &length);
+    }
+};
+
 } // namespace
 
 PHYSICS_BODY::PHYSICS_BODY(PHYSICS_OBJECT* owner_) : owner(owner_)
@@ -89,7 +99,12 @@ void PHYSICS_BODY::NeedBody(const char* noBodyText) const
     if (!body) FatalError("%s", noBodyText);
 }
 
-void PHYSICS_BODY::DebugDraw() {}
+// The geom first, then the body; the shapes that draw override the two.
+void PHYSICS_BODY::DebugDraw()
+{
+    DebugDrawGeom();
+    DebugDrawBody();
+}
 void PHYSICS_BODY::DebugDrawBody() {}
 void PHYSICS_BODY::DebugDrawGeom() {}
 void PHYSICS_BODY::SetMass(float) {}
@@ -288,12 +303,6 @@ PHYSICS_BODY_SPHERE::PHYSICS_BODY_SPHERE(PHYSICS_WORLD& world, PHYSICS_OBJECT* o
 
 float PHYSICS_BODY_SPHERE::Radius() const { return ode::Float(dGeomSphereGetRadius(shape)); }
 
-void PHYSICS_BODY_SPHERE::DebugDraw()
-{
-    DebugDrawGeom();
-    DebugDrawBody();
-}
-
 void PHYSICS_BODY_SPHERE::SetMass(float total)
 {
     NeedBody("PHYSICS_BODY_SPHERE::SetMass, no Body present");
@@ -316,12 +325,6 @@ VECTOR PHYSICS_BODY_BOX::Lengths() const
     dVector3 lengths;
     dGeomBoxGetLengths(shape, lengths);
     return ode::ToVector(lengths);
-}
-
-void PHYSICS_BODY_BOX::DebugDraw()
-{
-    DebugDrawGeom();
-    DebugDrawBody();
 }
 
 void PHYSICS_BODY_BOX::SetMass(float total)
@@ -349,32 +352,14 @@ PHYSICS_BODY_CAPSULE::PHYSICS_BODY_CAPSULE(PHYSICS_WORLD& world, PHYSICS_OBJECT*
     Attach(world, capsule);
 }
 
-float PHYSICS_BODY_CAPSULE::Radius() const
-{
-    dReal radius, length;
-    dGeomCapsuleGetParams(shape, &radius, &length);
-    return ode::Float(radius);
-}
-
-float PHYSICS_BODY_CAPSULE::Length() const
-{
-    dReal radius, length;
-    dGeomCapsuleGetParams(shape, &radius, &length);
-    return ode::Float(length);
-}
-
-void PHYSICS_BODY_CAPSULE::DebugDraw()
-{
-    DebugDrawGeom();
-    DebugDrawBody();
-}
+float PHYSICS_BODY_CAPSULE::Radius() const { return ode::Float(STANDING(shape).radius); }
+float PHYSICS_BODY_CAPSULE::Length() const { return ode::Float(STANDING(shape).length); }
 
 void PHYSICS_BODY_CAPSULE::SetMass(float total)
 {
     NeedBody("PHYSICS_BODY_CAPSULE::SetMass, no Body present");
-    dReal radius, length;
-    dGeomCapsuleGetParams(shape, &radius, &length);
-    dMassSetCapsuleTotal(&mass, ode::Real(total), 2, radius, length);
+    STANDING standing(shape);
+    dMassSetCapsuleTotal(&mass, ode::Real(total), 2, standing.radius, standing.length);
     dBodySetMass(body, &mass);
 }
 
@@ -393,32 +378,14 @@ PHYSICS_BODY_CYLINDER::PHYSICS_BODY_CYLINDER(PHYSICS_WORLD& world, PHYSICS_OBJEC
     Attach(world, cylinder);
 }
 
-float PHYSICS_BODY_CYLINDER::Radius() const
-{
-    dReal radius, length;
-    dGeomCylinderGetParams(shape, &radius, &length);
-    return ode::Float(radius);
-}
-
-float PHYSICS_BODY_CYLINDER::Length() const
-{
-    dReal radius, length;
-    dGeomCylinderGetParams(shape, &radius, &length);
-    return ode::Float(length);
-}
-
-void PHYSICS_BODY_CYLINDER::DebugDraw()
-{
-    DebugDrawGeom();
-    DebugDrawBody();
-}
+float PHYSICS_BODY_CYLINDER::Radius() const { return ode::Float(STANDING(shape).radius); }
+float PHYSICS_BODY_CYLINDER::Length() const { return ode::Float(STANDING(shape).length); }
 
 void PHYSICS_BODY_CYLINDER::SetMass(float total)
 {
     NeedBody("PHYSICS_BODY_CYLINDER::SetMass, no Body present");
-    dReal radius, length;
-    dGeomCylinderGetParams(shape, &radius, &length);
-    dMassSetCylinderTotal(&mass, ode::Real(total), 2, radius, length);
+    STANDING standing(shape);
+    dMassSetCylinderTotal(&mass, ode::Real(total), 2, standing.radius, standing.length);
     dBodySetMass(body, &mass);
 }
 

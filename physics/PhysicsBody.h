@@ -95,7 +95,6 @@ protected:
 class PHYSICS_BODY_SPHERE : public PHYSICS_BODY {
 public:
     PHYSICS_BODY_SPHERE(PHYSICS_WORLD& world, PHYSICS_OBJECT* owner, float radius);
-    void DebugDraw() override;
     void SetMass(float total) override;
     float GetCollisionGeomHeight() override;
     float Radius() const;
@@ -104,7 +103,6 @@ public:
 class PHYSICS_BODY_BOX : public PHYSICS_BODY {
 public:
     PHYSICS_BODY_BOX(PHYSICS_WORLD& world, PHYSICS_OBJECT* owner, float x, float y, float z);
-    void DebugDraw() override;
     void SetMass(float total) override;
     float GetCollisionGeomHeight() override;
     VECTOR Lengths() const;
@@ -114,7 +112,6 @@ public:
 class PHYSICS_BODY_CAPSULE : public PHYSICS_BODY {
 public:
     PHYSICS_BODY_CAPSULE(PHYSICS_WORLD& world, PHYSICS_OBJECT* owner, float x, float y, float z);
-    void DebugDraw() override;
     void SetMass(float total) override;
     float GetCollisionGeomHeight() override;
     float Radius() const;
@@ -125,7 +122,6 @@ public:
 class PHYSICS_BODY_CYLINDER : public PHYSICS_BODY {
 public:
     PHYSICS_BODY_CYLINDER(PHYSICS_WORLD& world, PHYSICS_OBJECT* owner, float x, float y, float z);
-    void DebugDraw() override;
     void SetMass(float total) override;
     float GetCollisionGeomHeight() override;
     float Radius() const;
@@ -138,6 +134,8 @@ class PHYSICS_BODY_TRIMESH : public PHYSICS_BODY {
 public:
     PHYSICS_BODY_TRIMESH(PHYSICS_WORLD& world, PHYSICS_OBJECT* owner, const SPATIALTREE* tree);
     ~PHYSICS_BODY_TRIMESH() override;
+    // Draws nothing.
+    void DebugDraw() override;
     // A mesh has no mass of its own: nothing reaches ODE.
     void SetMass(float total) override;
     float GetCollisionGeomHeight() override;

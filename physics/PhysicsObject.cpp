@@ -12,6 +12,13 @@ bool Animated(const ENTITY* entity)
     return entity && entity->tracks && entity->trackCount > 0;
 }
 
+ENTITY* RootOf(const INSTANCE* instance)
+{
+    if (!instance || instance->nodes.count < 1) return nullptr;
+    int entity = instance->nodes[0]->entity;
+    return entity >= 0 && entity < EntityArray.count ? EntityArray[entity] : nullptr;
+}
+
 } // namespace
 
 PHYSICS_OBJECT::PHYSICS_OBJECT(PHYSICS_WORLD& world, INSTANCE* instance_) : instance(instance_)
@@ -28,10 +35,7 @@ PHYSICS_OBJECT::~PHYSICS_OBJECT()
 
 ENTITY* PHYSICS_OBJECT::RootEntity() const
 {
-    if (!instance || instance->nodes.count < 1) return nullptr;
-    int entity = instance->nodes[0]->entity;
-    if (entity < 0 || entity >= EntityArray.count) return nullptr;
-    return EntityArray[entity];
+    return RootOf(instance);
 }
 
 void PHYSICS_OBJECT::SetTransform(const MATRIX& m)
@@ -62,19 +66,16 @@ void PHYSICS_OBJECT::StoreStartTransform()
 void PHYSICS_OBJECT::CopyInstanceToBodies()
 {
     if (!instance || instance->nodes.count < 1) return;
-    const PRS* root = instance->nodes[0];
     for (int i = 0; i < bodies.count; ++i) {
         PHYSICS_BODY* body = bodies[i];
         if (!Animated(body->GetEntity())) continue;
-        if (root->flags & PRS_WORLD_GIVEN) {
-            body->SetPositionFromMatrix(root->worldMatrix);
-            body->SetRotationFromMatrix(root->worldMatrix);
+        if (instance->IsMatrixDriven(0)) {
+            MATRIX m = instance->GetMatrix(0);
+            body->SetPositionFromMatrix(m);
+            body->SetRotationFromMatrix(m);
         } else {
-            VECTOR position, rotation;
-            root->transform.GetPos(position);
-            root->transform.GetRot(rotation);
-            body->SetPosition(position);
-            body->SetRotation(rotation);
+            body->SetPosition(instance->GetPos(0));
+            body->SetRotation(instance->GetRot(0));
         }
     }
 }
@@ -91,9 +92,7 @@ void PHYSICS_OBJECT::CopyBodiesToInstance()
         PHYSICS_BODY* body = bodies[i];
         if (Animated(body->GetEntity())) continue;
         if (body->part < 0 || body->part >= instance->nodes.count) continue;
-        PRS* node = instance->nodes[body->part];
-        node->worldMatrix = body->GetMatrix();
-        node->flags |= PRS_WORLD_GIVEN | PRS_DIRTY;
+        instance->SetMatrix(body->GetMatrix(), body->part);
     }
 }
 
@@ -187,9 +186,7 @@ PHYSICS_OBJECT* PHYSICS_WORLD::AddInstance(INSTANCE* instance, ENTITY* shapeSour
 {
     RemoveObject(FindObject(instance));
     if (!instance || instance->nodes.count < 1) return nullptr;
-    PRS* rootNode = instance->nodes[0];
-    ENTITY* root = rootNode->entity >= 0 && rootNode->entity < EntityArray.count ? EntityArray[rootNode->entity]
-                                                                                 : nullptr;
+    ENTITY* root = RootOf(instance);
     if (!root || root->collisionType == COLLISION_NONE) return nullptr;
     if (root->collisionType < COLLISION_TRIMESH || root->collisionType > COLLISION_CYLINDER)
         FatalError("PHYSICS_WORLD::AddInstance, Unknown collision type %d", root->collisionType);
@@ -204,14 +201,8 @@ PHYSICS_OBJECT* PHYSICS_WORLD::AddInstance(INSTANCE* instance, ENTITY* shapeSour
         SetAutoDisable(body->body);
     }
 
-    if (rootNode->flags & PRS_WORLD_GIVEN) {
-        object->SetTransform(rootNode->worldMatrix);
-    } else {
-        VECTOR position, rotation;
-        rootNode->transform.GetPos(position);
-        rootNode->transform.GetRot(rotation);
-        object->SetPositionRotation(position, rotation);
-    }
+    if (instance->IsMatrixDriven(0)) object->SetTransform(instance->GetMatrix(0));
+    else object->SetPositionRotation(instance->GetPos(0), instance->GetRot(0));
     object->StoreStartTransform();
     return object;
 }

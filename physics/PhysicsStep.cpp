@@ -109,7 +109,10 @@ void Report(PHYSICS_CONTACT& record, const PHYSICS_BODY* self, const PHYSICS_BOD
     record.otherPart = other->part;
     record.otherInstance = other->GetInstance();
     record.point = point;
-    record.plane.Set(point, normal);
+    // ODE's contact normals are unit length already: no normalising here.
+    record.plane.point = point;
+    record.plane.normal = normal;
+    record.plane.normal.w = -normal.Dot(point);
     record.normalVelocity = normal * normal.Dot(selfVelocity - otherVelocity);
     if (PHYSICS_CONTACT_CALLBACK callback = PhysicsWorld.PhysicsContactCallback)
         callback(self->GetInstance(), self->part, other->GetInstance(), other->part, &record);
@@ -126,15 +129,20 @@ void PhysicsNearCallback(void* data, dGeomID o1, dGeomID o2)
     auto* b1 = static_cast<PHYSICS_BODY*>(dGeomGetData(o1));
     auto* b2 = static_cast<PHYSICS_BODY*>(dGeomGetData(o2));
     if (b1->owner->collisionMask & b2->owner->collisionMask) return;
+    if (BothAsleep(b1, b2)) return;
     const ENTITY* e1 = b1->GetEntity();
     const ENTITY* e2 = b2->GetEntity();
-    if (BothAsleep(b1, b2)) return;
 
-    dContact contacts[MaxContactsPerPair] = {};
+    // dCollide fills the geom part of the records it uses; the rest of each
+    // is zeroed before use (ODE's record has grown fields we do not set).
+    // Zeroing all twenty up front would cost more than the whole callback.
+    dContact contacts[MaxContactsPerPair];
     int n = dCollide(o1, o2, MaxContactsPerPair, &contacts[0].geom, sizeof(dContact));
     PHYSICS_WORLD& world = PhysicsWorld;
     for (int i = 0; i < n; ++i) {
         dContact& contact = contacts[i];
+        contact.surface = dSurfaceParameters{};
+        contact.fdir1[0] = contact.fdir1[1] = contact.fdir1[2] = contact.fdir1[3] = 0;
         PHYSICS_CONTACT record;
         record.noJoint = NoJoint(e1) || NoJoint(e2);
         record.contact = &contact;

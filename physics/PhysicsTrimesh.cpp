@@ -29,6 +29,7 @@ PHYSICS_BODY_TRIMESH::~PHYSICS_BODY_TRIMESH()
     if (meshData) dGeomTriMeshDataDestroy(meshData);
 }
 
+void PHYSICS_BODY_TRIMESH::DebugDraw() {}
 void PHYSICS_BODY_TRIMESH::SetMass(float) {}
 
 float PHYSICS_BODY_TRIMESH::GetCollisionGeomHeight()

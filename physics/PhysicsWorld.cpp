@@ -136,6 +136,7 @@ void PHYSICS_WORLD::DeleteObjects()
 
 void PHYSICS_WORLD::AbandonOde()
 {
+    if (!world && !space && !contactGroup) return;
     if (AbandonedCount < MaxAbandoned) {
         Abandoned[AbandonedCount * 3] = world;
         Abandoned[AbandonedCount * 3 + 1] = space;
@@ -197,7 +198,6 @@ void PhysicsInit()
         OdeOpen = true;
     }
     PhysicsWorld.Init();
-    InstallOdeHooks();
     dRandSetSeed(OdeRandomSeed);
 }
 

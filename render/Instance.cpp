@@ -117,7 +117,7 @@ void INSTANCE::AddLOD(int entity, float distance)
         auto* object = static_cast<OBJECT*>(root);
         playOnceMode = object->playOnceMode;
         playOnceFlags = object->playOnceFlags;
-        if (playOnceMode == 1) StopNodeAnimation(0);
+        if (playOnceMode == 1) StopAnimating(0);
     }
 }
 
@@ -240,7 +240,7 @@ int INSTANCE::HideNode(int node)
     return SetSubtreeFlags(node, PRS_HIDDEN, 0);
 }
 
-int INSTANCE::StopNodeAnimation(int node)
+int INSTANCE::StopAnimating(int node)
 {
     return SetSubtreeFlags(node, 0, PRS_ANIMATING);
 }

@@ -12,7 +12,6 @@
 #include "core/Transform.h"
 
 #include <cstdint>
-#include <cstring>
 
 // PRS node flags.
 constexpr uint32_t PRS_WORLD_GIVEN = 0x1;   // the world matrix is set directly; the transform is not used
@@ -133,13 +132,14 @@ public:
     // The physics world places bodies this way: the matrix is the world
     // matrix and the transform is ignored until the next setter.
     void SetMatrix(const MATRIX& matrix, int node);
+    bool IsMatrixDriven(int node) const { return (nodes[node]->flags & PRS_WORLD_GIVEN) != 0; }
     MATRIX GetWorldMatrix(int node) const { return nodes[node]->worldMatrix; }
-    MATRIX GetMatrix(int node, bool withoutTranslation) const;
+    MATRIX GetMatrix(int node, bool withoutTranslation = false) const;
     // Both change node and its subtree and return the first node after it.
     int ShowNode(int node);
     int HideNode(int node);
     // Clears the animating flag on node and its subtree; the index after it.
-    int StopNodeAnimation(int node);
+    int StopAnimating(int node);
     // The first node whose entity is named name (15 characters, any case),
     // or -1.
     int FindNode(const char* name) const;
@@ -158,7 +158,7 @@ public:
 
     void SetAnimation(int entity, float blendDuration);
     void SetAnimationTime(float seconds);
-    void Animate(float seconds, bool force);
+    void Animate(float seconds, bool force = false);
     float GetAnimationTime(int node) const;
     float GetMaxTime() const;
 
@@ -170,7 +170,7 @@ public:
     ARRAY<INSTANCE_LOD*> lods;
     ARRAY<PRS*> nodes;
     INSTANCE_SHADOW* shadow = nullptr;
-    float fade = 0.0f;
+    float fade = 1.0f; // this frame's fade factor
     float fadeNearSquared = 3.4028235e38f;
     float fadeFarSquared = 3.4028235e38f;
     COLOUR colour = {1, 1, 1, 1};

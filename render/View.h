@@ -99,8 +99,8 @@ public:
     virtual void Add(INSTANCE* instance, float depth);
     // Draws the lists; only while the current view has a camera.
     virtual void RenderLists();
-    // Files a light (at most eight, by kind) and draws its glare. The view
-    // must have a camera.
+    // Files a light (at most eight, by kind) and draws its glare (only with
+    // a camera).
     void AddLight(LIGHT* light);
     // Queues the effect into the current view; nothing without one.
     static void AddViewEffect(VIEW_EFFECT* effect);

@@ -12,6 +12,7 @@
 #include "render/View.h"
 #include "render/ViewEffect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -28,23 +29,27 @@ template <typename RECORD> void MoveLastTo(ARRAY<RECORD*>& list, int at)
 }
 
 // Near to far: before the first record at least as far (equal depths: the
-// new record first).
+// new record first). The list is sorted, so the place is found by halving.
 void InsertAscending(ARRAY<VIEW_ITEM*>& list, VIEW_ITEM* item)
 {
-    int at = 0;
-    while (at < list.count && list[at]->depth < item->depth) ++at;
+    float d = item->depth;
+    VIEW_ITEM** at =
+        std::partition_point(list.items, list.items + list.count, [d](const VIEW_ITEM* r) { return r->depth < d; });
+    int index = int(at - list.items);
     list.Add(item);
-    MoveLastTo(list, at);
+    MoveLastTo(list, index);
 }
 
 // Far to near: before the first record at most as far (equal depths: the
 // new record first).
 void InsertDescending(ARRAY<VIEW_ITEM*>& list, VIEW_ITEM* item)
 {
-    int at = 0;
-    while (at < list.count && list[at]->depth > item->depth) ++at;
+    float d = item->depth;
+    VIEW_ITEM** at =
+        std::partition_point(list.items, list.items + list.count, [d](const VIEW_ITEM* r) { return r->depth > d; });
+    int index = int(at - list.items);
     list.Add(item);
-    MoveLastTo(list, at);
+    MoveLastTo(list, index);
 }
 
 int LightKey(const LIGHT* light)
@@ -178,9 +183,8 @@ void VIEW::Add(INSTANCE* instance, float depth)
 
 void VIEW::AddLight(LIGHT* light)
 {
-    // A light of no device type cannot be set on the device, and without a
-    // camera there is nothing to measure the glare against.
-    if (!light->HasDeviceType() || !camera) return;
+    // A light of no device type cannot be set on the device.
+    if (!light->HasDeviceType()) return;
     int key = LightKey(light);
     int at = 0;
     while (at < lightList.count && lightList[at]->priority >= key) ++at;
@@ -196,7 +200,8 @@ void VIEW::AddLight(LIGHT* light)
     if (lightList.count > MAX_VIEW_LIGHTS) lightList.DeleteRange(lightList.count - 1, 1);
     if (!SunLight && light->light.Type == D3DLIGHT_DIRECTIONAL) SunLight = light;
 
-    if (light->flags & LIGHT_GLARE) {
+    // Without a camera there is nothing to measure the glare against.
+    if ((light->flags & LIGHT_GLARE) && camera) {
         float f = GlareFactor(light, camera);
         if (f > 0) DrawGlare(light, f);
     }
@@ -371,7 +376,10 @@ void VIEW::GlowPrePass()
     constexpr uint32_t CLEAR_ALL = VIEW_CLEAR_TARGET | VIEW_CLEAR_DEPTH | VIEW_CLEAR_STENCIL;
 
     // 2-3. A = 0.7 × the source plus the feedback share of A's last frame.
-    start(glowTargetA, VIEW_CLEAR_TARGET);
+    // Depth and stencil are cleared too: a target's depth buffer holds
+    // nothing defined before its first clear, and some devices then drop
+    // the quads drawn over it.
+    start(glowTargetA, CLEAR_ALL);
     t.DrawTextureQuad(glowTargetB, 0, 0, 0.7f, 0, 14);
     t.DrawTextureQuad(glowTargetA, 0, 0, glowFeedbackAlpha, 2, 13);
     t.Render(true);

@@ -23,15 +23,21 @@ TEST_F(PhysicsObjectTest, ABodyIsPlacedByTheRootNodeAndStartsAsleep)
     MATRIX m;
     ExpectMatrix(byParts->GetMatrix(m, 0), expected, "by position and rotation");
     ExpectMatrix(byParts->startTransform, expected, "start transform");
-    EXPECT_FALSE(dBodyIsEnabled(byParts->bodies[0]->body));
+    dBodyID body = byParts->bodies[0]->body;
+    EXPECT_FALSE(dBodyIsEnabled(body));
     EXPECT_EQ(byParts->bodies[0]->part, 0);
+    // It goes back to sleep after 20 steps and a quarter of a second below 0.05.
+    EXPECT_EQ(dBodyGetAutoDisableFlag(body), 1);
+    EXPECT_NEAR(dBodyGetAutoDisableLinearThreshold(body), 0.05, 1e-7);
+    EXPECT_NEAR(dBodyGetAutoDisableAngularThreshold(body), 0.05, 1e-7);
+    EXPECT_EQ(dBodyGetAutoDisableSteps(body), 20);
+    EXPECT_NEAR(dBodyGetAutoDisableTime(body), 0.25, 1e-7);
     EXPECT_EQ(byParts->collisionMask, 0u);
 
     INSTANCE* instance = Place(AddEntity(Sized(COLLISION_BOX, 1, 1, 1)), VECTOR());
     MATRIX given;
     given.ComposeZXY(VECTOR(1, 0, 0.5f), VECTOR(1, 1, 1), VECTOR(-4, 0, 2));
-    instance->nodes[0]->worldMatrix = given;
-    instance->nodes[0]->flags |= PRS_WORLD_GIVEN;
+    instance->SetMatrix(given, 0);
     PHYSICS_OBJECT* byMatrix = PhysicsWorld.AddInstance(instance);
     ExpectMatrix(byMatrix->GetMatrix(m, 0), given, "by matrix");
     ExpectMatrix(byMatrix->startTransform, given, "start transform by matrix");
@@ -66,7 +72,7 @@ TEST_F(PhysicsObjectTest, InstancesFollowTheirBodiesAndAnimatedBodiesFollowTheir
     PHYSICS_OBJECT* platform = Add(platformShape, VECTOR(0, 0, 0));
 
     // The animation moves the platform's instance; the game frame follows.
-    platform->instance->nodes[0]->transform.SetPos(VECTOR(0, 1.5f, -2));
+    platform->instance->SetPos(VECTOR(0, 1.5f, -2), 0);
     PhysicsWorld.Update(0.1f);
 
     PRS* ballNode = ball->instance->nodes[0];
@@ -84,8 +90,7 @@ TEST_F(PhysicsObjectTest, InstancesFollowTheirBodiesAndAnimatedBodiesFollowTheir
     // A matrix-driven animated root hands over its matrix.
     MATRIX lifted;
     lifted.Translation(VECTOR(3, 4, 5));
-    platform->instance->nodes[0]->worldMatrix = lifted;
-    platform->instance->nodes[0]->flags |= PRS_WORLD_GIVEN;
+    platform->instance->SetMatrix(lifted, 0);
     PhysicsWorld.Update(0.01f);
     EXPECT_EQ(platform->GetPosition(at, 0).x, 3);
 }

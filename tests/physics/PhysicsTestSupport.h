@@ -120,11 +120,9 @@ protected:
     INSTANCE* Place(int entity, const VECTOR& position, const VECTOR& rotation = VECTOR(0, 0, 0))
     {
         auto* instance = new INSTANCE();
-        auto* node = new PRS();
-        node->entity = entity;
-        node->transform.SetPos(position);
-        node->transform.SetRot(rotation);
-        instance->nodes.Add(node);
+        instance->AddLOD(entity, 0);
+        instance->SetPos(position, 0);
+        instance->SetRot(rotation, 0);
         instances.push_back(instance);
         return instance;
     }

@@ -220,13 +220,14 @@ TEST_F(ViewListsTest, GlareFromTheAngleToTheLight)
     EXPECT_EQ(GlarePrims(), 0);
     view.Render();
 
-    // A view without a camera files no lights at all.
+    // A view without a camera files the light but draws no glare.
     VIEW bare;
     bare.SetRenderTarget(0, 0);
     bare.Begin();
     sun->flags = LIGHT_GLARE;
     bare.AddLight(sun);
-    EXPECT_EQ(bare.lightList.count, 0);
+    EXPECT_EQ(bare.lightList.count, 1);
+    EXPECT_EQ(bare.primitives.Head(15, PRIM_TRIANGLES_2D), nullptr);
     bare.Render();
 }
 
