@@ -3,6 +3,7 @@
 // which hands every step to the main thread's frame presentation.
 #include "core/FileHandle.h"
 #include "core/Thread.h"
+#include "fixtures/ModelBank.h"
 #include "fixtures/TextureRecords.h"
 #include "render/Entity.h"
 #include "render/Texture.h"
@@ -141,6 +142,18 @@ TEST_F(StreamTest, RequestsAreQueuedOnceAndMeshesAskForTheirTextures)
     EXPECT_TRUE(StreamManager.Step());
     EXPECT_EQ(StreamManager.QueuedEntities(), 0);
     EXPECT_EQ(mesh[0]->streams, 0);
+}
+
+TEST_F(StreamTest, RequestingABanksMeshRequestsTheTexturesOfItsMaterials)
+{
+    Write("bank.3df", fixtures::WriteModelBank(fixtures::EveryTypeBank()));
+    ENTITY_BANK bank;
+    bank.Load("bank.3df", false);
+    bank.Build();
+    StreamManager.RequestEntity(bank.firstEntity + 1); // "Quad": materials "Red" and "Blue"
+    EXPECT_EQ(StreamManager.QueuedTextures(), 2);      // their stages' textures 1 and 0
+    StreamManager.Shutdown();
+    bank.Free();
 }
 
 TEST_F(StreamTest, OneItemPerStepOldestRequestFirstAndLoadedOnesOnlyStamped)
