@@ -338,6 +338,46 @@ TEST_F(EmitterTest, PointSpritesFadeInAndOutAndNeverWrapTheirAlpha)
     }
 }
 
+TEST_F(EmitterTest, BlendFlagsComeFromAnEmitterRootAndOtherModesDrawNothing)
+{
+    EMITTER& e = Make();
+    UseSprites(1);
+    e.spawnInterval = 1;
+    e.blendFlags = EMITTER_BLEND_ADD_ALL;
+    EMITTER_INST& node = Node();
+    node.Update(1.5f, At(0, 0, 0));
+    node.Update(0.5f, At(0, 0, 0));
+    e.Render(instance.get(), 0);
+    const PRIM* prim = view.primitives.Head(0, PRIM_POINT_SPRITES);
+    ASSERT_NE(prim, nullptr);
+    EXPECT_NE(prim->renderFlags & PRIM_ADD_ALL_CHANNELS, 0u);
+    EXPECT_FALSE(prim->IsAdditive());
+
+    // Below a root of another kind the emitter's own flags hold.
+    ENTITY* root = new ENTITY;
+    int rootSlot = EntityArray.Add(1);
+    EntityArray[rootSlot] = root;
+    instance->nodes[0]->entity = rootSlot;
+    e.blendFlags = EMITTER_BLEND_ADDITIVE;
+    view.primitives.Clear();
+    e.Render(instance.get(), 0);
+    prim = view.primitives.Head(0, PRIM_POINT_SPRITES);
+    ASSERT_NE(prim, nullptr);
+    EXPECT_TRUE(prim->IsAdditive());
+    instance->nodes[0]->entity = slot;
+
+    // A mode of neither kind has no vertex store and draws nothing.
+    EMITTER& other = Make();
+    other.mode = 7;
+    instance.reset();
+    EMITTER_INST& quiet = Node();
+    EXPECT_EQ(quiet.vertexStore, nullptr);
+    view.primitives.Clear();
+    other.Render(instance.get(), 0);
+    EXPECT_EQ(view.primitives.Head(0, PRIM_POINT_SPRITES), nullptr);
+    EXPECT_EQ(view.primitives.Head(0, PRIM_TEXTURED_3D), nullptr);
+}
+
 TEST_F(EmitterTest, KeyframeChannelsSetTheSpawnIntervalAndTheFreeParameter)
 {
     EMITTER& e = Make();
