@@ -137,6 +137,8 @@ APP_WINDOW::~APP_WINDOW()
 {
     if (IsWindow(window)) DestroyWindow(window);
     DestroyMenu(menu);
+    // Nothing may reach a window object that is gone.
+    if (AppWindow == this) AppWindow = nullptr;
 }
 
 WINDOW* APP_WINDOW::Create()

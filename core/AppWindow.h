@@ -16,7 +16,8 @@ class APP_WINDOW {
 public:
     // Sets AppWindow to this object and creates the window.
     APP_WINDOW();
-    // Gives the window (if still open) and its menu back to the platform.
+    // Gives the window (if still open) and its menu back to the platform;
+    // AppWindow becomes null when it is this object.
     ~APP_WINDOW();
 
     // Registers the class, creates and shows the window, and runs the pump

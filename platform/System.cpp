@@ -1,8 +1,10 @@
 #include "platform/System.h"
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -165,6 +167,34 @@ std::string GetModuleFileName()
     if (n <= 0) return "";
     path[n] = 0;
     return path;
+}
+
+uint32_t GetSystemDefaultLCID()
+{
+    static const struct {
+        const char* code;
+        uint32_t primary;
+    } Languages[] = {
+        {"en", 0x09}, {"fr", 0x0C}, {"de", 0x07}, {"it", 0x10},
+        {"es", 0x0A}, {"nl", 0x13}, {"pt", 0x16}, {"ja", 0x11},
+    };
+    const char* locale = nullptr;
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value && value[0]) {
+            locale = value;
+            break;
+        }
+    }
+    if (!locale) return 0;
+    // "ll", "ll_CC", "ll_CC.charset", "ll@modifier": the language is the
+    // letters before the first separator.
+    std::string language;
+    for (const char* c = locale; std::isalpha(static_cast<unsigned char>(*c)); ++c)
+        language += char(std::tolower(static_cast<unsigned char>(*c)));
+    for (const auto& entry : Languages)
+        if (language == entry.code) return 1u << 10 | entry.primary;
+    return 0;
 }
 
 } // namespace platform

@@ -47,4 +47,12 @@ void Sleep(uint32_t milliseconds);
 // The full path of the running program, or "" when it cannot be found.
 std::string GetModuleFileName();
 
+// The system's default locale as a locale identifier: the primary language
+// in the low 10 bits (0x09 English, 0x0C French, 0x07 German, 0x10 Italian,
+// 0x0A Spanish, 0x13 Dutch, 0x16 Portuguese, 0x11 Japanese), the default
+// sublanguage (1) above them. Read from the first of LC_ALL, LC_MESSAGES and
+// LANG that is set and not empty ("fr_FR.UTF-8" gives 0x040C); 0 when none
+// is, for "C" and "POSIX", and for a language outside that list.
+uint32_t GetSystemDefaultLCID();
+
 } // namespace platform

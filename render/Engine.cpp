@@ -9,6 +9,8 @@
 #include "physics/ConfigPhysics.h"
 #include "platform/Com.h"
 #include "platform/Process.h"
+#include "render/Entity.h"
+#include "render/Material.h"
 #include "render/Primitive.h"
 #include "render/VideoCard.h"
 
@@ -116,6 +118,8 @@ void GraphicsInit()
 void GraphicsShutdown()
 {
     ShutdownControllers();
+    FreeMaterials();
+    FreeEntities();
     PrimBuffer.Free();
     for (VIDEO_CARD*& card : VideoCards) DeleteAndClear(card);
     DeleteAndClear(AppWindow);

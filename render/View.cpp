@@ -1,26 +1,368 @@
 #include "render/View.h"
 
+#include "core/AppWindow.h"
+#include "render/Camera.h"
 #include "render/D3DFail.h"
+#include "render/Material.h"
+#include "render/Texture.h"
 #include "render/VideoCard.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 VIEW* CurrentView = nullptr;
 
+namespace {
+
+// Frames a view keeps drawing through the screen texture after a material
+// last sampled it; one counter for all views.
+constexpr int SCREEN_COPY_KEEP_FRAMES = 2;
+int ScreenCopyKeepAlive = 0;
+
+template <typename RECORD> void EmptyList(ARRAY<RECORD*>& list)
+{
+    list.Clear();
+}
+
+template <typename RECORD> void Name(ARRAY<RECORD*>& list, const char* name)
+{
+    std::strcpy(list.name, name);
+}
+
+void SendTransform(VIDEO_CARD* card, D3DTRANSFORMSTATETYPE which, const MATRIX& matrix)
+{
+    D3DMATRIX out;
+    std::memcpy(&out, matrix.m, sizeof out);
+    D3D_CHECK("view", card->device->SetTransform(which, &out));
+}
+
+DWORD FloatBits(float f)
+{
+    DWORD bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+float SafeRatio(float numerator, float denominator)
+{
+    return denominator != 0 ? numerator / denominator : 1.0f;
+}
+
+} // namespace
+
+void VIEW_LIGHT::Apply(int index)
+{
+    VIDEO_CARD* card = CurrentView && CurrentView->card ? CurrentView->card : GetCurrentViewCard();
+    D3D_CHECK("Light", card->device->SetLight(DWORD(index), &light8));
+    D3D_CHECK("Light", card->device->LightEnable(DWORD(index), 1));
+}
+
+// ---- set-up -------------------------------------------------------------------
+
+VIEW::VIEW()
+{
+    matrix2D.Identity();
+    projectionAdjustment.Identity();
+    Init();
+}
+
+VIEW::~VIEW()
+{
+    // A view without glow holds no targets (-1): only real slots go back.
+    if (card) {
+        for (int32_t slot : {glowTargetA, glowTargetB})
+            if (slot >= 0 && slot < card->TextureArray.count) card->TextureArray.DeleteRange(slot, 1);
+    }
+    if (CurrentView == this) CurrentView = nullptr;
+}
+
+void VIEW::Init()
+{
+    EmptyList(shadowList);
+    EmptyList(receiverList);
+    Name(lightList, "LightList");
+    Name(renderList, "RenderList");
+    Name(renderSortList, "RenderSortList");
+    Name(renderTransList, "RenderTransList");
+    Name(renderGlowList, "RenderGlowList");
+    Name(shadowList, "ShadowList");
+    Name(receiverList, "ReceiverList");
+    Name(viewEffectList, "ViewEffectList");
+    clearDepth = 1.0f;
+    camera = nullptr;
+    card = nullptr;
+    cardIndex = -1;
+    targetSlot = 0;
+    target = nullptr;
+    nearClip = spare[0] = 0.25f;
+    farClip = spare[1] = 500.0f;
+    clearStencil = 0;
+    if (ScreenWidth > 0 && ScreenHeight > 0) {
+        RECTANGLE full;
+        full.Set(0, 0, ScreenWidth, ScreenHeight);
+        SetWindow(full);
+        SetScreenRect(full);
+        SetViewport(full);
+    }
+    flags &= ~(VIEW_CLEAR_TARGET | VIEW_CLEAR_DEPTH | VIEW_CLEAR_STENCIL | VIEW_GLOW_SOURCE_A | VIEW_GLOW_SOURCE_B);
+    fogStart = 1.0f;
+    fogEnd = 10.0f;
+    fogColour = COLOUR_ARGB(0xFFFFFFFF);
+    fogOn = false;
+    colourMultiplier = COLOUR(1, 1, 1, 1);
+    spare[2] = 10.0f;
+    ambient = COLOUR_ARGB(0xFF202020);
+}
+
+void VIEW::SetRenderTarget(int index, int slot)
+{
+    cardIndex = index;
+    card = index >= 0 && index < MAX_VIDEO_CARDS ? VideoCards[index] : nullptr;
+    targetSlot = slot;
+    target = card && slot >= 0 && slot < card->TextureArray.count ? card->TextureArray[slot] : nullptr;
+    clearDepth = 1.0f;
+    flags = (flags & ~VIEW_CLEAR_TARGET) | VIEW_CLEAR_DEPTH | VIEW_CLEAR_STENCIL;
+    clearStencil = 0;
+}
+
+void VIEW::SetWindow(const RECTANGLE& rectangle)
+{
+    windowRect = rectangle;
+    windowScale = VECTOR2((rectangle.x1 - rectangle.x0) / ScreenWidth, (rectangle.y1 - rectangle.y0) / ScreenHeight);
+}
+
+int VIEW::SetViewport(const RECTANGLE& r)
+{
+    viewportRect = r;
+    bool invalid = r.y1 < 0 || r.y0 >= ScreenHeight || r.x1 < 0 || r.x0 >= ScreenWidth ||
+                   std::trunc(r.x0) == std::trunc(r.x1) || std::trunc(r.y0) == std::trunc(r.y1);
+    viewportInvalid = invalid;
+    return invalid ? 1 : 0;
+}
+
+void VIEW::RequestScreenCopy(bool on)
+{
+    screenCopySlot = on && card ? card->screenTextureSlot : -1;
+}
+
+// ---- scene set-up ---------------------------------------------------------------
+
+void VIEW::SetupScene()
+{
+    CurrentView = this;
+    if (!card) FatalError("VIDEO_CARD not associated to VIEW");
+    CurrentViewCard = card;
+
+    if (!viewportInvalid) {
+        MATRIX windowScaling, windowToScreen;
+        windowScaling.ScalingXYZ(windowScale.x, windowScale.y, 1);
+        windowToScreen.ScalingXYZ(SafeRatio(windowRect.GetWidth(), screenRect.GetWidth()),
+                                  SafeRatio(windowRect.GetHeight(), screenRect.GetHeight()), 1);
+        matrix2D.Identity();
+        matrix2D *= windowScaling;
+        matrix2D *= windowToScreen;
+
+        if (target) target->SetRenderTarget(card->device);
+        D3D_CHECK("view", card->device->BeginScene());
+
+        if (fogOn && EnableFog) {
+            card->SetRenderState(D3DRS_FOGENABLE, 1);
+            card->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+            card->SetRenderState(D3DRS_FOGSTART, FloatBits(fogStart));
+            card->SetRenderState(D3DRS_FOGEND, FloatBits(fogEnd));
+            card->SetRenderState(D3DRS_FOGCOLOR, fogColour.argb);
+        } else {
+            card->SetRenderState(D3DRS_FOGENABLE, 0);
+        }
+
+        SetupDeviceViewport();
+        if (card->caps.twoSampleMultisample && card->settings && card->settings->AntiAlias)
+            card->SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, 1);
+        Clear();
+    }
+    // The camera's matrices are wanted by culling and glare even when the
+    // view draws nothing.
+    if (camera) camera->Apply(this);
+    card->SetRenderState(D3DRS_LIGHTING, 1);
+    card->SetRenderState(D3DRS_AMBIENT, EnableLighting && !ShadowPass ? ambient.argb : 0xFFFFFFFF);
+}
+
+void VIEW::SetupDeviceViewport()
+{
+    // The target's size against the 2D screen; without a target, the
+    // card's screen.
+    const TEXTURE* measure = target ? target : (card->TextureArray.count > 0 ? card->TextureArray[0] : nullptr);
+    float sx = measure ? measure->screenWidth : 1.0f, sy = measure ? measure->screenHeight : 1.0f;
+    float width = measure ? float(measure->width) : ScreenWidth, height = measure ? float(measure->height) : ScreenHeight;
+
+    float x0 = Clamp(viewportRect.x0 * sx, 0, width);
+    float x1 = std::min(std::max(viewportRect.x1 * sx, 2.0f), width);
+    float y0 = Clamp(viewportRect.y0 * sy, 0, height);
+    float y1 = std::min(std::max(viewportRect.y1 * sy, 2.0f), height);
+    D3DVIEWPORT8 viewport;
+    viewport.X = DWORD(x0);
+    viewport.Y = DWORD(y0);
+    viewport.Width = DWORD(std::max(0.0f, std::trunc(x1) - float(viewport.X)));
+    viewport.Height = DWORD(std::max(0.0f, std::trunc(y1) - float(viewport.Y)));
+    viewport.MinZ = 0;
+    viewport.MaxZ = 1;
+    D3D_CHECK("view", card->device->SetViewport(&viewport));
+
+    MATRIX toViewport;
+    toViewport.ScalingXYZ(SafeRatio(screenRect.GetWidth() * sx, float(viewport.Width)),
+                          SafeRatio(screenRect.GetHeight() * sy, float(viewport.Height)), 1);
+    matrix2D *= toViewport;
+}
+
+void VIEW::Clear()
+{
+    DWORD clear = 0;
+    if (flags & VIEW_CLEAR_TARGET) clear |= D3DCLEAR_TARGET;
+    if ((flags & VIEW_CLEAR_DEPTH) && card->hasDepthBuffer) clear |= D3DCLEAR_ZBUFFER;
+    if ((flags & VIEW_CLEAR_STENCIL) && card->hasStencil) clear |= D3DCLEAR_STENCIL;
+    if (clear) D3D_CHECK("view", card->device->Clear(0, nullptr, clear, clearColour.argb, clearDepth, DWORD(clearStencil)));
+}
+
 void VIEW::Setup2DTransforms()
 {
-    VIDEO_CARD* target = card ? card : GetCurrentViewCard();
+    VIDEO_CARD* on = card ? card : GetCurrentViewCard();
     D3DXMATRIX ortho;
     D3DXMatrixOrthoOffCenterLH(&ortho, 0.0f, ScreenWidth, ScreenHeight, 0.0f, 0.0f, 1.0f);
-    MATRIX projection, product;
+    MATRIX projection, product, identity;
     std::memcpy(projection.m, &ortho, sizeof projection.m);
     projection.Multiply(product, matrix2D);
-    MATRIX identity;
     identity.Identity();
-    D3DMATRIX out;
-    std::memcpy(&out, identity.m, sizeof out);
-    D3D_CHECK("View", target->device->SetTransform(D3DTS_WORLD, &out));
-    D3D_CHECK("View", target->device->SetTransform(D3DTS_VIEW, &out));
-    std::memcpy(&out, product.m, sizeof out);
-    D3D_CHECK("View", target->device->SetTransform(D3DTS_PROJECTION, &out));
+    SendTransform(on, D3DTS_WORLD, identity);
+    SendTransform(on, D3DTS_VIEW, identity);
+    SendTransform(on, D3DTS_PROJECTION, product);
+}
+
+void VIEW::WorldToScreen(VECTOR2& out, const VECTOR& point) const
+{
+    if (!camera) {
+        out = VECTOR2();
+        return;
+    }
+    VECTOR p;
+    camera->worldToScreenMatrix.Transform(p, point);
+    out = VECTOR2(p.x / p.w * ScreenWidth, p.y / p.w * ScreenHeight);
+}
+
+// ---- the frame ------------------------------------------------------------------
+
+void VIEW::Begin()
+{
+    flags &= ~VIEW_GLOW_REQUEST;
+    if (GlowReady()) {
+        SetRenderTarget(0, glowTargetB);
+        flags |= VIEW_CLEAR_TARGET;
+        clearColour = COLOUR_ARGB(0);
+    } else if (screenCopySlot != -1) {
+        SetRenderTarget(0, screenCopySlot);
+    }
+    SetupScene();
+    primitives.Clear();
+}
+
+void VIEW::Add(INSTANCE* instance, float depth)
+{
+    // Instances are filed by the render-list code; until it exists nothing
+    // queues them.
+    (void)instance;
+    (void)depth;
+}
+
+void VIEW::RenderLists()
+{
+    card->PushRenderState();
+    card->PopRenderState();
+}
+
+void VIEW::ApplyLights()
+{
+    for (int i = 0; i < lightList.count; ++i) lightList[i]->Apply(i);
+}
+
+void VIEW::Render(bool emptyLists)
+{
+    if (screenCopySlot != -1) {
+        // The scene goes into the screen texture first; then the view draws
+        // on the card's screen, where materials sample that picture.
+        RenderScenePass();
+        cardIndex = 0;
+        card = VideoCards[0];
+        targetSlot = 0;
+        target = card && card->TextureArray.count > 0 ? card->TextureArray[0] : nullptr;
+        clearDepth = 1.0f;
+        flags |= VIEW_CLEAR_TARGET | VIEW_CLEAR_DEPTH | VIEW_CLEAR_STENCIL;
+        clearStencil = 0;
+        clearColour = COLOUR_ARGB(0xFF000000);
+        SetupScene();
+        // The whole scene is drawn again over the cleared screen below, so
+        // no copy of the screen texture goes under it.
+    }
+    if (!viewportInvalid) {
+        primitives.PrepareStages(card);
+        if (CurrentView && CurrentView->camera) {
+            ApplyLights();
+            RenderLists();
+        }
+        primitives.Render3D(card);
+        if (screenCopySlot != -1 && screenCopySlot < card->TextureArray.count && card->TextureArray[screenCopySlot])
+            card->TextureArray[screenCopySlot]->Reserved();
+        primitives.Render2D(card);
+        D3D_CHECK("view", card->device->EndScene());
+        if (target) target->Reserved();
+    }
+    LightsOff();
+    EmptyLists(emptyLists);
+    CurrentView = nullptr;
+    KeepScreenCopyAlive();
+}
+
+void VIEW::RenderScenePass()
+{
+    if (!viewportInvalid) {
+        if (CurrentView && CurrentView->camera) {
+            ApplyLights();
+            RenderLists();
+        }
+        primitives.Render3D(card);
+        D3D_CHECK("view", card->device->EndScene());
+        if (target) target->Reserved();
+    }
+    LightsOff();
+    CurrentView = nullptr;
+}
+
+void VIEW::LightsOff()
+{
+    for (int i = 0; i < lightList.count; ++i) D3D_CHECK("view", card->device->LightEnable(DWORD(i), 0));
+}
+
+void VIEW::EmptyLists(bool all)
+{
+    EmptyList(lightList);
+    if (all) {
+        EmptyList(renderList);
+        EmptyList(renderSortList);
+        EmptyList(renderTransList);
+    }
+    EmptyList(renderGlowList);
+    EmptyList(shadowList);
+    EmptyList(receiverList);
+    EmptyList(viewEffectList);
+}
+
+void VIEW::KeepScreenCopyAlive()
+{
+    if (screenCopySlot != -1) {
+        if (screenCopyUsed) {
+            ScreenCopyKeepAlive = SCREEN_COPY_KEEP_FRAMES;
+        } else if (--ScreenCopyKeepAlive < 0) {
+            screenCopySlot = -1;
+        }
+    }
+    screenCopyUsed = false;
 }

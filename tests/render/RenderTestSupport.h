@@ -4,7 +4,9 @@
 // scratch folder of the test's own.
 #include "core/Config.h"
 #include "platform/GraphicsNull.h"
+#include "render/Texture.h"
 #include "render/VideoCard.h"
+#include "render/View.h"
 #include "tests/core/FatalText.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +40,84 @@ inline void CreateBareDevice(VIDEO_CARD* card)
     ASSERT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p,
                                      &card->device), D3D_OK);
 }
+
+// A card 0 on the null device with a bare device, its render-state cache
+// loaded and a back-buffer texture in slot 0: what views, cameras and
+// materials draw on in the tests. Removes everything again at the end.
+class NULL_CARD {
+public:
+    NULL_CARD()
+    {
+        platform::NULL_ADAPTER& a = script.adapters[0];
+        a.depthFormats = {D3DFMT_D16};
+        a.textureFormats = {D3DFMT_A8R8G8B8};
+        Direct3D = platform::CreateNullDirect3D(&script);
+        card = new VIDEO_CARD(0);
+        VideoCards[0] = card;
+        CreateBareDevice(card);
+        card->presentParameters.BackBufferWidth = 640;
+        card->presentParameters.BackBufferHeight = 480;
+        card->presentParameters.AutoDepthStencilFormat = D3DFMT_D16;
+        card->TextureArray[0] = new TEXTURE_SCREEN;
+        card->TextureArray[0]->Create(nullptr, card, false);
+        card->hasDepthBuffer = true;
+        card->ReadRenderState();
+        script.Clear();
+    }
+    ~NULL_CARD()
+    {
+        if (CurrentViewCard == card) CurrentViewCard = nullptr;
+        delete card;
+        VideoCards[0] = nullptr;
+        Direct3D->Release();
+        Direct3D = nullptr;
+    }
+    NULL_CARD(const NULL_CARD&) = delete;
+    NULL_CARD& operator=(const NULL_CARD&) = delete;
+
+    DWORD State(D3DRENDERSTATETYPE state) const
+    {
+        DWORD value = 0;
+        card->device->GetRenderState(state, &value);
+        return value;
+    }
+    DWORD StageState(int stage, D3DTEXTURESTAGESTATETYPE type) const
+    {
+        DWORD value = 0;
+        card->device->GetTextureStageState(DWORD(stage), type, &value);
+        return value;
+    }
+    D3DMATRIX Transform(D3DTRANSFORMSTATETYPE which) const
+    {
+        D3DMATRIX m = {};
+        card->device->GetTransform(which, &m);
+        return m;
+    }
+
+    platform::NULL_GRAPHICS_SCRIPT script;
+    VIDEO_CARD* card = nullptr;
+};
+
+// The 2D screen space for the length of a test (the game's 640 × 480 by
+// default); the old size comes back at the end.
+class SCREEN_SIZE {
+public:
+    explicit SCREEN_SIZE(float width = 640, float height = 480) : oldWidth(ScreenWidth), oldHeight(ScreenHeight)
+    {
+        ScreenWidth = width;
+        ScreenHeight = height;
+    }
+    ~SCREEN_SIZE()
+    {
+        ScreenWidth = oldWidth;
+        ScreenHeight = oldHeight;
+    }
+    SCREEN_SIZE(const SCREEN_SIZE&) = delete;
+    SCREEN_SIZE& operator=(const SCREEN_SIZE&) = delete;
+
+private:
+    float oldWidth, oldHeight;
+};
 
 // Points IniBasePath at baseName in a fresh scratch folder, so that every
 // settings section lands in the folder's settings file; removes the folder

@@ -7,6 +7,7 @@
 #include "fixtures/Bytes.h"
 #include "fixtures/PackWriter.h"
 #include "fixtures/RawDeflate.h"
+#include "fixtures/SpriteBanks.h"
 #include "fixtures/Wav.h"
 
 #include <cmath>
@@ -162,6 +163,49 @@ void SaveSeeds()
     std::system(("rm -rf '" + appData + "'").c_str());
 }
 
+// A kerned font over three small textures, a bank of one 565 texture whose
+// record gives no frame count, and an empty bank.
+void SpriteBankSeeds()
+{
+    fixtures::FONT_DESCRIPTION font;
+    font.lineHeight = 6;
+    for (int c = ' '; c <= 'z'; ++c) {
+        fixtures::GLYPH g;
+        g.character = c;
+        if (c != ' ') g.image = fixtures::RGBA_IMAGE::Filled(1 + c % 3, 5, 0xFF000000u | uint32_t(c));
+        g.advance = float(2 + c % 3);
+        g.pivotY = 4;
+        font.glyphs.push_back(g);
+    }
+    font.kerning = {{'A', 'V', -1}, {'W', 'y', 1}};
+    Write("sprite_bank", "font_kerned.spr", fixtures::FontFile(font, 32));
+
+    fixtures::SPRITE_BANK_LAYOUT bank;
+    fixtures::TEXTURE_SPEC texture;
+    texture.format = 5;
+    texture.width = 4;
+    texture.height = 2;
+    texture.frames = 0;
+    texture.frameData = {std::vector<uint8_t>(16, 0x55)};
+    bank.textures = {texture};
+    fixtures::SPRITE_RECORD sprite;
+    sprite.width = 4;
+    sprite.height = 2;
+    sprite.uR = sprite.vB = 1;
+    sprite.pivotX = 2;
+    sprite.pivotY = 1;
+    sprite.advance = 4;
+    bank.sprites = {sprite, sprite};
+    Write("sprite_bank", "one_565_texture.spr", fixtures::SpriteBankFile(bank));
+    Write("sprite_bank", "empty.spr", fixtures::SpriteBankFile(fixtures::SPRITE_BANK_LAYOUT()));
+}
+
+void LanguageSeeds()
+{
+    Write("language_table", "three.txf", fixtures::LanguageFile({"Play", "##Quit#n", ""}));
+    Write("language_table", "empty.txf", fixtures::LanguageFile({}));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -178,5 +222,7 @@ int main(int argc, char** argv)
     InflateSeeds();
     ProfileSeeds(argv[2]);
     SaveSeeds();
+    SpriteBankSeeds();
+    LanguageSeeds();
     return 0;
 }
