@@ -1,8 +1,11 @@
 #pragma once
 // A bank's main block as it was loaded: its records name one another by
-// offsets from the block's first byte (the file's first byte). Every read
-// checks that the bytes lie inside the block, so a damaged file ends in a
-// fatal error and never in a read outside the block.
+// offsets from the block's first byte (the file's first byte). On a 64-bit
+// build a stored 32-bit offset cannot become an address in place, so offsets
+// stay offsets and every read resolves them here. Holds asks whether a list
+// fits without failing (the bank loader's validation); every read checks
+// that its bytes lie inside the block, so a damaged file ends in a fatal
+// error and never in a read outside the block.
 #include "core/Memory.h"
 
 #include <cstdint>
@@ -12,6 +15,14 @@ struct BANK_BLOCK {
     const uint8_t* data = nullptr;
     uint32_t size = 0;
 
+    // True when count records of recordSize bytes from offset lie inside the
+    // block; a list with records must not start at offset 0 (absent).
+    bool Holds(uint64_t offset, uint64_t count, uint64_t recordSize) const
+    {
+        if (count == 0) return true;
+        if (offset == 0 || offset > size || count > 0xFFFFFFFFull || recordSize > 0xFFFFFFFFull) return false;
+        return count * recordSize <= size - offset;
+    }
     // Fatal "Invalid bank data: <what>" unless count records of recordSize
     // bytes from offset lie inside the block.
     void Check(uint64_t offset, uint64_t count, uint64_t recordSize, const char* what) const

@@ -4,7 +4,7 @@
 #include "render/Instance.h"
 #include "render/Keyframe.h"
 #include "render/Material.h"
-#include "render/SpatialTree.h"
+#include "render/model/SpatialTree.h"
 #include "render/View.h"
 
 #include <algorithm>
@@ -132,6 +132,7 @@ ENTITY::ENTITY(const BANK_BLOCK* block, uint32_t offset)
     centre = ReadPoint(*block, offset + RECORD_CENTRE);
     collisionType = block->I32(offset + RECORD_COLLISION);
     mass = block->F32(offset + RECORD_MASS);
+    if (SPATIALTREE::InRecord(*block, offset)) tree = new SPATIALTREE(*block, offset);
 }
 
 ENTITY::~ENTITY()

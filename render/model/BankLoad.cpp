@@ -1,0 +1,130 @@
+// Reading a model bank's file into its three blocks.
+#include "core/FileSystem.h"
+#include "core/Memory.h"
+#include "core/PackFile.h"
+#include "render/model/EntityBank.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// A DEFLATE stream cannot expand its input more than about 1032 times; a
+// packed block whose head claims more is damaged, and is refused before its
+// claimed size is allocated.
+constexpr uint64_t DEFLATE_MAX_RATIO = 1032;
+constexpr uint64_t DEFLATE_SLACK = 1024;
+// The largest block one allocation can take.
+constexpr uint64_t MAX_BLOCK = uint64_t(INT_MAX) - bank_header::SIZE - 64;
+
+bool PackedSizeIsPlausible(const PACKED_BLOCK& head, uint32_t storedSize)
+{
+    uint64_t payload = storedSize - sizeof(PACKED_BLOCK);
+    if (head.unpackedSize > MAX_BLOCK) return false;
+    if (head.present == 0) return head.unpackedSize == 0;
+    switch (head.method) {
+    case PACK_METHOD_STORED: return head.unpackedSize <= payload;
+    case PACK_METHOD_DEFLATE: return head.unpackedSize <= payload * DEFLATE_MAX_RATIO + DEFLATE_SLACK;
+    default: return head.unpackedSize == 0;
+    }
+}
+
+uint32_t ReadLe32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+struct FILE_DATA {
+    void* data = nullptr;
+    ~FILE_DATA() { Free(data); }
+};
+
+} // namespace
+
+void ENTITY_BANK::Corrupt() const
+{
+    FatalError("ENTITY_BANK::Load(%s) - corrupt file", path);
+}
+
+void ENTITY_BANK::Load(const char* name, bool stream)
+{
+    std::snprintf(path, sizeof path, "%s", name);
+    streaming = stream;
+    Free();
+    FreeFileData();
+    // The streaming manager that would fetch vertex and texture data on
+    // demand is not there, and packed blocks never could be fetched in
+    // parts: every bank is read whole.
+    streaming = false;
+
+    FILE_HANDLE* from = FileSystem.Open(path, FILE_MODE_READ, 0);
+    if (!from) return; // the file system has reported it
+    struct CLOSE {
+        FILE_HANDLE* handle;
+        ~CLOSE() { FileSystem.Release(handle); }
+    } close{from};
+    ReadBlocks(from, from->size);
+    if (!Validate()) Corrupt();
+}
+
+void ENTITY_BANK::ReadBlocks(FILE_HANDLE* from, int fileSize)
+{
+    using namespace bank_header;
+    uint8_t header[SIZE];
+    if (fileSize < int(SIZE) || from->Read(header, SIZE) != int(SIZE)) Corrupt();
+    uint32_t remaining = uint32_t(fileSize) - SIZE;
+    auto field = [&](uint32_t at) { return int32_t(ReadLe32(header + at)); };
+    bool packed = field(FLAGS) & FLAG_PACKED;
+    uint32_t sizes[3] = {uint32_t(field(MAIN_SIZE)), uint32_t(field(VERTEX_SIZE)), uint32_t(field(TEXTURE_SIZE))};
+    for (uint32_t size : sizes) {
+        if (size > remaining) Corrupt();
+        remaining -= size;
+    }
+
+    ReadBlock(from, sizes[0], packed, SIZE, &mainBlock, &mainSize);
+    std::memcpy(mainBlock, header, SIZE);
+
+    if (field(ENTITY_COUNT) != 0) {
+        if (sizes[1] == 0) FatalError("ENTITY_BANK::Load(%s) - No vertex data in file for this platform\n", path);
+        ReadBlock(from, sizes[1], packed, 0, &vertexBlock, &vertexSize);
+    } else {
+        from->Seek(int(sizes[1]), 1);
+    }
+
+    if (field(TEXTURE_COUNT) != 0) {
+        if (sizes[2] == 0) {
+            // Loads on as a bank without textures (see Validate).
+            Log("ENTITY_BANK::Load(%s) - No texture data in file for this platform\n", path);
+        } else {
+            ReadBlock(from, sizes[2], packed, 0, &textureBlock, &textureSize);
+        }
+    }
+}
+
+// Reads storedSize bytes as the block (or the packed block) into a new
+// allocation with headroom bytes free in front, owned by the bank from the
+// start; the block's size in *size, headroom included.
+void ENTITY_BANK::ReadBlock(FILE_HANDLE* from, uint32_t storedSize, bool packed, uint32_t headroom,
+                            uint8_t** block, uint32_t* size)
+{
+    if (!packed) {
+        if (uint64_t(storedSize) > MAX_BLOCK) Corrupt();
+        *block = static_cast<uint8_t*>(MallocFileData(int(headroom + storedSize)));
+        *size = headroom + storedSize;
+        if (from->Read(*block + headroom, int(storedSize)) != int(storedSize)) Corrupt();
+        return;
+    }
+
+    FILE_DATA stored;
+    stored.data = MallocFileData(int(storedSize));
+    if (from->Read(stored.data, int(storedSize)) != int(storedSize)) Corrupt();
+    PACKED_BLOCK head;
+    if (storedSize < sizeof head) Corrupt();
+    std::memcpy(&head, stored.data, sizeof head);
+    if (!PackedSizeIsPlausible(head, storedSize)) Corrupt();
+    *block = static_cast<uint8_t*>(MallocFileData(int(headroom + head.unpackedSize)));
+    *size = headroom + head.unpackedSize;
+    int produced = UnpackBlock(*block + headroom, stored.data, int(storedSize));
+    if (produced < 0 || uint32_t(produced) != head.unpackedSize) Corrupt();
+}

@@ -1,0 +1,142 @@
+#pragma once
+// Model banks: one ".3df" file holding the textures, materials, vertex data
+// and entity hierarchies of a level, the ball or a game model, and an
+// optional grid of cells for the scene. Load reads the file's three blocks
+// (main, vertex, texture) and checks every count, offset and index in them;
+// Build turns them into texture slots and vertex buffers on every video
+// card, materials in MaterialArray and entities in EntityArray. The bank owns
+// the ranges it added and gives them back in Free.
+//
+// A bank file is untrusted: a count, offset or index that does not fit its
+// block, a child list that is not a forest, or an unknown entity type ends
+// the program with "ENTITY_BANK::Load(<path>) - corrupt file".
+#include "core/Vector.h"
+#include "render/BankBlock.h"
+
+#include <cstdint>
+
+class FILE_HANDLE;
+
+// The 412-byte header, copied to the start of the main block: every offset
+// in the main block counts from the first byte of the file.
+namespace bank_header {
+constexpr uint32_t SIZE = 412;
+constexpr uint32_t FLAGS = 16;          // bit 0: the blocks are packed blocks
+constexpr uint32_t MAIN_SIZE = 20;      // bytes after the header (packed: the stored size)
+constexpr uint32_t VERTEX_SIZE = 24;
+constexpr uint32_t TEXTURE_SIZE = 152;
+constexpr uint32_t MATERIAL_COUNT = 288;
+constexpr uint32_t MATERIALS = 292;
+constexpr uint32_t TEXTURE_COUNT = 296;
+constexpr uint32_t ENTITY_COUNT = 304;
+constexpr uint32_t ENTITIES = 308;
+constexpr uint32_t ENVIRONMENT_MAP = 316; // bank-relative texture, -1 none
+constexpr uint32_t SPECULAR_MAP = 320;
+constexpr uint32_t GRID_X = 336, GRID_Y = 340, GRID_Z = 344;
+constexpr uint32_t GRID_ORIGIN = 348;
+constexpr uint32_t CELL_SIZE = 360;
+constexpr uint32_t GRID = 372;
+
+constexpr uint32_t FLAG_PACKED = 0x1;
+} // namespace bank_header
+
+// Record sizes and the fields the loader checks.
+namespace bank_record {
+constexpr uint32_t MATERIAL_SIZE = 124;
+constexpr uint32_t STAGE_SIZE = 16;
+constexpr uint32_t TRACK_SIZE = 36;
+constexpr uint32_t SCALAR_KEY_SIZE = 24;
+constexpr uint32_t MATRIX_KEY_SIZE = 52;
+constexpr int32_t MATRIX_CHANNEL = 9;
+constexpr uint32_t ENTITY_SIZE = 368;
+constexpr uint32_t DESCRIPTOR_SIZE = 20;
+constexpr uint32_t TEXTURE_RECORD_SIZE = 32;
+constexpr uint32_t FRAME_ENTRY_SIZE = 8;
+
+// Material record.
+constexpr uint32_t MATERIAL_STAGE_COUNT = 20, MATERIAL_STAGES = 24, MATERIAL_NEXT = 72;
+constexpr uint32_t MATERIAL_TRACK_COUNT = 116, MATERIAL_TRACKS = 120;
+// Stage record.
+constexpr uint32_t STAGE_TEXTURE = 4, STAGE_TRACK_COUNT = 8, STAGE_TRACKS = 12;
+// Track record.
+constexpr uint32_t TRACK_CHANNEL = 0, TRACK_KEY_COUNT = 28, TRACK_KEYS = 32;
+// Entity record.
+constexpr uint32_t ENTITY_NAME = 0, ENTITY_TYPE = 16, ENTITY_CHILD_COUNT = 28, ENTITY_CHILDREN = 36;
+constexpr uint32_t ENTITY_CORNERS = 68, ENTITY_TRACK_COUNT = 72, ENTITY_TRACKS = 76;
+constexpr uint32_t ENTITY_TRANSFORM_KIND = 80;
+constexpr uint32_t ENTITY_SUBMESHES = 232;    // meshes
+constexpr uint32_t ENTITY_HEIGHT_SAMPLES = 236; // height maps
+constexpr uint32_t HEIGHTMAP_WIDTH = 264, HEIGHTMAP_HEIGHT = 268, HEIGHT_SAMPLE_SIZE = 16;
+// Vertex descriptor.
+constexpr uint32_t DESCRIPTOR_FORMAT = 0, DESCRIPTOR_VERTICES = 12, DESCRIPTOR_INDICES = 16;
+// Texture record.
+constexpr uint32_t TEXTURE_FRAMES = 2, TEXTURE_FRAME_TABLE = 8;
+} // namespace bank_record
+
+class ENTITY_BANK {
+public:
+    // An empty bank: no ranges (counts 0, first indices -1), no blocks, no grid.
+    ENTITY_BANK() = default;
+    ~ENTITY_BANK();
+    ENTITY_BANK(const ENTITY_BANK&) = delete;
+    ENTITY_BANK& operator=(const ENTITY_BANK&) = delete;
+
+    // Reads and checks the file; creates nothing in the global tables.
+    // A previous content is freed first. A streaming load reads the whole
+    // file as well: the streaming manager that would fetch the data later
+    // does not exist, and packed files cannot stream at all.
+    void Load(const char* name, bool stream);
+    // Creates the textures, materials, entities and vertex buffers of the
+    // loaded file in the global tables.
+    void Build();
+    // Gives back every range the bank added, resets the special textures
+    // that lie in its texture range, and forgets the grid. Safe on an empty
+    // bank.
+    void Free();
+    // Frees the three blocks read from the file.
+    void FreeFileData();
+
+    // The EntityArray index of the bank's first entity named name (15
+    // characters, any case), or -1.
+    int FindEntity(const char* name) const;
+    // Advances every material of the bank by seconds.
+    void AnimateMaterials(float seconds);
+    // Releases, on every card, the bank's textures that neither special
+    // texture nor any stage of a material of the bank's meshes uses.
+    void PurgeTextures();
+
+    // The loaded blocks: offsets in the main block count from the start of
+    // the file, those in the others from their own start.
+    BANK_BLOCK MainBlock() const { return {mainBlock, mainSize}; }
+    BANK_BLOCK VertexBlock() const { return {vertexBlock, vertexSize}; }
+    BANK_BLOCK TextureBlock() const { return {textureBlock, textureSize}; }
+    // The entity record j of the loaded file, as an offset in the main block.
+    uint32_t EntityRecord(int j) const;
+
+    int32_t entityCount = 0, firstEntity = -1;
+    int32_t textureCount = 0, firstTexture = -1;
+    int32_t vertexBufferCount = 0, firstVertexBuffer = -1;
+    int32_t materialCount = 0, firstMaterial = -1;
+    int32_t gridX = 0, gridY = 0, gridZ = 0;
+    VECTOR gridOrigin, cellSize;
+    uint16_t* grid = nullptr; // gridX × gridY × gridZ bank-relative entity indices, owned
+    char path[256] = {};
+    uint8_t* mainBlock = nullptr;    // owned
+    uint8_t* vertexBlock = nullptr;  // owned
+    uint8_t* textureBlock = nullptr; // owned
+    uint32_t mainSize = 0, vertexSize = 0, textureSize = 0;
+    FILE_HANDLE* file = nullptr; // open only while a streaming load would need it: never, today
+    int32_t vertexDataPosition = 0, textureDataPosition = 0;
+    bool streaming = false;
+
+private:
+    [[noreturn]] void Corrupt() const;
+    void ReadBlocks(FILE_HANDLE* from, int fileSize);
+    void ReadBlock(FILE_HANDLE* from, uint32_t storedSize, bool packed, uint32_t headroom, uint8_t** block,
+                   uint32_t* size);
+    bool Validate();
+    void BuildTextures();
+    void BuildMaterials();
+    void BuildEntities();
+    void CopyGrid();
+};

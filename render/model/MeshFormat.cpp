@@ -1,0 +1,97 @@
+#include "render/model/MeshFormat.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+struct POSITION_PART {
+    uint32_t bit;
+    int size;
+    uint32_t format;
+};
+// In the order the position part is chosen.
+const POSITION_PART PositionParts[] = {
+    {MESH_XYZB1, 16, D3DFVF_XYZB1}, {MESH_XYZB2, 20, D3DFVF_XYZB2},
+    {MESH_XYZB3, 24, D3DFVF_XYZB3}, {MESH_XYZ, 12, D3DFVF_XYZ},
+};
+struct EXTRA_PART {
+    uint32_t bit;
+    int size;
+    uint32_t format;
+};
+const EXTRA_PART ExtraParts[] = {
+    {MESH_NORMAL, 12, D3DFVF_NORMAL}, {MESH_DIFFUSE, 4, D3DFVF_DIFFUSE},
+    {MESH_TEX1, 8, D3DFVF_TEX1}, {MESH_TEX2, 16, D3DFVF_TEX2}, {MESH_TEX3, 24, D3DFVF_TEX3},
+};
+
+const POSITION_PART* PositionPart(uint32_t bits)
+{
+    for (const POSITION_PART& part : PositionParts)
+        if (bits & part.bit) return &part;
+    return nullptr;
+}
+
+} // namespace
+
+int MeshVertexSize(uint32_t bits)
+{
+    const POSITION_PART* position = PositionPart(bits);
+    int size = position ? position->size : 0;
+    for (const EXTRA_PART& part : ExtraParts)
+        if (bits & part.bit) size += part.size;
+    return size;
+}
+
+uint32_t MeshVertexFormat(uint32_t bits)
+{
+    const POSITION_PART* position = PositionPart(bits);
+    uint32_t format = position ? position->format : 0;
+    for (const EXTRA_PART& part : ExtraParts)
+        if (bits & part.bit) format |= part.format;
+    return format;
+}
+
+bool MeshPrimitiveType(int32_t kind, D3DPRIMITIVETYPE* type)
+{
+    switch (kind) {
+    case MESH_TRIANGLE_LIST:
+    case MESH_TRIANGLE_LIST_TOO: *type = D3DPT_TRIANGLELIST; return true;
+    case MESH_TRIANGLE_STRIP: *type = D3DPT_TRIANGLESTRIP; return true;
+    case MESH_TRIANGLE_FAN: *type = D3DPT_TRIANGLEFAN; return true;
+    case MESH_LINE_LIST: *type = D3DPT_LINELIST; return true;
+    default: return false;
+    }
+}
+
+int MeshPrimitiveCount(int32_t kind, int indexCount)
+{
+    switch (kind) {
+    case MESH_TRIANGLE_LIST:
+    case MESH_TRIANGLE_LIST_TOO: return indexCount / 3;
+    case MESH_TRIANGLE_STRIP:
+    case MESH_TRIANGLE_FAN: return indexCount >= 3 ? indexCount - 2 : 0;
+    case MESH_LINE_LIST: return indexCount / 2;
+    default: return 0;
+    }
+}
+
+void IndexRange(const uint8_t* data, int count, int* lowest, int* highest)
+{
+    // In chunks copied out to aligned storage, so that the scan vectorises:
+    // every mesh's indices are scanned twice per load (checked, then measured
+    // per sub-mesh).
+    constexpr int CHUNK = 256;
+    alignas(64) uint16_t chunk[CHUNK];
+    uint16_t low = 0xFFFF, high = 0;
+    for (int done = 0; done < count; done += CHUNK) {
+        int n = std::min(CHUNK, count - done);
+        std::memcpy(chunk, data + 2 * size_t(done), size_t(n) * 2);
+        for (int i = 0; i < n; ++i) {
+            low = chunk[i] < low ? chunk[i] : low;
+            high = chunk[i] > high ? chunk[i] : high;
+        }
+    }
+    *lowest = count > 0 ? low : 0;
+    *highest = count > 0 ? high : -1;
+}

@@ -1,0 +1,174 @@
+#include "render/model/SpatialTree.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace spatial_record;
+
+namespace {
+
+constexpr int32_t NO_NODE = -1;
+
+// A node link is -1 (none) or the index of a node that exists.
+bool IsNodeLink(int32_t link, int32_t nodeCount)
+{
+    return link == NO_NODE || (link >= 0 && link < nodeCount);
+}
+
+int32_t I32At(const uint8_t* p)
+{
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// node: a record inside the block (checked by the caller).
+bool NodeIsValid(const BANK_BLOCK& block, const uint8_t* node, int32_t nodeCount, int polygonCount)
+{
+    int32_t listCount = I32At(node + NODE_POLYGON_COUNT);
+    if (listCount > 0) {
+        uint32_t list = uint32_t(I32At(node + NODE_POLYGON_LIST));
+        if (!block.Holds(list, uint64_t(listCount), POLYGON_INDEX_SIZE)) return false;
+        const uint8_t* entry = block.data + list;
+        for (int32_t i = 0; i < listCount; ++i) {
+            uint16_t polygon;
+            std::memcpy(&polygon, entry + i * POLYGON_INDEX_SIZE, 2);
+            if (polygon >= polygonCount) return false;
+        }
+    }
+    for (int i = 0; i < SPATIALTREE_CHILDREN; ++i)
+        if (!IsNodeLink(I32At(node + NODE_CHILDREN + i * 4), nodeCount)) return false;
+    for (int i = 0; i < SPATIALTREE_NEIGHBOURS; ++i)
+        if (!IsNodeLink(I32At(node + NODE_NEIGHBOURS + i * 4), nodeCount)) return false;
+    return true;
+}
+
+SPATIALTREE_NODE* Link(ARRAY<SPATIALTREE_NODE*>& nodes, int32_t index)
+{
+    return IsNodeLink(index, nodes.count) && index != NO_NODE ? nodes[index] : nullptr;
+}
+
+} // namespace
+
+bool SPATIALTREE::InRecord(const BANK_BLOCK& block, uint32_t record)
+{
+    return block.I32(record + NODE_COUNT) != 0 || block.U16(record + POLYGON_COUNT) != 0;
+}
+
+bool SPATIALTREE::Validate(const BANK_BLOCK& block, uint32_t record)
+{
+    int32_t nodeCount = block.I32(record + NODE_COUNT);
+    int vertexCount = block.U16(record + VERTEX_COUNT);
+    int polygonCount = block.U16(record + POLYGON_COUNT);
+    uint32_t nodes = block.U32(record + NODES);
+    uint32_t vertices = block.U32(record + VERTICES);
+    uint32_t values = block.U32(record + VERTEX_VALUES);
+    uint32_t polygons = block.U32(record + POLYGONS);
+    if (nodeCount < 0) return false;
+    if (!block.Holds(nodes, uint64_t(nodeCount), NODE_SIZE)) return false;
+    if (!block.Holds(vertices, uint64_t(vertexCount), VERTEX_SIZE)) return false;
+    if (values && !block.Holds(values, uint64_t(vertexCount), VERTEX_VALUE_SIZE)) return false;
+    if (!block.Holds(polygons, uint64_t(polygonCount), POLYGON_SIZE)) return false;
+
+    const uint8_t* polygon = block.data + polygons;
+    uint16_t highest = 0;
+    for (int i = 0; i < polygonCount; ++i, polygon += POLYGON_SIZE) {
+        uint16_t corner[3];
+        std::memcpy(corner, polygon, sizeof corner);
+        highest = std::max({highest, corner[0], corner[1], corner[2]});
+    }
+    if (polygonCount > 0 && highest >= vertexCount) return false;
+    for (int32_t i = 0; i < nodeCount; ++i)
+        if (!NodeIsValid(block, block.data + nodes + uint32_t(i) * NODE_SIZE, nodeCount, polygonCount)) return false;
+    return true;
+}
+
+SPATIALTREE::SPATIALTREE(const BANK_BLOCK& block, uint32_t record)
+{
+    int vertexCount = block.U16(record + VERTEX_COUNT);
+    if (SPATIAL_VERTEX* vertex = vertices.Add(vertexCount)) {
+        const uint8_t* from = block.At(block.U32(record + VERTICES), uint32_t(vertexCount), VERTEX_SIZE,
+                                       "tree vertices");
+        std::memcpy(static_cast<void*>(vertex), from, size_t(vertexCount) * VERTEX_SIZE);
+    }
+
+    if (uint32_t values = block.U32(record + VERTEX_VALUES)) {
+        if (float* value = vertexValues.Add(vertexCount))
+            std::memcpy(value, block.At(values, uint32_t(vertexCount), VERTEX_VALUE_SIZE, "tree vertex values"),
+                        size_t(vertexCount) * VERTEX_VALUE_SIZE);
+    }
+
+    int polygonCount = block.U16(record + POLYGON_COUNT);
+    if (SPATIAL_POLYGON* polygon = polygons.Add(polygonCount)) {
+        const uint8_t* from = block.At(block.U32(record + POLYGONS), uint32_t(polygonCount), POLYGON_SIZE,
+                                       "tree polygons");
+        for (int i = 0; i < polygonCount; ++i, from += POLYGON_SIZE) {
+            uint16_t field[4];
+            std::memcpy(field, from, sizeof field);
+            polygon[i].vertex[0] = field[0];
+            polygon[i].vertex[1] = field[1];
+            polygon[i].vertex[2] = field[2];
+            polygon[i].flags = uint8_t(field[3] & 3);
+            polygon[i].longestEdge = 0;
+            polygon[i].material = uint16_t(field[3] >> 2);
+        }
+    }
+
+    // Every node exists before any is filled: links may point forwards.
+    int32_t nodeCount = block.I32(record + NODE_COUNT);
+    if (nodeCount <= 0) return;
+    uint32_t first = block.U32(record + NODES);
+    block.Check(first, uint32_t(nodeCount), NODE_SIZE, "tree nodes");
+    nodes.Allocate(nodeCount);
+    for (int32_t i = 0; i < nodeCount; ++i) nodes.Add(new SPATIALTREE_NODE);
+    for (int32_t i = 0; i < nodeCount; ++i) {
+        uint32_t from = first + uint32_t(i) * NODE_SIZE;
+        SPATIALTREE_NODE* node = nodes[i];
+        int32_t listCount = block.I32(from + NODE_POLYGON_COUNT);
+        if (listCount > 0) {
+            const uint8_t* list = block.At(block.U32(from + NODE_POLYGON_LIST), uint32_t(listCount),
+                                           POLYGON_INDEX_SIZE, "tree node polygons");
+            std::memcpy(node->polygons.Add(listCount), list, size_t(listCount) * POLYGON_INDEX_SIZE);
+        }
+        for (int axis = 0; axis < 3; ++axis) {
+            node->min[axis] = block.F32(from + NODE_MIN + axis * 4);
+            node->max[axis] = block.F32(from + NODE_MAX + axis * 4);
+        }
+        for (int k = 0; k < SPATIALTREE_CHILDREN; ++k)
+            node->children[k] = Link(nodes, block.I32(from + NODE_CHILDREN + k * 4));
+        for (int k = 0; k < SPATIALTREE_NEIGHBOURS; ++k)
+            node->neighbours[k] = Link(nodes, block.I32(from + NODE_NEIGHBOURS + k * 4));
+    }
+}
+
+SPATIALTREE::~SPATIALTREE()
+{
+    polygons.Free();
+    vertexValues.Free();
+    vertices.Free();
+    nodes.Clear();
+}
+
+void SPATIALTREE::OffsetMaterials(int firstMaterial)
+{
+    for (int i = 0; i < polygons.count; ++i)
+        polygons[i].material = uint16_t(polygons[i].material + firstMaterial);
+}
+
+void SPATIALTREE::MeasureEdges()
+{
+    for (int i = 0; i < polygons.count; ++i) {
+        SPATIAL_POLYGON& polygon = polygons[i];
+        float longest = 0.0f; // squared
+        for (int corner = 0; corner < 3; ++corner) {
+            const SPATIAL_VERTEX& a = vertices[polygon.vertex[corner]];
+            const SPATIAL_VERTEX& b = vertices[polygon.vertex[(corner + 1) % 3]];
+            float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+            float squared = dx * dx + dy * dy + dz * dz;
+            if (squared > longest) longest = squared;
+        }
+        // Truncated to whole units and held to a byte; NaN counts as 0.
+        longest = std::sqrt(longest);
+        polygon.longestEdge = longest >= 255.0f ? 255 : longest >= 1.0f ? uint8_t(longest) : 0;
+    }
+}

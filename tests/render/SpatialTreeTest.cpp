@@ -1,0 +1,173 @@
+// Spatial trees built from entity records that the bank writer lays out.
+#include "fixtures/ModelBank.h"
+#include "render/model/SpatialTree.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using namespace fixtures;
+
+// A written bank of one entity carrying tree, and its record as the loader
+// would hand it on (main-block offsets count from the start of the file).
+struct WRITTEN_RECORD {
+    std::vector<uint8_t> file;
+    BANK_LAYOUT layout;
+
+    explicit WRITTEN_RECORD(const BANK_SPATIAL_TREE& tree)
+    {
+        MODEL_BANK bank;
+        bank.entities.resize(1);
+        bank.entities[0].type = BANK_BONE;
+        bank.entities[0].tree = tree;
+        file = WriteModelBank(bank, {}, &layout);
+    }
+    BANK_BLOCK Main() const { return {file.data(), uint32_t(layout.vertexBlockAt)}; }
+    uint32_t Record() const { return uint32_t(layout.entityAt[0]); }
+};
+
+// Three vertices, one triangle with packed field 0x001F, and a root with two
+// children that are each other's +x / -x neighbours.
+BANK_SPATIAL_TREE SmallTree()
+{
+    BANK_SPATIAL_TREE tree;
+    tree.vertices = {{0, 0, 0}, {3.5f, 0, 0}, {0, 0, 2}};
+    tree.values = {0.25f, 0.5f, 0.75f};
+    tree.polygons = {{{0, 1, 2}, 3, 7}};
+    tree.nodes.resize(3);
+    tree.nodes[0].min = {0, 0, 0};
+    tree.nodes[0].max = {4, 4, 4};
+    tree.nodes[0].children[0] = 1;
+    tree.nodes[0].children[1] = 2;
+    tree.nodes[1].polygons = {0};
+    tree.nodes[1].neighbours[0] = 2;
+    tree.nodes[2].polygons = {0};
+    tree.nodes[2].neighbours[1] = 1;
+    return tree;
+}
+
+TEST(SpatialTree, BuildsVerticesPolygonsAndLinkedNodesFromTheRecord)
+{
+    WRITTEN_RECORD written(SmallTree());
+    ASSERT_TRUE(SPATIALTREE::InRecord(written.Main(), written.Record()));
+    ASSERT_TRUE(SPATIALTREE::Validate(written.Main(), written.Record()));
+    SPATIALTREE tree(written.Main(), written.Record());
+
+    ASSERT_EQ(tree.vertices.count, 3);
+    EXPECT_EQ(tree.vertices[1].x, 3.5f);
+    EXPECT_EQ(tree.vertices[2].z, 2.0f);
+    ASSERT_EQ(tree.vertexValues.count, 3);
+    EXPECT_EQ(tree.vertexValues[2], 0.75f);
+    ASSERT_EQ(tree.polygons.count, 1);
+    EXPECT_EQ(tree.polygons[0].vertex[1], 1);
+    EXPECT_EQ(tree.polygons[0].flags, 3);    // packed 0x001F: low two bits
+    EXPECT_EQ(tree.polygons[0].material, 7); // and the rest
+    EXPECT_EQ(tree.polygons[0].longestEdge, 0);
+
+    ASSERT_EQ(tree.nodes.count, 3);
+    EXPECT_STREQ(tree.nodes.name, "NO NAME");
+    SPATIALTREE_NODE* root = tree.nodes[0];
+    EXPECT_EQ(root->max[2], 4.0f);
+    EXPECT_EQ(root->polygons.count, 0);
+    EXPECT_EQ(root->children[0], tree.nodes[1]);
+    EXPECT_EQ(root->children[1], tree.nodes[2]);
+    for (int i = 2; i < 8; ++i) EXPECT_EQ(root->children[i], nullptr);
+    EXPECT_EQ(tree.nodes[1]->neighbours[0], tree.nodes[2]);
+    EXPECT_EQ(tree.nodes[2]->neighbours[1], tree.nodes[1]);
+    EXPECT_EQ(tree.nodes[2]->neighbours[0], nullptr);
+    ASSERT_EQ(tree.nodes[1]->polygons.count, 1);
+    EXPECT_EQ(tree.nodes[1]->polygons[0], 0);
+}
+
+TEST(SpatialTree, RecordsWithoutNodesOrValues)
+{
+    BANK_SPATIAL_TREE none;
+    WRITTEN_RECORD empty(none);
+    EXPECT_FALSE(SPATIALTREE::InRecord(empty.Main(), empty.Record()));
+
+    BANK_SPATIAL_TREE soup = SmallTree();
+    soup.nodes.clear();
+    soup.values.clear();
+    WRITTEN_RECORD written(soup);
+    ASSERT_TRUE(SPATIALTREE::InRecord(written.Main(), written.Record()));
+    ASSERT_TRUE(SPATIALTREE::Validate(written.Main(), written.Record()));
+    SPATIALTREE tree(written.Main(), written.Record());
+    EXPECT_EQ(tree.nodes.count, 0);
+    EXPECT_EQ(tree.vertexValues.count, 0);
+    EXPECT_EQ(tree.vertices.count, 3);
+    EXPECT_EQ(tree.polygons.count, 1);
+}
+
+// Physics and shadows index with every link and vertex index, so a record
+// with one out of range is refused rather than built.
+TEST(SpatialTree, ValidationRefusesIndicesAndListsOutOfRange)
+{
+    struct CASE {
+        const char* what;
+        std::function<void(BANK_SPATIAL_TREE&)> spoil;
+    };
+    const CASE cases[] = {
+        {"child past the nodes", [](BANK_SPATIAL_TREE& t) { t.nodes[0].children[3] = 3; }},
+        {"child below -1", [](BANK_SPATIAL_TREE& t) { t.nodes[0].children[3] = -2; }},
+        {"neighbour past the nodes", [](BANK_SPATIAL_TREE& t) { t.nodes[1].neighbours[5] = 9; }},
+        {"vertex past the vertices", [](BANK_SPATIAL_TREE& t) { t.polygons[0].vertex[2] = 3; }},
+        {"node polygon past the polygons", [](BANK_SPATIAL_TREE& t) { t.nodes[2].polygons = {1}; }},
+        {"negative node count", [](BANK_SPATIAL_TREE& t) { t.nodeCount = -1; }},
+        {"more nodes than records", [](BANK_SPATIAL_TREE& t) { t.nodeCount = 1000; }},
+    };
+    for (const CASE& c : cases) {
+        BANK_SPATIAL_TREE tree = SmallTree();
+        c.spoil(tree);
+        WRITTEN_RECORD written(tree);
+        EXPECT_FALSE(SPATIALTREE::Validate(written.Main(), written.Record())) << c.what;
+    }
+
+    // Offsets that leave the block, or are 0 while a count asks for data.
+    WRITTEN_RECORD written(SmallTree());
+    uint32_t end = written.Main().size;
+    auto patched = [&](size_t at, uint32_t value) {
+        std::vector<uint8_t> copy = written.file;
+        for (int i = 0; i < 4; ++i) copy[at + i] = uint8_t(value >> (8 * i));
+        return SPATIALTREE::Validate({copy.data(), end}, written.Record());
+    };
+    auto field = [&](int at) { return written.layout.entityAt[0] + at; };
+    EXPECT_FALSE(patched(field(spatial_record::VERTICES), 0));
+    EXPECT_FALSE(patched(field(spatial_record::VERTICES), end - 12));
+    EXPECT_FALSE(patched(field(spatial_record::VERTEX_VALUES), end - 4));
+    EXPECT_FALSE(patched(field(spatial_record::POLYGONS), 0xFFFFFFF0u));
+    EXPECT_FALSE(patched(field(spatial_record::NODES), end - 88));
+    EXPECT_FALSE(patched(written.layout.treeNodesAt[0] + 88 + spatial_record::NODE_POLYGON_LIST, 0xFFFFFFF0u));
+}
+
+TEST(SpatialTree, LongestEdgesAreTruncatedAndHeldToAByteAndMaterialsOffset)
+{
+    BANK_SPATIAL_TREE spec;
+    spec.vertices = {{0, 0, 0}, {3.9f, 0, 0}, {0, 0, 1}, {300, 0, 0}, {0, 0.5f, 0}, {0.5f, 0, 0}};
+    spec.polygons = {{{0, 1, 2}, 0, 1}, {{0, 3, 2}, 0, 2}, {{0, 4, 5}, 0, 3}};
+    WRITTEN_RECORD written(spec);
+    SPATIALTREE tree(written.Main(), written.Record());
+    tree.MeasureEdges();
+    tree.OffsetMaterials(10);
+    EXPECT_EQ(tree.polygons[0].longestEdge, 4); // hypotenuse sqrt(3.9² + 1) = 4.03
+    EXPECT_EQ(tree.polygons[1].longestEdge, 255);
+    EXPECT_EQ(tree.polygons[2].longestEdge, 0);
+    EXPECT_EQ(tree.polygons[0].material, 11);
+    EXPECT_EQ(tree.polygons[2].material, 13);
+}
+
+TEST(SpatialTree, WrittenOctreesLoadWithEveryPolygonInOneLeaf)
+{
+    BANK_SPATIAL_TREE ground = GroundTree(20, 40.0f, 0, 16);
+    WRITTEN_RECORD written(ground);
+    ASSERT_TRUE(SPATIALTREE::Validate(written.Main(), written.Record()));
+    SPATIALTREE tree(written.Main(), written.Record());
+    ASSERT_EQ(tree.polygons.count, 800);
+    std::vector<int> seen(800, 0);
+    for (int i = 0; i < tree.nodes.count; ++i)
+        for (int k = 0; k < tree.nodes[i]->polygons.count; ++k) ++seen[tree.nodes[i]->polygons[k]];
+    for (int count : seen) EXPECT_EQ(count, 1);
+}
+
+} // namespace
