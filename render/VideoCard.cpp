@@ -116,6 +116,7 @@ VIDEO_CARD::VIDEO_CARD(int adapter) : adapter(adapter)
 
 VIDEO_CARD::~VIDEO_CARD()
 {
+    if (CurrentViewCard == this) CurrentViewCard = nullptr;
     ReleaseDevice();
     FreeModes();
     delete settings; // saves the section

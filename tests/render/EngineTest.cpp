@@ -8,7 +8,10 @@
 #include "platform/GraphicsNull.h"
 #include "platform/Process.h"
 #include "platform/Window.h"
+#include "render/Camera.h"
 #include "render/Engine.h"
+#include "render/Entity.h"
+#include "render/Material.h"
 #include "render/Primitive.h"
 #include "render/VideoCard.h"
 #include "RenderTestSupport.h"
@@ -102,6 +105,28 @@ TEST_F(EngineTest, AtMostFourCardsAndCardZeroAlwaysActive)
         for (VIDEO_CARD* card : VideoCards) EXPECT_EQ(card, nullptr);
         QuitRequested = false; // the window closed with the shut-down
     }
+}
+
+TEST_F(EngineTest, GraphicsShutDownFreesTheMaterialAndEntityTables)
+{
+    Adapters(1);
+    WriteSettings("[Video Card (Adapter 0)]\nFullScreen=0\n");
+    EngineInit();
+    GraphicsInit();
+    MaterialArray.Add(1);
+    int m = MaterialArray.Add(1);
+    MaterialArray[m] = new MATERIAL();
+    MaterialArray[m]->stages.Add(new TEXTURE_STAGE());
+    int e = EntityArray.Add(2);
+    EntityArray[e] = new ENTITY();
+    EntityArray[e + 1] = new CAMERA();
+    EntityArray[e]->children = static_cast<int32_t*>(Malloc(4));
+    EntityArray[e]->childCount = 1;
+    GraphicsShutdown();
+    EXPECT_EQ(MaterialArray.count, 0);
+    EXPECT_EQ(MaterialArray.items, nullptr);
+    EXPECT_EQ(EntityArray.count, 0);
+    EXPECT_EQ(EntityArray.items, nullptr);
 }
 
 TEST_F(EngineTest, InactiveCardsSaveTheirSectionsAndShutDownWritesPhysics)

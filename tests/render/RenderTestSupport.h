@@ -66,7 +66,6 @@ public:
     }
     ~NULL_CARD()
     {
-        if (CurrentViewCard == card) CurrentViewCard = nullptr;
         delete card;
         VideoCards[0] = nullptr;
         Direct3D->Release();
