@@ -5,29 +5,27 @@
 
 namespace {
 
-struct POSITION_PART {
+// One part of a vertex: the descriptor bit that asks for it, its bytes and
+// its flexible-format flag.
+struct VERTEX_PART {
     uint32_t bit;
     int size;
     uint32_t format;
 };
-// In the order the position part is chosen.
-const POSITION_PART PositionParts[] = {
+// The position part: the first of these that is set.
+const VERTEX_PART PositionParts[] = {
     {MESH_XYZB1, 16, D3DFVF_XYZB1}, {MESH_XYZB2, 20, D3DFVF_XYZB2},
     {MESH_XYZB3, 24, D3DFVF_XYZB3}, {MESH_XYZ, 12, D3DFVF_XYZ},
 };
-struct EXTRA_PART {
-    uint32_t bit;
-    int size;
-    uint32_t format;
-};
-const EXTRA_PART ExtraParts[] = {
+// Parts added to it.
+const VERTEX_PART ExtraParts[] = {
     {MESH_NORMAL, 12, D3DFVF_NORMAL}, {MESH_DIFFUSE, 4, D3DFVF_DIFFUSE},
     {MESH_TEX1, 8, D3DFVF_TEX1}, {MESH_TEX2, 16, D3DFVF_TEX2}, {MESH_TEX3, 24, D3DFVF_TEX3},
 };
 
-const POSITION_PART* PositionPart(uint32_t bits)
+const VERTEX_PART* PositionPart(uint32_t bits)
 {
-    for (const POSITION_PART& part : PositionParts)
+    for (const VERTEX_PART& part : PositionParts)
         if (bits & part.bit) return &part;
     return nullptr;
 }
@@ -36,18 +34,18 @@ const POSITION_PART* PositionPart(uint32_t bits)
 
 int MeshVertexSize(uint32_t bits)
 {
-    const POSITION_PART* position = PositionPart(bits);
+    const VERTEX_PART* position = PositionPart(bits);
     int size = position ? position->size : 0;
-    for (const EXTRA_PART& part : ExtraParts)
+    for (const VERTEX_PART& part : ExtraParts)
         if (bits & part.bit) size += part.size;
     return size;
 }
 
 uint32_t MeshVertexFormat(uint32_t bits)
 {
-    const POSITION_PART* position = PositionPart(bits);
+    const VERTEX_PART* position = PositionPart(bits);
     uint32_t format = position ? position->format : 0;
-    for (const EXTRA_PART& part : ExtraParts)
+    for (const VERTEX_PART& part : ExtraParts)
         if (bits & part.bit) format |= part.format;
     return format;
 }

@@ -170,4 +170,28 @@ TEST(SpatialTree, WrittenOctreesLoadWithEveryPolygonInOneLeaf)
     for (int count : seen) EXPECT_EQ(count, 1);
 }
 
+TEST(SpatialTree, AMeshMadeIntoATreeKeepsItsTrianglesAndMaterials)
+{
+    BANK_MESH mesh;
+    mesh.format = BANK_FVF_XYZ | BANK_FVF_NORMAL;
+    for (float x : {0.0f, 1.0f, 2.0f}) {
+        mesh.AddVertex({x, 0, 0, 0, 1, 0});
+        mesh.AddVertex({x, 0, 1, 0, 1, 0});
+    }
+    mesh.indices = {0, 1, 3, 0, 3, 2, 2, 3, 5, 2, 5, 4};
+    mesh.subMeshes = {{0, 0, 6, {}, 4}, {1, 0, 3, {}, 5}, {3, 0, 3, {}, 6}};
+    WRITTEN_RECORD written(MeshTree(mesh, 1));
+    ASSERT_TRUE(SPATIALTREE::Validate(written.Main(), written.Record()));
+    SPATIALTREE tree(written.Main(), written.Record());
+    ASSERT_EQ(tree.vertices.count, 6);
+    EXPECT_EQ(tree.vertices[5].x, 2.0f);
+    EXPECT_EQ(tree.vertices[5].z, 1.0f);
+    ASSERT_EQ(tree.polygons.count, 3); // the strip is not a list
+    EXPECT_EQ(tree.polygons[1].vertex[2], 2);
+    EXPECT_EQ(tree.polygons[1].material, 4);
+    EXPECT_EQ(tree.polygons[2].vertex[0], 2);
+    EXPECT_EQ(tree.polygons[2].material, 6);
+    EXPECT_GT(tree.nodes.count, 1);
+}
+
 } // namespace
