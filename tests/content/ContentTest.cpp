@@ -89,7 +89,7 @@ std::string CheckModelBank(const std::string& name, const ENTITY_BANK& bank)
     if (name.rfind("Levels\\Theme09\\Theme09", 0) == 0) return needs({"START", "GAMEBALL", "XBGOAL1", "XBGOAL2"});
     if (name.rfind("Levels\\Theme10\\", 0) == 0) return needs({"START", "WEAPON"});
     if (name.rfind("Levels\\Theme", 0) == 0 && name.find("ballstuff") == std::string::npos)
-        return needs({"START", "GATE01", "GATE02", "GOAL", "OUT_AREA", "LIMIT"});
+        return needs({"START", "GATE01", "GATE02", "GOAL", "OUT_AREA", "LIMIT", "Sun"});
     if (name == "Game\\Goal.3df") return needs({"GOAL", "GATEBIG", "GATEBIGOFF"});
     if (name == "Game\\Pickups.3df") return needs({"Cash02", "Special02", "Time02", "Power02", "Speed02", "Weapon02"});
     if (name == "Game\\Weapons.3df")

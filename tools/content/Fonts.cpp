@@ -69,24 +69,24 @@ fixtures::FONT_DESCRIPTION Render(FT_Library library, const FONT_SPEC& spec)
         glyphIndex[c] = index;
         const FT_GlyphSlot slot = face->glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
-        // The picture spans the whole line so the pen stands at its top;
-        // ink left of the pen widens it to the left.
+        // The picture holds the ink only; the pivot puts the pen at the top
+        // of the line (above the picture, so pivotY is negative) and at the
+        // left of the glyph's cell (ink left of the pen widens it).
         int left = std::max(0, slot->bitmap_left);
         int pivotX = std::max(0, -slot->bitmap_left);
         int width = std::max(1, left + int(bitmap.width));
+        int height = std::max(1, int(bitmap.rows));
+        int top = ascender - slot->bitmap_top;
         fixtures::GLYPH glyph;
         glyph.character = c;
-        glyph.image = fixtures::RGBA_IMAGE::Filled(width, lineHeight, 0x00FFFFFF);
-        int top = ascender - slot->bitmap_top;
+        glyph.image = fixtures::RGBA_IMAGE::Filled(width, height, 0x00FFFFFF);
         for (unsigned y = 0; y < bitmap.rows; ++y)
             for (unsigned x = 0; x < bitmap.width; ++x) {
-                int px = left + int(x), py = top + int(y);
-                if (py < 0 || py >= lineHeight || px >= width) continue;
                 uint8_t coverage = bitmap.buffer[y * unsigned(std::abs(bitmap.pitch)) + x];
-                glyph.image.At(px, py) = uint32_t(coverage) << 24 | 0xFFFFFF;
+                glyph.image.At(left + int(x), int(y)) = uint32_t(coverage) << 24 | 0xFFFFFF;
             }
         glyph.pivotX = float(pivotX);
-        glyph.pivotY = 0;
+        glyph.pivotY = float(-top);
         glyph.advance = float(std::lround(slot->advance.x / 64.0));
         font.glyphs.push_back(std::move(glyph));
     }
@@ -139,7 +139,7 @@ void DrawText(fixtures::RGBA_IMAGE& image, const std::string& text, int fontInde
         if (!g) continue;
         for (int gy = 0; gy < g->image.height; ++gy)
             for (int gx = 0; gx < g->image.width; ++gx) {
-                int px = pen - int(g->pivotX) + gx, py = y + gy;
+                int px = pen - int(g->pivotX) + gx, py = y - int(g->pivotY) + gy;
                 if (px < 0 || py < 0 || px >= image.width || py >= image.height) continue;
                 double a = double(g->image.At(gx, gy) >> 24) / 255.0 * double(argb >> 24) / 255.0;
                 if (a <= 0) continue;

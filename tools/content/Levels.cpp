@@ -36,6 +36,24 @@ BANK_ENTITY Marker(const std::string& name, VEC3 at, float yaw = 0)
     return e;
 }
 
+// The sun: a directional light, tilted down across the course.
+BANK_ENTITY Sun()
+{
+    BANK_ENTITY e;
+    e.name = "Sun";
+    e.type = fixtures::BANK_LIGHT;
+    e.rotation = {0.9f, 0.6f, 0};
+    e.position = {0, 50, 0};
+    e.SetTypeU32(264, 0); // directional
+    e.SetTypeF32(268, 1.0f);
+    e.SetTypeF32(272, 0.95f);
+    e.SetTypeF32(276, 0.85f);
+    e.SetTypeF32(280, 1000.0f);
+    e.SetTypeF32(308, 1.0f);
+    e.SetTypeU32(320, 0xFFFFFFFF);
+    return e;
+}
+
 struct SURFACES {
     int road[7]; // friction grades 0..6
     int rail, speed, out;
@@ -158,6 +176,7 @@ std::vector<uint8_t> Course(int theme, int level, std::vector<NODE>* path)
     RANDOM random(seed);
     BANK_BUILDER b;
     SURFACES s = Surfaces(b, theme, seed);
+    b.Add(Sun());
     std::vector<NODE> nodes = CourseNodes(random, 5 + level + random.Int(0, 2));
     if (path) *path = nodes;
 
@@ -229,6 +248,7 @@ std::vector<uint8_t> Arena(int theme, int level)
     RANDOM random(seed);
     BANK_BUILDER b;
     SURFACES s = Surfaces(b, theme, seed);
+    b.Add(Sun());
     float half = 30.0f + 5.0f * float(level);
     MESH_BUILDER floor;
     floor.Box(s.road[3], V(-half, -1, -half), V(half, 0, half));
@@ -263,6 +283,7 @@ std::vector<uint8_t> Lane(int lane)
     RANDOM random(seed);
     BANK_BUILDER b;
     SURFACES s = Surfaces(b, 10, seed);
+    b.Add(Sun());
     float length = 60.0f + 4.0f * float(lane), tilt = float(random.Range(-2, 0));
     MESH_BUILDER floor;
     Piece(floor, s, s.road[1], {0, 0, -WIDTH * 1.5f}, {0, tilt, length});

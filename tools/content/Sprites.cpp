@@ -78,7 +78,7 @@ std::vector<SPRITE_IMAGE> MenuSprites(RANDOM& random)
         case 0: image = Panel(240, 60, 0xFF4060A0, 0xFF102040, 0xFFFFFFFF); DrawText(image, "KESTRIX", 4, 120, -4, 0xFFFFFFFF, true); break;
         case 1: case 2: image = Arrow(16, i == 1 ? 1 : 0, 0xFFFFFFFF); break;
         case 3: image = Gradient(64, 62, 0xC0203050, 0xF0000000); break;       // footer strip
-        case 4: image = Panel(200, 400, 0xC0304870, 0xC0101828, 0xFF90B0E0); break; // side panel
+        case 4: image = Panel(120, 240, 0xC0304870, 0xC0101828, 0xFF90B0E0); break; // side panel
         case 5: case 6: image = Arrow(16, i == 5 ? 2 : 3, 0xFFFFFFFF); break;
         case 7: case 8: image = Panel(64, 24, 0xFF6080C0, 0xFF203060, 0xFFFFFFFF); break;
         case 22: image = Gradient(16, 32, 0xC0000000, 0x80203040); break;        // stretched band
