@@ -15,6 +15,8 @@ bool QuitRequested = false;
 int64_t PauseStartCount = 0;
 bool OsIsWin2000 = false;
 
+bool DebugMenuKeys = false;
+
 int32_t RenderMode = 3;
 int32_t DebugDisplayMode = 0;
 bool ShowLights = false;
@@ -210,7 +212,7 @@ void PumpMessages()
         if (PeekMessageA(&message, false)) {
             GetMessageA(&message);
             if (message.message == WM_QUIT && WindowActive) return;
-            TranslateMessage(&message);
+            if (DebugMenuKeys) TranslateMessage(&message);
             DispatchMessageA(&message);
         } else {
             if (WindowActive) {

@@ -50,6 +50,11 @@ extern bool QuitRequested;      // the window was closed or Exit chosen; never c
 extern int64_t PauseStartCount; // raw counter when the focus was lost; 0 while running
 extern bool OsIsWin2000;        // set by engine start-up; chooses the window's style
 
+// Whether the debug menu's keyboard shortcuts (Ctrl with a key) work. The
+// game binds Control, letters and the F keys to its own actions, so they
+// are off unless the program was started with its debug switch ("/d").
+extern bool DebugMenuKeys;
+
 // Debug switches set from the debug menu and read by the rendering.
 extern int32_t RenderMode;        // 0 point, 1 wireframe, 2 solid, 3 textured
 extern int32_t DebugDisplayMode;  // 0 off, 1 culling boxes, 2 collision spheres, 3 collision bounds

@@ -83,6 +83,11 @@ CONFIG::CONFIG(const char* sectionName, const char* file)
     }
 }
 
+void CONFIG::SetSection(const char* name)
+{
+    CopyText(section, sizeof section, name);
+}
+
 int32_t CONFIG::ReadInt(const char* key, int32_t& field, int32_t defaultValue)
 {
     field = platform::GetPrivateProfileIntA(section, key, defaultValue, path);

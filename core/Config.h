@@ -21,11 +21,15 @@ public:
     // runs its own destructor (the physics section saves in its destructor).
     virtual ~CONFIG() = default;
 
-    virtual void Load() = 0;
-    virtual void Save() = 0;
+    // Each settings class reads and writes its own keys; the base has none.
+    virtual void Load() {}
+    virtual void Save() {}
 
     const char* GetPath() const { return path; }
     const char* GetSection() const { return section; }
+    // Switches the section the reads and writes that follow go to (a class
+    // that spans several sections, or one per level); up to 67 characters.
+    void SetSection(const char* name);
 
     // Typed reads: the key's value, or the default when the file, the
     // section or the key is missing. Each stores the value in field and

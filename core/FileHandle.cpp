@@ -4,11 +4,14 @@
 #include "core/Memory.h"
 #include "platform/DiskPath.h"
 
-#include <sys/stat.h>
-
 #include <climits>
 #include <cstring>
 #include <string>
+
+FILE_HANDLE::~FILE_HANDLE()
+{
+    FileSystem.Forget(this);
+}
 
 void FILE_HANDLE::PadTo(int n)
 {
@@ -48,8 +51,7 @@ bool FILE_HANDLE_DISK::Open(const char* name, int mode)
     std::string path = platform::ResolveDiskPath(upper);
     if (!IsWriteMode(mode)) {
         // Folders open as streams here; they are not files.
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+        if (!platform::IsRegularFile(path)) return false;
     }
     if (stream) Release();
     stream = std::fopen(path.c_str(), modeText);

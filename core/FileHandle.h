@@ -2,7 +2,8 @@
 // Open files handed out by FileSystem: a disk file or a file in memory.
 //
 // FILE_SYSTEM::Open puts every handle in one of its 40 slots; give it back
-// with FILE_SYSTEM::Release (or the handle's Release, for memory handles).
+// with FILE_SYSTEM::Release (or the handle's Release, for memory handles),
+// or delete it: a deleted handle closes itself and frees its slot.
 // Disk errors follow the file error rule (FileSystem.h): with a callback
 // installed the operation reports the error and returns its short result,
 // without one the error is fatal.
@@ -24,7 +25,9 @@ inline bool IsMemoryMode(int mode) { return (mode & 0x30) == 0x20; }
 class FILE_HANDLE {
 public:
     FILE_HANDLE() = default;
-    virtual ~FILE_HANDLE() = default;
+    // Frees the slot that holds this handle, so the file system never
+    // deletes it a second time.
+    virtual ~FILE_HANDLE();
     FILE_HANDLE(const FILE_HANDLE&) = delete;
     FILE_HANDLE& operator=(const FILE_HANDLE&) = delete;
 

@@ -54,6 +54,7 @@ void CloseFilesBeforeFatalError()
 } // namespace
 
 FILE_SYSTEM FileSystem;
+FILE_ERROR_CALLBACK& FileErrorCallback = FileSystem.FileErrorCallback;
 
 // ---------------------------------------------------------------------------
 // Path functions
@@ -159,8 +160,9 @@ FILE_SYSTEM::~FILE_SYSTEM()
     SetFatalErrorCleanup(nullptr);
     ClearPaths(); // pack paths give their handles back first
     for (FILE_HANDLE*& slot : slots) {
-        delete slot;
+        FILE_HANDLE* handle = slot;
         slot = nullptr;
+        delete handle;
     }
 }
 
@@ -401,6 +403,12 @@ void FILE_SYSTEM::Release(FILE_HANDLE* handle)
         throw;
     }
     delete handle;
+}
+
+void FILE_SYSTEM::Forget(const FILE_HANDLE* handle)
+{
+    for (FILE_HANDLE*& slot : slots)
+        if (slot == handle) slot = nullptr;
 }
 
 void FILE_SYSTEM::ReleaseAll()

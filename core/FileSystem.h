@@ -81,9 +81,12 @@ public:
     // null on failure. A file that cannot be found for reading goes to the
     // callback until it ends the program (unattended: once, then fatal), or
     // is fatal without one.
-    FILE_HANDLE* Open(const char* name, int mode, int size);
+    FILE_HANDLE* Open(const char* name, int mode, int size = 0);
     // Closes and deletes the handle in every slot that holds it.
     void Release(FILE_HANDLE* handle);
+    // Empties every slot that holds the handle, without closing it: a
+    // handle that is being deleted calls this from its destructor.
+    void Forget(const FILE_HANDLE* handle);
     void ReleaseAll();
 
     // The error rule (see the top of this file). Returns after reporting
@@ -111,6 +114,10 @@ private:
 };
 
 extern FILE_SYSTEM FileSystem;
+
+// The file-error hook under its own name: the game installs its on-screen
+// message here (the same pointer as FileSystem.FileErrorCallback).
+extern FILE_ERROR_CALLBACK& FileErrorCallback;
 
 // Path functions on 256-character names. Every output may be null. The drive
 // is the first two characters when the second is ':'; the extension is the

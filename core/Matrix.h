@@ -42,6 +42,12 @@ struct MATRIX {
     // "insoluble\n" and is left with infinite or undefined elements.
     void Inverse();
     void GetInverse(MATRIX& out) const;
+    MATRIX GetInverse() const
+    {
+        MATRIX out;
+        GetInverse(out);
+        return out;
+    }
 
     void Translation(const VECTOR& v);
     void Scaling(const VECTOR& v) { ScalingXYZ(v.x, v.y, v.z); }
@@ -100,3 +106,11 @@ private:
 static_assert(sizeof(MATRIX) == 64, "file records and device calls take 16 floats");
 
 inline void VECTOR::Transform(const MATRIX& matrix) { matrix.Transform(*this, *this); }
+
+// a × b as a value (Multiply writes into an output instead).
+inline MATRIX operator*(const MATRIX& a, const MATRIX& b)
+{
+    MATRIX out;
+    a.Multiply(out, b);
+    return out;
+}

@@ -33,6 +33,11 @@ extern RANDOM_GENERATOR RandomGenerator;
 float Approach(float value, float target, float step);
 // Approach on x, y and z; out.w = 1.
 void ApproachVector(VECTOR& out, const VECTOR& from, const VECTOR& to, float step);
+// The same in place: vector moves towards target.
+inline void ApproachVector(VECTOR& vector, const VECTOR& target, float step)
+{
+    ApproachVector(vector, vector, target, step);
+}
 // The shortest signed difference from a to b when values repeat every period;
 // exactly half a period is -period / 2 when b's place is above a's, else +.
 float WrapDifference(float a, float b, float period);

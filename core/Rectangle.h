@@ -33,6 +33,13 @@ struct RECTANGLE {
         y0 = c.y - (c.y - y0) * f.y;
         y1 = c.y + (y1 - c.y) * f.y;
     }
+    // This moved by d.
+    RECTANGLE Offset(const VECTOR2& d) const
+    {
+        RECTANGLE moved;
+        Offset(moved, d);
+        return moved;
+    }
     // out = this moved by d; this is unchanged.
     void Offset(RECTANGLE& out, const VECTOR2& d) const
     {

@@ -70,6 +70,11 @@ int SAVE_STORAGE::Check(const char* name, int size, int* out1, int* out2)
 
 int SAVE_STORAGE::Load(const char* name, void* data, int length)
 {
+    return Load(name, data, length, true);
+}
+
+int SAVE_STORAGE::Load(const char* name, void* data, int length, bool withChecksum)
+{
     if (length < 0 || length > INT_MAX - 4) return SAVE_FAILED;
     const std::string path = std::string(folder) + "\\" + name;
     int result = SAVE_FAILED;
@@ -82,7 +87,7 @@ int SAVE_STORAGE::Load(const char* name, void* data, int length)
         if (handle) FileSystem.Release(handle);
         handle = nullptr;
     }
-    if (result != SAVE_DONE) return result;
+    if (result != SAVE_DONE || !withChecksum) return result;
     uint32_t checksum = uint32_t(stored[0]) | uint32_t(stored[1]) << 8 | uint32_t(stored[2]) << 16 |
                         uint32_t(stored[3]) << 24;
     if (checksum - ByteSum(data, length) != 0) {
@@ -94,10 +99,15 @@ int SAVE_STORAGE::Load(const char* name, void* data, int length)
 
 int SAVE_STORAGE::Save(const char* name, const void* data, int length)
 {
+    return Save(name, data, length, true);
+}
+
+int SAVE_STORAGE::Save(const char* name, const void* data, int length, bool withChecksum)
+{
     if (length < 0) return SAVE_FAILED;
     if (!platform::PathFileExistsA(folder)) platform::SHCreateDirectoryExA(folder); // a failure shows at the open
 
-    const uint32_t checksum = ByteSum(data, length);
+    const uint32_t checksum = withChecksum ? ByteSum(data, length) : 0;
     const uint8_t stored[4] = {uint8_t(checksum), uint8_t(checksum >> 8), uint8_t(checksum >> 16),
                                uint8_t(checksum >> 24)};
     // The only copy of the player's progress is never written over in place:

@@ -34,10 +34,14 @@ public:
     // Error\n" is logged when not). After SAVE_FAILED data may hold partly
     // read bytes and must not be used.
     int Load(const char* name, void* data, int length);
+    // As above; without the checksum test when withChecksum is false.
+    int Load(const char* name, void* data, int length, bool withChecksum);
     // Writes folder\name, creating the folder when missing. The old file is
     // replaced only once the new one is completely on disk: a failed or
     // interrupted save leaves it as it was. SAVE_DONE or SAVE_FAILED.
     int Save(const char* name, const void* data, int length);
+    // As above; a 0 is stored in place of the sum when withChecksum is false.
+    int Save(const char* name, const void* data, int length, bool withChecksum);
     // SAVE_DONE when the folder exists or was made (with its parents).
     int CreateFolder();
     // Deletes folder\name (the name alone with no folder). Always SAVE_DONE.

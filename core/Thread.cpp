@@ -3,6 +3,9 @@
 #include "core/Memory.h"
 #include "platform/System.h"
 
+#include <cstdio>
+#include <exception>
+
 namespace {
 
 // Seconds to whole milliseconds, truncated; negative means no limit.
@@ -84,6 +87,13 @@ void THREAD::ThreadEntry(void* argument)
     } catch (const char* text) {
         // No entry point to catch it on this thread: hand it to the main thread.
         SetPendingFatalError(text);
+    } catch (const std::exception& error) {
+        // Anything else escaping a body would end the process at once.
+        char text[256];
+        std::snprintf(text, sizeof text, "THREAD::Run, Unexpected exception: %s", error.what());
+        SetPendingFatalError(text);
+    } catch (...) {
+        SetPendingFatalError("THREAD::Run, Unexpected exception");
     }
     thread->finished.store(true);
 }

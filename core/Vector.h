@@ -102,6 +102,13 @@ struct VECTOR {
             out.z = in.z / length;
         }
     }
+    // This made unit length, w 1; (0, 0, 0, 1) for a zero vector.
+    VECTOR GetNormalised() const
+    {
+        VECTOR out;
+        GetNormalised(out, *this);
+        return out;
+    }
     // this = this × m, all four components replaced.
     void Transform(const MATRIX& m);
 };

@@ -1,54 +1,55 @@
 #include "game/WinMain.h"
 
-#include "audio/ChannelController.h"
 #include "audio/Sfx.h"
 #include "core/AppWindow.h"
 #include "core/Config.h"
 #include "core/FileSystem.h"
 #include "core/Memory.h"
 #include "core/SaveStorage.h"
-#include "input/Controller.h"
+#include "engine/Engine.h"
+#include "game/GameMain.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 #include "platform/Shell.h"
-#include "render/Engine.h"
-#include "render/Primitive.h"
+#include "render/Texture.h"
 #include "render/VideoCard.h"
+#include "render/sprites/Language.h"
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 namespace {
 
-// Until the game's own loop exists the program shows empty frames until
-// the window is closed (which throws "USER EXITED" out of the pump).
+constexpr float WINDOWED_FRAME_RATE_CAP = 30.0f;
+
+std::string CommandLine;
+
 void RunGame()
 {
+    RenderTargetSize = 256;
     FileSystem.ClearPaths();
     FileSystem.Path(".");
     ChooseSettingsFile();
-    StartEngine();
-    for (;;) {
-        VIDEO_CARD* card = VideoCards[0];
-        card->device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
-        EndFrame();
-    }
+    StartEngine(CommandLine);
+    GameMain();
 }
 
-// The whole installation copy, read and written through the file system.
+// The whole installation copy, read and written through the file system:
+// exactly the bytes read go out.
 bool CopySettingsFile(const char* to)
 {
-    FILE_HANDLE* in = FileSystem.Open(".\\KESTRIX.INI", FILE_MODE_READ, 0);
+    FILE_HANDLE* in = FileSystem.Open(".\\KESTRIX.INI", FILE_MODE_READ);
     if (!in) return false;
     int size = in->size;
     char* buffer = static_cast<char*>(Malloc(size + 10));
     int got = in->Read(buffer, size);
-    in->Release();
-    FILE_HANDLE* out = FileSystem.Open(to, FILE_MODE_WRITE, 0);
+    delete in;
+    FILE_HANDLE* out = got == size ? FileSystem.Open(to, FILE_MODE_WRITE) : nullptr;
     bool written = false;
     if (out) {
-        written = got == size && out->Write(buffer, size) == size;
-        out->Release();
+        written = out->Write(buffer, got) == got;
+        delete out;
     }
     Free(buffer);
     return written;
@@ -81,63 +82,97 @@ void ChooseSettingsFile()
     }
 }
 
-void StartEngine()
+int LanguageFromCommandLine(const std::string& commandLine, int systemLanguage)
 {
-    RenderTargetSize = 256;
+    size_t l = commandLine.find('l');
+    if (l == std::string::npos) return systemLanguage;
+    // The code of the character after it minus the code of '0' (of the
+    // terminating zero when there is none).
+    return (l + 1 < commandLine.size() ? commandLine[l + 1] : 0) - '0';
+}
+
+bool HasDebugSwitch(const std::string& commandLine)
+{
+    for (size_t at = commandLine.find('/'); at != std::string::npos; at = commandLine.find('/', at + 1)) {
+        bool starts = at == 0 || commandLine[at - 1] == ' ';
+        char letter = at + 1 < commandLine.size() ? commandLine[at + 1] : 0;
+        bool ends = at + 2 >= commandLine.size() || commandLine[at + 2] == ' ';
+        if (starts && ends && (letter == 'd' || letter == 'D')) return true;
+    }
+    return false;
+}
+
+void StartEngine(const std::string& commandLine)
+{
+    WindowMessageCallback = OnWindowMessage;
     EngineInit();
     GraphicsInit();
+    SystemFont.Load("Menus\\Font22.spr");
+    SystemFont.Init(FONT_INIT_FIXED_ADVANCE);
+    SystemFont.FreeFileData();
+    FileErrorCallback = ShowErrorMessage;
     SfxWindowHandle = AppWindow->window;
     SfxInit();
+    LoadLanguage(LanguageFromCommandLine(commandLine, GetSystemLanguage()));
     SaveStorage.Init("Kestrix", "harrowdel", "kestrix", "Kestrix", "Kestrix", "");
-    VideoCards[0]->settings->LockWindowFrameRate = 30.0f;
+    VideoCards[0]->settings->LockWindowFrameRate = WINDOWED_FRAME_RATE_CAP;
 }
 
-void EndFrame()
+namespace {
+
+void ShowExit(const char* text)
 {
-    ChannelController.Update();
-    UpdateControllers();
-    for (VIDEO_CARD* card : VideoCards)
-        if (card) card->Present();
+    Log("Hopwell has exited on an exception: %s\n", text);
+    platform::ShowMessageBox("Hopwell::Terminate", text);
 }
 
-void ShutdownGame()
+// Runs step; anything it throws is shown as the program's end. Returns the
+// text shown, or null when step returned normally.
+template <typename STEP>
+const char* Guard(STEP step, char (&text)[256])
 {
-    SfxShutdown();
-    GraphicsShutdown();
-    EngineShutdown();
+    try {
+        step();
+        return nullptr;
+    } catch (const char* thrown) {
+        std::snprintf(text, sizeof text, "%s", thrown);
+    } catch (const std::exception& error) {
+        // Out of memory from new, a system error: not the engine's own text,
+        // but the program still ends through the same shut-down.
+        std::snprintf(text, sizeof text, "Unexpected exception: %s", error.what());
+    } catch (...) {
+        std::snprintf(text, sizeof text, "Unexpected exception");
+    }
+    ShowExit(text);
+    return text;
 }
+
+} // namespace
 
 int RunGuarded(void (*run)(), void (*shutdown)())
 {
-    int exitCode = 0;
-    try {
-        run();
-    } catch (const char* text) {
-        Log("Hopwell has exited on an exception: %s\n", text);
-        platform::ShowMessageBox("Hopwell::Terminate", text);
-        if (std::strcmp(text, "USER EXITED") != 0) exitCode = 1;
-    }
-    try {
-        shutdown();
-    } catch (const char* text) {
-        // A fatal error during shut-down has nowhere further to go.
-        Log("Hopwell has exited on an exception: %s\n", text);
-        platform::ShowMessageBox("Hopwell::Terminate", text);
-        exitCode = 1;
-    }
+    char text[256];
+    const char* failure = Guard(run, text);
+    int exitCode = failure && std::strcmp(failure, "USER EXITED") != 0 ? 1 : 0;
+    // A failure during shut-down has nowhere further to go.
+    if (Guard(shutdown, text)) exitCode = 1;
     return exitCode;
 }
 
 int WinMain(int argc, char** argv)
 {
-    (void)argc;
-    (void)argv; // the language choice reads it once the language tables exist
     platform::MUTEX_HANDLE* instance = platform::CreateMutexA("Kestrix_PC");
     uint32_t error = platform::GetLastError();
     if (error == platform::LOCK_ERROR_ALREADY_EXISTS || error == platform::LOCK_ERROR_ACCESS_DENIED) {
         platform::CloseHandle(instance);
         return 0;
     }
+    CommandLine.clear();
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) CommandLine += ' ';
+        CommandLine += argv[i];
+    }
+    DebugMenuKeys = HasDebugSwitch(CommandLine);
     ScreenWidth = 640.0f;
     ScreenHeight = 480.0f;
     Log("Starting Game\n");

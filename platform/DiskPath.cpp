@@ -3,9 +3,12 @@
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
-#include <vector>
+#include <cctype>
+#include <mutex>
+#include <unordered_map>
 
 namespace platform {
 
@@ -17,17 +20,83 @@ bool Exists(const std::string& path)
     return lstat(path.c_str(), &st) == 0;
 }
 
+std::string Join(const std::string& folder, const std::string& part);
+
+std::string Upper(const std::string& text)
+{
+    std::string upper = text;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+
+struct LISTING {
+    timespec modified{};
+    // The folder changed shortly before the scan: the file system's clock
+    // is coarse, so a change right after the scan may carry the same time.
+    bool recent = false;
+    // Upper-cased name -> the first spelling in name order.
+    std::unordered_map<std::string, std::string> names;
+};
+
+std::mutex ListingLock;
+std::unordered_map<std::string, LISTING> Listings; // by folder as given
+
+bool ModifiedTime(const std::string& folder, timespec& out)
+{
+    struct stat st;
+    if (stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    out = st.st_mtim;
+    return true;
+}
+
+bool SameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The time is taken before the scan: a change during the scan then shows
+// as a newer time at the next miss.
+bool Scan(const std::string& folder, LISTING& out)
+{
+    if (!ModifiedTime(folder, out.modified)) return false;
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    out.recent = now.tv_sec - out.modified.tv_sec < 2;
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return false;
+    out.names.clear();
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        auto [at, added] = out.names.emplace(Upper(name), name);
+        if (!added && name < at->second) at->second = name;
+    }
+    closedir(dir);
+    return true;
+}
+
 // The entry of folder that equals name without case, or "" when none does.
 std::string FindEntry(const std::string& folder, const std::string& name)
 {
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return "";
-    std::vector<std::string> matches;
-    while (dirent* entry = readdir(dir))
-        if (strcasecmp(entry->d_name, name.c_str()) == 0) matches.push_back(entry->d_name);
-    closedir(dir);
-    if (matches.empty()) return "";
-    return *std::min_element(matches.begin(), matches.end());
+    std::string key = Upper(name);
+    std::lock_guard<std::mutex> hold(ListingLock);
+    auto cached = Listings.find(folder);
+    if (cached != Listings.end()) {
+        auto found = cached->second.names.find(key);
+        // A kept name that has gone (renamed, deleted) is a miss.
+        if (found != cached->second.names.end() && Exists(Join(folder, found->second))) return found->second;
+        timespec now;
+        if (!cached->second.recent && ModifiedTime(folder, now) && SameTime(now, cached->second.modified))
+            return "";
+    }
+    LISTING fresh;
+    if (!Scan(folder, fresh)) {
+        Listings.erase(folder);
+        return "";
+    }
+    auto found = fresh.names.find(key);
+    std::string result = found != fresh.names.end() ? found->second : "";
+    Listings[folder] = std::move(fresh);
+    return result;
 }
 
 std::string Join(const std::string& folder, const std::string& part)
@@ -68,6 +137,18 @@ std::string ResolveDiskPath(const std::string& path)
         }
     }
     return resolved.empty() ? "." : resolved;
+}
+
+bool IsRegularFile(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void ClearDiskListingCache()
+{
+    std::lock_guard<std::mutex> hold(ListingLock);
+    Listings.clear();
 }
 
 } // namespace platform

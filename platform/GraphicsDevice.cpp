@@ -1,6 +1,7 @@
 #include "platform/GraphicsDevice.h"
 
 #include <algorithm>
+#include <new>
 #include <cstring>
 
 UINT GRAPHICS_OBJECT::AddRef()
@@ -32,6 +33,18 @@ float BitsFloat(DWORD bits)
 }
 
 namespace {
+
+// Running out of memory ends at the layer's boundary as E_OUTOFMEMORY, the
+// code the caller checks, instead of an exception through engine code.
+template <typename MAKE>
+HRESULT Guarded(MAKE make)
+{
+    try {
+        return make();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
 
 D3DMATRIX Identity()
 {
@@ -272,9 +285,9 @@ HRESULT SURFACE_OBJECT::LockRect(D3DLOCKED_RECT* out, const RECT* rect, DWORD fl
     int pitch;
     UINT size;
     LevelLayout(desc.Format, desc.Width, desc.Height, &pitch, &size);
-    HRESULT result = device->ReadPixels(this, pixels);
+    HRESULT result = Guarded([&] { return device->ReadPixels(this, pixels); });
     if (FAILED(result)) return result;
-    pixels.resize(size);
+    if (FAILED(result = Guarded([&] { pixels.resize(size); return D3D_OK; }))) return result;
     int x = 0, y = 0;
     if (rect) {
         if (rect->left < 0 || rect->top < 0 || rect->right > int(desc.Width) || rect->bottom > int(desc.Height) ||
@@ -302,7 +315,6 @@ TEXTURE_OBJECT::TEXTURE_OBJECT(DEVICE_BASE* device, UINT width, UINT height, UIN
                                D3DFORMAT format, D3DPOOL pool)
     : device(device), width(width), height(height), levels(levels), usage(usage), format(format), pool(pool)
 {
-    device->AddRef();
     data.resize(levels);
     lockedLevels.assign(levels, false);
     surfaces.assign(levels, nullptr);
@@ -312,6 +324,7 @@ TEXTURE_OBJECT::TEXTURE_OBJECT(DEVICE_BASE* device, UINT width, UINT height, UIN
         LevelLayout(format, width >> level, height >> level, &pitch, &size);
         if (!(usage & D3DUSAGE_RENDERTARGET)) data[level].assign(size, 0);
     }
+    device->AddRef(); // only once the pixels exist: a failed allocation holds no reference
     device->Track(this, pool);
 }
 
@@ -340,7 +353,11 @@ HRESULT TEXTURE_OBJECT::GetSurfaceLevel(UINT level, IDirect3DSurface8** surface)
     if (!surfaces[level]) {
         D3DSURFACE_DESC desc;
         GetLevelDesc(level, &desc);
-        surfaces[level] = new SURFACE_OBJECT(device, SURFACE_KIND::TEXTURE_LEVEL, desc, this, level);
+        HRESULT made = Guarded([&] {
+            surfaces[level] = new SURFACE_OBJECT(device, SURFACE_KIND::TEXTURE_LEVEL, desc, this, level);
+            return D3D_OK;
+        });
+        if (FAILED(made)) return made;
     }
     // A level surface keeps its texture alive: its references are the texture's.
     AddRef();
@@ -641,8 +658,10 @@ HRESULT DEVICE_BASE::CreateTexture(UINT width, UINT height, UINT levels, DWORD u
     UINT full = 1;
     while ((std::max(width, height) >> full) > 0) ++full;
     if (levels == 0 || levels > full) levels = full;
-    *texture = new TEXTURE_OBJECT(this, width, height, levels, usage, format, pool);
-    return D3D_OK;
+    return Guarded([&] {
+        *texture = new TEXTURE_OBJECT(this, width, height, levels, usage, format, pool);
+        return D3D_OK;
+    });
 }
 
 HRESULT DEVICE_BASE::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
@@ -652,8 +671,10 @@ HRESULT DEVICE_BASE::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3D
     if (HRESULT r = Enter("CreateVertexBuffer", length, fvf, pool)) return r;
     if (!buffer || length == 0) return D3DERR_INVALIDCALL;
     if (fvf && (VertexSize(fvf) == 0 || length < VertexSize(fvf))) return D3DERR_INVALIDCALL;
-    *buffer = new BUFFER_OBJECT(this, length, fvf, pool);
-    return D3D_OK;
+    return Guarded([&] {
+        *buffer = new BUFFER_OBJECT(this, length, fvf, pool);
+        return D3D_OK;
+    });
 }
 
 HRESULT DEVICE_BASE::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -662,8 +683,10 @@ HRESULT DEVICE_BASE::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT forma
     (void)usage;
     if (HRESULT r = Enter("CreateIndexBuffer", length, format, pool)) return r;
     if (!buffer || length < 2 || format != D3DFMT_INDEX16) return D3DERR_INVALIDCALL;
-    *buffer = new INDEX_OBJECT(this, length, pool);
-    return D3D_OK;
+    return Guarded([&] {
+        *buffer = new INDEX_OBJECT(this, length, pool);
+        return D3D_OK;
+    });
 }
 
 HRESULT DEVICE_BASE::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
@@ -675,11 +698,13 @@ HRESULT DEVICE_BASE::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMA
         (multiSample != D3DMULTISAMPLE_NONE && multiSample != parameters.MultiSampleType))
         return D3DERR_INVALIDCALL;
     D3DSURFACE_DESC desc = {format, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, 0, width, height};
-    SURFACE_OBJECT* made = new SURFACE_OBJECT(this, SURFACE_KIND::DEPTH_STENCIL, desc, nullptr, 0);
-    made->multiSample = multiSample;
-    Track(made, D3DPOOL_DEFAULT);
-    *surface = made;
-    return D3D_OK;
+    return Guarded([&] {
+        SURFACE_OBJECT* made = new SURFACE_OBJECT(this, SURFACE_KIND::DEPTH_STENCIL, desc, nullptr, 0);
+        made->multiSample = multiSample;
+        Track(made, D3DPOOL_DEFAULT);
+        *surface = made;
+        return D3D_OK;
+    });
 }
 
 HRESULT DEVICE_BASE::SetRenderTarget(IDirect3DSurface8* target, IDirect3DSurface8* depthStencil)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace platform {
 extern NULL_GRAPHICS_SCRIPT* NullGraphicsScript;
@@ -339,7 +340,12 @@ HRESULT GL_DIRECT3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindo
     D3DDISPLAYMODE mode = adapters[adapter].desktop;
     if (!parameters->Windowed)
         mode = {parameters->BackBufferWidth, parameters->BackBufferHeight, 60, parameters->BackBufferFormat};
-    *device = CreateGLDevice(window, ownWindow, context, DriverCaps(), *parameters, mode);
+    try {
+        *device = CreateGLDevice(window, ownWindow, context, DriverCaps(), *parameters, mode);
+    } catch (const std::bad_alloc&) {
+        // The context and window stay with the caller's retry or exit.
+        return E_OUTOFMEMORY;
+    }
     return D3D_OK;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace platform {
 
@@ -197,7 +198,11 @@ public:
             return D3DERR_INVALIDCALL;
         D3DCAPS8 caps = a.caps;
         if (!a.hardwareVertexProcessing) caps.DevCaps &= ~D3DDEVCAPS_HWTRANSFORMANDLIGHT;
-        *device = new NULL_DEVICE(script, adapter, caps, *parameters);
+        try {
+            *device = new NULL_DEVICE(script, adapter, caps, *parameters);
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
         return D3D_OK;
     }
 

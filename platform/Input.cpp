@@ -35,6 +35,21 @@ GUID GuidFromSdl(const SDL_JoystickGUID& sdl)
     return guid;
 }
 
+// Identical pads share SDL's GUID. A saved controller must name one of them,
+// so the instance identity carries the pad's position among identical ones
+// in Data3 (zero in SDL's GUIDs of USB and Bluetooth devices): the first
+// keeps SDL's GUID unchanged, the second differs by 1, and so on.
+GUID InstanceGuid(const GUID& product, std::vector<GUID>& seen)
+{
+    uint16_t position = 0;
+    for (const GUID& earlier : seen)
+        if (earlier == product) ++position;
+    seen.push_back(product);
+    GUID instance = product;
+    instance.Data3 = uint16_t(instance.Data3 ^ position);
+    return instance;
+}
+
 uint8_t TypeOfJoystick(SDL_JoystickType type)
 {
     switch (type) {
@@ -120,7 +135,7 @@ public:
     {
         if (usesSdl) {
             SDL_DelEventWatch(WatchEvents, nullptr);
-            SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+            SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
         }
         delete this;
         return 0;
@@ -141,11 +156,15 @@ private:
             fresh.push_back({MakeInstance(SysKeyboard, DI8DEVTYPE_KEYBOARD, "Keyboard", "Keyboard")});
             fresh.push_back({MakeInstance(SysMouse, DI8DEVTYPE_MOUSE, "Mouse", "Mouse")});
             SDL_JoystickUpdate();
+            std::vector<GUID> seen;
             for (int index = 0; index < SDL_NumJoysticks(); ++index) {
                 const char* name = SDL_JoystickNameForIndex(index);
-                ENTRY entry{MakeInstance(GuidFromSdl(SDL_JoystickGetDeviceGUID(index)),
-                                         TypeOfJoystick(SDL_JoystickGetDeviceType(index)), name ? name : "Joystick",
+                GUID product = GuidFromSdl(SDL_JoystickGetDeviceGUID(index));
+                uint8_t type = SDL_IsGameController(index) ? uint8_t(DI8DEVTYPE_GAMEPAD)
+                                                           : TypeOfJoystick(SDL_JoystickGetDeviceType(index));
+                ENTRY entry{MakeInstance(InstanceGuid(product, seen), type, name ? name : "Joystick",
                                          name ? name : "Joystick")};
+                entry.instance.guidProduct = product;
                 entry.joystick = SDL_JoystickGetDeviceInstanceID(index);
                 fresh.push_back(entry);
             }
@@ -177,7 +196,7 @@ HRESULT DirectInput8Create(void*, uint32_t version, IDirectInput8A** object)
     if (version < 0x0800) return DIERR_OLDDIRECTINPUTVERSION;
     if (version > 0x0800) return DIERR_BETADIRECTINPUTVERSION;
     bool usesSdl = !VirtualOnly;
-    if (usesSdl && SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return DIERR_GENERIC;
+    if (usesSdl && SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) return DIERR_GENERIC;
     *object = new DIRECT_INPUT(usesSdl);
     return DI_OK;
 }

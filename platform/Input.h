@@ -11,6 +11,17 @@
 //
 // Device state layouts and data offsets follow the standard keyboard (256
 // bytes by scan code), mouse (16 bytes) and joystick (80 bytes) formats.
+//
+// A pad SDL recognises as a game controller is a gamepad with one fixed
+// layout (the one the game's default pad bindings name): axes lX/lY the
+// left stick, lZ/lRx the right stick, lRy/lRz the triggers (centred at
+// rest); buttons 0-3 the top, right, bottom and left face buttons, 4/5 the
+// triggers, 6/7 the shoulders, 8 back, 9 start, 10/11 the stick clicks,
+// 12-15 the d-pad up, right, down, left; the d-pad is also point of view 0.
+// Other joysticks keep SDL's own numbering. The product
+// GUID is SDL's; the instance GUID is SDL's with its Data3 xor the device's
+// position among devices of the same product GUID, so identical pads have
+// identities of their own and a single pad keeps SDL's GUID.
 // Result codes are our own numbers; callers compare them by name only.
 #include <cstdint>
 

@@ -133,6 +133,92 @@ private:
     bool trigger[8] = {};
 };
 
+// A pad SDL knows as a game controller, presented in one fixed layout
+// whatever its driver numbers, the layout the game's default pad bindings
+// and saved key mappings name:
+//   axes     lX, lY left stick; lZ, lRx right stick; lRy, lRz left and right
+//            trigger (centred at rest, so that a trigger at rest holds no
+//            direction)
+//   buttons  0 top face (Y), 1 right face (B), 2 bottom face (A), 3 left face
+//            (X), 4 left trigger, 5 right trigger, 6 left shoulder, 7 right
+//            shoulder, 8 back, 9 start, 10 left stick, 11 right stick,
+//            12-15 d-pad up, right, down, left
+//   hat 0    the d-pad
+class SDL_GAMEPAD final : public SDL_DEVICE {
+public:
+    explicit SDL_GAMEPAD(SDL_GameController* pad)
+        : SDL_DEVICE(DI8DEVTYPE_GAMEPAD, GAMEPAD_AXES, GAMEPAD_BUTTONS, 1, true), pad(pad)
+    {
+    }
+    ~SDL_GAMEPAD() override { SDL_GameControllerClose(pad); }
+
+protected:
+    bool Attached() const override { return SDL_GameControllerGetAttached(pad); }
+    void Update() override { SDL_GameControllerUpdate(); }
+    void ReadState(void* data) override
+    {
+        DIJOYSTATE* state = static_cast<DIJOYSTATE*>(data);
+        int32_t* axes = &state->lX;
+        for (int i = 0; i < 8; ++i) {
+            int32_t centred = i < int(GAMEPAD_AXES) ? SDL_GameControllerGetAxis(pad, AxisAt[i]) : 0;
+            axes[i] = ScaleAxis(i, centred);
+        }
+        for (uint32_t i = 0; i < GAMEPAD_BUTTONS; ++i) state->rgbButtons[i] = IsDown(ButtonAt[i]) ? 0x80 : 0;
+        state->rgdwPOV[0] = DpadToHundredths();
+        for (uint32_t i = 1; i < 4; ++i) state->rgdwPOV[i] = 0xFFFFFFFF;
+    }
+
+private:
+    static constexpr SDL_GameControllerAxis AxisAt[] = {
+        SDL_CONTROLLER_AXIS_LEFTX,  SDL_CONTROLLER_AXIS_LEFTY,       SDL_CONTROLLER_AXIS_RIGHTX,
+        SDL_CONTROLLER_AXIS_RIGHTY, SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT,
+    };
+    // A button of the layout: an SDL button, or a trigger pulled past half.
+    struct SOURCE {
+        SDL_GameControllerButton button;
+        SDL_GameControllerAxis trigger;
+    };
+    static constexpr SDL_GameControllerButton NO_BUTTON = SDL_CONTROLLER_BUTTON_INVALID;
+    static constexpr SDL_GameControllerAxis NO_AXIS = SDL_CONTROLLER_AXIS_INVALID;
+    static constexpr SOURCE ButtonAt[] = {
+        {SDL_CONTROLLER_BUTTON_Y, NO_AXIS},
+        {SDL_CONTROLLER_BUTTON_B, NO_AXIS},
+        {SDL_CONTROLLER_BUTTON_A, NO_AXIS},
+        {SDL_CONTROLLER_BUTTON_X, NO_AXIS},
+        {NO_BUTTON, SDL_CONTROLLER_AXIS_TRIGGERLEFT},
+        {NO_BUTTON, SDL_CONTROLLER_AXIS_TRIGGERRIGHT},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, NO_AXIS},
+        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, NO_AXIS},
+        {SDL_CONTROLLER_BUTTON_BACK, NO_AXIS},
+        {SDL_CONTROLLER_BUTTON_START, NO_AXIS},
+        {SDL_CONTROLLER_BUTTON_LEFTSTICK, NO_AXIS},
+        {SDL_CONTROLLER_BUTTON_RIGHTSTICK, NO_AXIS},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, NO_AXIS},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, NO_AXIS},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, NO_AXIS},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, NO_AXIS},
+    };
+    static constexpr uint32_t GAMEPAD_AXES = sizeof AxisAt / sizeof AxisAt[0];
+    static constexpr uint32_t GAMEPAD_BUTTONS = sizeof ButtonAt / sizeof ButtonAt[0];
+
+    bool IsDown(const SOURCE& source) const
+    {
+        if (source.button != NO_BUTTON) return SDL_GameControllerGetButton(pad, source.button) != 0;
+        return SDL_GameControllerGetAxis(pad, source.trigger) > 16384;
+    }
+    uint32_t DpadToHundredths() const
+    {
+        Uint8 hat = SDL_HAT_CENTERED;
+        if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_UP)) hat |= SDL_HAT_UP;
+        if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN)) hat |= SDL_HAT_DOWN;
+        if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT)) hat |= SDL_HAT_LEFT;
+        if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) hat |= SDL_HAT_RIGHT;
+        return HatToHundredths(hat);
+    }
+
+    SDL_GameController* pad;
+};
+
 } // namespace
 
 IDirectInputDevice8A* CreateKeyboardDevice() { return new SDL_KEYBOARD(); }
@@ -142,6 +228,10 @@ IDirectInputDevice8A* CreateJoystickDevice(int32_t sdlInstanceId, uint8_t typeBy
 {
     for (int index = 0; index < SDL_NumJoysticks(); ++index) {
         if (SDL_JoystickGetDeviceInstanceID(index) != sdlInstanceId) continue;
+        if (SDL_IsGameController(index)) {
+            SDL_GameController* pad = SDL_GameControllerOpen(index);
+            return pad ? new SDL_GAMEPAD(pad) : nullptr;
+        }
         SDL_Joystick* joystick = SDL_JoystickOpen(index);
         return joystick ? new SDL_JOYSTICK(joystick, typeByte) : nullptr;
     }

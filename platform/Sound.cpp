@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 namespace platform {
@@ -372,6 +373,46 @@ HRESULT IDirectSound8::DuplicateSoundBuffer(IDirectSoundBuffer* original, IDirec
     return DS_OK;
 }
 
+namespace {
+
+// The default output device of the started audio driver, or 0.
+SDL_AudioDeviceID OpenDefaultOutput(SOUND_MIXER* mixer)
+{
+    SDL_AudioSpec want = {};
+    want.freq = int(SOUND_OUTPUT_RATE);
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = OutputCallback;
+    want.userdata = mixer;
+    SDL_AudioSpec have = {};
+    return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+}
+
+// A machine with no audio output at all (no driver starts, or the driver
+// lists no output device) still plays, silently, on SDL's dummy driver. A
+// driver the user chose, or a device that is there and refuses, is a real
+// failure: 0.
+SDL_AudioDeviceID OpenOutput(SOUND_MIXER* mixer)
+{
+    bool chosen = SDL_getenv("SDL_AUDIODRIVER") != nullptr;
+    bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    bool noOutput = !started || SDL_GetNumAudioDevices(0) <= 0;
+    SDL_AudioDeviceID output = started ? OpenDefaultOutput(mixer) : 0;
+    if (output == 0) QuitAudio();
+    if (output == 0 && noOutput && !chosen) {
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) output = OpenDefaultOutput(mixer);
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        if (output == 0) QuitAudio();
+        else std::fprintf(stderr, "Sound: no audio output found, playing silently\n");
+    }
+    if (output != 0) SDL_PauseAudioDevice(output, 0);
+    return output;
+}
+
+} // namespace
+
 HRESULT DirectSoundCreate8(const void* deviceId, IDirectSound8** sound, void* outer)
 {
     if (!sound) return DSERR_INVALIDPARAM;
@@ -387,26 +428,11 @@ HRESULT DirectSoundCreate8(const void* deviceId, IDirectSound8** sound, void* ou
     }
 
     if (!ManualOutput.load()) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            QuitAudio();
-            delete device;
-            return DSERR_NODRIVER;
-        }
-        SDL_AudioSpec want = {};
-        want.freq = int(SOUND_OUTPUT_RATE);
-        want.format = AUDIO_S16SYS;
-        want.channels = 2;
-        want.samples = 1024;
-        want.callback = OutputCallback;
-        want.userdata = device->mixer.get();
-        SDL_AudioSpec have = {};
-        device->output = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        device->output = OpenOutput(device->mixer.get());
         if (device->output == 0) {
-            QuitAudio();
             delete device;
             return DSERR_NODRIVER;
         }
-        SDL_PauseAudioDevice(device->output, 0);
     }
     {
         std::lock_guard<std::mutex> hold(LiveLock);

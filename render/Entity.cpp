@@ -8,6 +8,7 @@
 #include "render/View.h"
 
 #include <algorithm>
+#include <exception>
 #include <new>
 #include <strings.h>
 
@@ -74,9 +75,18 @@ KEYFRAME_TRACK* ReadTracks(const BANK_BLOCK& block, int32_t count, uint32_t offs
     if (count < 0) FatalError("Invalid bank data: %s", "keyframe track count");
     if (count == 0) return nullptr;
     block.Check(offset, uint32_t(count), KEYFRAME_TRACK::RECORD_SIZE, "keyframe tracks");
-    auto* tracks = static_cast<KEYFRAME_TRACK*>(Malloc(int(size_t(count) * sizeof(KEYFRAME_TRACK))));
-    for (int i = 0; i < count; ++i)
-        new (&tracks[i]) KEYFRAME_TRACK(block, offset + uint32_t(i) * KEYFRAME_TRACK::RECORD_SIZE);
+    // A damaged record further on ends the reading with a fatal error: the
+    // tracks built so far go with it.
+    struct PARTIAL {
+        KEYFRAME_TRACK* tracks;
+        int32_t built = 0;
+        ~PARTIAL() { FreeTracks(tracks, built); }
+    } partial{static_cast<KEYFRAME_TRACK*>(Malloc(int(size_t(count) * sizeof(KEYFRAME_TRACK))))};
+    for (; partial.built < count; ++partial.built)
+        new (&partial.tracks[partial.built])
+            KEYFRAME_TRACK(block, offset + uint32_t(partial.built) * KEYFRAME_TRACK::RECORD_SIZE);
+    KEYFRAME_TRACK* tracks = partial.tracks;
+    partial.tracks = nullptr;
     return tracks;
 }
 
@@ -96,6 +106,16 @@ ENTITY::ENTITY() = default;
 ENTITY::ENTITY(const BANK_BLOCK* block, uint32_t offset)
 {
     if (!block) return;
+    // A damaged record ends the construction with a fatal error; what was
+    // read up to there is freed on the way out.
+    struct RELEASE_ON_FAILURE {
+        ENTITY* entity;
+        int pending = std::uncaught_exceptions();
+        ~RELEASE_ON_FAILURE()
+        {
+            if (std::uncaught_exceptions() > pending) entity->ENTITY::Release();
+        }
+    } guard{this};
     block->Check(offset, 1, ENTITY_RECORD_SIZE, "entity record");
     // A name may fill all 16 characters: every use of it is bounded.
     std::memcpy(name, block->data + offset + RECORD_NAME, ENTITY_NAME_SIZE);

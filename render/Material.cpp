@@ -9,6 +9,7 @@
 #include "render/View.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -53,18 +54,20 @@ void CopyTrackList(ARRAY<KEYFRAME_TRACK*>& into, const ARRAY<KEYFRAME_TRACK*>& f
     for (int i = 0; i < from.count; ++i) into.Add(new KEYFRAME_TRACK(*from[i]));
 }
 
+// A bank-relative index made global; none stays none, and an index past
+// every table becomes none as well.
+int32_t Rebase(int32_t relative, int first, int32_t none)
+{
+    if (relative == none) return none;
+    int64_t global = int64_t(relative) + first;
+    return global >= INT32_MIN && global <= INT32_MAX ? int32_t(global) : none;
+}
+
 D3DCOLORVALUE ColourValue(COLOUR_ARGB colour)
 {
     COLOUR c;
     c.FromARGB(colour);
     return {c.r, c.g, c.b, c.a};
-}
-
-DWORD FloatBits(float f)
-{
-    DWORD bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
 }
 
 TEXTURE* TextureIn(VIDEO_CARD* card, int slot)
@@ -182,8 +185,7 @@ MATERIAL::MATERIAL(const BANK_BLOCK& block, uint32_t offset, int firstMaterial, 
     sequenceMode = block.U8(offset + RECORD_MODE);
     useLimit = block.U8(offset + RECORD_USE_LIMIT);
     kept16a = block.U16(offset + RECORD_KEPT16A);
-    nextMaterial = block.I32(offset + RECORD_NEXT);
-    if (nextMaterial != 0) nextMaterial += firstMaterial;
+    nextMaterial = Rebase(block.I32(offset + RECORD_NEXT), firstMaterial, 0);
     kept8a = block.U8(offset + RECORD_KEPT8A);
     kept8b = block.U8(offset + RECORD_KEPT8B);
     kept16b = block.U16(offset + RECORD_KEPT16B);
@@ -207,8 +209,7 @@ MATERIAL::MATERIAL(const BANK_BLOCK& block, uint32_t offset, int firstMaterial, 
         auto* stage = new TEXTURE_STAGE();
         stages.Add(stage);
         stage->word = block.U32(at);
-        int32_t texture = block.I32(at + 4);
-        stage->texture = texture == -1 ? -1 : texture + firstTexture;
+        stage->texture = Rebase(block.I32(at + 4), firstTexture, -1);
         int32_t trackCount = block.I32(at + 8);
         if (trackCount != 0) {
             stage->word |= STAGE_ANIMATED;

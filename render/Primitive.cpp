@@ -61,13 +61,6 @@ PRIM_LIST& CurrentList()
     return CurrentView->primitives;
 }
 
-DWORD FloatBits(float f)
-{
-    DWORD bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
-}
-
 // The stage states the passes write straight to the device. The saved block
 // does not hold them, so after each pass the cache forgets them: the device
 // keeps what the pass left, and the next write through the cache reaches it.

@@ -1,6 +1,7 @@
 #pragma once
 // One saved copy of every render state and texture-stage state a card sets.
 #include <cstdint>
+#include <cstring>
 
 constexpr int RENDER_STATE_COUNT = 172;
 constexpr int STAGE_COUNT = 8;
@@ -15,3 +16,11 @@ struct RENDER_STATE_BLOCK {
 
     void Fill(uint32_t value);
 };
+
+// Float render and stage states travel as their bits.
+inline uint32_t FloatBits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}

@@ -20,11 +20,6 @@ namespace {
 constexpr int SCREEN_COPY_KEEP_FRAMES = 2;
 int ScreenCopyKeepAlive = 0;
 
-template <typename RECORD> void EmptyList(ARRAY<RECORD*>& list)
-{
-    list.Clear();
-}
-
 template <typename RECORD> void Name(ARRAY<RECORD*>& list, const char* name)
 {
     std::strcpy(list.name, name);
@@ -35,13 +30,6 @@ void SendTransform(VIDEO_CARD* card, D3DTRANSFORMSTATETYPE which, const MATRIX& 
     D3DMATRIX out;
     std::memcpy(&out, matrix.m, sizeof out);
     D3D_CHECK("view", card->device->SetTransform(which, &out));
-}
-
-DWORD FloatBits(float f)
-{
-    DWORD bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
 }
 
 float SafeRatio(float numerator, float denominator)
@@ -79,8 +67,8 @@ VIEW::~VIEW()
 
 void VIEW::Init()
 {
-    EmptyList(shadowList);
-    EmptyList(receiverList);
+    shadowList.Clear();
+    receiverList.Clear();
     Name(lightList, "LightList");
     Name(renderList, "RenderList");
     Name(renderSortList, "RenderSortList");
@@ -343,16 +331,16 @@ void VIEW::LightsOff()
 
 void VIEW::EmptyLists(bool all)
 {
-    EmptyList(lightList);
+    lightList.Clear();
     if (all) {
-        EmptyList(renderList);
-        EmptyList(renderSortList);
-        EmptyList(renderTransList);
+        renderList.Clear();
+        renderSortList.Clear();
+        renderTransList.Clear();
     }
-    EmptyList(renderGlowList);
-    EmptyList(shadowList);
-    EmptyList(receiverList);
-    EmptyList(viewEffectList);
+    renderGlowList.Clear();
+    shadowList.Clear();
+    receiverList.Clear();
+    viewEffectList.Clear();
 }
 
 void VIEW::KeepScreenCopyAlive()

@@ -11,6 +11,9 @@ bash tools/install-deps.sh
 jobs=$(nproc)
 export KESTRIX_REQUIRE_TOOLS=1
 
+echo "== library layering"
+bash tools/check-layers.sh
+
 echo "== unit tests (ASan+UBSan)"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRIX_SANITIZE=ON -DKESTRIX_BENCH=OFF
 cmake --build build/asan -j "$jobs"

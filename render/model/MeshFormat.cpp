@@ -76,19 +76,14 @@ int MeshPrimitiveCount(int32_t kind, int indexCount)
 
 void IndexRange(const uint8_t* data, int count, int* lowest, int* highest)
 {
-    // In chunks copied out to aligned storage, so that the scan vectorises:
-    // every mesh's indices are scanned twice per load (checked, then measured
-    // per sub-mesh).
-    constexpr int CHUNK = 256;
-    alignas(64) uint16_t chunk[CHUNK];
+    // Written to vectorise: every mesh's indices are scanned twice per load
+    // (checked, then measured per sub-mesh).
     uint16_t low = 0xFFFF, high = 0;
-    for (int done = 0; done < count; done += CHUNK) {
-        int n = std::min(CHUNK, count - done);
-        std::memcpy(chunk, data + 2 * size_t(done), size_t(n) * 2);
-        for (int i = 0; i < n; ++i) {
-            low = chunk[i] < low ? chunk[i] : low;
-            high = chunk[i] > high ? chunk[i] : high;
-        }
+    for (int i = 0; i < count; ++i) {
+        uint16_t index;
+        std::memcpy(&index, data + 2 * size_t(i), 2);
+        low = index < low ? index : low;
+        high = index > high ? index : high;
     }
     *lowest = count > 0 ? low : 0;
     *highest = count > 0 ? high : -1;

@@ -7,8 +7,6 @@
 #include "core/Containers.h"
 #include "render/BankBlock.h"
 
-#include <cstring>
-
 #include <cstddef>
 #include <cstdint>
 

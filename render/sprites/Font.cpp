@@ -64,6 +64,26 @@ private:
     int32_t image;
 };
 
+// A character outside the font advances nothing, the extra advance
+// included.
+float CharacterAdvance(const FONT& font, int character, int next)
+{
+    if (!font.GetSprite(font.Glyph(character))) return 0.0f;
+    return font.GetAdvance(font.Glyph(character), font.Glyph(next)) + float(font.extraAdvance);
+}
+
+float LineHeightOf(const FONT& font, int character)
+{
+    const SPRITE* glyph = font.GetSprite(font.Glyph(character));
+    return glyph ? glyph->lineHeight : 0.0f;
+}
+
+float PlainAdvance(const FONT& font, int character)
+{
+    const SPRITE* glyph = font.GetSprite(font.Glyph(character));
+    return glyph ? glyph->advance : 0.0f;
+}
+
 } // namespace
 
 // ---- set-up and measuring ---------------------------------------------------------
@@ -86,26 +106,6 @@ void FONT::SetMetrics(int first, int extra, int spacing)
     firstCharacter = first;
     extraAdvance = extra;
     lineSpacing = spacing;
-}
-
-// A character outside the font advances nothing, the extra advance
-// included.
-static float CharacterAdvance(const FONT& font, int character, int next)
-{
-    if (!font.GetSprite(font.Glyph(character))) return 0.0f;
-    return font.GetAdvance(font.Glyph(character), font.Glyph(next)) + float(font.extraAdvance);
-}
-
-static float LineHeightOf(const FONT& font, int character)
-{
-    const SPRITE* glyph = font.GetSprite(font.Glyph(character));
-    return glyph ? glyph->lineHeight : 0.0f;
-}
-
-static float PlainAdvance(const FONT& font, int character)
-{
-    const SPRITE* glyph = font.GetSprite(font.Glyph(character));
-    return glyph ? glyph->advance : 0.0f;
 }
 
 void FONT::GetCharSize(VECTOR2& out, int character, int next) const
@@ -362,7 +362,10 @@ void FONT::PrintBox(const RECTANGLE& box, const char* text, int layer, int flags
         pen.y = (box.y0 + box.y1) / 2;
         pen -= Times(dy, block / 2);
     }
-    int lineFlags = flags & ~(0x01 | FONT_ALIGN_BOTTOM | FONT_ALIGN_MIDDLE);
+    // The box has placed the block; bit 0x01, which only the game's font
+    // reads, is the box's too and does not reach the lines.
+    constexpr int BOX_ONLY_FLAG = 0x01;
+    int lineFlags = flags & ~(BOX_ONLY_FLAG | FONT_ALIGN_BOTTOM | FONT_ALIGN_MIDDLE);
     for (int i = 0; i < lineCount; ++i) {
         Print(pen, lines[i], layer, lineFlags, colour, scale, angle, FONT_NO_CLIP, FONT_NO_CLIP);
         pen += Times(dy, lineStep);

@@ -39,6 +39,7 @@ void RestoreStartValues()
     WindowMessageCallback = nullptr;
     FullScreenQuery = nullptr;
     OsIsWin2000 = false;
+    DebugMenuKeys = false;
 }
 
 // The window under test is a null window: its messages are the ones a test
@@ -53,6 +54,7 @@ struct AppWindowTest : ::testing::Test {
         SetTestClock(FakeClock);
         FullScreenQuery = QueryFullScreen;
         FullScreen = false;
+        DebugMenuKeys = true; // as started with the debug switch
         app = new APP_WINDOW;
     }
     void TearDown() override
@@ -163,6 +165,22 @@ TEST_F(AppWindowTest, ExitAndAltF4FromTheKeyboardEndTheProgram)
         EXPECT_EQ(Fatal(PumpMessages), "USER EXITED") << altF4;
         EXPECT_FALSE(IsWindow(app->window));
     }
+}
+
+TEST_F(AppWindowTest, WithoutTheDebugSwitchCtrlKeysAreLeftToTheGame)
+{
+    DebugMenuKeys = false;
+    for (uint32_t key : {uint32_t('Q'), VK_F1, VK_F1 + 4, uint32_t('1'), VK_F12}) {
+        PostMessageA(app->window, WM_KEYDOWN, key, MOD_CONTROL);
+        PumpMessages();
+    }
+    EXPECT_TRUE(IsWindow(app->window));
+    EXPECT_EQ(RenderMode, 3);
+    EXPECT_EQ(DebugDisplayMode, 0);
+    EXPECT_FALSE(ShowLights);
+    // Alt+F4 is the window system's, not the debug menu's.
+    PostMessageA(app->window, WM_SYSKEYDOWN, VK_F4, MOD_ALT);
+    EXPECT_EQ(Fatal(PumpMessages), "USER EXITED");
 }
 
 TEST_F(AppWindowTest, ModeItemsKeepExactlyOneMark)

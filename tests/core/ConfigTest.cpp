@@ -124,6 +124,17 @@ TEST_F(ConfigTest, TypedReadsTakeDefaultsAndKeepFloatsThatDoNotScan)
     other.Load();
     EXPECT_FLOAT_EQ(other.speed, 2.5f);
     EXPECT_FALSE(other.sound);
+
+    // A class spanning sections switches between reads; the path stays.
+    config.SetSection("Other");
+    config.Load();
+    EXPECT_FLOAT_EQ(config.speed, 2.5f);
+    EXPECT_STREQ(config.GetSection(), "Other");
+    // The base's own Load and Save read and write nothing.
+    CONFIG plain("Tuning", nullptr);
+    plain.Load();
+    plain.Save();
+    EXPECT_EQ(Text("KESTRIX.ini").find("Lives=3"), std::string::npos);
 }
 
 TEST_F(ConfigTest, FloatsScanOnlyDecimalTextAndKeepTheFieldOtherwise)

@@ -183,6 +183,30 @@ TEST_F(FileSystemTest, WriteThenReadBack)
     EXPECT_EQ(FileSystem.GetSlot(0), nullptr);
 }
 
+TEST_F(FileSystemTest, DeletingAHandleClosesItAndFreesItsSlot)
+{
+    Write("f.txt", "f");
+    FileSystem.Path(".");
+    // Game code closes a file by deleting it: far more opens than slots must
+    // keep working, and nothing is deleted twice afterwards (ASan).
+    for (int i = 0; i < 3 * FILE_HANDLE_SLOTS; ++i) {
+        FILE_HANDLE* disk = FileSystem.Open("f.txt", FILE_MODE_READ);
+        FILE_HANDLE* memory = FileSystem.Open("f.txt", FILE_MODE_READ | FILE_MODE_MEMORY);
+        ASSERT_NE(disk, nullptr);
+        ASSERT_NE(memory, nullptr);
+        delete disk;
+        delete memory;
+    }
+    for (int i = 0; i < FILE_HANDLE_SLOTS; ++i) EXPECT_EQ(FileSystem.GetSlot(i), nullptr) << i;
+    FILE_HANDLE* kept = FileSystem.Open("f.txt", FILE_MODE_READ);
+    FILE_HANDLE* deleted = FileSystem.Open("f.txt", FILE_MODE_READ);
+    delete deleted;
+    EXPECT_EQ(FileSystem.GetSlot(0), kept);
+    EXPECT_EQ(FileSystem.GetSlot(1), nullptr);
+    FileSystem.ReleaseAll();
+    EXPECT_EQ(FileSystem.GetSlot(0), nullptr);
+}
+
 TEST(FileHandleMem, SeekReadAndWrite)
 {
     FILE_HANDLE_MEM mem;

@@ -187,6 +187,7 @@ TEST(Matrix, ProductsMatchEigen)
         MATRIX copy = (c *= b);
         ASSERT_TRUE(Near(c, expected, 1e-5f));
         ASSERT_TRUE(Near(copy, expected, 1e-5f));
+        ASSERT_TRUE(Near(a * b, expected, 1e-5f));
         a.Multiply(a, b); // in place
         ASSERT_TRUE(Near(a, expected, 1e-5f));
     }
@@ -226,6 +227,7 @@ TEST(Matrix, InverseAndDeterminantMatchEigen)
         MATRIX inverse;
         m.GetInverse(inverse);
         ASSERT_TRUE(Near(inverse, e.inverse(), 2e-3f * e.inverse().cwiseAbs().maxCoeff())) << i;
+        ASSERT_EQ(std::memcmp(m.GetInverse().m, inverse.m, sizeof inverse.m), 0);
         ++checked;
     }
     EXPECT_GT(checked, 150);
@@ -497,6 +499,7 @@ TEST(Rectangle, CornersCentreScaleAndOffset)
     EXPECT_FLOAT_EQ(moved.x0, 15);
     EXPECT_FLOAT_EQ(moved.y1, 65);
     EXPECT_FLOAT_EQ(r.x0, 10);
+    EXPECT_EQ(std::memcmp(&moved, &static_cast<const RECTANGLE&>(r.Offset(VECTOR2(5, -5))), sizeof moved), 0);
     r.Scale(VECTOR2(2, 0.5f));
     EXPECT_FLOAT_EQ(r.x0, -40);
     EXPECT_FLOAT_EQ(r.x1, 160);

@@ -134,6 +134,16 @@ TEST_F(SaveStorageTest, LoadRefusesWrongSizesAndChecksums)
     // An empty save is a valid one: sum 0, no data.
     Write(SaveName, BYTES{0, 0, 0, 0});
     EXPECT_EQ(SaveStorage.Load("Kestrix", nullptr, 0), SAVE_DONE);
+
+    // Without the checksum a wrong sum is accepted, and a save stores 0.
+    Write(SaveName, BYTES{0x02, 0x01, 0, 1, 0x01, 0x02, 0xFF});
+    BYTES data(3, 0);
+    EXPECT_EQ(SaveStorage.Load("Kestrix", data.data(), 3, false), SAVE_DONE);
+    EXPECT_EQ(data, (BYTES{0x01, 0x02, 0xFF}));
+    EXPECT_EQ(SaveStorage.Load("Kestrix", data.data(), 3, true), SAVE_FAILED);
+    ASSERT_EQ(SaveStorage.Save("Kestrix", data.data(), 3, false), SAVE_DONE);
+    EXPECT_EQ(SaveStorage.Load("Kestrix", data.data(), 3, false), SAVE_DONE);
+    EXPECT_EQ(SaveStorage.Load("Kestrix", data.data(), 3), SAVE_FAILED);
 }
 
 TEST_F(SaveStorageTest, ASaveThatFailsMidwayLeavesTheOldFileWhole)

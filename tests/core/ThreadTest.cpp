@@ -67,9 +67,12 @@ private:
 
 class FAILING_THREAD : public THREAD {
 public:
+    explicit FAILING_THREAD(void (*fail)()) : fail(fail) {}
     ~FAILING_THREAD() override { Stop(true); }
 protected:
-    void Run() override { FatalError("STREAM - bad block %d", 3); }
+    void Run() override { fail(); }
+private:
+    void (*fail)();
 };
 
 } // namespace
@@ -188,13 +191,24 @@ TEST(Thread, StopWithoutWaitOnlyAsks)
     });
 }
 
-TEST(Thread, FatalErrorInABodyIsHandedToTheMainThread)
+TEST(Thread, AnythingThrownInABodyIsHandedToTheMainThreadAsAFatalError)
 {
-    WithWatchdog(10, [] {
-        FAILING_THREAD thread;
-        thread.Start(0);
-        while (!thread.IsFinished()) std::this_thread::yield();
-        ASSERT_TRUE(HasPendingFatalError());
-        EXPECT_EQ(Fatal(RaisePendingFatalError), "STREAM - bad block 3");
-    });
+    struct CASE {
+        void (*fail)();
+        const char* text;
+    };
+    const CASE cases[] = {
+        {[] { FatalError("STREAM - bad block %d", 3); }, "STREAM - bad block 3"},
+        {[] { throw std::bad_alloc(); }, "THREAD::Run, Unexpected exception: std::bad_alloc"},
+        {[] { throw 42; }, "THREAD::Run, Unexpected exception"},
+    };
+    for (const CASE& c : cases) {
+        WithWatchdog(10, [&] {
+            FAILING_THREAD thread(c.fail);
+            thread.Start(0);
+            while (!thread.IsFinished()) std::this_thread::yield();
+            ASSERT_TRUE(HasPendingFatalError());
+            EXPECT_EQ(Fatal(RaisePendingFatalError), c.text);
+        });
+    }
 }

@@ -1,28 +1,25 @@
 // Any file loaded and built as a model bank on a card of the null device.
 // Damaged banks end in a fatal text (the corrupt-file message, or the fatal
 // texts of the packed blocks and textures), never in a read or write
-// outside a block; every range a bank takes is given back. Seeds: banks
-// from the bank writer (tests/fuzz/seeds/model_bank).
+// outside a block; every range a bank takes is given back. Seeds: banks of
+// the bank writer, from the seed generator.
 #include "core/Config.h"
 #include "core/FileSystem.h"
+#include "fuzz/FuzzSupport.h"
 #include "platform/GraphicsNull.h"
 #include "render/Entity.h"
 #include "render/Material.h"
 #include "render/VideoCard.h"
 #include "render/model/EntityBank.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
-#include <string>
 
 namespace {
 
 struct FIXTURE {
     platform::NULL_GRAPHICS_SCRIPT script;
     VIDEO_CARD* card = nullptr;
-    std::string path;
 
     FIXTURE()
     {
@@ -36,10 +33,7 @@ struct FIXTURE {
         card = new VIDEO_CARD(0);
         VideoCards[0] = card;
         card->CreateDevice();
-        const char* folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        path = std::string(folder) + "/kestrix-fuzz-bank-" + std::to_string(getpid()) + ".3df";
     }
-    ~FIXTURE() { std::remove(path.c_str()); }
 };
 
 } // namespace
@@ -48,15 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static FIXTURE fixture;
     if (size > (4u << 20)) return 0;
-    std::FILE* f = std::fopen(fixture.path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    const std::string path = fuzz::WriteScratchFile("bank.3df", data, size);
+    if (path.empty()) return 0;
     fixture.script.Clear();
     {
         ENTITY_BANK bank;
         try {
-            bank.Load(fixture.path.c_str(), false);
+            bank.Load(path.c_str(), false);
             bank.Build();
         } catch (const char*) {
         }

@@ -1,7 +1,9 @@
 // The built program under the test's X server: it starts from its
-// installation folder, opens its window, presents until the window is closed
-// and exits cleanly; a second start exits at once. Each run has its own
-// per-user and runtime folders.
+// installation folder with data files written for the test, shows its first
+// screen's text in the written font, follows real key presses (accept goes
+// one screen deeper, back returns, back again quits), and writes its
+// settings back; a second start exits at once; closing the window ends it
+// too. Each run has its own per-user and runtime folders.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -13,10 +15,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include "GameTestSupport.h"
 #include "TestEnvironment.h"
+
+// After the test headers: the X headers define names (None) that they use.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef None
 
 namespace fs = std::filesystem;
 
@@ -41,17 +50,60 @@ protected:
         if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
         if (!fs::exists(program)) SKIP_OR_FAIL("the program is not built");
         if (Shell("command -v xdotool").empty()) SKIP_OR_FAIL("no xdotool");
-        root = fs::temp_directory_path() / ("program-" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        for (const char* folder : {"install", "data", "runtime"}) fs::create_directories(root / folder);
+        files = std::make_unique<game_test::INSTALLATION>("program");
+        root = files->root;
+        fs::remove(root / "install" / "KESTRIX.INI");
         fs::copy_file(fs::path(KESTRIX_SOURCE_DIR) / "KESTRIX.INI", root / "install" / "KESTRIX.INI");
         // The X libraries keep a buffer of their own for the life of the process.
         std::ofstream(root / "lsan.supp") << "leak:libdbus-1.so\nleak:libX11.so\n";
+        display = XOpenDisplay(nullptr);
+        if (!display) SKIP_OR_FAIL("cannot open the display");
     }
     void TearDown() override
     {
-        if (!root.empty()) fs::remove_all(root);
+        if (display) XCloseDisplay(display);
+        files.reset();
     }
+
+    // Whether the window shows a text-white pixel in the band of rows
+    // from y0 to y1 (in 640 × 480 layout units). The background is a grey
+    // gradient no brighter than 0xA5.
+    bool ShowsTextBetween(const std::string& window, float y0, float y1)
+    {
+        Window id = Window(std::stoul(window));
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, id, &attributes)) return false;
+        int top = int(y0 * attributes.height / 480), bottom = int(y1 * attributes.height / 480);
+        XImage* image = XGetImage(display, id, 0, top, unsigned(attributes.width), unsigned(bottom - top), AllPlanes,
+                                  ZPixmap);
+        if (!image) return false;
+        bool found = false;
+        for (int y = 0; y < bottom - top && !found; ++y)
+            for (int x = 0; x < attributes.width && !found; ++x) {
+                unsigned long p = XGetPixel(image, x, y);
+                found = (p & 0xFF) > 0xF0 && ((p >> 8) & 0xFF) > 0xF0 && ((p >> 16) & 0xFF) > 0xF0;
+            }
+        XDestroyImage(image);
+        return found;
+    }
+    // Waits until the first (depth 0) or the deeper screen alone shows its
+    // text: the other's band is dark once its cross-fade is over.
+    bool WaitForScreen(const std::string& window, int depth)
+    {
+        const float bands[2][2] = {{176, 208}, {272, 304}};
+        for (int i = 0; i < 100; ++i) {
+            if (ShowsTextBetween(window, bands[depth][0], bands[depth][1]) &&
+                !ShowsTextBetween(window, bands[1 - depth][0], bands[1 - depth][1]))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    void Key(const std::string& window, const char* key)
+    {
+        Shell("xdotool windowfocus --sync " + window + " key --delay 100 " + key);
+    }
+    std::string Settings() { return game_test::INSTALLATION::Read(files->userSettings()); }
 
     pid_t Start()
     {
@@ -93,30 +145,44 @@ protected:
     }
 
     fs::path program, root;
+    std::unique_ptr<game_test::INSTALLATION> files;
+    Display* display = nullptr;
 };
 
-TEST_F(ProgramTest, StartsPresentsAndExitsWhenTheWindowIsClosed)
+TEST_F(ProgramTest, ShowsItsFirstScreenFollowsKeysAndQuitsThroughTheMenu)
 {
     pid_t first = Start();
     std::string window = WindowOf(first);
     ASSERT_FALSE(window.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // frames go by
+    ASSERT_TRUE(WaitForScreen(window, 0)) << "the first screen's text";
 
     // A second start finds the first and leaves at once.
     pid_t second = Start();
     EXPECT_EQ(WaitFor(second, 20), 0);
     EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0); // the first is still running
 
-    Shell("xdotool windowfocus --sync " + window + " key alt+F4");
-    EXPECT_EQ(WaitFor(first, 30), 0);
+    Key(window, "Return");
+    EXPECT_TRUE(WaitForScreen(window, 1)) << "accept goes one screen deeper";
+    Key(window, "Escape");
+    EXPECT_TRUE(WaitForScreen(window, 0)) << "back returns";
+    Key(window, "Escape");
+    EXPECT_EQ(WaitFor(first, 30), 0) << "back on the first screen quits";
 
     // The first start copied the installation's settings to the per-user
     // folder, and the shut-down wrote its sections back there.
-    std::ifstream in(root / "data" / "harrowdel" / "kestrix" / "KESTRIX.INI");
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find("[Physics]"), std::string::npos);
-    EXPECT_NE(text.str().find("FullScreen=0"), std::string::npos);
+    EXPECT_NE(Settings().find("[Physics]"), std::string::npos);
+    EXPECT_NE(Settings().find("FullScreen=0"), std::string::npos);
+}
+
+TEST_F(ProgramTest, ClosingTheWindowEndsTheProgram)
+{
+    pid_t first = Start();
+    std::string window = WindowOf(first);
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(WaitForScreen(window, 0));
+    Shell("xdotool windowfocus --sync " + window + " key alt+F4");
+    EXPECT_EQ(WaitFor(first, 30), 0);
+    EXPECT_NE(Settings().find("[Physics]"), std::string::npos);
 }
 
 } // namespace

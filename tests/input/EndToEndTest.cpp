@@ -142,11 +142,11 @@ void EndToEndTest::KeysAndMouse()
 
 void EndToEndTest::VirtualJoystick()
 {
-    virtualIndex = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 12, 1);
+    // A joystick SDL has no game-controller mapping for keeps its own numbering.
+    virtualIndex = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 6, 12, 1);
     ASSERT_GE(virtualIndex, 0) << SDL_GetError();
     joystick = SDL_JoystickOpen(virtualIndex);
     ASSERT_NE(joystick, nullptr);
-    SDL_JoystickSetVirtualAxis(joystick, 5, -32768); // a trigger at rest
     SDL_JoystickUpdate();
 
     InitControllers();
@@ -167,7 +167,7 @@ void EndToEndTest::VirtualJoystick()
 
     SDL_JoystickSetVirtualAxis(joystick, 0, 32767);
     SDL_JoystickSetVirtualAxis(joystick, 1, -32768);
-    SDL_JoystickSetVirtualAxis(joystick, 5, 32767); // the trigger pulled fully
+    SDL_JoystickSetVirtualAxis(joystick, 5, 32767);
     SDL_JoystickSetVirtualHat(joystick, 0, SDL_HAT_RIGHT);
     SDL_JoystickSetVirtualButton(joystick, 3, SDL_PRESSED);
     UpdateControllers();

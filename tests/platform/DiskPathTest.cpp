@@ -48,3 +48,31 @@ TEST_F(DiskPathTest, RelativePathsResolveFromTheWorkingFolder)
     EXPECT_EQ(platform::ResolveDiskPath(""), ".");
     fs::current_path(old);
 }
+
+TEST_F(DiskPathTest, KeptListingsFollowFilesAddedRenamedAndRemoved)
+{
+    const std::string base = root.string();
+    const fs::path levels = root / "Data" / "levels";
+    auto touch = [](const fs::path& path) { std::fclose(std::fopen(path.c_str(), "wb")); };
+    // A miss is remembered with the folder's time; adding a file changes it.
+    EXPECT_EQ(platform::ResolveDiskPath(base + "/DATA/LEVELS/NEW.BIN"), base + "/Data/levels/NEW.BIN");
+    touch(levels / "new.bin");
+    EXPECT_EQ(platform::ResolveDiskPath(base + "/DATA/LEVELS/NEW.BIN"), base + "/Data/levels/new.bin");
+    // A kept name that was renamed is looked up afresh.
+    fs::rename(levels / "new.bin", levels / "New.Bin");
+    EXPECT_EQ(platform::ResolveDiskPath(base + "/DATA/LEVELS/NEW.BIN"), base + "/Data/levels/New.Bin");
+    fs::remove(levels / "New.Bin");
+    EXPECT_EQ(platform::ResolveDiskPath(base + "/DATA/LEVELS/NEW.BIN"), base + "/Data/levels/NEW.BIN");
+    // Of two spellings the first in name order is taken, also from the cache.
+    touch(levels / "b.txt");
+    touch(levels / "B.txt");
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(platform::ResolveDiskPath(base + "/DATA/LEVELS/b.TXT"), base + "/Data/levels/B.txt");
+}
+
+TEST_F(DiskPathTest, RegularFilesOnly)
+{
+    EXPECT_TRUE(platform::IsRegularFile((root / "Data" / "levels" / "Theme01a.3df").string()));
+    EXPECT_FALSE(platform::IsRegularFile((root / "Data").string()));
+    EXPECT_FALSE(platform::IsRegularFile((root / "none").string()));
+}

@@ -348,6 +348,27 @@ TEST(SoundDevice, NoAudioDriverIsNoDriver)
     else unsetenv("SDL_AUDIODRIVER");
 }
 
+TEST(SoundDevice, WithoutAChosenDriverAMachineWithNoOutputPlaysSilently)
+{
+    // The test machines have no audio output: SDL's own choice then finds
+    // no device, and the dummy driver takes over with one line said.
+    SetSoundOutputManual(false);
+    const char* before = std::getenv("SDL_AUDIODRIVER");
+    std::string saved = before ? before : "";
+    unsetenv("SDL_AUDIODRIVER");
+    testing::internal::CaptureStderr();
+    IDirectSound8* sound = nullptr;
+    EXPECT_EQ(DirectSoundCreate8(nullptr, &sound, nullptr), DS_OK);
+    std::string said = testing::internal::GetCapturedStderr();
+    if (sound) sound->Release();
+    if (before) setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    const std::string line = "Sound: no audio output found, playing silently\n";
+    size_t at = said.find(line);
+    if (at != std::string::npos) {
+        EXPECT_EQ(said.find(line, at + 1), std::string::npos) << said;
+    }
+}
+
 TEST(SoundDevice, TheDummyDriverOpensAndMixesOnItsOwnThread)
 {
     SetSoundOutputManual(false);

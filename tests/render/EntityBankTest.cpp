@@ -106,6 +106,23 @@ TEST_F(EntityBankTest, EveryEntityTypeLoadsPackedOrNot)
     }
 }
 
+// There is no streaming manager to fetch data later, and packed blocks could
+// never be fetched in parts: a streaming load reads the bank whole.
+TEST_F(EntityBankTest, StreamingLoadsReadTheBankWhole)
+{
+    for (PACKING packing : {PACKING::NONE, PACKING::DEFLATED}) {
+        ENTITY_BANK bank;
+        bank.Load(Write(WriteModelBank(EveryTypeBank(), Packing(packing))).c_str(), true);
+        bank.Build();
+        EXPECT_FALSE(bank.streaming);
+        EXPECT_EQ(bank.file, nullptr);
+        OBJECT* quad = EntityAs<OBJECT>(bank.firstEntity + 1);
+        EXPECT_EQ(quad->streamed, 0);
+        EXPECT_TRUE(quad->IsLoaded());
+        EXPECT_EQ(card->TextureArray[bank.firstTexture]->kept, false);
+    }
+}
+
 TEST_F(EntityBankTest, ZeroOffsetsStayAbsent)
 {
     MODEL_BANK spec = EveryTypeBank();
@@ -188,6 +205,26 @@ TEST_F(EntityBankTest, MissingTextureDataLoadsAsABankWithoutTextures)
     EXPECT_EQ(MaterialArray[bank.firstMaterial]->stages[0]->texture, -1);
     EXPECT_EQ(EnvironmentMapTexture, -1);
     EXPECT_EQ(bank.entityCount, 7);
+}
+
+// References that name nothing of the bank would reach into other banks'
+// slots: they load as none.
+TEST_F(EntityBankTest, ReferencesThatNameNothingOfTheBankBecomeNone)
+{
+    MODEL_BANK spec = EveryTypeBank();
+    spec.materials[0].stages[0].texture = 2;
+    spec.materials[0].next = 2;
+    spec.materials[1].next = 1;
+    spec.environmentMap = 7;
+    spec.specularMap = -5;
+    ENTITY_BANK bank;
+    bank.Load(Write(WriteModelBank(spec)).c_str(), false);
+    bank.Build();
+    EXPECT_EQ(MaterialArray[bank.firstMaterial]->stages[0]->texture, -1);
+    EXPECT_EQ(MaterialArray[bank.firstMaterial]->nextMaterial, 0);
+    EXPECT_EQ(MaterialArray[bank.firstMaterial + 1]->nextMaterial, bank.firstMaterial + 1);
+    EXPECT_EQ(EnvironmentMapTexture, -1);
+    EXPECT_EQ(SpecularMapTexture, -1);
 }
 
 TEST_F(EntityBankTest, GridSizesAndTable)

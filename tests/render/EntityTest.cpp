@@ -131,12 +131,14 @@ TEST_F(EntityTest, DamagedRecordsAreFatal)
     uint32_t badKind = fixtures::AppendEntity(bytes, spec);
     spec.transformKind = 0;
     spec.corners.assign(8, {0, 0, 0});
+    fixtures::TRACK_SPEC track;
+    track.keys = {{0, 0}, {1, 1}};
+    spec.tracks = {track}; // read before the corners fail: freed, not leaked
     uint32_t cornersCut = fixtures::AppendEntity(bytes, spec);
+    bytes.PatchU32(cornersCut + 68, 0x7FFFFFF0); // the corners lie past the end
     BANK_BLOCK block = {bytes.data.data(), uint32_t(bytes.Size())};
     EXPECT_EQ(Fatal([&] { ENTITY(&block, badKind); }), "Unknown transform type");
-    BANK_BLOCK cut = block;
-    cut.size -= 10; // the corners run past the end
-    EXPECT_EQ(Fatal([&] { ENTITY(&cut, cornersCut); }), "Invalid bank data: entity corners");
+    EXPECT_EQ(Fatal([&] { ENTITY(&block, cornersCut); }), "Invalid bank data: entity corners");
     EXPECT_EQ(Fatal([&] { ENTITY(&block, block.size - 100); }), "Invalid bank data: entity record");
 }
 

@@ -80,9 +80,9 @@ TEST_F(ModelBankGL, MeshesOfABankLandOnTheirPixels)
 {
     MODEL_BANK spec;
     spec.textures = {SolidTexture(2, 2, Green)};
-    BANK_MATERIAL textured = Material("Textured", 0);
+    BANK_MATERIAL textured = TexturedMaterial("Textured", 0);
     textured.flags = 1; // two-sided
-    BANK_MATERIAL plain = Material("Plain", -2);
+    BANK_MATERIAL plain = PlainMaterial("Plain");
     plain.flags = 1;
     spec.materials = {textured, plain};
     BANK_ENTITY top;
@@ -132,7 +132,7 @@ TEST_F(ModelBankGL, MeshesOfABankLandOnTheirPixels)
 TEST_F(ModelBankGL, SkinnedMeshBlendsItsBoneNodes)
 {
     MODEL_BANK spec;
-    BANK_MATERIAL plain = Material("Plain", -2);
+    BANK_MATERIAL plain = PlainMaterial("Plain");
     plain.flags = 1;
     spec.materials = {plain};
     BANK_ENTITY top;

@@ -92,7 +92,7 @@ protected:
     static MODEL_BANK SkinnedBank(uint32_t format)
     {
         MODEL_BANK spec;
-        spec.materials = {Material("Skin", -2), Material("Other", -2)};
+        spec.materials = {PlainMaterial("Skin"), PlainMaterial("Other")};
         BANK_ENTITY root;
         root.name = "Root";
         root.type = BANK_BONE;

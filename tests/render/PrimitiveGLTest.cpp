@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include "RenderTestSupport.h"
 #include "TestEnvironment.h"
 #include "tests/platform/GraphicsTestSupport.h"
 
@@ -81,34 +82,6 @@ protected:
         view.primitives.Render3D(card);
         view.primitives.Render2D(card);
         card->device->EndScene();
-    }
-
-    // A 4 x 4 texture in a card slot whose 2 x 2 quadrants are red, green
-    // (top) and blue, white (bottom): sampled anywhere near a quadrant's
-    // middle, filtered or not, it gives that quadrant's colour.
-    int QuadrantTexture()
-    {
-        card->GetAdapterModes();
-        card->modeIndex = 0;
-        card->modes[0].textureMap[SOURCE_8888] = CLASS_8888;
-        const uint32_t colours[4] = {Red, Green, Blue, White};
-        uint32_t frame[2] = {8, 4 * 4 * 4};
-        textureBlock.assign(8 + 64, 0);
-        std::memcpy(textureBlock.data(), frame, 8);
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x)
-                std::memcpy(&textureBlock[8 + (y * 4 + x) * 4], &colours[(y / 2) * 2 + x / 2], 4);
-        TEXTURE_RECORD record;
-        record.mipLevels = 1;
-        record.frames = 1;
-        record.format = SOURCE_8888;
-        record.frameTable = 0;
-        record.width = record.height = 4;
-        record.block = textureBlock.data();
-        record.blockSize = uint32_t(textureBlock.size());
-        int slot = card->TextureArray.Add(1);
-        EXPECT_TRUE(card->CreateTexture(slot, &record, false));
-        return slot;
     }
 
     // The quadrant colours of a 16 x 16 textured square at (x, y), modulated.
@@ -193,7 +166,7 @@ TEST_F(PrimGL, AdditiveTwoDTrianglesAddToWhatIsBelow)
 TEST_F(PrimGL, TexturedTrianglesOfEachKindSampleTheirTextureModulatedByTheVertexColour)
 {
     view.camera = &camera;
-    int slot = QuadrantTexture();
+    int slot = render_test::QuadrantTexture(card, textureBlock);
     const float u[4] = {0, 1, 1, 0}, v[4] = {0, 0, 1, 1};
     auto corner = [](float x, float y, int i) { return VECTOR2(x + (i == 1 || i == 2 ? 16.0f : 0.0f), y + (i >= 2 ? 16.0f : 0.0f)); };
     const int triangles[6] = {0, 1, 2, 0, 2, 3};
@@ -232,7 +205,7 @@ TEST_F(PrimGL, TexturedTrianglesOfEachKindSampleTheirTextureModulatedByTheVertex
 TEST_F(PrimGL, PointSpritesAreSquaresOfTheirTextureScaledByDistance)
 {
     view.camera = &camera;
-    int slot = QuadrantTexture();
+    int slot = render_test::QuadrantTexture(card, textureBlock);
     // Camera space is shifted so that the sprite lies on the view axis, 0.5
     // in front, and lands on pixel (40, 40).
     D3DXMATRIX ortho;

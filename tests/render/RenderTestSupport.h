@@ -3,6 +3,7 @@
 // null graphics layer, a bare device on a card, and a settings file in a
 // scratch folder of the test's own.
 #include "core/Config.h"
+#include "fixtures/TextureRecords.h"
 #include "platform/GraphicsNull.h"
 #include "render/Texture.h"
 #include "render/VideoCard.h"
@@ -14,10 +15,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace render_test {
 
@@ -96,6 +99,30 @@ public:
     platform::NULL_GRAPHICS_SCRIPT script;
     VIDEO_CARD* card = nullptr;
 };
+
+// A 4 × 4 texture in a new slot of card whose 2 × 2 quadrants are red,
+// green (top) and blue, white (bottom): sampled anywhere near a quadrant's
+// middle, filtered or not, it gives that quadrant's colour. block keeps the
+// bank block the record was read from.
+inline int QuadrantTexture(VIDEO_CARD* card, std::vector<uint8_t>& block)
+{
+    card->GetAdapterModes();
+    card->modeIndex = 0;
+    card->modes[0].textureMap[SOURCE_8888] = CLASS_8888;
+    const uint32_t colours[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+    fixtures::TEXTURE_SPEC spec;
+    spec.format = SOURCE_8888;
+    spec.width = spec.height = 4;
+    spec.frameData = {std::vector<uint8_t>(4 * 4 * 4)};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            std::memcpy(&spec.frameData[0][size_t(y * 4 + x) * 4], &colours[(y / 2) * 2 + x / 2], 4);
+    block = fixtures::TextureBlock(spec);
+    TEXTURE_RECORD record = TEXTURE_RECORD::Read(block.data(), block.data(), uint32_t(block.size()));
+    int slot = card->TextureArray.Add(1);
+    EXPECT_TRUE(card->CreateTexture(slot, &record, false));
+    return slot;
+}
 
 // The 2D screen space for the length of a test (the game's 640 × 480 by
 // default); the old size comes back at the end.

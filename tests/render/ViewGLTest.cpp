@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include "RenderTestSupport.h"
 #include "TestEnvironment.h"
 #include "tests/platform/GraphicsTestSupport.h"
 
@@ -90,32 +92,6 @@ protected:
         Direct3D = nullptr;
     }
 
-    // A 4 × 4 texture whose 2 × 2 quadrants are red, green (top) and blue,
-    // white (bottom), in a new slot.
-    int QuadrantTexture()
-    {
-        card->GetAdapterModes();
-        card->modeIndex = 0;
-        card->modes[0].textureMap[SOURCE_8888] = CLASS_8888;
-        const uint32_t colours[4] = {Red, Green, Blue, White};
-        uint32_t frame[2] = {8, 4 * 4 * 4};
-        textureBlock.assign(8 + 64, 0);
-        std::memcpy(textureBlock.data(), frame, 8);
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x)
-                std::memcpy(&textureBlock[8 + (y * 4 + x) * 4], &colours[(y / 2) * 2 + x / 2], 4);
-        TEXTURE_RECORD record;
-        record.mipLevels = 1;
-        record.frames = 1;
-        record.format = SOURCE_8888;
-        record.width = record.height = 4;
-        record.block = textureBlock.data();
-        record.blockSize = uint32_t(textureBlock.size());
-        int slot = card->TextureArray.Add(1);
-        EXPECT_TRUE(card->CreateTexture(slot, &record, false));
-        return slot;
-    }
-
     uint32_t Pixel(int x, int y) { return graphics_test::BackBufferPixel(card->device, x, y); }
 
     VIDEO_CARD* card = nullptr;
@@ -141,7 +117,7 @@ TEST_F(ViewGL, LitTexturedFoggedQuadThroughTheViewsCamera)
 {
     MATERIAL material;
     auto* stage = new TEXTURE_STAGE();
-    stage->texture = QuadrantTexture();
+    stage->texture = render_test::QuadrantTexture(card, textureBlock);
     material.stages.Add(stage);
 
     CAMERA camera;
@@ -184,6 +160,40 @@ TEST_F(ViewGL, LitTexturedFoggedQuadThroughTheViewsCamera)
         {60, 32, 0xFF000000u},
     };
     for (const CASE& c : cases) EXPECT_TRUE(Near(Pixel(c.x, c.y), c.expected)) << c.x << "," << c.y;
+}
+
+TEST_F(ViewGL, PrimitivesDrawThroughTheViewAndItsCamera)
+{
+    CAMERA camera;
+    camera.aspect = 1;
+    camera.SetPos(VECTOR(0, 0, -10));
+    VIEW view;
+    view.SetRenderTarget(0, 0);
+    view.SetCamera(&camera);
+    view.flags |= VIEW_CLEAR_TARGET;
+    view.clearColour = COLOUR_ARGB(0xFF000000);
+    view.Begin();
+
+    // A world-space square of side 2 at the origin, 10 units ahead: it
+    // covers 2 / (2 · 10 · tan 30°) of the 64 pixels around the centre.
+    PRIM* square = PRIM::SetVertex(PRIM_TRIANGLES_3D, 2);
+    const VECTOR corners[6] = {{-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}};
+    for (int i = 0; i < 6; ++i) square->SetVertex3D(i, corners[i], COLOUR_ARGB(Green));
+    PRIM::Submit(square);
+    // A 2D square in the top-left corner, in front of everything.
+    PRIM* corner = PRIM::SetVertex(PRIM_TRIANGLES_2D, 2);
+    corner->SetLayer(0);
+    const VECTOR2 flat[6] = {{0, 0}, {8, 0}, {8, 8}, {0, 0}, {8, 8}, {0, 8}};
+    for (int i = 0; i < 6; ++i) corner->SetVertex2D(i, flat[i], COLOUR_ARGB(White));
+    PRIM::Submit(corner);
+    view.Render();
+
+    float half = 32.0f / (10.0f * std::tan(1.0471976f / 2)); // pixels per world unit at the square
+    EXPECT_EQ(Pixel(32, 32), Green);
+    EXPECT_EQ(Pixel(int(32 + half) - 1, int(32 - half) + 1), Green);
+    EXPECT_EQ(Pixel(int(32 + half) + 2, 32), 0xFF000000u);
+    EXPECT_EQ(Pixel(4, 4), White);
+    EXPECT_EQ(Pixel(12, 4), 0xFF000000u);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // deep paths sooner from a few hundred bytes than from megabytes.
 #include "core/SaveStorage.h"
 #include "fixtures/Bytes.h"
+#include "fixtures/ModelBank.h"
 #include "fixtures/PackWriter.h"
 #include "fixtures/RawDeflate.h"
 #include "fixtures/SpriteBanks.h"
@@ -206,6 +207,24 @@ void LanguageSeeds()
     Write("language_table", "empty.txf", fixtures::LanguageFile({}));
 }
 
+// Model banks of every entity type, whole and with stored and deflated
+// blocks, and one with a cell grid.
+void ModelBankSeeds()
+{
+    fixtures::MODEL_BANK every = fixtures::EveryTypeBank();
+    fixtures::BANK_PACKING stored, deflated;
+    stored.packed = deflated.packed = true;
+    deflated.deflate = [](const std::vector<uint8_t>& block) { return fixtures::RawDeflate(block); };
+    Write("model_bank", "every_type.3df", fixtures::WriteModelBank(every));
+    Write("model_bank", "every_type_stored.3df", fixtures::WriteModelBank(every, stored));
+    Write("model_bank", "every_type_deflated.3df", fixtures::WriteModelBank(every, deflated));
+    fixtures::MODEL_BANK grid = every;
+    grid.grid = {2, 1, 2};
+    grid.cells = {1, 0, 1, 2};
+    Write("model_bank", "grid.3df", fixtures::WriteModelBank(grid));
+    Write("model_bank", "empty.3df", fixtures::WriteModelBank(fixtures::MODEL_BANK()));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -224,5 +243,6 @@ int main(int argc, char** argv)
     SaveSeeds();
     SpriteBankSeeds();
     LanguageSeeds();
+    ModelBankSeeds();
     return 0;
 }

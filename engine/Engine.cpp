@@ -1,4 +1,4 @@
-#include "render/Engine.h"
+#include "engine/Engine.h"
 
 #include "core/AppWindow.h"
 #include "core/Config.h"

@@ -4,17 +4,17 @@
 #include "core/AppWindow.h"
 #include "core/Config.h"
 #include "core/FileSystem.h"
+#include "engine/Engine.h"
 #include "physics/ConfigPhysics.h"
 #include "platform/GraphicsNull.h"
 #include "platform/Process.h"
 #include "platform/Window.h"
 #include "render/Camera.h"
-#include "render/Engine.h"
 #include "render/Entity.h"
 #include "render/Material.h"
 #include "render/Primitive.h"
+#include "render/RenderTestSupport.h"
 #include "render/VideoCard.h"
-#include "RenderTestSupport.h"
 
 #include <gtest/gtest.h>
 
