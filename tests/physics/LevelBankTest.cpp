@@ -50,7 +50,7 @@ protected:
 TEST_F(LevelBankTest, TheGroundsPolygonsNameTheBanksMaterials)
 {
     MODEL_BANK spec;
-    spec.materials = {Material("Ice", -2), Material("Rubber", -2)};
+    spec.materials = {PlainMaterial("Ice"), PlainMaterial("Rubber")};
     spec.materials[0].friction = 1;
     spec.materials[0].bounce = 0;
     spec.materials[1].friction = 5;

@@ -14,7 +14,7 @@ TEST_F(InstancePlayOnceTest, ARootObjectsPlayOnceModeComesAlong)
 {
     for (uint8_t mode : {uint8_t(1), uint8_t(2)}) {
         MODEL_BANK spec;
-        spec.materials = {Material("Plain", -2)};
+        spec.materials = {PlainMaterial("Plain")};
         BANK_ENTITY quad;
         quad.name = "Door";
         quad.type = BANK_OBJECT;
