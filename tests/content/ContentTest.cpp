@@ -17,6 +17,12 @@
 
 #include <gtest/gtest.h>
 
+// The effect banks load through their loader once it is part of the build.
+#if __has_include("render/effects/EffectBank.h")
+#include "render/effects/EffectBank.h"
+#define KESTRIX_HAS_EFFECT_BANKS 1
+#endif
+
 
 #include <algorithm>
 #include <cfloat>
@@ -131,6 +137,28 @@ std::string CheckLanguage(const STRING_TABLE& table)
     return "";
 }
 
+std::string LoadEffectBank(const fs::path& file, const std::string& name)
+{
+#ifdef KESTRIX_HAS_EFFECT_BANKS
+    (void)file;
+    EFFECT_BANK bank;
+    bank.Load(name.c_str());
+    bank.CreateEmitters(nullptr);
+    bank.FreeData();
+    int emitters = bank.emitterCount;
+    bank.DeleteEmitters();
+#else
+    // Until the loader exists: the header's emitter count.
+    (void)name;
+    std::ifstream in(file, std::ios::binary);
+    char header[24] = {};
+    in.read(header, sizeof header);
+    int32_t emitters = 0;
+    std::memcpy(&emitters, header + 20, 4);
+#endif
+    return emitters >= 1 ? "" : "an effect without emitters";
+}
+
 std::string CheckRecordedRun(const fs::path& file)
 {
     constexpr size_t SAMPLE = 52;
@@ -192,6 +220,7 @@ TEST_F(ContentTest, EveryGeneratedFileLoadsThroughTheGamesLoader)
              return pcm16 ? std::string() : std::string("not 16-bit PCM");
          }},
         {".bin", [](const fs::path& file, const std::string&) { return CheckRecordedRun(file); }},
+        {".pef", LoadEffectBank},
         {".ini",
          [](const fs::path& file, const std::string&) {
              if (file.filename() == "Special.ini") {
@@ -239,7 +268,13 @@ TEST_F(ContentTest, TheStartAndFirstLevelFilesExist)
         "Game\\SWave.spr", "Game\\Effect.spr", "Game\\Explode.spr", "Game\\weather.spr", "Game\\Lightning.spr",
         "Game\\Shadows.spr", "Game\\spec01.spr", "Game\\spec09.spr", "Game\\SparkSO.spr", "Game\\bpin.3df",
         "Levels\\Theme09\\ballstuff.3df", "Audio\\Game\\Suction.wav", "Audio\\Game2\\X_Start.wav",
-        "Audio\\Game3\\10togo.wav", "Levels\\rec.bin", "Menus\\Cloud.spr",
+        "Audio\\Game3\\10togo.wav", "Levels\\rec.bin", "Menus\\Cloud.spr", "Game\\Collide.pef",
+        "Game\\Goal.pef", "Game\\Goal2.pef", "Game\\Smoke01.pef", "Game\\Flame01.pef", "Game\\Goal3.pef",
+        "Game\\weapon_respawn.pef", "Game\\weapon_missile.pef", "Game\\weapon_emp.pef",
+        "Game\\weapon_miniguns.pef", "Game\\weapon_mines.pef", "Game\\weapon_disc.pef",
+        "Game\\weapon_energy.pef", "Game\\weapon_deform.pef", "Game\\weapon_matter.pef",
+        "Game\\weapon_Explosion.pef", "Game\\Sparks02.pef", "Game\\ImpactSmoke.pef", "Game\\xorbball.pef",
+        "Game\\xorbball2.pef", "Game\\smoke_trail.pef", "Game\\mystic.pef", "Game\\land.pef",
     };
     for (const char* name : names) {
         std::string path = name;

@@ -80,6 +80,7 @@ void WriteLevels(OUTPUT& out);
 void WriteSounds(OUTPUT& out);
 void WriteSettings(OUTPUT& out);
 void WriteRecordedRun(OUTPUT& out);
+void WriteEffects(OUTPUT& out);
 
 // The window icon: a size × size picture of 0xAARRGGBB pixels.
 fixtures::RGBA_IMAGE WindowIcon(int size);

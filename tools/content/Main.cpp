@@ -23,6 +23,7 @@ int main(int argc, char** argv)
         content::WriteSounds(out);
         content::WriteSettings(out);
         content::WriteRecordedRun(out);
+        content::WriteEffects(out);
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("kestrix_content: %zu files, %llu bytes in %s, %.2f s\n", out.files,
                     static_cast<unsigned long long>(out.bytes), argv[1], seconds);

@@ -220,10 +220,20 @@ void WriteSpriteBanks(OUTPUT& out)
     out.Put("Game\\Effect.spr", Bank({Sprite(Spot(64, 0xA060C0FF, 0.2), true), Sprite(Spot(64, 0xE0FFFFFF, 0.4), true),
                                       Sprite(Spot(64, 0xA0FF8040, 0.2), true)}, 256));
     std::vector<SPRITE_IMAGE> explode, sparks, weather, bolts;
+    // The effects' sprites: 0..3 sparks white to orange, 4..5 smoke puffs,
+    // 6..7 flame, 8 a blue glow.
     for (int i = 0; i < 4; ++i) {
         explode.push_back(Sprite(Spot(32 + 8 * i, Mix(0xFFFFF080, 0xFFFF3000, i / 3.0), 0.2 + 0.1 * i), true));
         sparks.push_back(Sprite(Spot(16, Mix(0xFFFFFFFF, 0xFFFFA020, i / 3.0), 0.5), true));
     }
+    for (int i = 0; i < 2; ++i) {
+        RGBA_IMAGE puff = Spot(32, i ? 0xA0606060 : 0xA0A0A0A0, 0.1);
+        AddNoise(puff, random, 0.2, 6);
+        sparks.push_back(Sprite(puff, true));
+    }
+    sparks.push_back(Sprite(Spot(32, 0xE0FFA030, 0.3), true));
+    sparks.push_back(Sprite(Spot(32, 0xC0FF3010, 0.2), true));
+    sparks.push_back(Sprite(Spot(32, 0xC060A0FF, 0.2), true));
     for (int i = 0; i < 9; ++i) {
         RGBA_IMAGE drop = i < 3 ? Spot(8 + 4 * i, 0xD0FFFFFF, 0.5) : Gradient(4, 16, 0x00A0C0FF, 0xC0A0C0FF);
         weather.push_back(Sprite(drop, true));
