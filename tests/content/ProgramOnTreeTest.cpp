@@ -58,6 +58,9 @@ protected:
         std::ofstream(scratch / "lsan.supp") << "leak:libdbus-1.so\nleak:libX11.so\n";
         display = XOpenDisplay(nullptr);
         if (!display) SKIP_OR_FAIL("cannot open the display");
+        // A window read while it is still being mapped fails that one
+        // request; the default handler would end the test program.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
     void TearDown() override
     {
@@ -95,7 +98,7 @@ protected:
     bool ShowsText(Window window)
     {
         XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, window, &attributes)) return false;
+        if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return false;
         XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
                                   AllPlanes, ZPixmap);
         if (!image) return false;
