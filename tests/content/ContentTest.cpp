@@ -38,7 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path DataTree = fs::path(KESTRIX_BINARY_DIR) / "data";
+const fs::path DataTree = fs::path(KESTRIX_CONTENT_DIR);
 
 // The tree's name of a file the way the game spells it ("Menus\\Font15.spr").
 std::string GameName(const fs::path& file)
