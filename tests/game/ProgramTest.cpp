@@ -63,6 +63,9 @@ protected:
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         display = XOpenDisplay(nullptr);
         if (!display) SKIP_OR_FAIL("cannot open the display");
+        // A window read while it is still being mapped fails that one
+        // request; the default handler would end the test program.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
     void TearDown() override
     {
@@ -77,7 +80,7 @@ protected:
     {
         Window id = Window(std::stoul(window));
         XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, id, &attributes)) return false;
+        if (!XGetWindowAttributes(display, id, &attributes) || attributes.map_state != IsViewable) return false;
         int top = int(y0 * attributes.height / 480), bottom = int(y1 * attributes.height / 480);
         XImage* image = XGetImage(display, id, 0, top, unsigned(attributes.width), unsigned(bottom - top), AllPlanes,
                                   ZPixmap);
