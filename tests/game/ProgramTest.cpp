@@ -57,10 +57,6 @@ protected:
         fs::copy_file(fs::path(KESTRIX_SOURCE_DIR) / "KESTRIX.INI", root / "install" / "KESTRIX.INI");
         // The X libraries keep a buffer of their own for the life of the process.
         std::ofstream(root / "lsan.supp") << "leak:libdbus-1.so\nleak:libX11.so\n";
-        // A window that is not viewable yet answers XGetImage with an X
-        // error, and Xlib's default handler would end the test process
-        // (leaving the program it started holding ctest's output pipe).
-        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         display = XOpenDisplay(nullptr);
         if (!display) SKIP_OR_FAIL("cannot open the display");
         // A window read while it is still being mapped fails that one
