@@ -6,7 +6,7 @@
 #include "render/D3DFail.h"
 #include "render/Entity.h"
 #include "render/Instance.h"
-#include "render/InstanceShadow.h"
+#include "render/scene/InstanceShadow.h"
 #include "render/Light.h"
 #include "render/Material.h"
 #include "render/VideoCard.h"

@@ -5,7 +5,7 @@
 #include "render/Camera.h"
 #include "render/D3DFail.h"
 #include "render/Instance.h"
-#include "render/InstanceShadow.h"
+#include "render/scene/InstanceShadow.h"
 #include "render/Light.h"
 #include "render/Texture.h"
 #include "render/VideoCard.h"
