@@ -2,10 +2,10 @@
 
 #include "core/FileHandle.h"
 #include "core/Memory.h"
-#include "core/Thread.h"
 #include "render/D3DFail.h"
 #include "render/Dxtc.h"
 #include "render/VideoCard.h"
+#include "render/effects/Stream.h"
 
 #include <cmath>
 #include <cstring>
@@ -392,17 +392,9 @@ const uint8_t* TEXTURE::ConvertImage(const TEXTURE_RECORD* record, int level, co
 
 // ---- streaming ----------------------------------------------------------------
 
-namespace {
-
-// The shared read buffer of texture streaming and its lock.
-MUTEX StreamBufferLock;
-std::vector<uint8_t> StreamBuffer;
-
-} // namespace
-
 void TEXTURE::Stream(FILE_HANDLE* file)
 {
-    if (!keptRecord) return;
+    if (!keptRecord || !file) return;
     TEXTURE_RECORD record = *keptRecord;
     // The file's table has an entry for every frame of the record, also when
     // the texture shows only the first (frame time 0).
@@ -411,33 +403,28 @@ void TEXTURE::Stream(FILE_HANDLE* file)
     uint64_t blockSize = uint64_t(record.dataSize) + tableBytes;
     if (blockSize > 0x7FFFFFFF) BadRecord("data size", int(record.dataSize));
 
-    StreamBufferLock.Wait(-1.0f);
-    if (StreamBuffer.size() < blockSize) StreamBuffer.resize(size_t(blockSize));
+    // The streaming manager's read buffer, given back however this ends.
+    struct READ_BUFFER {
+        uint8_t* data;
+        ~READ_BUFFER() { StreamManager.GiveReadBuffer(); }
+    } buffer{StreamManager.TakeReadBuffer(int(blockSize))};
     file->Seek(int(record.frameTable), 0);
-    int got = file->Read(StreamBuffer.data(), int(blockSize));
-    if (got < 0 || uint64_t(got) < blockSize) std::memset(StreamBuffer.data() + (got > 0 ? got : 0), 0, size_t(blockSize) - size_t(got > 0 ? got : 0));
+    int got = file->Read(buffer.data, int(blockSize));
+    if (got < 0) got = 0;
+    if (uint64_t(got) < blockSize) std::memset(buffer.data + got, 0, size_t(blockSize) - size_t(got));
     // The table's data offsets are rebuilt as running sums from its end.
     uint64_t offset = tableBytes;
     for (int f = 0; f < fileFrames; ++f) {
-        uint8_t* entry = StreamBuffer.data() + size_t(f) * 8;
+        uint8_t* entry = buffer.data + size_t(f) * 8;
         uint32_t size = Read32(entry + 4);
         entry[0] = uint8_t(offset), entry[1] = uint8_t(offset >> 8), entry[2] = uint8_t(offset >> 16), entry[3] = uint8_t(offset >> 24);
         offset += size;
-        if (offset > blockSize) {
-            StreamBufferLock.Release();
-            BadRecord("frame sizes beyond the data size", f);
-        }
+        if (offset > blockSize) BadRecord("frame sizes beyond the data size", f);
     }
     record.frameTable = 0;
-    record.block = StreamBuffer.data();
+    record.block = buffer.data;
     record.blockSize = uint32_t(blockSize);
-    try {
-        Create(&record, card, false);
-    } catch (...) {
-        StreamBufferLock.Release();
-        throw;
-    }
-    StreamBufferLock.Release();
+    Create(&record, card, false);
 }
 
 // ---- render target ------------------------------------------------------------

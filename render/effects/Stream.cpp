@@ -164,6 +164,33 @@ void STREAM::Shutdown()
         banks.Free();
     }
     EmptyQueues();
+    LOCKED lock(readBufferLock);
+    Free(readBuffer);
+    readBuffer = nullptr;
+    readBufferSize = 0;
+}
+
+uint8_t* STREAM::TakeReadBuffer(int size)
+{
+    readBufferLock.Wait(-1.0f);
+    if (size > readBufferSize) {
+        Free(readBuffer);
+        readBuffer = nullptr;
+        readBufferSize = 0;
+        try {
+            readBuffer = static_cast<uint8_t*>(Malloc(size));
+        } catch (...) {
+            readBufferLock.Release();
+            throw;
+        }
+        readBufferSize = size;
+    }
+    return readBuffer;
+}
+
+void STREAM::GiveReadBuffer()
+{
+    readBufferLock.Release();
 }
 
 void STREAM::EmptyQueues()

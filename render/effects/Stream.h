@@ -69,8 +69,8 @@ public:
     // The entity of every node, in node order.
     void RequestInstance(INSTANCE* instance);
     void RequestTexture(int slot);
-    // Stops the thread and empties the bank list and both queues. Harmless
-    // when already shut down.
+    // Stops the thread, empties the bank list and both queues and frees the
+    // read buffer. Harmless when already shut down.
     void Shutdown();
 
     // ---- the work of one step (main thread; the thread hands it over)
@@ -80,6 +80,12 @@ public:
     // the last two frames; false when there is none.
     bool Unload();
 
+    // The shared read buffer of mesh and texture streaming: taking it locks
+    // it and grows it to at least size bytes (never shrinking before
+    // shut-down); giving it back unlocks it.
+    uint8_t* TakeReadBuffer(int size);
+    void GiveReadBuffer();
+
     // The next value of the use counter.
     uint64_t Stamp() { return useCounter.fetch_add(1); }
     // The stamp two frames back, below which items may be evicted.
@@ -88,11 +94,14 @@ public:
     int QueuedEntities();
     int QueuedTextures();
 
+    int32_t readBufferSize = 0;
     std::atomic<int32_t> entityBytes{0};
     std::atomic<int32_t> textureBytes{0};
     int32_t budget = STREAM_BUDGET;
     MUTEX frameLock;
     uint64_t frameStamps[4] = {}; // newest first
+    MUTEX readBufferLock;
+    uint8_t* readBuffer = nullptr; // owned (Malloc)
     MUTEX bankLock;
     STRUCT_ARRAY<ENTITY_BANK*> banks;
     MUTEX entityQueueLock;

@@ -54,20 +54,23 @@ void ENTITY_BANK::Load(const char* name, bool stream)
     streaming = stream;
     Free();
     FreeFileData();
-    // The streaming manager that would fetch vertex and texture data on
-    // demand is not there, and packed blocks never could be fetched in
-    // parts: every bank is read whole.
-    streaming = false;
 
     FILE_HANDLE* from = FileSystem.Open(path, FILE_MODE_READ, 0);
     if (!from) return; // the file system has reported it
     struct CLOSE {
         FILE_HANDLE* handle;
-        ~CLOSE() { FileSystem.Release(handle); }
+        ~CLOSE()
+        {
+            if (handle) FileSystem.Release(handle);
+        }
     } close{from};
     ReadBlocks(from, from->size);
-    if (!Validate()) Corrupt();
-    if (streaming) StreamManager.AddBank(this);
+    if (!Validate(from)) Corrupt();
+    if (!streaming) return;
+    RelocateStreamPositions();
+    file = from;
+    close.handle = nullptr;
+    StreamManager.AddBank(this);
 }
 
 void ENTITY_BANK::ReadBlocks(FILE_HANDLE* from, int fileSize)
@@ -78,18 +81,37 @@ void ENTITY_BANK::ReadBlocks(FILE_HANDLE* from, int fileSize)
     uint32_t remaining = uint32_t(fileSize) - SIZE;
     auto field = [&](uint32_t at) { return int32_t(ReadLe32(header + at)); };
     bool packed = field(FLAGS) & FLAG_PACKED;
+    // A packed block can only be unpacked whole, so its data could never be
+    // fetched later.
+    if (packed) streaming = false;
     uint32_t sizes[3] = {uint32_t(field(MAIN_SIZE)), uint32_t(field(VERTEX_SIZE)), uint32_t(field(TEXTURE_SIZE))};
     for (uint32_t size : sizes) {
         if (size > remaining) Corrupt();
         remaining -= size;
     }
+    storedVertexSize = sizes[1];
+    storedTextureSize = sizes[2];
+    vertexDataPosition = int32_t(SIZE + sizes[0]);
+    textureDataPosition = int32_t(SIZE + sizes[0] + sizes[1]);
 
     ReadBlock(from, sizes[0], packed, SIZE, &mainBlock, &mainSize);
     std::memcpy(mainBlock, header, SIZE);
 
+    // Streaming reads only the records at the start of a block: one vertex
+    // descriptor per entity, one texture record per texture.
+    auto readStart = [&](uint32_t stored, int32_t count, uint32_t recordSize, uint8_t** block, uint32_t* size) {
+        uint64_t bytes = uint64_t(uint32_t(count)) * recordSize;
+        if (bytes > stored) Corrupt();
+        ReadBlock(from, uint32_t(bytes), false, 0, block, size);
+        from->Seek(int(stored - bytes), 1);
+    };
+
     if (field(ENTITY_COUNT) != 0) {
         if (sizes[1] == 0) FatalError("ENTITY_BANK::Load(%s) - No vertex data in file for this platform\n", path);
-        ReadBlock(from, sizes[1], packed, 0, &vertexBlock, &vertexSize);
+        if (streaming)
+            readStart(sizes[1], field(ENTITY_COUNT), bank_record::DESCRIPTOR_SIZE, &vertexBlock, &vertexSize);
+        else
+            ReadBlock(from, sizes[1], packed, 0, &vertexBlock, &vertexSize);
     } else {
         from->Seek(int(sizes[1]), 1);
     }
@@ -98,10 +120,29 @@ void ENTITY_BANK::ReadBlocks(FILE_HANDLE* from, int fileSize)
         if (sizes[2] == 0) {
             // Loads on as a bank without textures (see Validate).
             Log("ENTITY_BANK::Load(%s) - No texture data in file for this platform\n", path);
+        } else if (streaming) {
+            readStart(sizes[2], field(TEXTURE_COUNT), bank_record::TEXTURE_RECORD_SIZE, &textureBlock, &textureSize);
         } else {
             ReadBlock(from, sizes[2], packed, 0, &textureBlock, &textureSize);
         }
     }
+}
+
+void ENTITY_BANK::RelocateStreamPositions()
+{
+    using namespace bank_record;
+    auto add = [](uint8_t* at, int32_t position) {
+        uint32_t value = ReadLe32(at) + uint32_t(position);
+        for (int i = 0; i < 4; ++i) at[i] = uint8_t(value >> (8 * i));
+    };
+    // Validate has checked every offset against its block, and the blocks
+    // against the file, so the sums are positions inside the file.
+    for (uint32_t at = 0; at + DESCRIPTOR_SIZE <= vertexSize; at += DESCRIPTOR_SIZE) {
+        add(vertexBlock + at + DESCRIPTOR_VERTICES, vertexDataPosition);
+        add(vertexBlock + at + DESCRIPTOR_INDICES, vertexDataPosition);
+    }
+    for (uint32_t at = 0; at + TEXTURE_RECORD_SIZE <= textureSize; at += TEXTURE_RECORD_SIZE)
+        add(textureBlock + at + TEXTURE_FRAME_TABLE, textureDataPosition);
 }
 
 // Reads storedSize bytes as the block (or the packed block) into a new

@@ -8,6 +8,13 @@
 // since files with them load as something sensible: texture references of a
 // bank whose texture data is missing or that name no texture of the bank
 // become -1, and a next material that names no material becomes none.
+//
+// A streaming bank holds only the records at the start of its vertex and
+// texture blocks: the data they name stays in the file and is read later,
+// so their offsets are checked against the block sizes the header states,
+// and each texture's frame table is read from the file to check its sizes.
+// A streamed read can then never leave its block.
+#include "core/FileHandle.h"
 #include "core/Memory.h"
 #include "render/model/EntityBank.h"
 #include "render/model/MeshFormat.h"
@@ -49,6 +56,11 @@ struct BANK_CHECK {
     uint8_t* mainData; // writable: mended fields are written back
     BANK_BLOCK main, vertex, texture;
     int32_t materialCount, textureCount, entityCount;
+    // Streaming: the file, where the texture block starts in it, and the
+    // whole blocks as the header states them (sizes only, no data).
+    FILE_HANDLE* file = nullptr;
+    int32_t textureDataPosition = 0;
+    BANK_BLOCK storedVertex, storedTexture;
 
     bool Tracks(int32_t count, uint32_t offset) const
     {
@@ -90,12 +102,32 @@ struct BANK_CHECK {
         uint32_t frames = texture.U8(record + TEXTURE_FRAMES);
         if (frames == 0) frames = 1;
         uint32_t table = texture.U32(record + TEXTURE_FRAME_TABLE);
+        if (file) return StreamedTexture(record, frames, table);
         if (!texture.Holds(table, frames, FRAME_ENTRY_SIZE)) return false;
         for (uint32_t f = 0; f < frames; ++f) {
             uint32_t entry = table + f * FRAME_ENTRY_SIZE;
             if (!texture.Holds(texture.U32(entry), texture.U32(entry + 4), 1)) return false;
         }
         return true;
+    }
+
+    // A streamed texture reads its frame table and then the data size of
+    // its frames in one piece, and finds each frame by the sizes in the
+    // table: both must lie in the texture block.
+    bool StreamedTexture(uint32_t record, uint32_t frames, uint32_t table) const
+    {
+        uint32_t dataSize = texture.U32(record + TEXTURE_DATA_SIZE);
+        uint64_t tableBytes = uint64_t(frames) * FRAME_ENTRY_SIZE;
+        if (!storedTexture.Holds(table, 1, tableBytes + dataSize)) return false;
+        uint8_t entries[255 * FRAME_ENTRY_SIZE];
+        file->Seek(textureDataPosition + int32_t(table), 0);
+        if (file->Read(entries, int(tableBytes)) != int(tableBytes)) return false;
+        uint64_t sum = 0;
+        for (uint32_t f = 0; f < frames; ++f) {
+            const uint8_t* size = entries + f * FRAME_ENTRY_SIZE + 4;
+            sum += uint32_t(size[0]) | uint32_t(size[1]) << 8 | uint32_t(size[2]) << 16 | uint32_t(size[3]) << 24;
+        }
+        return sum <= dataSize;
     }
 
     bool Mesh(uint32_t record, int32_t j) const
@@ -119,8 +151,11 @@ struct BANK_CHECK {
         int vertexSize = MeshVertexSize(vertex.U32(descriptor + DESCRIPTOR_FORMAT));
         uint32_t vertices = vertex.U32(descriptor + DESCRIPTOR_VERTICES);
         uint32_t indices = vertex.U32(descriptor + DESCRIPTOR_INDICES);
-        if (vertexSize == 0 || !vertex.Holds(vertices, uint32_t(vertexCount), uint32_t(vertexSize))) return false;
-        if (!vertex.Holds(indices, uint32_t(indexCount), 2)) return false;
+        // The indices of a streamed mesh are checked when they are read.
+        const BANK_BLOCK& data = file ? storedVertex : vertex;
+        if (vertexSize == 0 || !data.Holds(vertices, uint32_t(vertexCount), uint32_t(vertexSize))) return false;
+        if (!data.Holds(indices, uint32_t(indexCount), 2)) return false;
+        if (file) return true;
         int lowest, highest;
         IndexRange(vertex.data + indices, indexCount, &lowest, &highest);
         return highest < vertexCount;
@@ -194,9 +229,15 @@ struct BANK_CHECK {
 
 } // namespace
 
-bool ENTITY_BANK::Validate()
+bool ENTITY_BANK::Validate(FILE_HANDLE* from)
 {
-    BANK_CHECK check{mainBlock, MainBlock(), VertexBlock(), TextureBlock(), 0, 0, 0};
+    BANK_CHECK check{mainBlock, MainBlock(), VertexBlock(), TextureBlock(), 0, 0, 0, nullptr, 0, {}, {}};
+    if (streaming) {
+        check.file = from;
+        check.textureDataPosition = textureDataPosition;
+        check.storedVertex = {nullptr, storedVertexSize};
+        check.storedTexture = {nullptr, storedTextureSize};
+    }
     const BANK_BLOCK& main = check.main;
     check.materialCount = main.I32(MATERIAL_COUNT);
     check.textureCount = textureBlock ? main.I32(TEXTURE_COUNT) : 0;

@@ -70,7 +70,7 @@ constexpr uint32_t HEIGHTMAP_WIDTH = 264, HEIGHTMAP_HEIGHT = 268, HEIGHT_SAMPLE_
 // Vertex descriptor.
 constexpr uint32_t DESCRIPTOR_FORMAT = 0, DESCRIPTOR_VERTICES = 12, DESCRIPTOR_INDICES = 16;
 // Texture record.
-constexpr uint32_t TEXTURE_FRAMES = 2, TEXTURE_FRAME_TABLE = 8;
+constexpr uint32_t TEXTURE_FRAMES = 2, TEXTURE_FRAME_TABLE = 8, TEXTURE_DATA_SIZE = 28;
 } // namespace bank_record
 
 class ENTITY_BANK {
@@ -82,9 +82,11 @@ public:
     ENTITY_BANK& operator=(const ENTITY_BANK&) = delete;
 
     // Reads and checks the file; creates nothing in the global tables.
-    // A previous content is freed first. A streaming load reads the whole
-    // file as well: the streaming manager that would fetch the data later
-    // does not exist, and packed files cannot stream at all.
+    // A previous content is freed first. A streaming load reads only the
+    // vertex descriptors and the texture records, keeps the file open and
+    // registers the bank with the streaming manager, which reads the mesh
+    // and texture data on request. A packed file cannot be read in parts:
+    // it is loaded whole, without streaming.
     void Load(const char* name, bool stream);
     // Creates the textures, materials, entities and vertex buffers of the
     // loaded file in the global tables.
@@ -125,7 +127,8 @@ public:
     uint8_t* vertexBlock = nullptr;  // owned
     uint8_t* textureBlock = nullptr; // owned
     uint32_t mainSize = 0, vertexSize = 0, textureSize = 0;
-    FILE_HANDLE* file = nullptr; // open only while a streaming load would need it: never, today
+    FILE_HANDLE* file = nullptr; // open while the bank streams
+    // Where the vertex and texture blocks start in the file.
     int32_t vertexDataPosition = 0, textureDataPosition = 0;
     bool streaming = false;
 
@@ -134,9 +137,16 @@ private:
     void ReadBlocks(FILE_HANDLE* from, int fileSize);
     void ReadBlock(FILE_HANDLE* from, uint32_t storedSize, bool packed, uint32_t headroom, uint8_t** block,
                    uint32_t* size);
-    bool Validate();
+    bool Validate(FILE_HANDLE* from);
+    // Streaming: the descriptors' data offsets and the texture records'
+    // frame-table offsets become positions in the file.
+    void RelocateStreamPositions();
     void BuildTextures();
     void BuildMaterials();
     void BuildEntities();
     void CopyGrid();
+
+    // The vertex and texture block sizes stated by the file's header: what a
+    // streaming bank's descriptors are checked against.
+    uint32_t storedVertexSize = 0, storedTextureSize = 0;
 };

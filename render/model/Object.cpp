@@ -1,6 +1,7 @@
 #include "render/model/Object.h"
 
 #include "core/AppWindow.h"
+#include "core/FileHandle.h"
 #include "core/Memory.h"
 #include "render/D3DFail.h"
 #include "render/Instance.h"
@@ -9,6 +10,7 @@
 #include "render/VShader.h"
 #include "render/VideoCard.h"
 #include "render/View.h"
+#include "render/effects/Stream.h"
 #include "render/model/EntityBank.h"
 #include "render/model/MeshFormat.h"
 
@@ -108,12 +110,19 @@ OBJECT::OBJECT(const BANK_BLOCK& main, uint32_t record, const BANK_BLOCK& vertic
 
     const uint8_t* vertexData = nullptr;
     const uint8_t* indexData = nullptr;
-    if (vertexCount > 0 && indexCount > 0) {
+    if (streamed) {
+        // The data stays in the file until the streaming manager reads it
+        // from the positions in the descriptor.
+        streamDescriptor = static_cast<uint8_t*>(Malloc(int(STREAM_DESCRIPTOR_SIZE)));
+        std::memcpy(streamDescriptor, vertices.At(descriptor, 1, STREAM_DESCRIPTOR_SIZE, "descriptor"),
+                    STREAM_DESCRIPTOR_SIZE);
+    } else if (vertexCount > 0 && indexCount > 0) {
         vertexData = vertices.At(vertices.U32(descriptor + bank_record::DESCRIPTOR_VERTICES), uint32_t(vertexCount),
                                  uint32_t(vertexSize), "vertices");
         indexData = vertices.At(vertices.U32(descriptor + bank_record::DESCRIPTOR_INDICES), uint32_t(indexCount), 2,
                                 "indices");
         MeasureRanges(subMeshes, subMeshCount, indexData);
+        rangesMeasured = true;
     }
     for (int card = 0; card < MAX_VIDEO_CARDS; ++card) {
         VIDEO_CARD* on = VideoCards[card];
@@ -227,6 +236,43 @@ bool OBJECT::IsLoaded()
 {
     VERTEX_BUFFER* buffer = BufferOf(0, vertexBufferSlot);
     return buffer && buffer->GetVertexCount() > 0;
+}
+
+void OBJECT::Stream(FILE_HANDLE* file)
+{
+    if (!file || !streamDescriptor || vertexCount == 0 || indexCount == 0) return;
+    BANK_BLOCK descriptor{streamDescriptor, STREAM_DESCRIPTOR_SIZE};
+    uint32_t vertexPosition = descriptor.U32(bank_record::DESCRIPTOR_VERTICES);
+    uint32_t indexPosition = descriptor.U32(bank_record::DESCRIPTOR_INDICES);
+    // The bank checked both ranges against its file, so the sizes fit.
+    int vertexBytes = vertexCount * vertexSize;
+    int indexBytes = indexCount * 2;
+
+    struct READ_BUFFER {
+        uint8_t* data;
+        ~READ_BUFFER() { StreamManager.GiveReadBuffer(); }
+    } buffer{StreamManager.TakeReadBuffer(vertexBytes + indexBytes)};
+    auto read = [&](uint32_t position, uint8_t* into, int bytes) {
+        file->Seek(int(position), 0);
+        int got = file->Read(into, bytes);
+        if (got < 0) got = 0;
+        if (got < bytes) std::memset(into + got, 0, size_t(bytes - got));
+    };
+    uint8_t* vertexData = buffer.data;
+    uint8_t* indexData = buffer.data + vertexBytes;
+    read(vertexPosition, vertexData, vertexBytes);
+    read(indexPosition, indexData, indexBytes);
+
+    // The indices were not in memory when the bank was checked: one that
+    // names no vertex of the mesh would make every draw read past it.
+    int lowest, highest;
+    IndexRange(indexData, indexCount, &lowest, &highest);
+    if (highest >= vertexCount) FatalError("Invalid bank data: %s", "indices");
+    if (!rangesMeasured) {
+        MeasureRanges(subMeshes, subMeshCount, indexData);
+        rangesMeasured = true;
+    }
+    for (int card = 0; card < MAX_VIDEO_CARDS; ++card) CreateBuffer(card, vertexData, indexData);
 }
 
 void OBJECT::Unload()

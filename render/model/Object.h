@@ -51,6 +51,10 @@ public:
     void Reset() override;
     // True when the first card's buffer holds vertices.
     bool IsLoaded() override;
+    // Streaming thread's step: reads the vertex and index data from the
+    // positions of the stream descriptor in file and fills the buffer of
+    // every card. Indices that name no vertex of the mesh are fatal.
+    void Stream(FILE_HANDLE* file) override;
     // Empties the first card's buffer (the buffer object stays).
     void Unload() override;
     bool IsTransparent() override;
@@ -79,6 +83,10 @@ public:
     uint16_t playOnceFlags = 0;
 
 private:
+    // The sub-mesh vertex ranges are known (a streamed mesh learns them
+    // with its first data).
+    bool rangesMeasured = false;
+
     void DrawSubMesh(VIDEO_CARD* card, const SUB_MESH& subMesh);
     MATERIAL* MaterialOf(const SUB_MESH& subMesh) const;
 };

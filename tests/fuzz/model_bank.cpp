@@ -3,6 +3,11 @@
 // texts of the packed blocks and textures), never in a read or write
 // outside a block; every range a bank takes is given back. Seeds: banks of
 // the bank writer, from the seed generator.
+//
+// A file whose header flags have bit 1 set (a bit the loader does not read)
+// is loaded in streaming mode, and then every mesh and texture of it is
+// requested and streamed from the file: the reads that the stream
+// descriptors direct must stay inside their blocks too.
 #include "core/Config.h"
 #include "core/FileSystem.h"
 #include "fuzz/FuzzSupport.h"
@@ -10,6 +15,7 @@
 #include "render/Entity.h"
 #include "render/Material.h"
 #include "render/VideoCard.h"
+#include "render/effects/Stream.h"
 #include "render/model/EntityBank.h"
 
 #include <cstdint>
@@ -36,6 +42,24 @@ struct FIXTURE {
     }
 };
 
+// The fuzz input's choice of a streaming load (header flags, bit 1).
+bool AsksToStream(const uint8_t* data, size_t size)
+{
+    constexpr size_t FLAGS = 16;
+    return size > FLAGS && (data[FLAGS] & 0x2);
+}
+
+void StreamEverything(const ENTITY_BANK& bank)
+{
+    for (int j = 0; j < bank.entityCount; ++j) StreamManager.RequestEntity(bank.firstEntity + j);
+    for (int i = 0; i < bank.textureCount; ++i) StreamManager.RequestTexture(bank.firstTexture + i);
+    // One item per step; a request of a mesh re-queues nothing it already
+    // asked for, so the queues run dry well within this.
+    int steps = 2 * (bank.entityCount + bank.textureCount) + 2;
+    for (int i = 0; i < steps && !StreamManager.Step(); ++i) {
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -48,11 +72,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         ENTITY_BANK bank;
         try {
-            bank.Load(path.c_str(), false);
+            bool stream = AsksToStream(data, size);
+            bank.Load(path.c_str(), stream);
             bank.Build();
+            if (stream) StreamEverything(bank);
         } catch (const char*) {
         }
     }
+    StreamManager.Shutdown();
+    StreamManager.entityBytes = 0;
+    StreamManager.textureBytes = 0;
     FileSystem.ReleaseAll();
     return 0;
 }

@@ -106,23 +106,6 @@ TEST_F(EntityBankTest, EveryEntityTypeLoadsPackedOrNot)
     }
 }
 
-// There is no streaming manager to fetch data later, and packed blocks could
-// never be fetched in parts: a streaming load reads the bank whole.
-TEST_F(EntityBankTest, StreamingLoadsReadTheBankWhole)
-{
-    for (PACKING packing : {PACKING::NONE, PACKING::DEFLATED}) {
-        ENTITY_BANK bank;
-        bank.Load(Write(WriteModelBank(EveryTypeBank(), Packing(packing))).c_str(), true);
-        bank.Build();
-        EXPECT_FALSE(bank.streaming);
-        EXPECT_EQ(bank.file, nullptr);
-        OBJECT* quad = EntityAs<OBJECT>(bank.firstEntity + 1);
-        EXPECT_EQ(quad->streamed, 0);
-        EXPECT_TRUE(quad->IsLoaded());
-        EXPECT_EQ(card->TextureArray[bank.firstTexture]->kept, false);
-    }
-}
-
 TEST_F(EntityBankTest, ZeroOffsetsStayAbsent)
 {
     MODEL_BANK spec = EveryTypeBank();

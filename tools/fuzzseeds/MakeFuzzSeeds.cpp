@@ -227,8 +227,8 @@ void EffectSeeds()
     Write("effect_bank", "empty.pef", fixtures::EffectFile({"", "", {}}));
 }
 
-// Model banks of every entity type, whole and with stored and deflated
-// blocks, and one with a cell grid.
+// Model banks of every entity type, whole (also for a streaming load) and
+// with stored and deflated blocks, and one with a cell grid.
 void ModelBankSeeds()
 {
     fixtures::MODEL_BANK every = fixtures::EveryTypeBank();
@@ -236,6 +236,10 @@ void ModelBankSeeds()
     stored.packed = deflated.packed = true;
     deflated.deflate = [](const std::vector<uint8_t>& block) { return fixtures::RawDeflate(block); };
     Write("model_bank", "every_type.3df", fixtures::WriteModelBank(every));
+    // Header flags bit 1 asks the fuzz target for a streaming load.
+    std::vector<uint8_t> streaming = fixtures::WriteModelBank(every);
+    streaming[fixtures::bank_file::FLAGS] |= 0x2;
+    Write("model_bank", "every_type_streaming.3df", streaming);
     Write("model_bank", "every_type_stored.3df", fixtures::WriteModelBank(every, stored));
     Write("model_bank", "every_type_deflated.3df", fixtures::WriteModelBank(every, deflated));
     fixtures::MODEL_BANK grid = every;
