@@ -72,10 +72,10 @@ GAME::GAME()
     Reset();
 }
 
-GAME::~GAME()
-{
-    FreeLevel();
-}
+// The game's shut-down frees the level before the engine goes; by the time
+// the static game object is destroyed, the tables a level would give back
+// to are gone.
+GAME::~GAME() = default;
 
 void GAME::Reset()
 {
@@ -95,7 +95,14 @@ void GAME::Reset()
 
 void GAME::CreatePlayers(int n)
 {
-    for (int i = 0; i < n; ++i) players.Add(new PLAYER());
+    for (int i = 0; i < n; ++i) {
+        PLAYER* player = players.Add(new PLAYER());
+        int slot = players.count - 1;
+        if (slot < GAME_PLAYERS) {
+            player->ballBank = &ballBanks[slot];
+            player->ringBank = &ringBanks[slot];
+        }
+    }
 }
 
 int GAME::LookTheme() const
@@ -157,31 +164,32 @@ void GAME::LoadLevel()
     currentLevel.Init();
     weapons.Load();
     views.Clear();
-    for (int i = 0; i < players.count; ++i) players[i]->active = 0;
+    for (int i = 0; i < players.count; ++i) players[i]->active = false;
 
     RECTANGLE screen = Rect(0, ScreenWidth, 0, ScreenHeight);
     if (!multiplayer) {
-        if (players.count > 0) players[0]->active = 1;
+        if (players.count > 0) players[0]->active = true;
         bool hotSeat = type == GAME_TYPE_TIME_ATTACK || type == GAME_TYPE_BOWLING;
         for (int i = 0; i < players.count; ++i) {
             if (i > 0 && !hotSeat) continue;
             PLAYER* player = players[i];
             player->number = i;
-            player->hud.Init(screen);
-            player->InitLevel();
-            player->SetDefaultBindings(CurrentKeyboard);
+            if (i < GAME_PLAYERS) huds[i].Init(screen);
+            player->InitLevel(&GamePlayerHost());
+            player->SetDefaultBindings(CurrentKeyboard, type);
         }
         SpreadProfiles(players);
         AddGameView(views, true);
     } else {
         int n = playerCount < players.count ? playerCount : players.count;
+        if (n > GAME_PLAYERS) n = GAME_PLAYERS;
         for (int i = 0; i < n; ++i) {
             PLAYER* player = players[i];
             player->number = i;
             player->profile = i;
-            player->InitLevel();
-            player->active = 1;
-            if (i == 0) player->SetDefaultBindings(CurrentKeyboard);
+            player->InitLevel(&GamePlayerHost());
+            player->active = true;
+            if (i == 0) player->SetDefaultBindings(CurrentKeyboard, type);
             VIEW* view = AddGameView(views, true);
             view->nearClip = PLAYER_VIEW_NEAR;
             view->clearColour = LevelClearColour(*this);
@@ -189,7 +197,7 @@ void GAME::LoadLevel()
             view->SetWindow(rects.window);
             view->SetScreenRect(rects.window);
             view->SetViewport(rects.viewport);
-            player->hud.Init(rects.hud);
+            huds[i].Init(rects.hud);
         }
         AddGameView(views, false); // draws over the players' views
     }
@@ -217,7 +225,7 @@ void GAME::StartLevel()
         stateTimer = 0.0f;
     }
     for (int i = 0; i < players.count; ++i)
-        if (players[i]->active) players[i]->PlaceAtStart(this);
+        if (players[i]->active) players[i]->PlaceAtStart(&GamePlayerHost());
     if (attract) SetState(GAME_STATE_ATTRACT);
 
     matchResults.Close();
@@ -240,6 +248,11 @@ void GAME::StartLevel()
 void GAME::FreeLevel()
 {
     for (int i = 0; i < players.count; ++i) players[i]->Release();
+    // The balls' models and skins go with their players; the ring stays.
+    for (int i = 0; i < GAME_PLAYERS; ++i) {
+        ballBanks[i].Free();
+        for (SPRITE_BANK& skin : ballSkins[i]) skin.Release();
+    }
     views.Clear();
     currentLevel.Free();
     ghost.Free();
@@ -257,7 +270,7 @@ void GAME::SetState(int s)
     if (s == state) return;
     if (s == GAME_STATE_ATTRACT || s == GAME_STATE_PLAY) {
         for (int i = 0; i < players.count; ++i)
-            if (players[i]->active) players[i]->SetAnimState(1);
+            if (players[i]->active) players[i]->SetAnimState(&GamePlayerHost(), PLAYER_ROLLING);
         state = attract ? GAME_STATE_ATTRACT : s;
     } else if (s == GAME_STATE_PLAY_REQUESTED) {
         if (attract || multiplayer) {
@@ -265,7 +278,7 @@ void GAME::SetState(int s)
             state = GAME_STATE_PLAY;
         } else {
             for (int i = 0; i < players.count; ++i)
-                if (players[i]->active) players[i]->SetAnimState(1);
+                if (players[i]->active) players[i]->SetAnimState(&GamePlayerHost(), PLAYER_ROLLING);
             state = GAME_STATE_PLAY_REQUESTED;
         }
     } else {
@@ -338,7 +351,7 @@ void GAME::CollisionCallback(INSTANCE* instance, int part, INSTANCE* other, int 
     (void)otherPart;
     switch (instance->collisionKind) {
     case KIND_PROP: Game.currentLevel.props.ImpactHandler(instance, part, contact); break;
-    case KIND_PLAYER_BALL: Game.GetPlayer(instance)->ImpactHandler(contact); break;
+    case KIND_PLAYER_BALL: Game.GetPlayer(instance)->ImpactHandler(&GamePlayerHost(), contact); break;
     case KIND_PROJECTILE: Game.weapons.ImpactHandler(instance, part, contact); break;
     case KIND_GAME_BALL: Game.currentLevel.ballGame.ImpactHandler(instance, part, contact); break;
     case KIND_BOWLING_PIN: Game.currentLevel.bowling.ImpactHandler(instance, part, contact); break;

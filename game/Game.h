@@ -9,7 +9,10 @@
 #include "audio/SampleBank.h"
 #include "core/Containers.h"
 #include "game/GameParts.h"
+#include "game/hud/Hud.h"
 #include "game/level/Level.h"
+#include "game/player/PlayerHost.h"
+#include "render/model/EntityBank.h"
 #include "render/View.h"
 #include "render/sprites/SpriteBank.h"
 
@@ -20,36 +23,18 @@ class PLAYER;
 class SOUND3D;
 struct PHYSICS_CONTACT;
 
-// What is played (the first field; the front end writes it). 1 and 5 exist
-// but no screen sets them.
-enum : int32_t {
-    GAME_TYPE_LEVEL_SELECT = 0, // and the attract run
-    GAME_TYPE_LEVEL_SELECT_2 = 1,
-    GAME_TYPE_TIME_ATTACK = 2,
-    GAME_TYPE_CAREER = 3,
-    GAME_TYPE_ARCADE = 4,
-    GAME_TYPE_MULTI_5 = 5,
-    GAME_TYPE_BALL_GAME = 6,    // the ball-and-goals game
-    GAME_TYPE_MULTIPLAYER = 7,  // split screen, a score target or a time limit
-    GAME_TYPE_BOWLING = 8,
-};
-
-// The game states. 2 is never entered.
-enum : int32_t {
-    GAME_STATE_ATTRACT = 0,
-    GAME_STATE_INTRO = 1,
-    GAME_STATE_PLAY_REQUESTED = 3, // the next draw makes it GAME_STATE_PLAY
-    GAME_STATE_PLAY = 4,
-    GAME_STATE_RESULTS = 5,
-    GAME_STATE_TIME_ATTACK_RESULTS = 6,
-    GAME_STATE_TIME_ATTACK_ALL = 7,
-    GAME_STATE_SAVE = 8,
-    GAME_STATE_BOWLING_SETTLE = 9,
-    GAME_STATE_BOWLING_RESULTS = 10,
-    GAME_STATE_FINAL_RESULTS = 11,
-    GAME_STATE_FINAL_LEAVE = 12,
-    GAME_STATE_PLAY_AGAIN = 13,
-};
+// The game types and states the players share are in PlayerHost.h; these
+// are the rest. Types 1 and 5 exist but no screen sets them; state 2 is
+// never entered; state 3 (play requested) becomes 4 at the next draw.
+constexpr int GAME_TYPE_LEVEL_SELECT_2 = 1;
+constexpr int GAME_TYPE_MULTI_5 = 5;
+constexpr int GAME_STATE_TIME_ATTACK_RESULTS = 6;
+constexpr int GAME_STATE_TIME_ATTACK_ALL = 7;
+constexpr int GAME_STATE_BOWLING_SETTLE = 9;
+constexpr int GAME_STATE_BOWLING_RESULTS = 10;
+constexpr int GAME_STATE_FINAL_RESULTS = 11;
+constexpr int GAME_STATE_FINAL_LEAVE = 12;
+constexpr int GAME_STATE_PLAY_AGAIN = 13;
 
 // INSTANCE::collisionKind, set by each instance's owner.
 enum : int32_t {
@@ -63,6 +48,8 @@ enum : int32_t {
 };
 
 constexpr int GAME_PLAYERS = 4;
+// A ball's part-skin banks, by part (the shell has none).
+constexpr int BALL_SKIN_BANKS = 5;
 constexpr int GAME_SPRITE_BANKS = 7;
 // The game sprite banks, by the file the loader reads into each.
 enum : int {
@@ -174,6 +161,12 @@ public:
     int32_t endCounter = 0;
 
     ARRAY<PLAYER*> players;
+    // What the loader loads for each player's ball: its model, the bank of
+    // "XorbRing" and the part skins. The players point at them.
+    ENTITY_BANK ballBanks[GAME_PLAYERS];
+    ENTITY_BANK ringBanks[GAME_PLAYERS];
+    SPRITE_BANK ballSkins[GAME_PLAYERS][BALL_SKIN_BANKS];
+    HUD huds[GAME_PLAYERS];
     GHOST ghost;
     SPRITE_BANK sprites[GAME_SPRITE_BANKS];
     SPRITE_BANK specularMap; // "Game\\spec0%d.spr"
@@ -203,3 +196,8 @@ public:
 };
 
 extern GAME Game;
+
+// What the players see of the game object.
+PLAYER_HOST& GamePlayerHost();
+// What a gate switched off by the ball announces (the gates' callback).
+void AnnounceGate(void* context);

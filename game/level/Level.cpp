@@ -17,7 +17,7 @@ LEVEL::LEVEL()
 
 LEVEL::~LEVEL()
 {
-    Free();
+    if (physicsSetUp) Free();
 }
 
 void LEVEL::Start()
@@ -86,6 +86,7 @@ void LEVEL::Free()
     AmbientParticles.Clear();
     Bolts.Clear();
     PhysicsShutdown();
+    physicsSetUp = false;
     goalCount = 0;
     portalCount = 0;
     startCount = 0;

@@ -6,6 +6,7 @@
 // its root entity's name. Each frame the update drives the physics world
 // at the game's fixed-step settings.
 #include "core/Vector.h"
+#include "game/level/Gate.h"
 #include "game/level/LevelObjects.h"
 #include "render/model/EntityBank.h"
 #include "render/scene/Scene.h"
@@ -53,7 +54,8 @@ public:
     void Update(float dt);
     void Draw();
     void ResetPickups();
-    // Safe when nothing is loaded.
+    // Safe when nothing is loaded. The destructor frees only a level still
+    // set up: at exit the engine's tables may already be gone.
     void Free();
 
     ENTITY_BANK banks[LEVEL_BANKS];
@@ -75,6 +77,8 @@ public:
     INSTANCE* portals[LEVEL_MAX_PORTALS] = {};
     int32_t portalCount = 0;
     INSTANCE* pins = nullptr;
+    // From Init to Free: the physics world is the level's.
+    bool physicsSetUp = false;
 
 private:
     void ClearObjectLists();

@@ -103,7 +103,12 @@ void LEVEL::Init()
     ClearObjectLists();
 
     PhysicsInit();
+    physicsSetUp = true;
     PhysicsWorld.PhysicsContactCallback = GAME::CollisionCallback;
+    gates.theme = Game.LookTheme();
+    gates.goalBank = banks[LEVEL_BANK_GOAL].entityCount > 0 ? &banks[LEVEL_BANK_GOAL] : nullptr;
+    gates.announce = AnnounceGate;
+    gates.announceContext = nullptr;
 
     for (int i = 0; i < scene.instances.count; ++i)
         if (scene.instances[i]) SortInstance(scene.instances[i]);

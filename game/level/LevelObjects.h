@@ -1,7 +1,7 @@
 #pragma once
 // The level's object lists as the level loading and the level update call
 // them: pickups, teleports, fans, gates, props, sprite animations, the
-// ball-and-goals game, the bowling rules, the lens flare, the ambient
+// ball-and-goals game, the bowling rules (the gates have their own header), the lens flare, the ambient
 // particle field and the electric bolts. Until each kind's own behaviour is
 // built a list only keeps what the level gave it (so the sorting of a level
 // can be checked) and does nothing with it: nothing drawn, nothing scored.
@@ -56,7 +56,6 @@ public:
     void Start() {}
 };
 class FAN_LIST : public LEVEL_OBJECT_LIST {};
-class GATE_LIST : public LEVEL_OBJECT_LIST {};
 
 class LEVEL_PROP_LIST : public LEVEL_OBJECT_LIST {
 public:

@@ -1,10 +1,14 @@
-// The player's operations as the game object calls them, before the
-// player's own code exists: the ball takes its model and the collision kind
-// that routes its contacts, and sits at the level's start; it is not
-// steered, drawn or scored.
+// Stands in for the player's own code (Player.cpp and the files beside it)
+// until it is built, and goes when it lands: the ball takes its model and
+// the collision kind that routes its contacts and sits at the level's
+// start; it is not steered, drawn or scored.
 #include "game/Game.h"
 #include "game/player/Player.h"
-#include "render/Entity.h"
+#include "physics/PhysicsContact.h"
+
+bool PlayerDriving = false;
+
+CHASE_CAMERA::CHASE_CAMERA() = default;
 
 PLAYER::PLAYER()
 {
@@ -27,35 +31,41 @@ void PLAYER::Release()
 {
     ball.Clear();
     ring.Clear();
-    hud.Unload();
-    model.Free();
-    for (SPRITE_BANK& bank : skins) bank.Release();
 }
 
-void PLAYER::InitLevel()
+void PLAYER::InitLevel(PLAYER_HOST* game)
 {
-    if (model.entityCount > 0) ball.AddLOD(model.firstEntity, 0.0f);
+    (void)game;
+    if (ballBank && ballBank->entityCount > 0) ball.AddLOD(ballBank->firstEntity, 0.0f);
     ball.collisionKind = KIND_PLAYER_BALL;
 }
 
-void PLAYER::PlaceAtStart(GAME* game)
+void PLAYER::PlaceAtStart(PLAYER_HOST* game)
 {
-    int slot = game->multiplayer ? number : 0;
-    if (slot < 0 || slot >= LEVEL_STARTS || ball.nodes.count == 0) return;
-    ball.SetPos(game->currentLevel.startPositions[slot], 0);
+    VECTOR position, rotation;
+    if (ball.nodes.count == 0 || !game->StartPosition(number, position, rotation)) return;
+    ball.SetPos(position, 0);
 }
 
-void PLAYER::SetDefaultBindings(CONTROLLER* controller)
+void PLAYER::SetDefaultBindings(CONTROLLER* controller, int gameType)
 {
     (void)controller;
+    (void)gameType;
 }
 
-void PLAYER::SetAnimState(int animState)
+void PLAYER::SetAnimState(PLAYER_HOST* game, int newState)
 {
-    (void)animState;
+    (void)game;
+    state = newState;
 }
 
-void PLAYER::ImpactHandler(PHYSICS_CONTACT* contact)
+void PLAYER::SetMessage(int message, int slot)
 {
+    if (slot >= 0 && slot < PLAYER_MESSAGE_SLOTS) messages[slot].message = message;
+}
+
+void PLAYER::ImpactHandler(PLAYER_HOST* game, PHYSICS_CONTACT* contact)
+{
+    (void)game;
     (void)contact;
 }

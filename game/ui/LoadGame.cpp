@@ -165,7 +165,7 @@ float MENU_LOAD_GAME::Progress() const
 void MENU_LOAD_GAME::LoadAtBlack()
 {
     if (Game.type == GAME_TYPE_TIME_ATTACK)
-        for (int i = 0; i < Game.players.count; ++i) Game.players[i]->SetDefaultBindings(CurrentKeyboard);
+        for (int i = 0; i < Game.players.count; ++i) Game.players[i]->SetDefaultBindings(CurrentKeyboard, Game.type);
     Game.FreeLevel();
 
     for (SPRITE_BANK& bank : MenuController.backgrounds) bank.Release();
@@ -282,9 +282,10 @@ int MENU_LOAD_GAME::RunStep(int s)
 
 void MENU_LOAD_GAME::LoadBall(int index)
 {
-    if (index >= Game.players.count) return;
-    PLAYER& player = *Game.players[index];
-    if (!Empty(player.model)) return;
+    if (index >= Game.players.count || index >= GAME_PLAYERS) return;
+    const PLAYER& player = *Game.players[index];
+    ENTITY_BANK& model = Game.ballBanks[index];
+    if (!Empty(model)) return;
     char file[64];
     int skins[PART_SKIN_BANKS] = {};
     if (SplitScreenType()) {
@@ -297,21 +298,23 @@ void MENU_LOAD_GAME::LoadBall(int index)
         std::snprintf(file, sizeof file, "Chars\\Xorb%02d.3df", saved.parts[0]);
         for (int part = FIRST_SKINNED_PART; part < PART_SKIN_BANKS; ++part) skins[part] = saved.parts[part];
     }
-    LoadModelBank(player.model, file);
+    LoadModelBank(model, file);
     for (int part = FIRST_SKINNED_PART; part < PART_SKIN_BANKS; ++part) {
+        SPRITE_BANK& skin = Game.ballSkins[index][part];
         std::snprintf(file, sizeof file, SkinFiles[part], skins[part]);
-        player.skins[part].Release();
-        LoadSpriteBank(player.skins[part], file);
+        skin.Release();
+        LoadSpriteBank(skin, file);
     }
-    if (Empty(player.ringBank)) LoadModelBank(player.ringBank, "Chars\\XorbRing.3df");
+    LoadIfEmpty(Game.ringBanks[index], "Chars\\XorbRing.3df");
 }
 
 void MENU_LOAD_GAME::SkinBalls()
 {
-    for (int i = 0; i < Game.players.count; ++i) {
-        PLAYER& player = *Game.players[i];
-        for (int part = FIRST_SKINNED_PART; part < PART_SKIN_BANKS; ++part)
-            if (player.skins[part].HasTextures()) SetPartTexture(player.model, part, player.skins[part].textureBase);
+    for (int i = 0; i < Game.players.count && i < GAME_PLAYERS; ++i) {
+        for (int part = FIRST_SKINNED_PART; part < PART_SKIN_BANKS; ++part) {
+            const SPRITE_BANK& skin = Game.ballSkins[i][part];
+            if (skin.HasTextures()) SetPartTexture(Game.ballBanks[i], part, skin.textureBase);
+        }
     }
 }
 
