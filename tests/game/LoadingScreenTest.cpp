@@ -12,12 +12,14 @@
 #include "game/save/SaveData.h"
 #include "game/ui/LoadGame.h"
 #include "game/ui/LoadMenus.h"
+#include "game/ui/Loading.h"
 #include "game/ui/MenuController.h"
 #include "game/ui/PlayGame.h"
 #include "physics/ConfigPhysics.h"
 #include "physics/PhysicsWorld.h"
 #include "platform/Sound.h"
 #include "render/BankTestSupport.h"
+#include "fixtures/SpriteBanks.h"
 #include "render/Texture.h"
 #include "tests/core/FatalText.h"
 #include "TestEnvironment.h"
@@ -311,6 +313,18 @@ TEST_F(LoaderTest, TheMenuLoaderSetsUpTheFontsAndItsResources)
     EXPECT_LT(narrowed.uR - narrowed.uL, 1.0f);
     loader.Deactivate();
     EXPECT_FALSE(loader.picture.HasTextures());
+}
+
+TEST_F(LoaderTest, ABankWithoutTheSpritesTheLoadersUseIsRefusedByName)
+{
+    fixtures::SPRITE_IMAGE one;
+    one.image = fixtures::RGBA_IMAGE::Filled(4, 4, 0xFFFFFFFFu);
+    std::string path = Write(fixtures::SpriteBankFile(fixtures::PackSprites({one})), "Short.spr");
+    SPRITE_BANK bank;
+    EXPECT_EQ(Fatal([&] { LoadSpriteBankWith(bank, path.c_str(), 29); }),
+              "LoadSpriteBank, Bank " + path + " holds 1 sprites, 29 needed");
+    SPRITE_BANK enough;
+    EXPECT_EQ(Fatal([&] { LoadSpriteBankWith(enough, path.c_str(), 1); }), "(nothing thrown)");
 }
 
 // The level's frames run while the play screen is shown: from half way
