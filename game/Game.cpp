@@ -263,6 +263,15 @@ void GAME::FreeLevel()
     MenuController.StopMusic();
 }
 
+void GAME::Shutdown()
+{
+    FreeLevel();
+    players.Clear();
+    samples.Unload();
+    specularMap.Release();
+    for (ENTITY_BANK& bank : ringBanks) bank.Free();
+}
+
 void GAME::SetState(int s)
 {
     if (s == state) return;

@@ -98,6 +98,9 @@ public:
     void StartLevel();
     // Safe when nothing is loaded.
     void FreeLevel();
+    // The program's shut-down: the level, the players and everything the
+    // loader keeps across levels (sounds, rings, the specular map).
+    void Shutdown();
     void SetState(int s);
 
     // One frame of a level and its drawing, from the play screen.

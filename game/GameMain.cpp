@@ -141,10 +141,8 @@ void ShutdownGame()
     DeleteAndClear(LevelConfig);
     DeleteAndClear(SpecialConfig);
     StringTable.Free();
-    Game.FreeLevel();
-    Game.players.Clear();
+    Game.Shutdown();
     MenuController.menuSounds.Unload();
-    Game.samples.Unload();
     SystemFont.Release();
     SfxShutdown();
     GraphicsShutdown();
