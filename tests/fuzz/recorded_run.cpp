@@ -1,0 +1,28 @@
+// A recorded run of any length and content read into the ghost's playback
+// buffer: whatever the file holds, the run ends in a marker inside the
+// buffer, so a playback that walks to the marker stays in it.
+#include "core/FileSystem.h"
+#include "fuzz/FuzzSupport.h"
+#include "game/GameParts.h"
+
+#include <cfloat>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (fuzz::WriteScratchFile("rec.bin", data, size).empty()) return 0;
+    FileSystem.ClearPaths();
+    FileSystem.Path(fuzz::ScratchFolder());
+    static GHOST ghost;
+    ghost.AllocBuffers();
+    int samples = ghost.LoadRun("rec.bin");
+    if (samples < 0 || samples >= GHOST_SAMPLES) std::abort();
+    int end = 0;
+    while (GhostSampleTime(ghost.playbackBuffer, end) != FLT_MAX) {
+        if (++end >= GHOST_SAMPLES) std::abort(); // walked past the buffer
+    }
+    if (end != samples) std::abort();
+    FileSystem.ReleaseAll();
+    return 0;
+}
