@@ -7,6 +7,11 @@
 //   makes clip space match (y up in clip space lands at row 0, z in 0..w) and
 //   Present flips the picture onto the window. Viewports, scissors, texture
 //   rows and read-backs therefore all count from the top, as Direct3D does.
+//   The flip is a draw of the picture's texture through a small program of
+//   our own: a blit would have the driver compile its own, slower to build,
+//   shaders on the first present (a software renderer's compiler spends tens
+//   of milliseconds there). A window of another size than the back buffer
+//   still gets a scaled blit.
 // - The back buffer keeps its format's precision (16-bit modes draw into a
 //   16-bit buffer). A multisampled one is resolved into a single-sample copy
 //   at Present and when it is read back.
@@ -32,6 +37,7 @@
 #include "platform/GraphicsGLVertex.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -219,7 +225,7 @@ public:
         glGenFramebuffers(1, &resolveFramebuffer);
         glGenFramebuffers(1, &textureFramebuffer);
         glGenRenderbuffers(1, &backColour);
-        glGenRenderbuffers(1, &resolveColour);
+        glGenTextures(1, &picture);
         ResetState();
         OnReset();
     }
@@ -232,15 +238,19 @@ public:
         samples = SampleCount(parameters.MultiSampleType);
         GLenum storage = BackBufferStorage(parameters.BackBufferFormat);
         GLsizei width = GLsizei(parameters.BackBufferWidth), height = GLsizei(parameters.BackBufferHeight);
+        // Single-sample pictures are drawn straight into the texture that
+        // Present shows; multisampled ones are resolved into it.
         glBindRenderbuffer(GL_RENDERBUFFER, backColour);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, storage, width, height);
-        glBindRenderbuffer(GL_RENDERBUFFER, resolveColour);
-        glRenderbufferStorage(GL_RENDERBUFFER, storage, samples ? width : 1, samples ? height : 1);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, storage, samples ? width : 1, samples ? height : 1);
+        glBindTexture(GL_TEXTURE_2D, picture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(storage), width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         glBindFramebuffer(GL_FRAMEBUFFER, resolveFramebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColour);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture, 0);
         if (autoDepthStencil) MakeDepthStencil(autoDepthStencil);
         glBindFramebuffer(GL_FRAMEBUFFER, backFramebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, backColour);
+        if (samples) glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, backColour);
+        else glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture, 0);
         boundFramebuffer = 0;
         OnRenderTarget();
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return D3DERR_NOTAVAILABLE;
@@ -293,20 +303,30 @@ protected:
         MakeCurrent();
         FlushForgotten();
         for (auto& entry : programs) glDeleteProgram(entry.second.program);
+        if (pictureProgram) glDeleteProgram(pictureProgram);
         glDeleteSamplers(D3D_MAX_TEXTURE_STAGES, samplers);
         glDeleteFramebuffers(1, &backFramebuffer);
         glDeleteFramebuffers(1, &resolveFramebuffer);
         glDeleteFramebuffers(1, &textureFramebuffer);
         glDeleteRenderbuffers(1, &backColour);
-        glDeleteRenderbuffers(1, &resolveColour);
+        glDeleteTextures(1, &picture);
         state.renderTarget = state.depthStencil = nullptr;
         if (backBuffer) backBuffer->Release();
         if (autoDepthStencil) autoDepthStencil->Release();
         backBuffer = autoDepthStencil = nullptr;
         FlushForgotten();
-        SDL_GL_DeleteContext(context);
+        if (used || ownWindow || !KeepSpareContext(window, context)) SDL_GL_DeleteContext(context);
         if (ownWindow) SDL_DestroyWindow(window);
         else if (!parameters.Windowed) SDL_SetWindowFullscreen(window, 0); // the desktop mode comes back
+    }
+
+    // Any call but the caps changes what the context holds beyond the set-up
+    // every device makes.
+    HRESULT Enter(const char* call, uint32_t a, uint32_t b, uint32_t c) override
+    {
+        (void)a; (void)b; (void)c;
+        if (!used.load(std::memory_order_relaxed) && std::strcmp(call, "GetDeviceCaps") != 0) used = true;
+        return D3D_OK;
     }
 
     void OnRenderState(D3DRENDERSTATETYPE which, DWORD value) override
@@ -392,10 +412,14 @@ protected:
         if (!ownWindow) {
             int width = 0, height = 0;
             SDL_GL_GetDrawableSize(window, &width, &height);
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, ResolvedBackBuffer());
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            glBlitFramebuffer(0, 0, GLint(parameters.BackBufferWidth), GLint(parameters.BackBufferHeight),
-                              0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            const GLuint source = ResolvedBackBuffer();
+            if (UINT(width) != parameters.BackBufferWidth || UINT(height) != parameters.BackBufferHeight ||
+                !ShowPicture(width, height)) {
+                glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+                glBlitFramebuffer(0, 0, GLint(parameters.BackBufferWidth), GLint(parameters.BackBufferHeight),
+                                  0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            }
             SDL_GL_SwapWindow(window);
             glBindFramebuffer(GL_FRAMEBUFFER, boundFramebuffer);
             ReportFirstPresent();
@@ -551,6 +575,7 @@ private:
     }
 
     void ApplyRenderState(D3DRENDERSTATETYPE which);
+    bool ShowPicture(int width, int height);
     static SAMPLER_STATE SamplerFor(const DWORD* stageStates, const TEXTURE_OBJECT* texture);
     void ApplyStage(int stage, TEXTURE_OBJECT* texture, int setSize);
     void ApplyTransforms(bool blended);
@@ -573,6 +598,7 @@ private:
     bool ownWindow;
     SDL_GLContext context;
     std::thread::id thread;
+    std::atomic<bool> used{false}; // a call beyond GetDeviceCaps came (on any thread)
     int samples = 0; // of the back buffer; 0 single
     GLuint samplers[D3D_MAX_TEXTURE_STAGES] = {};
     STAGE_SHADOW stageShadow[D3D_MAX_TEXTURE_STAGES];
@@ -584,7 +610,10 @@ private:
     VERTEX_PIPELINE lastPipeline;
     PROGRAM* lastProgram = nullptr; // of lastCombiner and lastPipeline; map nodes stay put
     GLuint backFramebuffer = 0, resolveFramebuffer = 0, textureFramebuffer = 0, boundFramebuffer = 0;
-    GLuint backColour = 0, resolveColour = 0;
+    GLuint backColour = 0; // multisampled back buffer
+    GLuint picture = 0;    // the single-sample picture: the back buffer itself, or its resolved copy
+    GLuint pictureProgram = 0; // shows the picture upside down, pixel for pixel; 0 until the first present
+    bool pictureProgramFailed = false;
     std::map<std::vector<uint32_t>, PROGRAM> programs;
     std::mutex forgottenLock;
     std::vector<GLuint> forgottenTextures, forgottenFramebuffers, forgottenRenderbuffers;
@@ -656,6 +685,71 @@ void GL_DEVICE::ApplyRenderState(D3DRENDERSTATETYPE which)
         // sources and the rest are read when drawing.
         break;
     }
+}
+
+// The picture onto the whole window (of the back buffer's size), its top row
+// at the window's top; every state the draw needs is put back afterwards.
+// False when the program cannot be built (the caller blits instead).
+bool GL_DEVICE::ShowPicture(int width, int height)
+{
+    if (!pictureProgram && !pictureProgramFailed) {
+        static const char* const vertexText =
+            "#version 130\n"
+            "void main() { gl_Position = gl_Vertex; }\n";
+        static const char* const fragmentText =
+            "#version 130\n"
+            "uniform sampler2D picture;\n"
+            "void main() {\n"
+            "    ivec2 size = textureSize(picture, 0);\n"
+            "    gl_FragColor = texelFetch(picture, ivec2(gl_FragCoord.x, size.y - 1 - int(gl_FragCoord.y)), 0);\n"
+            "}\n";
+        GLuint program = glCreateProgram();
+        for (GLenum type : {GLenum(GL_VERTEX_SHADER), GLenum(GL_FRAGMENT_SHADER)}) {
+            GLuint shader = glCreateShader(type);
+            const char* text = type == GL_VERTEX_SHADER ? vertexText : fragmentText;
+            glShaderSource(shader, 1, &text, nullptr);
+            glCompileShader(shader);
+            glAttachShader(program, shader);
+            glDeleteShader(shader);
+        }
+        glLinkProgram(program);
+        GLint linked = GL_FALSE;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        if (linked) {
+            pictureProgram = program;
+        } else {
+            glDeleteProgram(program);
+            pictureProgramFailed = true;
+            return false;
+        }
+    }
+    if (!pictureProgram) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    UseProgram(pictureProgram);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, picture);
+    glBindSampler(0, 0);
+    // One triangle over the whole window, in immediate mode so that no
+    // vertex array of the device's is touched.
+    glBegin(GL_TRIANGLES);
+    glVertex2f(-1.0f, -1.0f);
+    glVertex2f(3.0f, -1.0f);
+    glVertex2f(-1.0f, 3.0f);
+    glEnd();
+    glBindSampler(0, samplers[0]);
+    stageShadow[0].texture = ~0u;
+    for (D3DRENDERSTATETYPE which : {D3DRS_ZENABLE, D3DRS_STENCILENABLE, D3DRS_ALPHABLENDENABLE, D3DRS_CULLMODE,
+                                     D3DRS_COLORWRITEENABLE, D3DRS_FILLMODE})
+        ApplyRenderState(which);
+    OnViewport();
+    return true;
 }
 
 GL_DEVICE::SAMPLER_STATE GL_DEVICE::SamplerFor(const DWORD* s, const TEXTURE_OBJECT* texture)

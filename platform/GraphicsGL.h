@@ -46,6 +46,12 @@ int SampleCount(D3DMULTISAMPLE_TYPE type);
 // screen, which puts the desktop mode back. Returns the display's mode now.
 D3DDISPLAYMODE ShowDeviceWindow(SDL_Window* window, const D3DPRESENT_PARAMETERS& parameters);
 
+// Takes the context of a device that is going away without ever having been
+// used, for the next device made on the same window: a device made only to
+// read the caps then costs no context of its own. False when the window
+// has a context waiting already; the caller deletes it then.
+bool KeepSpareContext(SDL_Window* window, SDL_GLContext context);
+
 IDirect3DDevice8* CreateGLDevice(SDL_Window* window, bool ownWindow, SDL_GLContext context, const D3DCAPS8& caps,
                                  const D3DPRESENT_PARAMETERS& parameters, const D3DDISPLAYMODE& mode);
 

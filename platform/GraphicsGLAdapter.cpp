@@ -83,11 +83,14 @@ std::vector<int> FormatSampleCounts(GLenum format)
     return out;
 }
 
-// The context made to answer the driver questions on the program's own
-// window, kept for the first device made on that window: start-up then
-// neither opens a probe window nor creates that context twice.
+// A context waiting for the next device made on its window: the one made to
+// answer the driver questions on the program's own window, or the one of a
+// device released unused. Start-up then neither opens a probe window nor
+// creates a context more than once. Only while a Direct3D object lives,
+// whose end deletes it.
 SDL_Window* SpareWindow = nullptr;
 SDL_GLContext SpareContext = nullptr;
+int LiveDirect3D = 0;
 
 // The attributes of every context, set before each is created.
 void ContextAttributes()
@@ -138,6 +141,14 @@ DRIVER_FACTS AskDriver()
 }
 
 } // namespace
+
+bool KeepSpareContext(SDL_Window* window, SDL_GLContext context)
+{
+    if (SpareContext || LiveDirect3D == 0) return false;
+    SpareWindow = window;
+    SpareContext = context;
+    return true;
+}
 
 const DRIVER_FACTS& DriverFacts()
 {
@@ -195,6 +206,7 @@ class GL_DIRECT3D final : public IDirect3D8 {
 public:
     GL_DIRECT3D()
     {
+        ++LiveDirect3D;
         int displays = SDL_GetNumVideoDisplays();
         for (int d = 0; d < std::max(displays, 1); ++d) {
             ADAPTER adapter;
@@ -290,6 +302,7 @@ public:
 private:
     ~GL_DIRECT3D() override
     {
+        --LiveDirect3D;
         if (SpareContext) SDL_GL_DeleteContext(SpareContext);
         SpareContext = nullptr;
         SpareWindow = nullptr;
@@ -355,7 +368,8 @@ HRESULT GL_DIRECT3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindo
     }
     SDL_GLContext context = nullptr;
     if (SpareContext && SpareWindow == window) {
-        // Fresh but for the driver questions asked on it.
+        // Fresh but for the driver questions asked on it, or for the
+        // set-up of a device that was never used, which every device redoes.
         context = SpareContext;
         SpareContext = nullptr;
         SpareWindow = nullptr;

@@ -28,6 +28,39 @@ struct COLOURED { float x, y, z; D3DCOLOR colour; };
 struct TEXTURED { float x, y, z; D3DCOLOR colour; float u, v; };
 struct PLAIN { float x, y, z; };
 
+// Pixel coordinates from (left, top) to (right, bottom), y downwards.
+void SetPixelSpace(IDirect3DDevice8* device, float left, float top, float right, float bottom)
+{
+    D3DXMATRIX ortho, identity = {};
+    identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;
+    D3DXMatrixOrthoOffCenterLH(&ortho, left, right, bottom, top, 0, 1);
+    device->SetTransform(D3DTS_PROJECTION, &ortho);
+    device->SetTransform(D3DTS_VIEW, &identity);
+    device->SetTransform(D3DTS_WORLD, &identity);
+}
+
+// A program window of a class of its own.
+platform::WINDOW* OpenWindow(const char* className, int width, int height)
+{
+    platform::WNDCLASS windowClass;
+    windowClass.proc = platform::DefWindowProcA;
+    windowClass.className = className;
+    platform::RegisterClassA(windowClass);
+    return platform::CreateWindowA(className, className, 0, 0, 0, width, height);
+}
+
+// Unlit triangles of one colour in pixel space, drawn in a scene.
+void DrawTriangles(IDirect3DDevice8* device, std::initializer_list<COLOURED> vertices)
+{
+    device->SetRenderState(D3DRS_LIGHTING, 0);
+    device->SetRenderState(D3DRS_ZENABLE, 0);
+    device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    device->BeginScene();
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(vertices.size() / 3), vertices.begin(),
+                                      sizeof(COLOURED)), D3D_OK);
+    device->EndScene();
+}
+
 class GraphicsGL : public ::testing::Test {
 protected:
     void SetUp() override
@@ -57,15 +90,7 @@ protected:
     }
 
     // Screen coordinates in pixels, y downwards.
-    void Set2D()
-    {
-        D3DXMATRIX ortho, identity = {};
-        identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;
-        D3DXMatrixOrthoOffCenterLH(&ortho, 0, float(Size), float(Size), 0, 0, 1);
-        device->SetTransform(D3DTS_PROJECTION, &ortho);
-        device->SetTransform(D3DTS_VIEW, &identity);
-        device->SetTransform(D3DTS_WORLD, &identity);
-    }
+    void Set2D() { SetPixelSpace(device, 0, 0, float(Size), float(Size)); }
 
     void Quad(float x0, float y0, float x1, float y1, D3DCOLOR colour, float z = 0.5f)
     {
@@ -449,11 +474,7 @@ TEST_F(GraphicsGL, RenderTargetTextureIsDrawnIntoAndSampled)
 TEST(GraphicsGLFullScreen, ADisplayWithoutTheModeFallsBackToTheDesktopSizeWithALogLine)
 {
     if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
-    platform::WNDCLASS windowClass;
-    windowClass.proc = platform::DefWindowProcA;
-    windowClass.className = "GraphicsFullScreen";
-    platform::RegisterClassA(windowClass);
-    platform::WINDOW* window = platform::CreateWindowA("GraphicsFullScreen", "full screen", 0, 0, 0, 64, 64);
+    platform::WINDOW* window = OpenWindow("GraphicsFullScreen", 64, 64);
     ASSERT_NE(window, nullptr);
     SDL_Window* sdl = platform::GetSdlWindow(window);
     IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
@@ -487,6 +508,114 @@ TEST(GraphicsGLFullScreen, ADisplayWithoutTheModeFallsBackToTheDesktopSizeWithAL
     p.MultiSampleType = D3DMULTISAMPLE_NONE;
     ASSERT_EQ(device->Reset(&p), D3D_OK);
     EXPECT_EQ(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    device->Release();
+    d3d->Release();
+    platform::DestroyWindow(window);
+}
+
+// A device made only to read the caps hands its context to the next device
+// on its window, which then draws as a fresh one does; a device that was
+// used takes its context with it, so nothing it left in OpenGL (here the
+// clear colour, which no set-up touches) reaches the next device.
+TEST(GraphicsGLContexts, OnlyADeviceReleasedUnusedHandsItsContextOn)
+{
+    if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
+    platform::WINDOW* window = OpenWindow("GraphicsContexts", 64, 64);
+    ASSERT_NE(window, nullptr);
+    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS p = graphics_test::OffscreenParameters(64);
+    p.hDeviceWindow = window;
+    auto create = [&](DWORD processing) {
+        IDirect3DDevice8* device = nullptr;
+        EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_MULTITHREADED | processing, &p, &device),
+                  D3D_OK);
+        return device;
+    };
+
+    IDirect3DDevice8* probe = create(D3DCREATE_HARDWARE_VERTEXPROCESSING);
+    ASSERT_NE(probe, nullptr);
+    D3DCAPS8 caps;
+    EXPECT_EQ(probe->GetDeviceCaps(&caps), D3D_OK);
+    const SDL_GLContext probeContext = SDL_GL_GetCurrentContext();
+    probe->Release();
+    IDirect3DDevice8* device = create(D3DCREATE_MIXED_VERTEXPROCESSING);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), probeContext);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0);
+    SetPixelSpace(device, 0, 0, 64, 64);
+    DrawTriangles(device, {{0, 0, 0.5f, Red}, {64, 0, 0.5f, Red}, {0, 64, 0.5f, Red}});
+    EXPECT_EQ(graphics_test::BackBufferPixel(device, 5, 5), Red);
+    EXPECT_EQ(graphics_test::BackBufferPixel(device, 60, 60), 0xFF102030u);
+    device->Release();
+
+    IDirect3DDevice8* next = create(D3DCREATE_MIXED_VERTEXPROCESSING);
+    ASSERT_NE(next, nullptr);
+    float clear[4] = {1, 1, 1, 1};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_EQ(clear[0] + clear[1] + clear[2] + clear[3], 0.0f) << "a fresh context's clear colour";
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    next->Release();
+    d3d->Release();
+    platform::DestroyWindow(window);
+}
+
+// Present shows the picture on the window the right way up, pixel for
+// pixel, whatever states the picture was drawn with, and the device's states
+// (here the colour write mask and the viewport) still hold afterwards.
+TEST(GraphicsGLPresent, TheWindowShowsThePictureUprightAndTheStatesSurvive)
+{
+    if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
+    platform::WINDOW* window = OpenWindow("GraphicsPresent", 64, 64);
+    ASSERT_NE(window, nullptr);
+    platform::ShowWindow(window, 1);
+    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS p = graphics_test::OffscreenParameters(64);
+    p.hDeviceWindow = window;
+    IDirect3DDevice8* device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_MIXED_VERTEXPROCESSING, &p, &device), D3D_OK);
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(platform::GetSdlWindow(window), &width, &height);
+    if (width != 64 || height != 64) GTEST_SKIP() << "the window manager gave the window another size";
+
+    // Red top rows, blue bottom rows, one green pixel at the top left.
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, Blue, 1.0f, 0);
+    D3DVIEWPORT8 top = {0, 0, 64, 16, 0.0f, 1.0f}, corner = {0, 0, 1, 1, 0.0f, 1.0f};
+    device->SetViewport(&top);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, Red, 1.0f, 0);
+    device->SetViewport(&corner);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, Green, 1.0f, 0);
+    D3DVIEWPORT8 viewport = {16, 0, 16, 16, 0.0f, 1.0f};
+    device->SetViewport(&viewport);
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0x4); // blue only
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+
+    // The window's rows count from the bottom. The software driver's swap
+    // copies, so the window's back buffer still holds what was shown.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    auto shown = [](int x, int y) {
+        uint8_t bgra[4] = {};
+        glReadPixels(x, 63 - y, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
+        return DWORD(bgra[2]) << 16 | DWORD(bgra[1]) << 8 | bgra[0];
+    };
+    EXPECT_EQ(shown(0, 0), 0x00FF00u);
+    EXPECT_EQ(shown(1, 0), 0xFF0000u);
+    EXPECT_EQ(shown(63, 15), 0xFF0000u);
+    EXPECT_EQ(shown(63, 16), 0x0000FFu);
+    EXPECT_EQ(shown(0, 63), 0x0000FFu);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    // A white quad over everything: only the blue channel inside the
+    // viewport takes it.
+    SetPixelSpace(device, 16, 0, 32, 16);
+    DrawTriangles(device, {{0, 0, 0.5f, White}, {64, 0, 0.5f, White}, {64, 64, 0.5f, White},
+                           {0, 0, 0.5f, White}, {0, 64, 0.5f, White}, {64, 64, 0.5f, White}});
+    EXPECT_EQ(graphics_test::BackBufferPixel(device, 20, 8), 0xFFFF00FFu) << "inside, blue only";
+    EXPECT_EQ(graphics_test::BackBufferPixel(device, 8, 8), Red) << "left of the viewport";
+    EXPECT_EQ(graphics_test::BackBufferPixel(device, 20, 20), Blue) << "below the viewport";
     device->Release();
     d3d->Release();
     platform::DestroyWindow(window);
