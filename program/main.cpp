@@ -1,9 +1,9 @@
+#include "frontend/GameSetup.h"
 #include "game/GameMain.h"
 #include "game/WinMain.h"
-#include "game/ui/PlaceholderMenu.h"
 
 int main(int argc, char** argv)
 {
-    StartScreens = StartPlaceholderScreens;
+    StartScreens = StartFrontendScreens;
     return WinMain(argc, argv);
 }
