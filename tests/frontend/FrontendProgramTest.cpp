@@ -1,9 +1,9 @@
 // The built program from its title screen through the menus and out again,
 // under the test's X server with real key presses: the title, the main
-// menu, the level select and back, then the main menu's quit item, which
-// ends the program with status 0 after writing the settings. Each screen is
-// told by a text of its own where the others show nothing; every font is
-// the same block font and every text a block.
+// menu, the level select and the arcade and back, then the main menu's quit
+// item, which ends the program with status 0 after writing the settings.
+// Each screen is told by a mark of its own where the others show nothing;
+// every font is the same block font and every text a block.
 #include "game/ProgramDriver.h"
 
 #include <string>
@@ -33,19 +33,23 @@ protected:
     // The level select's heading.
     bool ShowsLevelSelect(const std::string& w) { return ShowsWhiteIn(w, 0, 28, 120, 56); }
 
+    // The band behind the arcade's theme name.
+    bool ShowsArcade(const std::string& w) { return ShowsWhiteIn(w, 500, 180, 600, 192); }
+
     // Only the one screen's mark is on show.
     bool WaitForScreen(const std::string& w, int screen)
     {
         return WaitUntil([&] {
-            const bool shown[3] = {ShowsTitle(w), ShowsMainMenu(w), ShowsLevelSelect(w)};
-            for (int s = 0; s < 3; ++s)
+            const bool shown[4] = {ShowsTitle(w), ShowsMainMenu(w), ShowsLevelSelect(w) && !ShowsArcade(w),
+                                   ShowsArcade(w)};
+            for (int s = 0; s < 4; ++s)
                 if (shown[s] != (s == screen)) return false;
             return true;
         });
     }
 };
 
-enum { TITLE, MAIN_MENU, LEVEL_SELECT };
+enum { TITLE, MAIN_MENU, LEVEL_SELECT, ARCADE };
 
 TEST_F(FrontendProgramTest, TitleMainMenuLevelSelectAndQuitThroughTheMenu)
 {
@@ -60,7 +64,11 @@ TEST_F(FrontendProgramTest, TitleMainMenuLevelSelectAndQuitThroughTheMenu)
     ASSERT_TRUE(WaitForScreen(window, LEVEL_SELECT)) << "the level select item";
     Key(window, "Escape");
     ASSERT_TRUE(WaitForScreen(window, MAIN_MENU)) << "back from the level select";
-    Key(window, "Up Up Up Return"); // from the third item up past the first to the last
+    Key(window, "Up Up Return"); // the first item
+    ASSERT_TRUE(WaitForScreen(window, ARCADE)) << "the arcade item";
+    Key(window, "Escape");
+    ASSERT_TRUE(WaitForScreen(window, MAIN_MENU)) << "back from the arcade";
+    Key(window, "Up Return"); // up from the first item to the last
     EXPECT_EQ(WaitFor(pid, 30), 0) << "the quit item ends the program";
     EXPECT_NE(Settings().find("[Physics]"), std::string::npos) << "the settings written back";
 }
