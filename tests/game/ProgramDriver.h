@@ -110,15 +110,21 @@ protected:
     }
     void Key(const std::string& window, const char* key)
     {
-        Shell("xdotool windowfocus --sync " + window + " key --delay 100 " + key);
+        // Bounded: a focus change that never comes must fail the test, not hang it.
+        Shell("timeout 10 xdotool windowfocus --sync " + window + " key --delay 100 " + key);
     }
     std::string Settings() { return INSTALLATION::Read(files->userSettings()); }
 
-    pid_t Start()
+    // timed: with the start-up time switch on, stderr to "stderr.txt".
+    pid_t Start(bool timed = false)
     {
         pid_t pid = fork();
         if (pid == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives the test
+            if (timed) {
+                setenv("KESTRIX_STARTUP_TIME", "1", 1);
+                if (!std::freopen((root / "stderr.txt").c_str(), "w", stderr)) _exit(102);
+            }
             if (chdir((root / "install").c_str()) != 0) _exit(100);
             setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
             setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
