@@ -1,7 +1,8 @@
 #include "frontend/ArcadeMenu.h"
 
 #include "core/Maths.h"
-#include "frontend/GameSetup.h"
+#include "frontend/OtherScreens.h"
+#include "game/Game.h"
 #include "frontend/MenuLayout.h"
 #include "game/input/GameInput.h"
 #include "game/save/SaveData.h"
@@ -106,7 +107,7 @@ bool MoveOnLadder(ARCADE_CURSOR& cursor, int action)
 
 void MENU_ARCADE::Activate()
 {
-    GameSetup.tournament = false;
+    Game.tournament = false;
 }
 
 void MENU_ARCADE::LoadAtBlack()
@@ -138,11 +139,11 @@ void MENU_ARCADE::Update(bool isActive, float dt)
 
     if (GameInput.Pressed(GAME_ACTION_ACCEPT)) {
         MenuController.PlaySound(MENU_SOUND_ACCEPT);
-        GameSetup.attract = false;
-        GameSetup.arcadeRow = cursor.row;
-        GameSetup.arcadeColumn = cursor.column;
-        GameSetup.theme = ArcadeLadder[cursor.row][cursor.column].theme;
-        GameSetup.level = ArcadeLadder[cursor.row][cursor.column].level;
+        Game.attract = false;
+        Game.arcadeRow = cursor.row;
+        Game.arcadeColumn = cursor.column;
+        Game.theme = ArcadeLadder[cursor.row][cursor.column].theme;
+        Game.level = ArcadeLadder[cursor.row][cursor.column].level;
         OpenScreen(SCREEN_GAME_LOADER, FADE_BLACK, true);
     } else if (GameInput.Pressed(GAME_ACTION_BACK)) {
         MenuController.PlaySound(MENU_SOUND_BACK);

@@ -2,7 +2,8 @@
 
 #include "core/Maths.h"
 #include "frontend/ArcadeMenu.h"
-#include "frontend/GameSetup.h"
+#include "frontend/OtherScreens.h"
+#include "game/Game.h"
 #include "frontend/MenuLayout.h"
 #include "game/input/GameInput.h"
 #include "game/save/SaveData.h"
@@ -52,13 +53,13 @@ bool GermanTable() { return StringTable.current == 2; }
 void MENU_LEVEL_SELECT::Activate()
 {
     row = LEVEL_ROW_THEME;
-    GameSetup.tournament = false;
+    Game.tournament = false;
     // A bowling lane or another special theme (or anything a stale choice
     // left outside the table) starts from the first level.
-    const bool inTable = GameSetup.theme >= 0 && GameSetup.theme <= LAST_THEME && GameSetup.level >= 0 &&
-                         GameSetup.level <= LAST_LEVEL;
-    theme = inTable ? GameSetup.theme : 0;
-    level = inTable ? GameSetup.level : 0;
+    const bool inTable = Game.theme >= 0 && Game.theme <= LAST_THEME && Game.level >= 0 &&
+                         Game.level <= LAST_LEVEL;
+    theme = inTable ? Game.theme : 0;
+    level = inTable ? Game.level : 0;
     upArrow.angle = 0.0f;
     downArrow.angle = PI;
     leftArrow.angle = 4.712389f;
@@ -104,14 +105,14 @@ void MENU_LEVEL_SELECT::Update(bool isActive, float dt)
 
     if (GameInput.Pressed(GAME_ACTION_ACCEPT)) {
         if (row == LEVEL_ROW_RECORDS) {
-            OpenScreen(SCREEN_RECORDS, FADE_BACKGROUND, GameSetup.type, theme, level);
+            OpenScreen(SCREEN_RECORDS, FADE_BACKGROUND, Game.type, theme, level);
             MenuController.PlaySound(MENU_SOUND_ACCEPT);
         } else if (!SaveData.IsFirstRowUnlocked(theme)) {
             MenuController.PlaySound(MENU_SOUND_BACK);
         } else {
-            GameSetup.theme = theme;
-            GameSetup.level = level;
-            GameSetup.currentPlayer = 0;
+            Game.theme = theme;
+            Game.level = level;
+            Game.currentPlayer = 0;
             OpenScreen(SCREEN_GAME_LOADER, FADE_BLACK, true);
             MenuController.PlaySound(MENU_SOUND_ACCEPT);
         }
@@ -175,7 +176,7 @@ void MENU_LEVEL_SELECT::Draw()
     PrintTextId(FONT_30, 386.0f, 179.0f, ROW_TEXTS[row], 14, FONT_ALIGN_RIGHT, faded);
 
     DrawFooterStrip(a);
-    PrintTextId(FONT_15, 50.0f, 439.0f, GAME_TYPE_TEXT + GameSetup.type, 14, FONT_ALIGN_MIDDLE, OpaqueWhite());
+    PrintTextId(FONT_15, 50.0f, 439.0f, GAME_TYPE_TEXT + Game.type, 14, FONT_ALIGN_MIDDLE, OpaqueWhite());
     if (open) {
         PrintTextId(FONT_15, 480.0f, 439.0f, FOOTER_BACK_TEXT, 14, FONT_ALIGN_RIGHT | FONT_ALIGN_MIDDLE,
                     OpaqueWhite());

@@ -2,7 +2,8 @@
 
 #include "core/Maths.h"
 #include "frontend/ArcadeMenu.h"
-#include "frontend/GameSetup.h"
+#include "frontend/OtherScreens.h"
+#include "game/Game.h"
 #include "frontend/LevelSelect.h"
 #include "frontend/MenuLayout.h"
 #include "game/GameMain.h"
@@ -59,7 +60,7 @@ MENU_MAIN::MENU_MAIN()
 void MENU_MAIN::Activate()
 {
     idleTime = 0.0f;
-    GameSetup.multiplayer = false;
+    Game.multiplayer = false;
 }
 
 void MENU_MAIN::Update(bool isActive, float dt)
@@ -96,19 +97,19 @@ void MENU_MAIN::Choose(int32_t item)
 {
     switch (item) {
     case MAIN_ITEM_ARCADE:
-        GameSetup.type = GAME_TYPE_ARCADE;
+        Game.type = GAME_TYPE_ARCADE;
         MenuController.Push(new MENU_ARCADE, FADE_BACKGROUND);
         break;
     case MAIN_ITEM_CAREER:
-        GameSetup.type = GAME_TYPE_CAREER;
+        Game.type = GAME_TYPE_CAREER;
         OpenScreen(SCREEN_CAREER_MAP, FADE_BLACK);
         break;
     case MAIN_ITEM_LEVEL_SELECT:
-        GameSetup.type = GAME_TYPE_LEVEL_SELECT;
+        Game.type = GAME_TYPE_LEVEL_SELECT;
         MenuController.Push(new MENU_LEVEL_SELECT, FADE_BACKGROUND);
         break;
     case MAIN_ITEM_BOWLING:
-        GameSetup.type = GAME_TYPE_BOWLING;
+        Game.type = GAME_TYPE_BOWLING;
         OpenScreen(SCREEN_BOWLING, FADE_BACKGROUND);
         break;
     case MAIN_ITEM_MULTIPLAYER: OpenScreen(SCREEN_MULTIPLAYER, FADE_BACKGROUND); break;

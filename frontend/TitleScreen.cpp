@@ -1,6 +1,7 @@
 #include "frontend/TitleScreen.h"
 
-#include "frontend/GameSetup.h"
+#include "frontend/OtherScreens.h"
+#include "game/Game.h"
 #include "frontend/MainMenu.h"
 #include "frontend/MenuLayout.h"
 #include "game/input/GameInput.h"
@@ -33,7 +34,7 @@ int TitleBandAlpha(float clock)
 
 MENU_START::MENU_START()
 {
-    GameSetup.attract = false;
+    Game.attract = false;
 }
 
 void MENU_START::Update(bool isActive, float dt)
@@ -44,21 +45,21 @@ void MENU_START::Update(bool isActive, float dt)
     }
     idleTime += dt;
     if (idleTime > ATTRACT_IDLE_TIME) {
-        GameSetup.type = GAME_TYPE_LEVEL_SELECT;
-        GameSetup.attract = true;
-        GameSetup.tournament = false;
-        GameSetup.theme = 0;
-        GameSetup.level = 0;
-        GameSetup.currentPlayer = 0;
+        Game.type = GAME_TYPE_LEVEL_SELECT;
+        Game.attract = true;
+        Game.tournament = false;
+        Game.theme = 0;
+        Game.level = 0;
+        Game.currentPlayer = 0;
         OpenScreen(SCREEN_GAME_LOADER, FADE_BLACK, true);
         idleTime = 0.0f;
         return;
     }
     if (GameInput.Pressed(GAME_ACTION_ACCEPT)) {
-        GameSetup.playerCount = 1;
+        Game.playerCount = 1;
         MenuController.PlaySound(MENU_SOUND_ACCEPT);
         if (!mainMenuShown) {
-            GameSetup.attract = false;
+            Game.attract = false;
             MenuController.Push(new MENU_MAIN, FADE_BACKGROUND);
             OpenScreen(SCREEN_SAVED_GAME_LOADER, FADE_BLACK, false);
             mainMenuShown = true;

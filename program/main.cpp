@@ -1,4 +1,5 @@
-#include "frontend/GameSetup.h"
+#include "frontend/OtherScreens.h"
+#include "game/Game.h"
 #include "game/GameMain.h"
 #include "game/WinMain.h"
 

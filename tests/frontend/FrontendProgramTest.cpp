@@ -1,62 +1,67 @@
-// The built program from its title screen through the menus and out again,
-// under the test's X server with real key presses: the title, the main
-// menu, the level select and the arcade and back, then the main menu's quit
-// item, which ends the program with status 0 after writing the settings.
-// Each screen is told by a mark of its own where the others show nothing;
-// every font is the same block font and every text a block.
+// The built program in the generated data tree under the test's X server,
+// driven by real key presses: from the title through the main menu to the
+// level select and the arcade and back, then out through the main menu's
+// quit item with status 0 and the settings written; and from the level
+// select into a level, which loads and plays until the window is closed.
+// Each screen is told by a mark of its own where the others show nothing.
 #include "game/ProgramDriver.h"
 
 #include <string>
-#include <vector>
 
 namespace {
 
 using game_test::ProgramDriverTest;
+
+enum { TITLE, MAIN_MENU, LEVEL_SELECT, ARCADE, SCREENS };
+
+// Regions (640 × 480 layout) that show white text or frames on one screen
+// only: the title's footnote, the profile card's letter, the level
+// select's heading (the arcade has one there too) and the band behind the
+// arcade's theme name.
+constexpr float MARKS[SCREENS][4] = {
+    {270, 434, 420, 446}, {62, 412, 104, 428}, {10, 60, 100, 100}, {566, 188, 610, 196}};
 
 class FrontendProgramTest : public ProgramDriverTest {
 protected:
     void SetUp() override
     {
         ProgramDriverTest::SetUp();
-        if (!files) return;
-        const std::vector<uint8_t> font = fixtures::FontFile(game_test::BlockFont());
-        for (const char* name : {"Font15.spr", "Font15b.spr", "Font30b.spr", "Font60.spr"})
-            fixtures::WriteFile((files->install() / "Menus" / name).string(), font);
-        fixtures::WriteFile((files->install() / "Language" / "English.txf").string(),
-                            fixtures::LanguageFile(std::vector<std::string>(400, "XX")));
+        install = std::filesystem::path(KESTRIX_BINARY_DIR) / "data";
+        if (!std::filesystem::exists(install / "Menus" / "Menus.spr")) SKIP_OR_FAIL("no generated data tree");
     }
 
-    // The title's text on the line y = 280.
-    bool ShowsTitle(const std::string& w) { return ShowsWhiteIn(w, 250, 266, 390, 294); }
-    // The main menu's profile card letter.
-    bool ShowsMainMenu(const std::string& w) { return ShowsWhiteIn(w, 40, 378, 110, 406); }
-    // The level select's heading.
-    bool ShowsLevelSelect(const std::string& w) { return ShowsWhiteIn(w, 0, 28, 120, 56); }
-
-    // The band behind the arcade's theme name.
-    bool ShowsArcade(const std::string& w) { return ShowsWhiteIn(w, 500, 180, 600, 192); }
-
-    // Only the one screen's mark is on show.
+    void Shown(const std::string& w, bool (&shown)[SCREENS])
+    {
+        for (int s = 0; s < SCREENS; ++s) shown[s] = ShowsWhiteIn(w, MARKS[s][0], MARKS[s][1], MARKS[s][2], MARKS[s][3]);
+        shown[LEVEL_SELECT] = shown[LEVEL_SELECT] && !shown[ARCADE];
+    }
+    // Only the one screen's mark is on show (SCREENS: none of them).
+    bool IsOn(const std::string& w, int screen)
+    {
+        bool shown[SCREENS];
+        Shown(w, shown);
+        for (int s = 0; s < SCREENS; ++s)
+            if (shown[s] != (s == screen)) return false;
+        return true;
+    }
     bool WaitForScreen(const std::string& w, int screen)
     {
-        return WaitUntil([&] {
-            const bool shown[4] = {ShowsTitle(w), ShowsMainMenu(w), ShowsLevelSelect(w) && !ShowsArcade(w),
-                                   ShowsArcade(w)};
-            for (int s = 0; s < 4; ++s)
-                if (shown[s] != (s == screen)) return false;
-            return true;
-        });
+        return WaitUntil([&] { return IsOn(w, screen); });
+    }
+    // The first start shows the publisher's splash and the menu loader
+    // before the title.
+    bool WaitForTitle(const std::string& w)
+    {
+        return WaitUntil([&] { return IsOn(w, TITLE); }, 40);
     }
 };
 
-enum { TITLE, MAIN_MENU, LEVEL_SELECT, ARCADE };
-
-TEST_F(FrontendProgramTest, TitleMainMenuLevelSelectAndQuitThroughTheMenu)
+TEST_F(FrontendProgramTest, TitleMainMenuLevelSelectArcadeAndQuitThroughTheMenu)
 {
     pid_t pid = Start();
     std::string window = WindowOf(pid);
     ASSERT_FALSE(window.empty());
-    ASSERT_TRUE(WaitForScreen(window, TITLE)) << "the title screen first";
+    ASSERT_TRUE(WaitForTitle(window)) << "the title screen once the menus have loaded";
 
     Key(window, "Return");
     ASSERT_TRUE(WaitForScreen(window, MAIN_MENU)) << "accept on the title";
@@ -71,6 +76,32 @@ TEST_F(FrontendProgramTest, TitleMainMenuLevelSelectAndQuitThroughTheMenu)
     Key(window, "Up Return"); // up from the first item to the last
     EXPECT_EQ(WaitFor(pid, 30), 0) << "the quit item ends the program";
     EXPECT_NE(Settings().find("[Physics]"), std::string::npos) << "the settings written back";
+}
+
+TEST_F(FrontendProgramTest, TheLevelSelectStartsALevelThatLoadsAndPlays)
+{
+    pid_t pid = Start();
+    std::string window = WindowOf(pid);
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(WaitForTitle(window));
+    Key(window, "Return");
+    ASSERT_TRUE(WaitForScreen(window, MAIN_MENU));
+    Key(window, "Down Down Return");
+    ASSERT_TRUE(WaitForScreen(window, LEVEL_SELECT));
+
+    Key(window, "Return"); // the first theme is open on a new profile
+    ASSERT_TRUE(WaitForScreen(window, SCREENS)) << "the menus give way to the loader";
+    // The loader's frames, then the level's: no menu comes back while it plays.
+    int framesWithoutMenus = 0;
+    for (int i = 0; i < 80; ++i) {
+        framesWithoutMenus = IsOn(window, SCREENS) ? framesWithoutMenus + 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_GE(framesWithoutMenus, 80);
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "still running";
+
+    game_test::Shell("timeout 10 xdotool windowfocus --sync " + window + " key alt+F4");
+    EXPECT_EQ(WaitFor(pid, 30), 0);
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 // writes into the game choice and which screens it opens, with the screens
 // of later work replaced by makers that record what was asked of them.
 #include "frontend/ArcadeMenu.h"
-#include "frontend/GameSetup.h"
+#include "frontend/OtherScreens.h"
+#include "game/Game.h"
 #include "frontend/LevelSelect.h"
 #include "frontend/MainMenu.h"
 #include "frontend/MenuLayout.h"
@@ -18,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <iterator>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -67,7 +70,10 @@ protected:
         SaveData.Reset();
         SaveData.currentProfile = nullptr;
         AllLevelsUnlocked = false;
-        GameSetup = GAME_SETUP();
+        Game.type = Game.theme = Game.level = Game.arcadeRow = Game.arcadeColumn = Game.currentPlayer = 0;
+        Game.playerCount = 1;
+        Game.multiplayer = Game.tournament = Game.attract = 0;
+        std::copy(std::begin(ScreenMakers), std::end(ScreenMakers), savedMakers);
         GameQuitRequested = false;
         Opened.clear();
         ScreenMakers[SCREEN_GAME_LOADER] = Make<SCREEN_GAME_LOADER>;
@@ -83,7 +89,7 @@ protected:
     void TearDown() override
     {
         MenuController.Shutdown();
-        for (SCREEN_MAKER& maker : ScreenMakers) maker = nullptr;
+        std::copy(std::begin(savedMakers), std::end(savedMakers), ScreenMakers);
         ScreenWidth = savedWidth;
         ScreenHeight = savedHeight;
         VirtualInputTest::TearDown();
@@ -124,6 +130,7 @@ protected:
 
     platform::VIRTUAL_INPUT_DEVICE* keyboard = nullptr;
     float savedWidth = 0, savedHeight = 0;
+    SCREEN_MAKER savedMakers[OTHER_SCREENS] = {};
 };
 
 } // namespace
@@ -191,9 +198,9 @@ TEST_F(FrontendScreensTest, ArcadeStartsTheEntryUnderTheSavedCursorAndKeepsItInT
     profile.arcadeCompleted[0][0] = profile.arcadeCompleted[1][1] = 1;
     profile.arcadeRow = 2;
     profile.arcadeColumn = 2;
-    GameSetup.tournament = true;
+    Game.tournament = true;
     Start<MENU_ARCADE>();
-    EXPECT_FALSE(GameSetup.tournament);
+    EXPECT_FALSE(Game.tournament);
 
     Press(KEY_RIGHT); // (3, 2) waits for (2, 1) or (2, 2): refused
     Press(KEY_UP);    // (2, 1): opened by (1, 1)
@@ -203,11 +210,11 @@ TEST_F(FrontendScreensTest, ArcadeStartsTheEntryUnderTheSavedCursorAndKeepsItInT
     ASSERT_EQ(Opened.size(), 1u);
     EXPECT_EQ(Opened[0].screen, SCREEN_GAME_LOADER);
     EXPECT_EQ(Opened[0].a, 1) << "the loader frees the menu models";
-    EXPECT_EQ(GameSetup.arcadeRow, 2);
-    EXPECT_EQ(GameSetup.arcadeColumn, 1);
-    EXPECT_EQ(GameSetup.theme, 1);
-    EXPECT_EQ(GameSetup.level, 0);
-    EXPECT_FALSE(GameSetup.attract);
+    EXPECT_EQ(Game.arcadeRow, 2);
+    EXPECT_EQ(Game.arcadeColumn, 1);
+    EXPECT_EQ(Game.theme, 1);
+    EXPECT_EQ(Game.level, 0);
+    EXPECT_FALSE(Game.attract);
 }
 
 TEST_F(FrontendScreensTest, ACursorOffTheLadderFromASaveIsPutBackBeforeItIndexesTheLadder)
@@ -224,10 +231,10 @@ TEST_F(FrontendScreensTest, ACursorOffTheLadderFromASaveIsPutBackBeforeItIndexes
         Opened.clear();
         Start<MENU_ARCADE>();
         Press(KEY_RETURN);
-        EXPECT_EQ(GameSetup.arcadeRow, c[1].row) << c[0].row << "," << c[0].column;
-        EXPECT_EQ(GameSetup.arcadeColumn, c[1].column) << c[0].row << "," << c[0].column;
-        EXPECT_EQ(GameSetup.theme, ArcadeLadder[c[1].row][c[1].column].theme);
-        EXPECT_EQ(GameSetup.level, ArcadeLadder[c[1].row][c[1].column].level);
+        EXPECT_EQ(Game.arcadeRow, c[1].row) << c[0].row << "," << c[0].column;
+        EXPECT_EQ(Game.arcadeColumn, c[1].column) << c[0].row << "," << c[0].column;
+        EXPECT_EQ(Game.theme, ArcadeLadder[c[1].row][c[1].column].theme);
+        EXPECT_EQ(Game.level, ArcadeLadder[c[1].row][c[1].column].level);
     }
 }
 
@@ -283,11 +290,11 @@ TEST_F(FrontendScreensTest, EachMainMenuItemSetsItsGameTypeAndOpensItsScreen)
         MenuController.Shutdown();
         MenuController.Init();
         Opened.clear();
-        GameSetup.type = 6;
+        Game.type = 6;
         MENU_MAIN* menu = Start<MENU_MAIN>();
         for (int i = 0; i < c.position; ++i) Press(KEY_DOWN);
         Press(KEY_RETURN);
-        EXPECT_EQ(GameSetup.type, c.type == -1 ? 6 : c.type) << c.position;
+        EXPECT_EQ(Game.type, c.type == -1 ? 6 : c.type) << c.position;
         EXPECT_NE(MenuController.Top(), menu) << c.position;
         if (c.position == 0) {
             EXPECT_NE(dynamic_cast<MENU_ARCADE*>(MenuController.Top()), nullptr);
@@ -331,9 +338,9 @@ TEST_F(FrontendScreensTest, MainMenuReturnsToTheTitleAfterFortyIdleSeconds)
 {
     Start<MENU_START>();
     Start<MENU_MAIN>();
-    GameSetup.multiplayer = true;
+    Game.multiplayer = true;
     MenuController.Top()->Activate();
-    EXPECT_FALSE(GameSetup.multiplayer) << "activation clears split screen";
+    EXPECT_FALSE(Game.multiplayer) << "activation clears split screen";
     for (int i = 0; i < 39; ++i) Frame(1.0f);
     Press(KEY_DOWN); // input restarts the count
     for (int i = 0; i < 39; ++i) Frame(1.0f);
@@ -348,14 +355,14 @@ TEST_F(FrontendScreensTest, MainMenuReturnsToTheTitleAfterFortyIdleSeconds)
 
 TEST_F(FrontendScreensTest, TitleStartsTheAttractRunAfterItsIdleTime)
 {
-    GameSetup.attract = true;
+    Game.attract = true;
     MENU_START* title = Start<MENU_START>();
-    EXPECT_FALSE(GameSetup.attract) << "a new title screen clears the attract flag";
-    GameSetup.type = GAME_TYPE_ARCADE;
-    GameSetup.theme = 3;
-    GameSetup.level = 4;
-    GameSetup.currentPlayer = 2;
-    GameSetup.tournament = true;
+    EXPECT_FALSE(Game.attract) << "a new title screen clears the attract flag";
+    Game.type = GAME_TYPE_ARCADE;
+    Game.theme = 3;
+    Game.level = 4;
+    Game.currentPlayer = 2;
+    Game.tournament = true;
     for (int i = 0; i < 25; ++i) Frame(1.0f);
     EXPECT_TRUE(Opened.empty()) << "25 s is not yet over the limit";
     Frame(0.1f);
@@ -363,24 +370,24 @@ TEST_F(FrontendScreensTest, TitleStartsTheAttractRunAfterItsIdleTime)
     EXPECT_EQ(Opened[0].screen, SCREEN_GAME_LOADER);
     EXPECT_EQ(Opened[0].a, 1);
     EXPECT_EQ(MenuController.GetFadeType(), FADE_BLACK);
-    EXPECT_EQ(GameSetup.type, GAME_TYPE_LEVEL_SELECT);
-    EXPECT_TRUE(GameSetup.attract);
-    EXPECT_FALSE(GameSetup.tournament);
-    EXPECT_EQ(GameSetup.theme, 0);
-    EXPECT_EQ(GameSetup.level, 0);
-    EXPECT_EQ(GameSetup.currentPlayer, 0);
+    EXPECT_EQ(Game.type, GAME_TYPE_LEVEL_SELECT);
+    EXPECT_TRUE(Game.attract);
+    EXPECT_FALSE(Game.tournament);
+    EXPECT_EQ(Game.theme, 0);
+    EXPECT_EQ(Game.level, 0);
+    EXPECT_EQ(Game.currentPlayer, 0);
     EXPECT_EQ(title->idleTime, 0.0f);
 }
 
 TEST_F(FrontendScreensTest, TitleAcceptOpensTheMainMenuWithTheSavedGameLoaderTheFirstTimeOnly)
 {
     MENU_START* title = Start<MENU_START>();
-    GameSetup.playerCount = 3;
-    GameSetup.attract = true;
+    Game.playerCount = 3;
+    Game.attract = true;
     for (int i = 0; i < 10; ++i) Frame(1.0f);
     Press(KEY_RETURN);
-    EXPECT_EQ(GameSetup.playerCount, 1);
-    EXPECT_FALSE(GameSetup.attract);
+    EXPECT_EQ(Game.playerCount, 1);
+    EXPECT_FALSE(Game.attract);
     ASSERT_EQ(MenuController.Count(), 3);
     EXPECT_EQ(TopScreen(), SCREEN_SAVED_GAME_LOADER);
     ASSERT_EQ(Opened.size(), 1u);
@@ -423,8 +430,8 @@ TEST(TitleBand, PulsesOnceASecond)
 
 TEST_F(FrontendScreensTest, LevelSelectRowsWrapAndLeftRightStopAtTheirLimits)
 {
-    GameSetup.theme = 7;
-    GameSetup.level = 4;
+    Game.theme = 7;
+    Game.level = 4;
     MENU_LEVEL_SELECT* screen = Start<MENU_LEVEL_SELECT>();
     EXPECT_EQ(screen->theme, 7);
     EXPECT_EQ(screen->level, 4);
@@ -461,23 +468,23 @@ TEST_F(FrontendScreensTest, LevelSelectStartsOnlyLevelsOfOpenThemes)
         MenuController.Shutdown();
         MenuController.Init();
         Opened.clear();
-        GameSetup.theme = c.theme;
-        GameSetup.level = 3;
-        GameSetup.currentPlayer = 2;
-        GameSetup.type = GAME_TYPE_LEVEL_SELECT;
+        Game.theme = c.theme;
+        Game.level = 3;
+        Game.currentPlayer = 2;
+        Game.type = GAME_TYPE_LEVEL_SELECT;
         Start<MENU_LEVEL_SELECT>();
-        GameSetup.theme = GameSetup.level = -1;
+        Game.theme = Game.level = -1;
         if (c.row == LEVEL_ROW_LEVEL) Press(KEY_DOWN);
         Press(KEY_RETURN);
         EXPECT_EQ(Opened.size(), c.starts ? 1u : 0u) << c.theme;
         if (!c.starts) {
-            EXPECT_EQ(GameSetup.theme, -1) << "a refused start leaves the choice alone";
+            EXPECT_EQ(Game.theme, -1) << "a refused start leaves the choice alone";
             continue;
         }
         EXPECT_EQ(Opened[0].screen, SCREEN_GAME_LOADER);
-        EXPECT_EQ(GameSetup.theme, c.theme);
-        EXPECT_EQ(GameSetup.level, 3);
-        EXPECT_EQ(GameSetup.currentPlayer, 0);
+        EXPECT_EQ(Game.theme, c.theme);
+        EXPECT_EQ(Game.level, 3);
+        EXPECT_EQ(Game.currentPlayer, 0);
     }
     AllLevelsUnlocked = true;
     EXPECT_FALSE(SaveData.IsFirstRowUnlocked(5)) << "the theme test is the profile's own";
@@ -485,9 +492,9 @@ TEST_F(FrontendScreensTest, LevelSelectStartsOnlyLevelsOfOpenThemes)
 
 TEST_F(FrontendScreensTest, LockedThemesStillOpenTheirRecords)
 {
-    GameSetup.type = GAME_TYPE_LEVEL_SELECT;
-    GameSetup.theme = 5;
-    GameSetup.level = 2;
+    Game.type = GAME_TYPE_LEVEL_SELECT;
+    Game.theme = 5;
+    Game.level = 2;
     Start<MENU_LEVEL_SELECT>();
     Press(KEY_UP);
     Press(KEY_RETURN);
@@ -502,8 +509,8 @@ TEST_F(FrontendScreensTest, LevelSelectOpensOnTheFirstLevelAfterASpecialThemeOrA
 {
     const int choices[][2] = {{10, 3}, {8, 0}, {-1, 2}, {2, 6}, {2, -3}};
     for (const auto& c : choices) {
-        GameSetup.theme = c[0];
-        GameSetup.level = c[1];
+        Game.theme = c[0];
+        Game.level = c[1];
         MENU_LEVEL_SELECT screen;
         screen.Activate();
         EXPECT_EQ(screen.theme, 0) << c[0] << "," << c[1];

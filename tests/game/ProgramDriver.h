@@ -51,6 +51,7 @@ protected:
         if (Shell("command -v xdotool").empty()) SKIP_OR_FAIL("no xdotool");
         files = std::make_unique<INSTALLATION>("program");
         root = files->root;
+        install = files->install();
         fs::remove(root / "install" / "KESTRIX.INI");
         fs::copy_file(fs::path(KESTRIX_SOURCE_DIR) / "KESTRIX.INI", root / "install" / "KESTRIX.INI");
         // The X libraries keep a buffer of their own for the life of the process.
@@ -94,15 +95,31 @@ protected:
         XDestroyImage(image);
         return found;
     }
+    void Dump(const std::string& window, const char* file)
+    {
+        Window id = Window(std::stoul(window));
+        XWindowAttributes at;
+        XGetWindowAttributes(display, id, &at);
+        XImage* image = XGetImage(display, id, 0, 0, unsigned(at.width), unsigned(at.height), AllPlanes, ZPixmap);
+        if (!image) return;
+        std::ofstream out(file, std::ios::binary);
+        out << "P6\n" << at.width << " " << at.height << "\n255\n";
+        for (int y = 0; y < at.height; ++y)
+            for (int x = 0; x < at.width; ++x) {
+                unsigned long p = XGetPixel(image, x, y);
+                out.put(char((p >> 16) & 0xFF)).put(char((p >> 8) & 0xFF)).put(char(p & 0xFF));
+            }
+        XDestroyImage(image);
+    }
     bool ShowsTextBetween(const std::string& window, float y0, float y1)
     {
         return ShowsWhiteIn(window, 0, y0, 640, y1);
     }
-    // Polls for up to ten seconds until shown() holds.
+    // Polls for up to the seconds given until shown() holds.
     template <typename CHECK>
-    static bool WaitUntil(CHECK shown)
+    static bool WaitUntil(CHECK shown, int seconds = 10)
     {
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < seconds * 10; ++i) {
             if (shown()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -125,7 +142,7 @@ protected:
                 setenv("KESTRIX_STARTUP_TIME", "1", 1);
                 if (!std::freopen((root / "stderr.txt").c_str(), "w", stderr)) _exit(102);
             }
-            if (chdir((root / "install").c_str()) != 0) _exit(100);
+            if (chdir(install.c_str()) != 0) _exit(100);
             setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
             setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -161,7 +178,9 @@ protected:
         return -1;
     }
 
-    std::filesystem::path program, root;
+    // Where the program starts: the test's own installation, or a tree
+    // such as the generated one.
+    std::filesystem::path program, root, install;
     std::unique_ptr<INSTALLATION> files;
     Display* display = nullptr;
     std::vector<pid_t> started;

@@ -1,0 +1,193 @@
+#pragma once
+// One player's ball and everything the game keeps about that player during
+// a level: the ball's instances and physics object, its controls and chase
+// camera, its state and timers, score, lives, weapon and check point. The
+// game owns four for the whole run. Set-up and placement are in Player.cpp,
+// the frame update and states in PlayerUpdate.cpp, the handling in
+// PlayerHandling.cpp, contacts in PlayerImpact.cpp, the camera choice in
+// PlayerCamera.cpp.
+#include "core/Matrix.h"
+#include "core/Vector.h"
+#include "game/player/ChaseCamera.h"
+#include "game/player/Handling.h"
+#include "input/ActionBinding.h"
+#include "render/Instance.h"
+
+class CONTROLLER;
+class ENTITY_BANK;
+class PHYSICS_OBJECT;
+class PLAYER_HOST;
+class PROFILE;
+struct PHYSICS_CONTACT;
+
+constexpr int PLAYER_MESSAGE_SLOTS = 4;
+constexpr float NO_TIME = 3.4028235e38f; // FLT_MAX: no best or last time
+constexpr float TIME_RAN_OUT = 99999.0f; // the level clock after a time-out
+
+// Player states.
+constexpr int PLAYER_START = 0;
+constexpr int PLAYER_ROLLING = 1;
+constexpr int PLAYER_GOAL_CAPTURED = 2;
+constexpr int PLAYER_GOAL_HELD = 3;
+constexpr int PLAYER_PORTAL_CAPTURED = 4;
+constexpr int PLAYER_PORTAL_HELD = 5;
+constexpr int PLAYER_TELEPORTING = 6;
+constexpr int PLAYER_FINISHED = 7;
+constexpr int PLAYER_LOST = 8;
+
+// Camera modes.
+constexpr int CAMERA_CHASE = 0;
+constexpr int CAMERA_OVERHEAD = 1;
+
+// The message a slot shows last (the HUD's message slots draw it).
+struct PLAYER_MESSAGE {
+    int message = -1; // -1 free
+    float timeLeft = 0;
+};
+
+class PLAYER {
+public:
+    PLAYER();
+    ~PLAYER();
+    PLAYER(const PLAYER&) = delete;
+    PLAYER& operator=(const PLAYER&) = delete;
+
+    void Reset();
+    void Release();
+
+    void InitLevel(PLAYER_HOST* game);
+    void PlaceAtStart(PLAYER_HOST* game);
+    void ResetCheckPoint(PLAYER_HOST* game);
+    void SetPosition(PLAYER_HOST* game, const VECTOR& position, const VECTOR& rotation);
+    void SetMessage(int message, int slot);
+    void SetDefaultBindings(CONTROLLER* controller, int gameType);
+    bool CanControl(PLAYER_HOST* game) const;
+    PROFILE* GetProfile() const;
+    void SetBallDetail(bool on);
+
+    // The frame (PlayerUpdate.cpp).
+    void Update(PLAYER_HOST* game, float dt);
+    void SetAnimState(PLAYER_HOST* game, int newState);
+    void UpdateRollingSound(float dt);
+    void UpdateGoal(PLAYER_HOST* game, float dt);
+    void UpdatePortal(PLAYER_HOST* game, float dt);
+    // Starts the break-up: state 8 with its entry actions, unless lost already.
+    void Lose(PLAYER_HOST* game);
+
+    // Handling (PlayerHandling.cpp).
+    void HandlingStep(PLAYER_HOST* game, float dt);
+    void ApplyPendingPush(PLAYER_HOST* game);
+    void Boost(bool big);
+    void Brake();
+    MATRIX GetHeading() const;
+
+    // Contacts (PlayerImpact.cpp), inside the physics step.
+    void ImpactHandler(PLAYER_HOST* game, PHYSICS_CONTACT* contact);
+
+    // Camera (PlayerCamera.cpp).
+    void UpdateCamera(PLAYER_HOST* game, float dt);
+
+    VECTOR BallPosition() const;
+    VECTOR LinearVelocity() const;
+
+    int profile = 0;
+    int number = -1;
+    int wins = 0;
+    bool active = false;
+    ENTITY_BANK* ballBank = nullptr; // owned by the game loader
+    ENTITY_BANK* ringBank = nullptr; // holds "XorbRing"
+    INSTANCE ball;
+    INSTANCE ring;
+    PHYSICS_OBJECT* physics = nullptr; // owned by PhysicsWorld
+    MATRIX matrix;
+    INPUT_SLOT controls;
+    int cameraMode = CAMERA_CHASE;
+    int state = PLAYER_START;
+    float stateTimer = 0;
+    float reserved = 0;
+    uint8_t zoomDirection = 0;
+    float zoom = 1.0f;
+    VECTOR pushDirection{0, 0, 0, 1};
+    int pushCount = 0;
+    CHASE_CAMERA camera;
+    float overheadYaw = 0, overheadPitch = 0;
+    VECTOR sweepAngles{0, 0, 0, 1};
+    VECTOR sweepVelocity{0, 0, 0, 1};
+    VECTOR sweepAcceleration{0, 0, 0, 1};
+    float sweepDistance = 0, sweepDistanceVelocity = 0, sweepDistanceAcceleration = 0;
+    float cameraStartAngles[4] = {};
+    bool checkPointReached = false;
+    int anchorCount = 0;
+    float airBrakeTime = 0;
+    float respawnTimer = 0;
+    float bestTime = NO_TIME;
+    float lastTime = NO_TIME;
+    float levelClock = 0;
+    float health = 1.0f, shownHealth = 0;
+    float shieldTimer = 0;
+    float weaponTimer[3] = {};
+    float wobbleTimer = 0;
+    float massFlickerTimer = 0;
+    bool completed = false;
+    int recordPlace = -1;
+    int livesLost = 0; // the int before lives
+    int lives = 3;
+    int score = 0;
+    bool teleportArmed = true, speedArmed = true, brakeArmed = true;
+    float lastBumpStrength = 0;
+    bool onGoal = false, onCharge = false;
+    bool success = true;
+    bool atPins = false;
+    bool wasHit = false;
+    int target = -1;
+    float targetTimer = 0;
+    PLAYER_MESSAGE messages[PLAYER_MESSAGE_SLOTS];
+    VECTOR crashPoint{0, 0, 0, 1}, crashNormal{0, 0, 0, 1};
+    bool crashed = false;
+    VECTOR checkPointPosition{0, 0, 0, 1}, checkPointRotation{0, 0, 0, 1};
+    float checkPointClock = 0;
+    float ballRadius = 0.5f;
+    int ammunition = 0;
+    int killer = -1;
+    int weapon = 0, pendingWeapon = 0;
+    int matchPoints = 0;
+    int weaponChannel = -1, secondChannel = -1, rollingChannel = -1, airBrakeChannel = -1;
+    int lastHitter = -1;
+    float contactAge = 0, rollingVolume = 0, rollingPitch = 1.0f, impactCooldown = 0, creditTimer = 0;
+    bool airBrakeSound = false;
+    float airBrakeSoundTime = 0;
+    bool grounded = false, groundedLastFrame = false, fell = false;
+    VECTOR lastPosition{0, 0, 0, 1};
+    float lastSpeed = 0;
+    float jumpDistance = 0, verticalTravel = 0, airTime = 0;
+    float friction = 1.0f;
+    float goalScale = 1.0f;
+    float ballFade = 1.0f;
+    INSTANCE* capturedGoal = nullptr;
+    INSTANCE* capturedPortal = nullptr;
+    BALL_DRIVE drive;
+    bool pickupsEnabled = true;
+    bool mouseSteering = false;
+    VECTOR groundNormal{0, 1, 0, 1};
+    float controlTime = 0;
+    bool textureStages = true;
+
+private:
+    void LocateFloor(VECTOR& position, const char* failure) const;
+    void PlaceBody(const VECTOR& position, const VECTOR& rotation);
+    void SetUpCamera(PLAYER_HOST* game, const VECTOR& position, const VECTOR& rotation);
+    void StartIntroSweep(PLAYER_HOST* game);
+    void CheckRolling(PLAYER_HOST* game);
+    void UpdateLost(PLAYER_HOST* game, float dt);
+    void UpdateTeleport(PLAYER_HOST* game, float dt);
+    void StuntTriggers(float dt);
+    void CountTimers(float dt);
+    void MoveBallTowards(const VECTOR& target, float dt);
+    void SetGravity(bool on);
+    void StopBody();
+    float AngleToHeading() const;
+};
+
+// Set whenever a player drives; shared by all players so a stopped ball
+// sleeps one frame later.
+extern bool PlayerDriving;

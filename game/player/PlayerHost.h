@@ -1,0 +1,65 @@
+#pragma once
+// What a player needs of the game it plays in. The game object implements
+// it (through an adapter next to the game's frame update), so the players'
+// rules can run, and be tested, without a whole game behind them.
+#include "core/Vector.h"
+
+class GATE_LIST;
+class INSTANCE;
+class PLAYER;
+struct LEVEL_RECORD;
+
+// Game types (the game object's numbering).
+constexpr int GAME_TYPE_LEVEL_SELECT = 0; // also the attract run
+constexpr int GAME_TYPE_TIME_ATTACK = 2;
+constexpr int GAME_TYPE_CAREER = 3;
+constexpr int GAME_TYPE_ARCADE = 4;
+constexpr int GAME_TYPE_BALL_GAME = 6;
+constexpr int GAME_TYPE_MULTIPLAYER = 7;
+constexpr int GAME_TYPE_BOWLING = 8;
+
+// Game states.
+constexpr int GAME_STATE_ATTRACT = 0;
+constexpr int GAME_STATE_INTRO = 1;
+constexpr int GAME_STATE_PLAY_REQUESTED = 3;
+constexpr int GAME_STATE_PLAY = 4;
+constexpr int GAME_STATE_RESULTS = 5;
+constexpr int GAME_STATE_SAVE = 8;
+
+class PLAYER_HOST {
+public:
+    virtual ~PLAYER_HOST() = default;
+
+    virtual int GameType() const = 0;
+    virtual bool Multiplayer() const = 0; // split-screen play
+    virtual bool Attract() const = 0;
+    virtual bool Tournament() const = 0;
+    virtual int GameState() const = 0;
+    virtual float GameStateTimer() const = 0;
+    virtual bool IsPaused() const = 0;
+    virtual bool MouseControl() const = 0;
+    virtual int Theme() const = 0;
+    virtual int Level() const = 0;
+    // The settings record of the level in play (the lane's in bowling);
+    // null when none is loaded.
+    virtual const LEVEL_RECORD* LevelRecord() const = 0;
+    // The start of player (the only start in single view); false when the
+    // level has none for that player.
+    virtual bool StartPosition(int player, VECTOR& position, VECTOR& rotation) const = 0;
+    virtual GATE_LIST* Gates() = 0;
+    virtual int GoalCount() const = 0;
+    virtual INSTANCE* Goal(int i) const = 0;
+    virtual int PortalCount() const = 0;
+    virtual INSTANCE* Portal(int i) const = 0;
+    // Players 0..3; null outside.
+    virtual PLAYER* Player(int i) = 0;
+    virtual int CurrentPlayer() const = 0;
+    virtual float NearDistance() const = 0; // of the game's first view
+
+    virtual void SetState(int state) = 0;
+    // A game sample; the channel, -1 when none was free.
+    virtual int PlaySound(int sample, float volume, bool loop) = 0;
+    virtual void StopChannel(int channel) = 0;
+    // The pause menu's retry question after a lost last ball.
+    virtual void OpenRetry() = 0;
+};
