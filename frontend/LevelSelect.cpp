@@ -31,12 +31,6 @@ constexpr int CHOSEN_LEVEL_BOX_SPRITE = 11;
 constexpr int PIP_FILLED_SPRITE = 31;
 constexpr int PIP_EMPTY_SPRITE = 32;
 
-void StepArrow(MENU_ARROW& arrow, float dt)
-{
-    arrow.flash -= dt;
-    if (arrow.flash < 0.0f) arrow.flash = 0.0f;
-}
-
 void PlaceArrow(MENU_ARROW& arrow, float x, float y, float alpha)
 {
     VECTOR2 at = Layout(x, y);
@@ -84,18 +78,8 @@ void MENU_LEVEL_SELECT::Update(bool isActive, float dt)
         if (MenuController.GetFadeAlpha() > 0.0f) MenuBackground = 1;
         return;
     }
-    for (MENU_ARROW* arrow : {&upArrow, &downArrow, &leftArrow, &rightArrow}) StepArrow(*arrow, dt);
-    if (GameInput.Pressed(GAME_ACTION_UP)) {
-        MenuController.PlaySound(MENU_SOUND_TOGGLE);
-        upArrow.Flash();
-        --row;
-    }
-    if (GameInput.Pressed(GAME_ACTION_DOWN)) {
-        MenuController.PlaySound(MENU_SOUND_TOGGLE);
-        downArrow.Flash();
-        ++row;
-    }
-    row = (row % LEVEL_ROWS + LEVEL_ROWS) % LEVEL_ROWS;
+    for (MENU_ARROW* arrow : {&upArrow, &downArrow, &leftArrow, &rightArrow}) CountDownFlash(*arrow, dt);
+    StepWheel(row, LEVEL_ROWS, upArrow, downArrow);
     if (row != LEVEL_ROW_RECORDS) {
         int32_t& value = row == LEVEL_ROW_THEME ? theme : level;
         const int32_t limit = row == LEVEL_ROW_THEME ? LAST_THEME : LAST_LEVEL;

@@ -42,12 +42,6 @@ int ProfileIndex()
     return index >= 0 && index < SAVE_PROFILES ? index : 0;
 }
 
-void StepArrow(MENU_ARROW& arrow, float dt)
-{
-    arrow.flash -= dt;
-    if (arrow.flash < 0.0f) arrow.flash = 0.0f;
-}
-
 } // namespace
 
 MENU_MAIN::MENU_MAIN()
@@ -70,21 +64,9 @@ void MENU_MAIN::Update(bool isActive, float dt)
         return;
     }
     idleTime += dt;
-    StepArrow(upArrow, dt);
-    StepArrow(downArrow, dt);
-    if (GameInput.Pressed(GAME_ACTION_UP)) {
-        MenuController.PlaySound(MENU_SOUND_TOGGLE);
-        upArrow.Flash();
-        --selection;
-        idleTime = 0.0f;
-    }
-    if (GameInput.Pressed(GAME_ACTION_DOWN)) {
-        MenuController.PlaySound(MENU_SOUND_TOGGLE);
-        downArrow.Flash();
-        ++selection;
-        idleTime = 0.0f;
-    }
-    if (itemCount > 0) selection = WheelItemAt(selection, itemCount, 1);
+    CountDownFlash(upArrow, dt);
+    CountDownFlash(downArrow, dt);
+    if (StepWheel(selection, itemCount, upArrow, downArrow)) idleTime = 0.0f;
     if (GameInput.Pressed(GAME_ACTION_ACCEPT)) {
         MenuController.PlaySound(MENU_SOUND_ACCEPT);
         if (itemCount > 0) Choose(items[selection]);

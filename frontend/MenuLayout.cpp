@@ -1,6 +1,7 @@
 #include "frontend/MenuLayout.h"
 
 #include "core/Rectangle.h"
+#include "game/input/GameInput.h"
 #include "game/ui/MenuController.h"
 #include "game/ui/UserInterface.h"
 #include "render/Texture.h"
@@ -124,6 +125,26 @@ void DrawWheel(const MENU_WHEEL& wheel, float alpha)
             arrow->Draw();
         }
     }
+}
+
+bool StepWheel(int32_t& selection, int count, MENU_ARROW& upArrow, MENU_ARROW& downArrow)
+{
+    bool moved = false;
+    for (int direction : {-1, +1}) {
+        if (!GameInput.Pressed(direction < 0 ? GAME_ACTION_UP : GAME_ACTION_DOWN)) continue;
+        MenuController.PlaySound(MENU_SOUND_TOGGLE);
+        (direction < 0 ? upArrow : downArrow).Flash();
+        selection += direction;
+        moved = true;
+    }
+    if (count > 0) selection = WheelItemAt(selection, count, 1);
+    return moved;
+}
+
+void CountDownFlash(MENU_ARROW& arrow, float dt)
+{
+    arrow.flash -= dt;
+    if (arrow.flash < 0.0f) arrow.flash = 0.0f;
 }
 
 void FormatRecordTime(char* out, int size, float seconds)

@@ -6,6 +6,8 @@
 #include "core/Vector.h"
 #include "game/ui/MenuArrow.h"
 
+#include <cstdint>
+
 constexpr float LAYOUT_WIDTH = 640.0f;
 constexpr float LAYOUT_HEIGHT = 480.0f;
 
@@ -37,8 +39,15 @@ struct MENU_WHEEL {
     MENU_ARROW* downArrow = nullptr;
 };
 // The list position row shows: (selection + count - 1 + row) mod count.
+// (With row 1 it is the selection itself brought into 0..count-1.)
 int WheelItemAt(int selection, int count, int row);
 void DrawWheel(const MENU_WHEEL& wheel, float alpha);
+// Up and down on a wheel: each press plays the toggle sound, flashes its
+// arrow and moves the selection, which then wraps into 0..count-1. True
+// when either was pressed.
+bool StepWheel(int32_t& selection, int count, MENU_ARROW& upArrow, MENU_ARROW& downArrow);
+// A flash counts down to 0.
+void CountDownFlash(MENU_ARROW& arrow, float dt);
 
 // A time in seconds as minutes'seconds"hundredths, or -'--"-- when it is
 // no record (the largest float) or cannot be shown.
