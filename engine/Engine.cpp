@@ -14,6 +14,7 @@
 #include "render/Material.h"
 #include "render/Primitive.h"
 #include "render/VideoCard.h"
+#include "render/effects/Stream.h"
 #include "render/scene/InstanceShadow.h"
 
 #include <algorithm>
@@ -128,6 +129,7 @@ void GraphicsInit()
 void GraphicsShutdown()
 {
     ShutdownControllers();
+    StreamManager.Shutdown(); // before anything its thread could touch goes
     FreeMaterials();
     FreeEntities();
     PrimBuffer.Free();
@@ -145,5 +147,6 @@ void EngineShutdown()
     DeleteAndClear(ConfigSys);
     DeleteAndClear(ConfigPhysics); // writes the section back
     MemoryTracker.Shutdown();
+    StreamManager.Shutdown();
     platform::CoUninitialize();
 }

@@ -3,6 +3,7 @@
 #include "core/Random.h"
 #include "render/Entity.h"
 #include "render/Instance.h"
+#include "render/effects/Emitter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -217,7 +218,7 @@ void ReadPRS(const TRANSFORM& t, VECTOR& position, VECTOR& rotation, VECTOR& sca
 
 } // namespace
 
-bool ApplyAnimation(int entity, float x, TRANSFORM& t, int& cursor)
+bool ApplyAnimation(int entity, float x, TRANSFORM& t, int& cursor, PRS* node)
 {
     ENTITY* e = AnimationEntity(entity);
     if (!e || e->trackCount <= 0 || !e->tracks) return false;
@@ -242,6 +243,10 @@ bool ApplyAnimation(int entity, float x, TRANSFORM& t, int& cursor)
         if (track.keyCount <= 0) continue;
         // Channels 10 and 11 drive emitter parameters and never count as a
         // change; a matrix track among others is ignored.
+        if (track.channel == CHANNEL_EMITTER_FLOAT || track.channel == CHANNEL_SPAWN_RATE) {
+            if (node) ApplyEmitterChannel(node, track.channel, track.Evaluate(x, cursor));
+            continue;
+        }
         if (track.channel < 0 || track.channel >= CHANNEL_MATRIX) continue;
         float v = track.Evaluate(x, cursor);
         if (*channels[track.channel] == v) continue;
@@ -284,12 +289,12 @@ void PRS::Evaluate(float x, float blend, float y, int& cursor)
     ENTITY* current = AnimationEntity(currentAnimation);
     ENTITY* target = AnimationEntity(targetAnimation);
     if (f == 0 || !target) {
-        if (ApplyAnimation(currentAnimation, x, transform, cursor)) flags |= PRS_DIRTY;
+        if (ApplyAnimation(currentAnimation, x, transform, cursor, this)) flags |= PRS_DIRTY;
         return;
     }
     if (f >= 1 || !current) {
         transform.Copy(target->transform);
-        if (ApplyAnimation(targetAnimation, y, transform, cursor)) flags |= PRS_DIRTY;
+        if (ApplyAnimation(targetAnimation, y, transform, cursor, this)) flags |= PRS_DIRTY;
         return;
     }
 
@@ -330,7 +335,7 @@ void PRS::Advance(float seconds, int& cursor, bool force)
     }
     if (hidden) return;
     Evaluate(time, 0, 0, cursor);
-    // Emitter nodes also advance their particles here, once emitters exist.
+    if (EMITTER_INST* emitter = dynamic_cast<EMITTER_INST*>(this)) emitter->Update(seconds, worldMatrix);
 }
 
 float LongestAnimation(const PRS& node)

@@ -30,6 +30,8 @@ enum : int32_t {
     CHANNEL_SPAWN_RATE = 11,     // an emitter node's spawn interval is 1 / value
 };
 
+class PRS;
+
 struct KEYFRAME_SCALAR {
     float value;
     int32_t kind;
@@ -87,4 +89,4 @@ private:
 // position, rotation or scale channel (or the matrix) changed. A matrix
 // track on a position/rotation/scale transform is fatal "Unable to
 // SetMatrix".
-bool ApplyAnimation(int entity, float time, TRANSFORM& t, int& cursor);
+bool ApplyAnimation(int entity, float time, TRANSFORM& t, int& cursor, PRS* node = nullptr);

@@ -7,6 +7,7 @@
 #include "render/VBuffer.h"
 #include "render/VideoCard.h"
 #include "render/View.h"
+#include "render/effects/Stream.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -395,6 +396,17 @@ void MATERIAL::Apply(int vertexBuffer)
     D3D_CHECK(".\\material", card->device->SetMaterial(&m->material));
 
     m->ApplyStages(card, view);
+}
+
+void MATERIAL::RequestTextures() const
+{
+    for (int k = 0; k < stages.count; ++k) {
+        const TEXTURE_STAGE* stage = stages[k];
+        int slot = stage->texture;
+        if (stage->word & STAGE_ENVIRONMENT_MAP) slot = EnvironmentMapTexture;
+        else if (stage->word & STAGE_SPECULAR_MAP) slot = SpecularMapTexture;
+        StreamManager.RequestTexture(slot);
+    }
 }
 
 void MATERIAL::ApplyStages(VIDEO_CARD* card, VIEW* view)

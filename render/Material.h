@@ -102,6 +102,9 @@ public:
     // vertexBuffer is a slot of the card's VBufferArray or -1.
     void Apply(int vertexBuffer);
     bool IsTransparent() const;
+    // Asks the streaming manager for the texture of every stage: the
+    // environment map, the specular map or the stage's own slot.
+    void RequestTextures() const;
 
     char name[MATERIAL_NAME_SIZE] = "NO NAME";
     ARRAY<TEXTURE_STAGE*> stages;

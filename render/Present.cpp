@@ -8,6 +8,7 @@
 #include "render/D3DFail.h"
 #include "render/Primitive.h"
 #include "render/VideoCard.h"
+#include "render/effects/Stream.h"
 
 float LastPresentTime = 0.0f;
 int64_t LostDeviceStart = 0;
@@ -25,6 +26,7 @@ float PeriodsSinceLastPresent(const VIDEO_CARD& card)
 void VIDEO_CARD::Present()
 {
     if (!AppWindow || !AppWindow->window) return;
+    if (this == VideoCards[0]) StreamManager.FrameStep();
     do {
         PumpMessages();
         if (lost) {

@@ -22,9 +22,12 @@ xvfb-run -a -s "-screen 0 1280x1024x24" \
 
 echo "== thread tests (ThreadSanitizer)"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRIX_TSAN=ON -DKESTRIX_BENCH=OFF
-cmake --build build/tsan -j "$jobs" --target tests_core
+cmake --build build/tsan -j "$jobs" --target tests_core tests_audio tests_render
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L core \
   -R '(Mutex|Semaphore|Thread|Timer)'
+# The audio-stream thread and the model-streaming thread.
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L '^(audio|render)$' \
+  -R '^(StreamedSampleTest|StreamTest)\.'
 
 seconds=${FUZZ_SECONDS:-30}
 if [ "$seconds" != 0 ] && ls tests/fuzz/*.cpp >/dev/null 2>&1; then

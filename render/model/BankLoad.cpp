@@ -2,6 +2,7 @@
 #include "core/FileSystem.h"
 #include "core/Memory.h"
 #include "core/PackFile.h"
+#include "render/effects/Stream.h"
 #include "render/model/EntityBank.h"
 
 #include <climits>
@@ -66,6 +67,7 @@ void ENTITY_BANK::Load(const char* name, bool stream)
     } close{from};
     ReadBlocks(from, from->size);
     if (!Validate()) Corrupt();
+    if (streaming) StreamManager.AddBank(this);
 }
 
 void ENTITY_BANK::ReadBlocks(FILE_HANDLE* from, int fileSize)

@@ -9,6 +9,9 @@
 #include "render/Texture.h"
 #include "render/VBuffer.h"
 #include "render/VideoCard.h"
+#include "render/effects/Emitter.h"
+#include "render/effects/HeightMap.h"
+#include "render/effects/Stream.h"
 #include "render/model/Object.h"
 #include "render/model/SpatialTree.h"
 
@@ -62,6 +65,7 @@ void ENTITY_BANK::FreeFileData()
 
 void ENTITY_BANK::Free()
 {
+    StreamManager.RemoveBank(this);
     DeleteSlots(EntityArray, firstEntity, entityCount);
     DeleteSlots(MaterialArray, firstMaterial, materialCount);
     for (VIDEO_CARD* card : VideoCards) {
@@ -176,6 +180,8 @@ void ENTITY_BANK::BuildEntities()
         case ENTITY_BONE: entity = new BONE(main, record); break;
         case ENTITY_CAMERA: entity = new CAMERA(&main, record); break;
         case ENTITY_LIGHT: entity = new LIGHT(&main, record); break;
+        case ENTITY_EMITTER: entity = new EMITTER(&main, record, firstMaterial, materialCount); break;
+        case ENTITY_HEIGHTMAP: entity = new HEIGHTMAP(&main, record, firstMaterial, materialCount); break;
         default:
             // Height maps and emitters: the common entity part.
             entity = new ENTITY(&main, record);

@@ -143,6 +143,12 @@ MATERIAL* OBJECT::MaterialOf(const SUB_MESH& subMesh) const
     return slot >= 0 && slot < MaterialArray.count ? MaterialArray[slot] : nullptr;
 }
 
+void OBJECT::Reset()
+{
+    for (int i = 0; i < subMeshCount; ++i)
+        if (const MATERIAL* m = MaterialOf(subMeshes[i])) m->RequestTextures();
+}
+
 void OBJECT::Render(INSTANCE* instance, int node)
 {
     VIDEO_CARD* card = GetCurrentViewCard();

@@ -46,6 +46,9 @@ public:
     // The base release, then every card's buffer in the object's slot and
     // the sub-meshes.
     void Release() override;
+    // Asks the streaming manager for the textures of every sub-mesh's
+    // material; it runs whenever the mesh is requested.
+    void Reset() override;
     // True when the first card's buffer holds vertices.
     bool IsLoaded() override;
     // Empties the first card's buffer (the buffer object stays).

@@ -5,6 +5,7 @@
 #include "render/Entity.h"
 #include "render/Instance.h"
 #include "render/View.h"
+#include "render/effects/Stream.h"
 #include "render/model/EntityBank.h"
 
 #include <algorithm>
@@ -210,7 +211,9 @@ void SCENE::Render()
             for (int z = range.low[2]; z <= range.high[2]; ++z) {
                 for (int x = range.low[0]; x <= range.high[0]; ++x) {
                     int v = bank->grid[SceneCellIndex(x, y, z, nx, nz)];
-                    if (v < cellInstances.count && cellInstances[v]) cellInstances[v]->Draw();
+                    if (v >= cellInstances.count || !cellInstances[v]) continue;
+                    StreamManager.RequestInstance(cellInstances[v]);
+                    cellInstances[v]->Draw();
                 }
             }
         }

@@ -8,6 +8,7 @@
 #include "game/settings/LevelConfig.h"
 #include "game/settings/SpecialConfig.h"
 #include "render/Entity.h"
+#include "render/effects/EffectBank.h"
 #include "render/model/EntityBank.h"
 #include "render/sprites/Font.h"
 #include "render/sprites/Language.h"
@@ -16,12 +17,6 @@
 #include "render/BankTestSupport.h"
 
 #include <gtest/gtest.h>
-
-// The effect banks load through their loader once it is part of the build.
-#if __has_include("render/effects/EffectBank.h")
-#include "render/effects/EffectBank.h"
-#define KESTRIX_HAS_EFFECT_BANKS 1
-#endif
 
 
 #include <algorithm>
@@ -38,7 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path DataTree = fs::path(KESTRIX_BINARY_DIR) / "data";
+const fs::path DataTree = fs::path(KESTRIX_CONTENT_DIR);
 
 // The tree's name of a file the way the game spells it ("Menus\\Font15.spr").
 std::string GameName(const fs::path& file)
@@ -139,7 +134,6 @@ std::string CheckLanguage(const STRING_TABLE& table)
 
 std::string LoadEffectBank(const fs::path& file, const std::string& name)
 {
-#ifdef KESTRIX_HAS_EFFECT_BANKS
     (void)file;
     EFFECT_BANK bank;
     bank.Load(name.c_str());
@@ -147,15 +141,6 @@ std::string LoadEffectBank(const fs::path& file, const std::string& name)
     bank.FreeData();
     int emitters = bank.emitterCount;
     bank.DeleteEmitters();
-#else
-    // Until the loader exists: the header's emitter count.
-    (void)name;
-    std::ifstream in(file, std::ios::binary);
-    char header[24] = {};
-    in.read(header, sizeof header);
-    int32_t emitters = 0;
-    std::memcpy(&emitters, header + 20, 4);
-#endif
     return emitters >= 1 ? "" : "an effect without emitters";
 }
 

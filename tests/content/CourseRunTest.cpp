@@ -13,7 +13,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,7 +34,7 @@ protected:
     {
         BANK_TEST::SetUp();
         FileSystem.ClearPaths();
-        FileSystem.Path((std::filesystem::path(KESTRIX_BINARY_DIR) / "data").c_str());
+        FileSystem.Path(KESTRIX_CONTENT_DIR);
         dInitODE2(0);
     }
     void TearDown() override

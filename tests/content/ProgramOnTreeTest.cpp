@@ -46,7 +46,7 @@ protected:
     void SetUp() override
     {
         program = fs::path(KESTRIX_BINARY_DIR) / "kestrix";
-        tree = fs::path(KESTRIX_BINARY_DIR) / "data";
+        tree = fs::path(KESTRIX_CONTENT_DIR);
         if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
         if (!fs::exists(program)) SKIP_OR_FAIL("the program is not built");
         if (Shell("command -v xdotool").empty()) SKIP_OR_FAIL("no xdotool");

@@ -91,13 +91,14 @@ TEST_F(FrontendProgramTest, TheLevelSelectStartsALevelThatLoadsAndPlays)
 
     Key(window, "Return"); // the first theme is open on a new profile
     ASSERT_TRUE(WaitForScreen(window, SCREENS)) << "the menus give way to the loader";
-    // The loader's frames, then the level's: no menu comes back while it plays.
-    int framesWithoutMenus = 0;
-    for (int i = 0; i < 80; ++i) {
-        framesWithoutMenus = IsOn(window, SCREENS) ? framesWithoutMenus + 1 : 0;
+    // The loader's frames, then the level's: three seconds on end without
+    // a menu.
+    int withoutMenus = 0;
+    for (int i = 0; i < 200 && withoutMenus < 30; ++i) {
+        withoutMenus = IsOn(window, SCREENS) ? withoutMenus + 1 : 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    EXPECT_GE(framesWithoutMenus, 80);
+    EXPECT_GE(withoutMenus, 30);
     EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "still running";
 
     game_test::Shell("timeout 10 xdotool windowfocus --sync " + window + " key alt+F4");

@@ -80,7 +80,7 @@ protected:
     {
         Window id = Window(std::stoul(window));
         XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, id, &attributes)) return false;
+        if (!XGetWindowAttributes(display, id, &attributes) || attributes.map_state != IsViewable) return false;
         int left = int(x0 * attributes.width / 640), right = int(x1 * attributes.width / 640);
         int top = int(y0 * attributes.height / 480), bottom = int(y1 * attributes.height / 480);
         XImage* image = XGetImage(display, id, left, top, unsigned(right - left), unsigned(bottom - top), AllPlanes,

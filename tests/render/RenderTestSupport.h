@@ -5,10 +5,13 @@
 #include "core/Config.h"
 #include "fixtures/TextureRecords.h"
 #include "platform/GraphicsNull.h"
+#include "render/Primitive.h"
 #include "render/Texture.h"
+#include "render/VShader.h"
 #include "render/VideoCard.h"
 #include "render/View.h"
 #include "tests/core/FatalText.h"
+#include "tests/platform/GraphicsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +183,50 @@ public:
 
     const std::filesystem::path root;
     std::string iniPath; // the settings file the sections use
+};
+
+// Card 0 on the OpenGL device (a display is needed): an off-screen side ×
+// side back buffer with depth and stencil, its caps and render state read,
+// the screen texture in slot 0, 32-bit source textures kept 32-bit, the
+// default shader and the primitive blocks. Removes all of it at the end.
+class GL_CARD {
+public:
+    explicit GL_CARD(UINT side)
+    {
+        Direct3D = Direct3DCreate8(D3D_SDK_VERSION);
+        if (!Direct3D) return;
+        card = new VIDEO_CARD(0);
+        VideoCards[0] = card;
+        D3DPRESENT_PARAMETERS p = graphics_test::OffscreenParameters(side);
+        EXPECT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_MIXED_VERTEXPROCESSING, &p,
+                                         &card->device), D3D_OK);
+        card->presentParameters = p;
+        card->hasDepthBuffer = card->hasStencil = true;
+        card->ReadDeviceCaps(card->device);
+        card->ReadRenderState();
+        card->TextureArray[0] = new TEXTURE_SCREEN;
+        card->TextureArray[0]->Create(nullptr, card, false);
+        card->GetAdapterModes();
+        card->modeIndex = 0;
+        card->modes[0].textureMap[SOURCE_8888] = CLASS_8888;
+        card->SetShader(0, new VSHADER_DEFAULT(card));
+        PrimBuffer.Init();
+    }
+    ~GL_CARD()
+    {
+        PrimBuffer.Free();
+        CurrentView = nullptr;
+        delete card;
+        VideoCards[0] = nullptr;
+        if (Direct3D) Direct3D->Release();
+        Direct3D = nullptr;
+    }
+    GL_CARD(const GL_CARD&) = delete;
+    GL_CARD& operator=(const GL_CARD&) = delete;
+
+    uint32_t Pixel(int x, int y) const { return graphics_test::BackBufferPixel(card->device, x, y); }
+
+    VIDEO_CARD* card = nullptr;
 };
 
 } // namespace render_test

@@ -11,7 +11,7 @@ namespace {
 
 using fixtures::BANK_ENTITY;
 
-constexpr int COLLIDE_NONE = 0, COLLIDE_MESH = 1, COLLIDE_SPHERE = 2, COLLIDE_BOX = 3;
+constexpr int COLLIDE_MESH = 1, COLLIDE_SPHERE = 2, COLLIDE_BOX = 3;
 constexpr uint32_t STATIC = 0x20, NO_PUSH = 0x40, SKY = 0x10, UNLIT = 0x100;
 constexpr float BALL_RADIUS = 1.0f;
 

@@ -135,13 +135,14 @@ void WriteSkins(OUTPUT& out, RANDOM& random)
         std::vector<SPRITE_IMAGE> swatches;
         for (int n = 0; n <= 13; ++n) {
             uint32_t colour = Argb(255, 60 + (n * 53 + p * 40) % 190, 60 + (n * 97 + p * 70) % 190, 60 + (n * 31) % 190);
-            RGBA_IMAGE skin = Gradient(64, 64, colour, Mix(colour, 0xFF000000, 0.5));
+            // 62 texels: with the packing's clear border, one 64 × 64 texture.
+            RGBA_IMAGE skin = Gradient(62, 62, colour, Mix(colour, 0xFF000000, 0.5));
             AddNoise(skin, random, 0.1, 8);
-            if (p == 3) FillCircle(skin, 32, 32, 14, 0xFFFFFFE0);
-            if (p == 2) FillRect(skin, 0, 28, 64, 36, 0xFFE0E0E0);
+            if (p == 3) FillCircle(skin, 31, 31, 14, 0xFFFFFFE0);
+            if (p == 2) FillRect(skin, 0, 27, 62, 35, 0xFFE0E0E0);
             char name[64];
             std::snprintf(name, sizeof name, "Menus\\%s\\%s%02d.spr", parts[p], parts[p], n);
-            out.Put(name, Bank({Sprite(skin)}, 128));
+            out.Put(name, Bank({Sprite(skin)}, 64));
             RGBA_IMAGE swatch = RGBA_IMAGE::Filled(32, 32, 0);
             FillCircle(swatch, 16, 16, 14, colour);
             swatches.push_back(Sprite(swatch));
@@ -197,7 +198,7 @@ void WriteSpriteBanks(OUTPUT& out)
         out.Put("Game\\Flare" + std::to_string(t + 1) + ".spr",
                 Bank({Sprite(Spot(64, Mix(c.accent, 0xFFFFFFFF, 0.5), 0.3), true),
                       Sprite(Spot(32, c.accent | 0xFF000000, 0.1), true),
-                      Sprite(Spot(16, 0xFFFFFFFF, 0.6), true)}, 256));
+                      Sprite(Spot(16, 0xFFFFFFFF, 0.6), true)}, 128));
         // Two textures: levels past the second of the first theme use the
         // second slot. Themes past the career share the multiplayer map
         // (t + 1 is at most 9).

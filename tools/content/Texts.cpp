@@ -84,11 +84,17 @@ const std::map<int, const char*> English = {
     {472, "Back"}, {473, "%d pin to go"}, {474, "%d pins to go"}, {475, "Frame %d"}, {476, "Total"},
     {477, "%d points"}, {478, "Demo"},
     {480, "Level"}, {481, "Time"},
+    // The key-mapping screen's labels.
+    {482, "Left"}, {483, "Right"}, {484, "Forward"}, {485, "Backward"}, {486, "Brake"}, {487, "Boost"},
+    {488, "Action"}, {489, "Special"}, {490, "Fire"}, {491, "Camera left"}, {492, "Camera right"},
+    {493, "Camera up"}, {494, "Camera down"}, {495, "Pause"}, {496, "Back"}, {497, "Accept"},
 };
 
+// The credits roll: "*" starts a heading line; the roll ends at the line
+// beginning "**".
 const char* const Credits[] = {
-    "KESTRIX", "", "Engine", "The Kestrix developers", "", "Physics", "Open Dynamics Engine", "",
-    "Fonts", "DejaVu fonts", "", "Thanks for playing",
+    "*KESTRIX", "", "*Engine", "The Kestrix developers", "", "*Physics", "Open Dynamics Engine", "",
+    "*Fonts", "DejaVu fonts", "", "Thanks for playing",
 };
 
 struct TRANSLATION {

@@ -5,6 +5,7 @@
 // deep paths sooner from a few hundred bytes than from megabytes.
 #include "core/SaveStorage.h"
 #include "fixtures/Bytes.h"
+#include "fixtures/EffectBanks.h"
 #include "fixtures/ModelBank.h"
 #include "fixtures/PackWriter.h"
 #include "fixtures/RawDeflate.h"
@@ -207,6 +208,25 @@ void LanguageSeeds()
     Write("language_table", "empty.txf", fixtures::LanguageFile({}));
 }
 
+void EffectSeeds()
+{
+    fixtures::EFFECT_EMITTER points;
+    points.name = "Sparks";
+    points.spawnBox = {1, 1, 1};
+    points.spawnInterval = 0.02f;
+    points.velocity = {2, 2, 2};
+    points.lifetime = 0.5f;
+    points.spriteCount = 4;
+    fixtures::EFFECT_EMITTER trail = points;
+    trail.name = "Trail";
+    trail.mode = fixtures::pef::MODE_TRAILS;
+    trail.drift = {0, 3, 0};
+    trail.trailSegments = 4;
+    trail.spriteMode = fixtures::pef::SPRITE_AT_RANDOM;
+    Write("effect_bank", "two.pef", fixtures::EffectFile({"Game\\", "SparkSO.spr", {points, trail}}));
+    Write("effect_bank", "empty.pef", fixtures::EffectFile({"", "", {}}));
+}
+
 // Model banks of every entity type, whole and with stored and deflated
 // blocks, and one with a cell grid.
 void ModelBankSeeds()
@@ -243,6 +263,7 @@ int main(int argc, char** argv)
     SaveSeeds();
     SpriteBankSeeds();
     LanguageSeeds();
+    EffectSeeds();
     ModelBankSeeds();
     return 0;
 }
