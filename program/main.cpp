@@ -1,9 +1,10 @@
+#include "frontend/OtherScreens.h"
+#include "game/Game.h"
 #include "game/GameMain.h"
 #include "game/WinMain.h"
-#include "game/ui/PlaceholderMenu.h"
 
 int main(int argc, char** argv)
 {
-    StartScreens = StartPlaceholderScreens;
+    StartScreens = StartFrontendScreens;
     return WinMain(argc, argv);
 }

@@ -1,0 +1,173 @@
+#include "frontend/LevelSelect.h"
+
+#include "core/Maths.h"
+#include "frontend/ArcadeMenu.h"
+#include "frontend/OtherScreens.h"
+#include "game/Game.h"
+#include "frontend/MenuLayout.h"
+#include "game/input/GameInput.h"
+#include "game/save/SaveData.h"
+#include "game/ui/GameFont.h"
+#include "game/ui/MenuController.h"
+#include "game/ui/UserInterface.h"
+#include "render/sprites/Language.h"
+
+#include <cstdio>
+#include <initializer_list>
+
+namespace {
+
+constexpr int ROW_TEXTS[LEVEL_ROWS] = {74, 75, 80}; // theme, level, records
+constexpr int HEADING_TEXT = 58;
+constexpr int LOCKED_TEXT = 120;
+constexpr int DIFFICULTY_TEXT = 62;
+constexpr int THEME_NAME_TEXT = 64;
+constexpr int GAME_TYPE_TEXT = 19;
+constexpr int FOOTER_BACK_TEXT = 72;
+constexpr int FOOTER_PLAY_TEXT = 73;
+constexpr int THEME_PICTURE_SPRITE = 13;
+constexpr int LEVEL_BOX_SPRITE = 10;
+constexpr int CHOSEN_LEVEL_BOX_SPRITE = 11;
+constexpr int PIP_FILLED_SPRITE = 31;
+constexpr int PIP_EMPTY_SPRITE = 32;
+
+void PlaceArrow(MENU_ARROW& arrow, float x, float y, float alpha)
+{
+    VECTOR2 at = Layout(x, y);
+    arrow.x = at.x;
+    arrow.y = at.y;
+    arrow.colour = FadedWhite(alpha).argb;
+    arrow.Draw();
+}
+
+bool GermanTable() { return StringTable.current == 2; }
+
+} // namespace
+
+void MENU_LEVEL_SELECT::Activate()
+{
+    row = LEVEL_ROW_THEME;
+    Game.tournament = false;
+    // A bowling lane or another special theme (or anything a stale choice
+    // left outside the table) starts from the first level.
+    const bool inTable = Game.theme >= 0 && Game.theme <= LAST_THEME && Game.level >= 0 &&
+                         Game.level <= LAST_LEVEL;
+    theme = inTable ? Game.theme : 0;
+    level = inTable ? Game.level : 0;
+    upArrow.angle = 0.0f;
+    downArrow.angle = PI;
+    leftArrow.angle = 4.712389f;
+    rightArrow.angle = PI / 2.0f;
+}
+
+void MENU_LEVEL_SELECT::Step(int32_t& value, int32_t limit, int direction)
+{
+    const bool refused = direction < 0 ? value <= 0 : value >= limit;
+    if (refused) {
+        MenuController.PlaySound(MENU_SOUND_BACK);
+        return;
+    }
+    MenuController.PlaySound(MENU_SOUND_TOGGLE);
+    (direction < 0 ? leftArrow : rightArrow).Flash();
+    value += direction;
+}
+
+void MENU_LEVEL_SELECT::Update(bool isActive, float dt)
+{
+    if (!isActive) {
+        if (MenuController.GetFadeAlpha() > 0.0f) MenuBackground = 1;
+        return;
+    }
+    for (MENU_ARROW* arrow : {&upArrow, &downArrow, &leftArrow, &rightArrow}) CountDownFlash(*arrow, dt);
+    StepWheel(row, LEVEL_ROWS, upArrow, downArrow);
+    if (row != LEVEL_ROW_RECORDS) {
+        int32_t& value = row == LEVEL_ROW_THEME ? theme : level;
+        const int32_t limit = row == LEVEL_ROW_THEME ? LAST_THEME : LAST_LEVEL;
+        if (GameInput.Pressed(GAME_ACTION_LEFT)) Step(value, limit, -1);
+        if (GameInput.Pressed(GAME_ACTION_RIGHT)) Step(value, limit, +1);
+    }
+
+    if (GameInput.Pressed(GAME_ACTION_ACCEPT)) {
+        if (row == LEVEL_ROW_RECORDS) {
+            OpenScreen(SCREEN_RECORDS, FADE_BACKGROUND, Game.type, theme, level);
+            MenuController.PlaySound(MENU_SOUND_ACCEPT);
+        } else if (!SaveData.IsFirstRowUnlocked(theme)) {
+            MenuController.PlaySound(MENU_SOUND_BACK);
+        } else {
+            Game.theme = theme;
+            Game.level = level;
+            Game.currentPlayer = 0;
+            OpenScreen(SCREEN_GAME_LOADER, FADE_BLACK, true);
+            MenuController.PlaySound(MENU_SOUND_ACCEPT);
+        }
+    } else if (GameInput.Pressed(GAME_ACTION_BACK)) {
+        MenuController.PlaySound(MENU_SOUND_BACK);
+        MenuController.Back(FADE_BACKGROUND);
+    }
+}
+
+void MENU_LEVEL_SELECT::Draw()
+{
+    const float a = MenuController.GetFadeAlpha();
+    const COLOUR_ARGB faded = FadedWhite(a);
+    const bool open = SaveData.IsFirstRowUnlocked(theme);
+    char text[16];
+
+    PrintTextId(FONT_60, 7.0f, 46.0f, HEADING_TEXT, 14, 0, faded);
+
+    DrawMenuSprite(THEME_PICTURE_SPRITE + theme, 414.0f, 66.0f, 15, faded);
+    if (!open) PrintTextId(FONT_15, 514.0f, 176.0f, LOCKED_TEXT, 14, FONT_ALIGN_CENTRE, faded);
+    DrawMenuSprite(CHOSEN_LEVEL_BOX_SPRITE, 587.0f, 136.0f, 15, faded);
+    std::snprintf(text, sizeof text, "%d", (level + 1) % 10);
+    PrintText(FONT_30B, 587.0f, 136.0f, text, 14, FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE, faded);
+
+    MENU_WHEEL wheel;
+    wheel.x0 = GermanTable() ? 417.0f : 427.0f;
+    wheel.y0 = 195.0f;
+    wheel.barWiden = GermanTable() ? 1.1f : 1.0f;
+    wheel.count = LEVEL_ROWS;
+    wheel.selection = row;
+    wheel.textIds = ROW_TEXTS;
+    wheel.upArrow = &upArrow;
+    wheel.downArrow = &downArrow;
+    DrawWheel(wheel, a);
+
+    // The theme box and the level boxes.
+    DrawMenuSprite(THEME_PICTURE_SPRITE + theme, 153.0f, 228.0f, 15, faded);
+    const VECTOR2 nameFrom = Layout(153.0f, 332.0f), nameTo = Layout(353.0f, 346.0f);
+    USER_INTERFACE::FillRect(nameFrom.x, nameFrom.y, nameTo.x, nameTo.y, 15, faded);
+    PrintTextId(FONT_15B, 253.0f, 339.0f, THEME_NAME_TEXT + theme, 14, FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE, faded);
+    PlaceArrow(leftArrow, 133.0f, 278.0f, a);
+    PlaceArrow(rightArrow, 373.0f, 278.0f, a);
+    for (int l = 0; l <= LAST_LEVEL; ++l) {
+        const float x = 190.0f + 62.0f * float(l % 3), y = 86.0f + 46.0f * float(l / 3);
+        const bool chosen = l == level;
+        DrawMenuSprite(chosen ? CHOSEN_LEVEL_BOX_SPRITE : LEVEL_BOX_SPRITE, x, y, 15, faded);
+        std::snprintf(text, sizeof text, "%d", (l + 1) % 10);
+        PrintText(chosen ? FONT_30 : FONT_30B, x + 22.0f, y + 20.0f, text, 14, FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE,
+                  faded);
+    }
+    PlaceArrow(leftArrow, 32.0f, 136.0f, a);
+    PlaceArrow(rightArrow, 360.0f, 136.0f, a);
+
+    PrintTextId(FONT_15, 277.0f, 258.0f, DIFFICULTY_TEXT, 15, FONT_ALIGN_CENTRE, faded);
+    const int filled = DifficultyOf(theme, level);
+    for (int i = 0; i < DIFFICULTY_PIPS; ++i)
+        DrawMenuSprite(i < filled ? PIP_FILLED_SPRITE : PIP_EMPTY_SPRITE, 220.0f + 20.0f * float(i), 230.0f, 15,
+                       faded);
+
+    DrawHighlightBar(180.0f, a);
+    PrintTextId(FONT_30, 386.0f, 179.0f, ROW_TEXTS[row], 14, FONT_ALIGN_RIGHT, faded);
+
+    DrawFooterStrip(a);
+    PrintTextId(FONT_15, 50.0f, 439.0f, GAME_TYPE_TEXT + Game.type, 14, FONT_ALIGN_MIDDLE, OpaqueWhite());
+    if (open) {
+        PrintTextId(FONT_15, 480.0f, 439.0f, FOOTER_BACK_TEXT, 14, FONT_ALIGN_RIGHT | FONT_ALIGN_MIDDLE,
+                    OpaqueWhite());
+        PrintTextId(FONT_15, 600.0f, 439.0f, FOOTER_PLAY_TEXT, 14, FONT_ALIGN_RIGHT | FONT_ALIGN_MIDDLE,
+                    OpaqueWhite());
+    } else {
+        PrintTextId(FONT_15, 600.0f, 439.0f, FOOTER_BACK_TEXT, 14, FONT_ALIGN_RIGHT | FONT_ALIGN_MIDDLE,
+                    OpaqueWhite());
+    }
+}

@@ -1,0 +1,108 @@
+// The built program in the generated data tree under the test's X server,
+// driven by real key presses: from the title through the main menu to the
+// level select and the arcade and back, then out through the main menu's
+// quit item with status 0 and the settings written; and from the level
+// select into a level, which loads and plays until the window is closed.
+// Each screen is told by a mark of its own where the others show nothing.
+#include "game/ProgramDriver.h"
+
+#include <string>
+
+namespace {
+
+using game_test::ProgramDriverTest;
+
+enum { TITLE, MAIN_MENU, LEVEL_SELECT, ARCADE, SCREENS };
+
+// Regions (640 × 480 layout) that show white text or frames on one screen
+// only: the title's footnote, the profile card's letter, the level
+// select's heading (the arcade has one there too) and the band behind the
+// arcade's theme name.
+constexpr float MARKS[SCREENS][4] = {
+    {270, 434, 420, 446}, {62, 412, 104, 428}, {10, 60, 100, 100}, {566, 188, 610, 196}};
+
+class FrontendProgramTest : public ProgramDriverTest {
+protected:
+    void SetUp() override
+    {
+        ProgramDriverTest::SetUp();
+        install = std::filesystem::path(KESTRIX_BINARY_DIR) / "data";
+        if (!std::filesystem::exists(install / "Menus" / "Menus.spr")) SKIP_OR_FAIL("no generated data tree");
+    }
+
+    void Shown(const std::string& w, bool (&shown)[SCREENS])
+    {
+        for (int s = 0; s < SCREENS; ++s) shown[s] = ShowsWhiteIn(w, MARKS[s][0], MARKS[s][1], MARKS[s][2], MARKS[s][3]);
+        shown[LEVEL_SELECT] = shown[LEVEL_SELECT] && !shown[ARCADE];
+    }
+    // Only the one screen's mark is on show (SCREENS: none of them).
+    bool IsOn(const std::string& w, int screen)
+    {
+        bool shown[SCREENS];
+        Shown(w, shown);
+        for (int s = 0; s < SCREENS; ++s)
+            if (shown[s] != (s == screen)) return false;
+        return true;
+    }
+    bool WaitForScreen(const std::string& w, int screen)
+    {
+        return WaitUntil([&] { return IsOn(w, screen); });
+    }
+    // The first start shows the publisher's splash and the menu loader
+    // before the title.
+    bool WaitForTitle(const std::string& w)
+    {
+        return WaitUntil([&] { return IsOn(w, TITLE); }, 40);
+    }
+};
+
+TEST_F(FrontendProgramTest, TitleMainMenuLevelSelectArcadeAndQuitThroughTheMenu)
+{
+    pid_t pid = Start();
+    std::string window = WindowOf(pid);
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(WaitForTitle(window)) << "the title screen once the menus have loaded";
+
+    Key(window, "Return");
+    ASSERT_TRUE(WaitForScreen(window, MAIN_MENU)) << "accept on the title";
+    Key(window, "Down Down Return"); // the third item
+    ASSERT_TRUE(WaitForScreen(window, LEVEL_SELECT)) << "the level select item";
+    Key(window, "Escape");
+    ASSERT_TRUE(WaitForScreen(window, MAIN_MENU)) << "back from the level select";
+    Key(window, "Up Up Return"); // the first item
+    ASSERT_TRUE(WaitForScreen(window, ARCADE)) << "the arcade item";
+    Key(window, "Escape");
+    ASSERT_TRUE(WaitForScreen(window, MAIN_MENU)) << "back from the arcade";
+    Key(window, "Up Return"); // up from the first item to the last
+    EXPECT_EQ(WaitFor(pid, 30), 0) << "the quit item ends the program";
+    EXPECT_NE(Settings().find("[Physics]"), std::string::npos) << "the settings written back";
+}
+
+TEST_F(FrontendProgramTest, TheLevelSelectStartsALevelThatLoadsAndPlays)
+{
+    pid_t pid = Start();
+    std::string window = WindowOf(pid);
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(WaitForTitle(window));
+    Key(window, "Return");
+    ASSERT_TRUE(WaitForScreen(window, MAIN_MENU));
+    Key(window, "Down Down Return");
+    ASSERT_TRUE(WaitForScreen(window, LEVEL_SELECT));
+
+    Key(window, "Return"); // the first theme is open on a new profile
+    ASSERT_TRUE(WaitForScreen(window, SCREENS)) << "the menus give way to the loader";
+    // The loader's frames, then the level's: three seconds on end without
+    // a menu.
+    int withoutMenus = 0;
+    for (int i = 0; i < 200 && withoutMenus < 30; ++i) {
+        withoutMenus = IsOn(window, SCREENS) ? withoutMenus + 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_GE(withoutMenus, 30);
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "still running";
+
+    game_test::Shell("timeout 10 xdotool windowfocus --sync " + window + " key alt+F4");
+    EXPECT_EQ(WaitFor(pid, 30), 0);
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+#pragma once
+// Runs the built program under the test's X server from an installation of
+// the test's own (its per-user and runtime folders beside it), finds its
+// window, sends it real key presses with xdotool and reads its pixels back.
+#include "GameTestSupport.h"
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+// After the test headers: the X headers define names (None) that they use.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef None
+
+namespace game_test {
+
+inline std::string Shell(const std::string& command)
+{
+    std::string out;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+class ProgramDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        program = fs::path(KESTRIX_BINARY_DIR) / "kestrix";
+        if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
+        if (!fs::exists(program)) SKIP_OR_FAIL("the program is not built");
+        if (Shell("command -v xdotool").empty()) SKIP_OR_FAIL("no xdotool");
+        files = std::make_unique<INSTALLATION>("program");
+        root = files->root;
+        install = files->install();
+        fs::remove(root / "install" / "KESTRIX.INI");
+        fs::copy_file(fs::path(KESTRIX_SOURCE_DIR) / "KESTRIX.INI", root / "install" / "KESTRIX.INI");
+        // The X libraries keep a buffer of their own for the life of the process.
+        std::ofstream(root / "lsan.supp") << "leak:libdbus-1.so\nleak:libX11.so\n";
+        // A window not yet mapped answers a read with an error; the
+        // default handler would end the test and leave the program running.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        display = XOpenDisplay(nullptr);
+        if (!display) SKIP_OR_FAIL("cannot open the display");
+    }
+    void TearDown() override
+    {
+        // A run a failed check left behind would hold the test's output open.
+        for (pid_t pid : started)
+            if (waitpid(pid, nullptr, WNOHANG) == 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        if (display) XCloseDisplay(display);
+        files.reset();
+    }
+
+    // Whether the window shows a text-white pixel inside the rectangle (in
+    // 640 × 480 layout units).
+    bool ShowsWhiteIn(const std::string& window, float x0, float y0, float x1, float y1)
+    {
+        Window id = Window(std::stoul(window));
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, id, &attributes) || attributes.map_state != IsViewable) return false;
+        int left = int(x0 * attributes.width / 640), right = int(x1 * attributes.width / 640);
+        int top = int(y0 * attributes.height / 480), bottom = int(y1 * attributes.height / 480);
+        XImage* image = XGetImage(display, id, left, top, unsigned(right - left), unsigned(bottom - top), AllPlanes,
+                                  ZPixmap);
+        if (!image) return false;
+        bool found = false;
+        for (int y = 0; y < bottom - top && !found; ++y)
+            for (int x = 0; x < right - left && !found; ++x) {
+                unsigned long p = XGetPixel(image, x, y);
+                found = (p & 0xFF) > 0xF0 && ((p >> 8) & 0xFF) > 0xF0 && ((p >> 16) & 0xFF) > 0xF0;
+            }
+        XDestroyImage(image);
+        return found;
+    }
+    void Dump(const std::string& window, const char* file)
+    {
+        Window id = Window(std::stoul(window));
+        XWindowAttributes at;
+        XGetWindowAttributes(display, id, &at);
+        XImage* image = XGetImage(display, id, 0, 0, unsigned(at.width), unsigned(at.height), AllPlanes, ZPixmap);
+        if (!image) return;
+        std::ofstream out(file, std::ios::binary);
+        out << "P6\n" << at.width << " " << at.height << "\n255\n";
+        for (int y = 0; y < at.height; ++y)
+            for (int x = 0; x < at.width; ++x) {
+                unsigned long p = XGetPixel(image, x, y);
+                out.put(char((p >> 16) & 0xFF)).put(char((p >> 8) & 0xFF)).put(char(p & 0xFF));
+            }
+        XDestroyImage(image);
+    }
+    bool ShowsTextBetween(const std::string& window, float y0, float y1)
+    {
+        return ShowsWhiteIn(window, 0, y0, 640, y1);
+    }
+    // Polls for up to the seconds given until shown() holds.
+    template <typename CHECK>
+    static bool WaitUntil(CHECK shown, int seconds = 10)
+    {
+        for (int i = 0; i < seconds * 10; ++i) {
+            if (shown()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    void Key(const std::string& window, const char* key)
+    {
+        // Bounded: a focus change that never comes must fail the test, not hang it.
+        Shell("timeout 10 xdotool windowfocus --sync " + window + " key --delay 100 " + key);
+    }
+    std::string Settings() { return INSTALLATION::Read(files->userSettings()); }
+
+    // timed: with the start-up time switch on, stderr to "stderr.txt".
+    pid_t Start(bool timed = false)
+    {
+        pid_t pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives the test
+            if (timed) {
+                setenv("KESTRIX_STARTUP_TIME", "1", 1);
+                if (!std::freopen((root / "stderr.txt").c_str(), "w", stderr)) _exit(102);
+            }
+            if (chdir(install.c_str()) != 0) _exit(100);
+            setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("KESTRIX_HEADLESS", "1", 1);
+            setenv("LSAN_OPTIONS", ("suppressions=" + (root / "lsan.supp").string()).c_str(), 1);
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            _exit(101);
+        }
+        started.push_back(pid);
+        return pid;
+    }
+
+    std::string WindowOf(pid_t pid)
+    {
+        for (int i = 0; i < 200; ++i) {
+            std::string found = Shell("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null | head -n 1");
+            if (!found.empty()) return found.substr(0, found.find('\n'));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return "";
+    }
+
+    // The exit code, or -1 when the process did not end in time (it is killed).
+    int WaitFor(pid_t pid, int seconds)
+    {
+        for (int i = 0; i < seconds * 10; ++i) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return -1;
+    }
+
+    // Where the program starts: the test's own installation, or a tree
+    // such as the generated one.
+    std::filesystem::path program, root, install;
+    std::unique_ptr<INSTALLATION> files;
+    Display* display = nullptr;
+    std::vector<pid_t> started;
+};
+
+} // namespace game_test
