@@ -48,6 +48,18 @@ protected:
     {
         return WaitUntil([&] { return IsOn(w, screen); });
     }
+    // A key that moves from one screen to another. A press that lands while
+    // the screen is still settling in is not taken, so while the first
+    // screen alone stays on show the key is pressed again, a few times.
+    bool Go(const std::string& w, const char* key, int from, int to)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Key(w, key);
+            if (WaitUntil([&] { return IsOn(w, to); }, 6)) return true;
+            if (!IsOn(w, from)) break;
+        }
+        return WaitForScreen(w, to);
+    }
     // The first start shows the publisher's splash and the menu loader
     // before the title.
     bool WaitForTitle(const std::string& w)
@@ -63,16 +75,13 @@ TEST_F(FrontendProgramTest, TitleMainMenuLevelSelectArcadeAndQuitThroughTheMenu)
     ASSERT_FALSE(window.empty());
     ASSERT_TRUE(WaitForTitle(window)) << "the title screen once the menus have loaded";
 
-    Key(window, "Return");
-    ASSERT_TRUE(WaitForScreen(window, MAIN_MENU)) << "accept on the title";
+    ASSERT_TRUE(Go(window, "Return", TITLE, MAIN_MENU)) << "accept on the title";
     Key(window, "Down Down Return"); // the third item
     ASSERT_TRUE(WaitForScreen(window, LEVEL_SELECT)) << "the level select item";
-    Key(window, "Escape");
-    ASSERT_TRUE(WaitForScreen(window, MAIN_MENU)) << "back from the level select";
+    ASSERT_TRUE(Go(window, "Escape", LEVEL_SELECT, MAIN_MENU)) << "back from the level select";
     Key(window, "Up Up Return"); // the first item
     ASSERT_TRUE(WaitForScreen(window, ARCADE)) << "the arcade item";
-    Key(window, "Escape");
-    ASSERT_TRUE(WaitForScreen(window, MAIN_MENU)) << "back from the arcade";
+    ASSERT_TRUE(Go(window, "Escape", ARCADE, MAIN_MENU)) << "back from the arcade";
     Key(window, "Up Return"); // up from the first item to the last
     EXPECT_EQ(WaitFor(pid, 30), 0) << "the quit item ends the program";
     EXPECT_NE(Settings().find("[Physics]"), std::string::npos) << "the settings written back";
@@ -84,8 +93,7 @@ TEST_F(FrontendProgramTest, TheLevelSelectStartsALevelThatLoadsAndPlays)
     std::string window = WindowOf(pid);
     ASSERT_FALSE(window.empty());
     ASSERT_TRUE(WaitForTitle(window));
-    Key(window, "Return");
-    ASSERT_TRUE(WaitForScreen(window, MAIN_MENU));
+    ASSERT_TRUE(Go(window, "Return", TITLE, MAIN_MENU));
     Key(window, "Down Down Return");
     ASSERT_TRUE(WaitForScreen(window, LEVEL_SELECT));
 
