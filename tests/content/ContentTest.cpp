@@ -236,6 +236,30 @@ TEST_F(ContentTest, EveryGeneratedFileLoadsThroughTheGamesLoader)
 
 // The files the program loads on its way to the first level, by the names
 // it uses.
+// The words the screens print, read back from the generated English table:
+// the main menu's wheel and footer, the title and loading texts and the
+// level select's labels. A text at the wrong id shows the wrong item.
+TEST_F(ContentTest, EnglishTextsSayWhatTheScreensPrint)
+{
+    const std::map<int, std::string> expected = {
+        // Main menu: the items in wheel order, the footer and the profile card.
+        {48, "Arcade"}, {43, "Career"}, {41, "Single Level"}, {26, "Bowling"}, {51, "Multiplayer"},
+        {45, "Profiles"}, {46, "Options"}, {47, "Quit"}, {52, "Accept"}, {180, "Profile"},
+        // Title screen and the loading screens.
+        {34, "Press Start"}, {28, "Loading"},
+        // Level select: heading, rows, footer, the lock and the difficulty label.
+        {58, "Level Select"}, {74, "Theme"}, {75, "Level"}, {80, "Records"}, {19, "Single Level"},
+        {72, "Back"}, {73, "Accept"}, {120, "Locked"}, {62, "Difficulty"}, {64, "Harbour"}, {71, "Temple"},
+    };
+    STRING_TABLE table;
+    table.Load("Language\\English.txf", 0);
+    table.current = 0;
+    for (const auto& [id, text] : expected) EXPECT_EQ(table.GetString(id), text) << "text id " << id;
+    // The title's footnote is our own line, not a placeholder.
+    EXPECT_STRNE(table.GetString(36), "Text 36");
+    table.Free();
+}
+
 TEST_F(ContentTest, TheStartAndFirstLevelFilesExist)
 {
     const char* names[] = {
