@@ -11,10 +11,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 #include "RenderTestSupport.h"
 #include "TestEnvironment.h"
-#include "tests/platform/GraphicsTestSupport.h"
 
 namespace {
 
@@ -27,19 +27,12 @@ protected:
     void SetUp() override
     {
         if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
-        Direct3D = Direct3DCreate8(D3D_SDK_VERSION);
-        ASSERT_NE(Direct3D, nullptr);
-        card = new VIDEO_CARD(0);
-        VideoCards[0] = card;
-        D3DPRESENT_PARAMETERS p = graphics_test::OffscreenParameters(Size);
-        ASSERT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_MIXED_VERTEXPROCESSING, &p,
-                                         &card->device), D3D_OK);
-        card->ReadDeviceCaps(card->device);
-        card->ReadRenderState();
         savedWidth = ScreenWidth;
         savedHeight = ScreenHeight;
         ScreenWidth = ScreenHeight = float(Size);
-        PrimBuffer.Init();
+        gl = std::make_unique<render_test::GL_CARD>(Size);
+        card = gl->card;
+        ASSERT_NE(card, nullptr);
         view.card = card;
         CurrentView = &view;
 
@@ -56,13 +49,9 @@ protected:
     {
         if (!card) return;
         CurrentView = nullptr;
-        PrimBuffer.Free();
         ScreenWidth = savedWidth;
         ScreenHeight = savedHeight;
-        delete card;
-        VideoCards[0] = nullptr;
-        Direct3D->Release();
-        Direct3D = nullptr;
+        gl.reset();
     }
 
     void Quad2D(float x0, float y0, float x1, float y1, uint32_t colour, int layer, int blend = 0)
@@ -102,8 +91,9 @@ protected:
         EXPECT_EQ(Pixel(x + 16, y + 4), Black) << what;
     }
 
-    uint32_t Pixel(int x, int y) { return graphics_test::BackBufferPixel(card->device, x, y); }
+    uint32_t Pixel(int x, int y) { return gl->Pixel(x, y); }
 
+    std::unique_ptr<render_test::GL_CARD> gl;
     VIDEO_CARD* card = nullptr;
     VIEW view;
     CAMERA camera;

@@ -186,22 +186,28 @@ public:
 };
 
 // Card 0 on the OpenGL device (a display is needed): an off-screen side ×
-// side back buffer with depth and stencil, its caps and render state read,
+// side back buffer (with depth and stencil unless depth is false), its caps and render state read,
 // the screen texture in slot 0, 32-bit source textures kept 32-bit, the
 // default shader and the primitive blocks. Removes all of it at the end.
 class GL_CARD {
 public:
-    explicit GL_CARD(UINT side)
+    explicit GL_CARD(UINT side, bool depth = true) : side(int(side))
     {
         Direct3D = Direct3DCreate8(D3D_SDK_VERSION);
         if (!Direct3D) return;
         card = new VIDEO_CARD(0);
         VideoCards[0] = card;
-        D3DPRESENT_PARAMETERS p = graphics_test::OffscreenParameters(side);
-        EXPECT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_MIXED_VERTEXPROCESSING, &p,
-                                         &card->device), D3D_OK);
+        D3DPRESENT_PARAMETERS p = graphics_test::OffscreenParameters(side, depth);
+        if (Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_MIXED_VERTEXPROCESSING, &p, &card->device) !=
+            D3D_OK) {
+            ADD_FAILURE() << "no OpenGL device";
+            delete card;
+            card = nullptr;
+            VideoCards[0] = nullptr;
+            return;
+        }
         card->presentParameters = p;
-        card->hasDepthBuffer = card->hasStencil = true;
+        card->hasDepthBuffer = card->hasStencil = depth;
         card->ReadDeviceCaps(card->device);
         card->ReadRenderState();
         card->TextureArray[0] = new TEXTURE_SCREEN;
@@ -225,7 +231,10 @@ public:
     GL_CARD& operator=(const GL_CARD&) = delete;
 
     uint32_t Pixel(int x, int y) const { return graphics_test::BackBufferPixel(card->device, x, y); }
+    // The whole back buffer as 0xRRGGBB, row by row.
+    std::vector<uint32_t> Pixels() const { return graphics_test::ReadBackBuffer(card->device, side, side); }
 
+    const int side;
     VIDEO_CARD* card = nullptr;
 };
 
