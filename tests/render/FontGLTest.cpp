@@ -62,8 +62,7 @@ protected:
         ASSERT_NE(card, nullptr);
         view.card = card;
         CurrentView = &view;
-        card->device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, Black, 1.0f, 0);
-        card->device->BeginScene();
+        gl->BeginFrame(false);
     }
 
     void TearDown() override
@@ -77,13 +76,7 @@ protected:
         std::filesystem::remove_all(folder);
     }
 
-    void Render()
-    {
-        view.primitives.PrepareStages(card);
-        view.primitives.Render3D(card);
-        view.primitives.Render2D(card);
-        card->device->EndScene();
-    }
+    void Render() { gl->EndFrame(view); }
 
     uint32_t Pixel(int x, int y) { return gl->Pixel(x, y); }
 

@@ -136,11 +136,7 @@ protected:
         if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
         std::snprintf(IniBasePath, sizeof IniBasePath, "/nonexistent-kestrix-folder/Kestrix.exe");
         FileSystem.FileErrorCallback = nullptr;
-        // The screen texture takes its size from the 2D screen space.
-        savedWidth = ScreenWidth;
-        savedHeight = ScreenHeight;
-        ScreenWidth = ScreenHeight = float(Size);
-        gl = std::make_unique<render_test::GL_CARD>(Size);
+        gl = std::make_unique<render_test::GL_SCREEN_CARD>(Size);
         card = gl->card;
         ASSERT_NE(card, nullptr);
 
@@ -166,8 +162,6 @@ protected:
         CurrentView = nullptr;
         CurrentViewCard = nullptr;
         SunLight = nullptr;
-        ScreenWidth = savedWidth;
-        ScreenHeight = savedHeight;
         gl.reset();
         IniBasePath[0] = '\0';
         std::filesystem::remove_all(root);
@@ -215,12 +209,11 @@ protected:
         return int((colour >> 16) & 0xFF) + int((colour >> 8) & 0xFF) + int(colour & 0xFF);
     }
 
-    std::unique_ptr<render_test::GL_CARD> gl;
+    std::unique_ptr<render_test::GL_SCREEN_CARD> gl;
     VIDEO_CARD* card = nullptr;
     VIEW* view = nullptr;
     CAMERA camera;
     ENTITY_BANK bank;
-    float savedWidth = 0, savedHeight = 0;
     std::filesystem::path root;
 };
 

@@ -31,13 +31,7 @@ protected:
         view.card = card;
         CurrentView = &view;
         DrawLighting = false;
-
-        // World units are pixels, z 0..1 straight to depth.
-        D3DXMATRIX ortho;
-        D3DXMatrixOrthoOffCenterLH(&ortho, 0, float(Size), float(Size), 0, 0, 1);
-        card->device->SetTransform(D3DTS_PROJECTION, &ortho);
-        card->device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, Black, 1.0f, 0);
-        card->device->BeginScene();
+        gl->BeginFrame(true);
     }
 
     void TearDown() override

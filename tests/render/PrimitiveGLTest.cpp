@@ -27,30 +27,18 @@ protected:
     void SetUp() override
     {
         if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
-        savedWidth = ScreenWidth;
-        savedHeight = ScreenHeight;
-        ScreenWidth = ScreenHeight = float(Size);
-        gl = std::make_unique<render_test::GL_CARD>(Size);
+        gl = std::make_unique<render_test::GL_SCREEN_CARD>(Size);
         card = gl->card;
         ASSERT_NE(card, nullptr);
         view.card = card;
         CurrentView = &view;
-
-        // The camera's projection, as its Apply would set it: world units
-        // are pixels here, z 0..1 straight to depth.
-        D3DXMATRIX ortho;
-        D3DXMatrixOrthoOffCenterLH(&ortho, 0, float(Size), float(Size), 0, 0, 1);
-        card->device->SetTransform(D3DTS_PROJECTION, &ortho);
-        card->device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, Black, 1.0f, 0);
-        card->device->BeginScene();
+        gl->BeginFrame(true);
     }
 
     void TearDown() override
     {
         if (!card) return;
         CurrentView = nullptr;
-        ScreenWidth = savedWidth;
-        ScreenHeight = savedHeight;
         gl.reset();
     }
 
@@ -65,13 +53,7 @@ protected:
         PRIM::Submit(p);
     }
 
-    void Render()
-    {
-        view.primitives.PrepareStages(card);
-        view.primitives.Render3D(card);
-        view.primitives.Render2D(card);
-        card->device->EndScene();
-    }
+    void Render() { gl->EndFrame(view); }
 
     // The quadrant colours of a 16 x 16 textured square at (x, y), modulated.
     void ExpectQuadrants(int x, int y, uint32_t modulate, const char* what)
@@ -93,11 +75,10 @@ protected:
 
     uint32_t Pixel(int x, int y) { return gl->Pixel(x, y); }
 
-    std::unique_ptr<render_test::GL_CARD> gl;
+    std::unique_ptr<render_test::GL_SCREEN_CARD> gl;
     VIDEO_CARD* card = nullptr;
     VIEW view;
     CAMERA camera;
-    float savedWidth = 0, savedHeight = 0;
     std::vector<uint8_t> textureBlock;
 };
 

@@ -231,11 +231,40 @@ public:
     GL_CARD& operator=(const GL_CARD&) = delete;
 
     uint32_t Pixel(int x, int y) const { return graphics_test::BackBufferPixel(card->device, x, y); }
+    // A scene begun on the back buffer cleared to black at depth 1. With
+    // pixelSpace, world units are its pixels and z 0..1 goes straight to
+    // depth: the projection a camera would set, for drawing without one.
+    void BeginFrame(bool pixelSpace) const
+    {
+        if (pixelSpace) {
+            D3DXMATRIX ortho;
+            D3DXMatrixOrthoOffCenterLH(&ortho, 0, float(side), float(side), 0, 0, 1);
+            card->device->SetTransform(D3DTS_PROJECTION, &ortho);
+        }
+        card->device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        card->device->BeginScene();
+    }
+    // The view's primitive lists drawn and the scene ended.
+    void EndFrame(VIEW& view) const
+    {
+        view.primitives.PrepareStages(card);
+        view.primitives.Render3D(card);
+        view.primitives.Render2D(card);
+        card->device->EndScene();
+    }
     // The whole back buffer as 0xRRGGBB, row by row.
     std::vector<uint32_t> Pixels() const { return graphics_test::ReadBackBuffer(card->device, side, side); }
 
     const int side;
     VIDEO_CARD* card = nullptr;
+};
+
+// A GL_CARD whose 2D screen space is its side × side back buffer while it
+// lasts; the space is set first, since the screen texture takes its size
+// from it.
+class GL_SCREEN_CARD : private SCREEN_SIZE, public GL_CARD {
+public:
+    explicit GL_SCREEN_CARD(UINT side) : SCREEN_SIZE(float(side), float(side)), GL_CARD(side) {}
 };
 
 } // namespace render_test

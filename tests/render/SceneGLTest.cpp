@@ -110,11 +110,7 @@ protected:
     void SetUp() override
     {
         if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
-        // The screen texture takes its size from the 2D screen space.
-        savedWidth = ScreenWidth;
-        savedHeight = ScreenHeight;
-        ScreenWidth = ScreenHeight = float(Size);
-        gl = std::make_unique<render_test::GL_CARD>(Size);
+        gl = std::make_unique<render_test::GL_SCREEN_CARD>(Size);
         card = gl->card;
         ASSERT_NE(card, nullptr);
         camera.aspect = 1;
@@ -128,8 +124,6 @@ protected:
         ShadowTriangleQuery = nullptr;
         DrawLighting = true;
         FreeEntities();
-        ScreenWidth = savedWidth;
-        ScreenHeight = savedHeight;
         gl.reset();
     }
 
@@ -148,10 +142,9 @@ protected:
 
     uint32_t Pixel(int x, int y) { return gl->Pixel(x, y); }
 
-    std::unique_ptr<render_test::GL_CARD> gl;
+    std::unique_ptr<render_test::GL_SCREEN_CARD> gl;
     VIDEO_CARD* card = nullptr;
     CAMERA camera;
-    float savedWidth = 0, savedHeight = 0;
 };
 
 // Straight down onto the water: the grid covers the whole picture in the

@@ -60,11 +60,7 @@ protected:
     void SetUp() override
     {
         if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
-        // The screen texture takes its size from the 2D screen space.
-        savedWidth = ScreenWidth;
-        savedHeight = ScreenHeight;
-        ScreenWidth = ScreenHeight = float(Size);
-        gl = std::make_unique<render_test::GL_CARD>(Size);
+        gl = std::make_unique<render_test::GL_SCREEN_CARD>(Size);
         card = gl->card;
         ASSERT_NE(card, nullptr);
     }
@@ -73,16 +69,13 @@ protected:
     {
         if (!card) return;
         CurrentView = nullptr;
-        ScreenWidth = savedWidth;
-        ScreenHeight = savedHeight;
         gl.reset();
     }
 
     uint32_t Pixel(int x, int y) { return gl->Pixel(x, y); }
 
-    std::unique_ptr<render_test::GL_CARD> gl;
+    std::unique_ptr<render_test::GL_SCREEN_CARD> gl;
     VIDEO_CARD* card = nullptr;
-    float savedWidth = 0, savedHeight = 0;
     std::vector<uint8_t> textureBlock;
 };
 
