@@ -272,14 +272,8 @@ void BM_BareOpenGLParticles(benchmark::State& state)
 
     glBindSampler(0, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(scene.texture.width), GLsizei(scene.texture.height), 0, GL_BGRA,
-                 GL_UNSIGNED_INT_8_8_8_8_REV, scene.texture.frameData[0].data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    GLuint texture =
+        bench_gl::BareTexture(int(scene.texture.width), int(scene.texture.height), scene.texture.frameData[0].data());
     for (const SWITCH& s : BareSwitches) Switch(s, s.on);
     glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_UPPER_LEFT);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);

@@ -185,14 +185,7 @@ void BM_BareOpenGLTexturedTriangles(benchmark::State& state)
 
     glUseProgram(0);
     glBindSampler(0, 0);
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    const uint8_t* texels = scene.textureBlock.data() + 8;
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, Side, Side, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, texels);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    GLuint texture = bench_gl::BareTexture(Side, Side, scene.textureBlock.data() + 8);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     for (const SWITCH& s : BareSwitches) Switch(s, s.on);
     glShadeModel(GL_SMOOTH);
