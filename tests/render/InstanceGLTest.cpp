@@ -196,12 +196,7 @@ protected:
 
     static ::testing::AssertionResult Close(uint32_t actual, uint32_t expected, int tolerance = 10)
     {
-        for (int shift = 0; shift < 24; shift += 8) {
-            int a = int((actual >> shift) & 0xFF), e = int((expected >> shift) & 0xFF);
-            if (std::abs(a - e) > tolerance)
-                return ::testing::AssertionFailure() << std::hex << actual << " vs " << expected;
-        }
-        return ::testing::AssertionSuccess();
+        return render_test::ChannelsNear(actual, expected, tolerance);
     }
 
     static int Brightness(uint32_t colour)

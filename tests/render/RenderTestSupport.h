@@ -17,7 +17,9 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +47,21 @@ inline void CreateBareDevice(VIDEO_CARD* card)
     p.AutoDepthStencilFormat = D3DFMT_D16;
     ASSERT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p,
                                      &card->device), D3D_OK);
+}
+
+// Each of the red, green and blue channels of two 0x..RRGGBB colours within
+// tolerance steps of each other (what filtering and lighting round apart).
+inline testing::AssertionResult ChannelsNear(uint32_t actual, uint32_t expected, int tolerance)
+{
+    for (int shift = 0; shift < 24; shift += 8) {
+        int a = int((actual >> shift) & 0xFF), e = int((expected >> shift) & 0xFF);
+        if (std::abs(a - e) > tolerance) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%06X is not near %06X", actual & 0xFFFFFFu, expected & 0xFFFFFFu);
+            return testing::AssertionFailure() << text;
+        }
+    }
+    return testing::AssertionSuccess();
 }
 
 // A card 0 on the null device with a bare device, its render-state cache

@@ -30,15 +30,7 @@ constexpr UINT Size = 64;
 
 testing::AssertionResult Near(uint32_t actual, uint32_t expected)
 {
-    for (int shift = 0; shift < 24; shift += 8) {
-        int a = int((actual >> shift) & 0xFF), e = int((expected >> shift) & 0xFF);
-        if (std::abs(a - e) > 4) {
-            char text[64];
-            std::snprintf(text, sizeof text, "%06X is not near %06X", actual & 0xFFFFFFu, expected & 0xFFFFFFu);
-            return testing::AssertionFailure() << text;
-        }
-    }
-    return testing::AssertionSuccess();
+    return render_test::ChannelsNear(actual, expected, 4);
 }
 
 void SendMatrix(IDirect3DDevice8* device, D3DTRANSFORMSTATETYPE which, const MATRIX& matrix)

@@ -82,15 +82,7 @@ protected:
 // Each channel of two colours within a few steps of each other.
 testing::AssertionResult Near(uint32_t actual, uint32_t expected)
 {
-    for (int shift = 0; shift < 24; shift += 8) {
-        int a = int((actual >> shift) & 0xFF), e = int((expected >> shift) & 0xFF);
-        if (std::abs(a - e) > 3) {
-            char text[64];
-            std::snprintf(text, sizeof text, "%06X is not near %06X", actual & 0xFFFFFFu, expected & 0xFFFFFFu);
-            return testing::AssertionFailure() << text;
-        }
-    }
-    return testing::AssertionSuccess();
+    return render_test::ChannelsNear(actual, expected, 3);
 }
 
 TEST_F(ViewGL, LitTexturedFoggedQuadThroughTheViewsCamera)
