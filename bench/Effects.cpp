@@ -6,10 +6,7 @@
 // points with a small shader) on the same context. Run under a display
 // (xvfb-run). The run order is update, engine draw, bare loop, engine draw:
 // the second engine draw reports its overhead over the bare loop.
-#include "core/AppWindow.h"
-#include "core/Config.h"
 #include "core/FileSystem.h"
-#include "engine/Engine.h"
 #include "fixtures/Bytes.h"
 #include "fixtures/EffectBanks.h"
 #include "fixtures/SpriteBanks.h"
@@ -22,26 +19,28 @@
 #include "render/effects/Emitter.h"
 #include "render/sprites/SpriteBank.h"
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
-#include <benchmark/benchmark.h>
+#include "bench/GLWindow.h"
 
+#include <GL/glext.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
+using bench_gl::Height;
+using bench_gl::Seconds;
+using bench_gl::SWITCH;
+using bench_gl::Switch;
+using bench_gl::Width;
+
 constexpr int Effects = 32;
 constexpr float FrameSeconds = 1.0f / 60.0f;
-constexpr int Width = 640, Height = 480, Disc = 16;
+constexpr int Disc = 16;
 
 struct POINT {
     float x, y, z, size;
@@ -60,17 +59,8 @@ struct SCENE {
 
     bool Start()
     {
-        if (!std::getenv("DISPLAY")) return false;
-        setenv("KESTRIX_HEADLESS", "1", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        std::filesystem::path folder =
-            std::filesystem::temp_directory_path() / ("bench-effects-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        std::string ini = (folder / "KESTRIX.INI").string();
-        std::ofstream(ini) << "[Video Card (Adapter 0)]\nActive=1\nFullScreen=0\nWidth=640\nHeight=480\nBitsPerPixel=32\n";
-        std::snprintf(IniBasePath, sizeof IniBasePath, "%s", ini.c_str());
-        EngineInit();
-        GraphicsInit();
+        const std::filesystem::path folder = bench_gl::StartEngine("effects");
+        if (folder.empty()) return false;
         FileSystem.Path(folder.c_str());
 
         // A soft white disc as the one sprite.
@@ -134,13 +124,6 @@ struct SCENE {
     }
 };
 
-SCENE& Scene()
-{
-    static SCENE scene;
-    if (!scene.ready) scene.ready = scene.Start();
-    return scene;
-}
-
 // Pixels of the back buffer that the particles lit, read before the present.
 int LitPixels()
 {
@@ -152,29 +135,18 @@ int LitPixels()
     return lit;
 }
 
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 void BM_EffectUpdate32(benchmark::State& state)
 {
-    SCENE& scene = Scene();
-    if (!scene.ready) {
-        state.SkipWithError("no display");
-        return;
-    }
+    SCENE& scene = bench_gl::Scene<SCENE>();
+    if (bench_gl::Skipped(state, scene.ready)) return;
     for (auto _ : state) scene.Update();
     state.counters["particles"] = double(scene.Live());
 }
 
 void BM_EffectDraw32(benchmark::State& state)
 {
-    SCENE& scene = Scene();
-    if (!scene.ready) {
-        state.SkipWithError("no display");
-        return;
-    }
+    SCENE& scene = bench_gl::Scene<SCENE>();
+    if (bench_gl::Skipped(state, scene.ready)) return;
     auto draw = [&] {
         scene.view.Begin();
         for (auto& instance : scene.instances) EntityArray[scene.bank.firstEntity]->Render(instance.get(), 0);
@@ -183,14 +155,12 @@ void BM_EffectDraw32(benchmark::State& state)
     auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         draw();
-        VideoCards[0]->device->Present(nullptr, nullptr, nullptr, nullptr);
-        PrimBuffer.Flip();
+        bench_gl::Present();
     }
     scene.engineDraw = Seconds(start) / double(state.iterations());
     draw();
     state.counters["pixels_lit"] = double(LitPixels());
-    VideoCards[0]->device->Present(nullptr, nullptr, nullptr, nullptr);
-    PrimBuffer.Flip();
+    bench_gl::Present();
     state.counters["particles"] = double(scene.Live());
     if (scene.bareDraw > 0) state.counters["overhead_%"] = (scene.engineDraw / scene.bareDraw - 1.0) * 100.0;
 }
@@ -225,11 +195,6 @@ GLuint Compile(GLenum kind, const char* text)
     return shader;
 }
 
-struct SWITCH {
-    GLenum cap;
-    bool on;
-    bool client;
-};
 const SWITCH BareSwitches[] = {
     {GL_BLEND, true, false},         {GL_DEPTH_TEST, true, false},     {GL_ALPHA_TEST, false, false},
     {GL_CULL_FACE, false, false},    {GL_STENCIL_TEST, false, false},  {GL_SCISSOR_TEST, false, false},
@@ -237,12 +202,6 @@ const SWITCH BareSwitches[] = {
     {GL_VERTEX_ARRAY, true, true},   {GL_COLOR_ARRAY, true, true},     {GL_NORMAL_ARRAY, false, true},
     {GL_TEXTURE_COORD_ARRAY, false, true}, {GL_SECONDARY_COLOR_ARRAY, false, true},
 };
-
-void Switch(const SWITCH& s, bool on)
-{
-    if (s.client) on ? glEnableClientState(s.cap) : glDisableClientState(s.cap);
-    else on ? glEnable(s.cap) : glDisable(s.cap);
-}
 
 // The same particles as the engine draws them: position, size and colour
 // of every live one with a texture, the emitter's fades applied.
@@ -265,11 +224,8 @@ std::vector<POINT> Snapshot(SCENE& scene)
 
 void BM_BareOpenGLParticles(benchmark::State& state)
 {
-    SCENE& scene = Scene();
-    if (!scene.ready) {
-        state.SkipWithError("no display");
-        return;
-    }
+    SCENE& scene = bench_gl::Scene<SCENE>();
+    if (bench_gl::Skipped(state, scene.ready)) return;
     std::vector<POINT> points = Snapshot(scene);
     // The camera's matrices as the engine built them in the last draw.
     MATRIX viewProjection;
@@ -316,14 +272,8 @@ void BM_BareOpenGLParticles(benchmark::State& state)
 
     glBindSampler(0, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(scene.texture.width), GLsizei(scene.texture.height), 0, GL_BGRA,
-                 GL_UNSIGNED_INT_8_8_8_8_REV, scene.texture.frameData[0].data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    GLuint texture =
+        bench_gl::BareTexture(int(scene.texture.width), int(scene.texture.height), scene.texture.frameData[0].data());
     for (const SWITCH& s : BareSwitches) Switch(s, s.on);
     glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_UPPER_LEFT);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);

@@ -8,10 +8,7 @@
 // under a display (xvfb-run). The run order is engine, bare loop, engine:
 // the second engine run reports its overhead over the bare loop, and the
 // bare loop fails unless it covered the same pixels as the engine.
-#include "core/AppWindow.h"
 #include "core/Config.h"
-#include "core/FileSystem.h"
-#include "engine/Engine.h"
 #include "fixtures/ModelBank.h"
 #include "render/Camera.h"
 #include "render/Instance.h"
@@ -21,28 +18,24 @@
 #include "render/View.h"
 #include "render/model/EntityBank.h"
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <benchmark/benchmark.h>
+#include "bench/GLWindow.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using namespace fixtures;
+using bench_gl::Height;
+using bench_gl::Seconds;
+using bench_gl::Width;
 
 constexpr int Columns = 25, Rows = 20, Count = Columns * Rows;
 constexpr int CellsX = 6, CellsY = 4; // quads per tile: 48 triangles
-constexpr int Side = 32, Width = 640, Height = 480;
+constexpr int Side = 32;
 
 struct TILE_VERTEX {
     float x, y, z;
@@ -64,20 +57,11 @@ struct SCENE {
 
     bool Start()
     {
-        if (!std::getenv("DISPLAY")) return false;
-        setenv("KESTRIX_HEADLESS", "1", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        folder = std::filesystem::temp_directory_path() / ("bench-instances-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        std::string ini = (folder / "KESTRIX.INI").string();
-        std::ofstream(ini) << "[Video Card (Adapter 0)]\nActive=1\nFullScreen=0\nWidth=640\nHeight=480\n"
-                              "BitsPerPixel=32\n";
-        std::snprintf(IniBasePath, sizeof IniBasePath, "%s", ini.c_str());
         // As the game does: the 2D screen space is set before the cards are.
         ScreenWidth = float(Width);
         ScreenHeight = float(Height);
-        EngineInit();
-        GraphicsInit();
+        folder = bench_gl::StartEngine("instances");
+        if (folder.empty()) return false;
 
         // The tile: a slightly bumpy grid, 0.8 units square, facing -z.
         for (int y = 0; y <= CellsY; ++y)
@@ -139,33 +123,6 @@ struct SCENE {
         return true;
     }
 
-    // The back buffer as the frame left it, 0x00RRGGBB.
-    std::vector<uint32_t> Picture()
-    {
-        std::vector<uint32_t> out;
-        IDirect3DSurface8* back = nullptr;
-        if (VideoCards[0]->device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back) != D3D_OK) return out;
-        D3DLOCKED_RECT locked;
-        if (back->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
-            out.resize(size_t(Width) * Height);
-            for (int y = 0; y < Height; ++y)
-                for (int x = 0; x < Width; ++x) {
-                    uint32_t v;
-                    std::memcpy(&v, static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
-                    out[size_t(y) * Width + x] = v & 0xFFFFFFu;
-                }
-            back->UnlockRect();
-        }
-        back->Release();
-        return out;
-    }
-
-    void Present()
-    {
-        VideoCards[0]->device->Present(nullptr, nullptr, nullptr, nullptr);
-        PrimBuffer.Flip();
-    }
-
     std::vector<uint32_t> enginePicture;
     // The mean frame of every run of each path after the first engine run
     // (which also warms the caches up).
@@ -180,18 +137,6 @@ double Median(std::vector<double> values)
     return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-SCENE& Scene()
-{
-    static SCENE scene;
-    if (!scene.ready) scene.ready = scene.Start();
-    return scene;
-}
-
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 size_t Covered(const std::vector<uint32_t>& picture)
 {
     size_t n = 0;
@@ -201,17 +146,14 @@ size_t Covered(const std::vector<uint32_t>& picture)
 
 void BM_InstancesThroughViewLists(benchmark::State& state)
 {
-    SCENE& scene = Scene();
-    if (!scene.ready) {
-        state.SkipWithError("no display");
-        return;
-    }
+    SCENE& scene = bench_gl::Scene<SCENE>();
+    if (bench_gl::Skipped(state, scene.ready)) return;
     auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         scene.view->Begin();
         for (auto& instance : scene.instances) instance->Draw();
         scene.view->Render();
-        scene.Present();
+        bench_gl::Present();
     }
     double frame = Seconds(start) / double(state.iterations());
     if (scene.engineRuns++ > 0) scene.engineFrames.push_back(frame);
@@ -221,7 +163,7 @@ void BM_InstancesThroughViewLists(benchmark::State& state)
     // so far, so a busy moment of the machine weighs on one run only.
     if (!scene.bareFrames.empty() && !scene.engineFrames.empty())
         state.counters["overhead_%"] = (Median(scene.engineFrames) / Median(scene.bareFrames) - 1.0) * 100.0;
-    scene.enginePicture = scene.Picture();
+    scene.enginePicture = bench_gl::Picture();
 }
 
 // The same tiles with fixed-function OpenGL on the engine's context: the
@@ -232,11 +174,8 @@ void BM_InstancesThroughViewLists(benchmark::State& state)
 // the graphics layer mirrors the OpenGL state.
 void BM_BareOpenGLInstances(benchmark::State& state)
 {
-    SCENE& scene = Scene();
-    if (!scene.ready) {
-        state.SkipWithError("no display");
-        return;
-    }
+    SCENE& scene = bench_gl::Scene<SCENE>();
+    if (bench_gl::Skipped(state, scene.ready)) return;
     // The camera's matrices as the engine's last frame applied them.
     MATRIX projection = scene.camera.projectionMatrix, depthRange, glProjection;
     depthRange.Identity();
@@ -267,13 +206,7 @@ void BM_BareOpenGLInstances(benchmark::State& state)
 
     glUseProgram(0);
     glBindSampler(0, 0);
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, Side, Side, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, scene.texels.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    GLuint texture = bench_gl::BareTexture(Side, Side, scene.texels.data());
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     for (GLenum off : {GL_LIGHTING, GL_CULL_FACE, GL_FOG, GL_ALPHA_TEST, GL_STENCIL_TEST, GL_SCISSOR_TEST,
                        GL_COLOR_MATERIAL, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T})
@@ -314,11 +247,11 @@ void BM_BareOpenGLInstances(benchmark::State& state)
             glLoadMatrixf(modelView.m);
             glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, scene.indices.data());
         }
-        scene.Present();
+        bench_gl::Present();
     }
     scene.bareFrames.push_back(Seconds(start) / double(state.iterations()));
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    std::vector<uint32_t> picture = scene.Picture();
+    std::vector<uint32_t> picture = bench_gl::Picture();
 
     glDeleteTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, GLuint(binding));

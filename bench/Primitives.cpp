@@ -10,33 +10,27 @@
 // off and each frame ends with glFinish instead of a present, so both sides
 // measure what is left, the submission and state cost. Repetitions are
 // interleaved and the ratios printed come from the medians.
-#include "core/AppWindow.h"
-#include "core/Config.h"
-#include "core/FileSystem.h"
-#include "engine/Engine.h"
 #include "render/Camera.h"
 #include "render/Primitive.h"
 #include "render/Texture.h"
 #include "render/VideoCard.h"
 #include "render/View.h"
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <benchmark/benchmark.h>
+#include "bench/GLWindow.h"
 #include "bench/Ratio.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
+using bench_gl::Height;
+using bench_gl::Width;
+using bench_gl::SWITCH;
+using bench_gl::Switch;
+
 constexpr int Strips = 100, TrianglesPerStrip = 100, VerticesPerStrip = TrianglesPerStrip + 2;
-constexpr int Side = 64, Width = 640, Height = 480;
+constexpr int Side = 64;
 
 struct SCENE {
     bool ready = false;
@@ -48,16 +42,7 @@ struct SCENE {
 
     bool Start()
     {
-        if (!std::getenv("DISPLAY")) return false;
-        setenv("KESTRIX_HEADLESS", "1", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        std::filesystem::path folder = std::filesystem::temp_directory_path() / ("bench-prim-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        std::string ini = (folder / "KESTRIX.INI").string();
-        std::ofstream(ini) << "[Video Card (Adapter 0)]\nActive=1\nFullScreen=0\nWidth=640\nHeight=480\nBitsPerPixel=32\n";
-        std::snprintf(IniBasePath, sizeof IniBasePath, "%s", ini.c_str());
-        EngineInit();
-        GraphicsInit();
+        if (bench_gl::StartEngine("prim").empty()) return false;
         VIDEO_CARD* card = VideoCards[0];
 
         // One 64 x 64 32-bit texture from a record, as a bank would give it.
@@ -96,32 +81,6 @@ struct SCENE {
         VideoCards[0]->device->SetTransform(D3DTS_PROJECTION, &ortho);
     }
 
-    // The back buffer as the frame left it, 0x00RRGGBB.
-    std::vector<uint32_t> Picture()
-    {
-        std::vector<uint32_t> out;
-        IDirect3DSurface8* back = nullptr;
-        if (VideoCards[0]->device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back) != D3D_OK) return out;
-        D3DLOCKED_RECT locked;
-        if (back->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
-            out.resize(size_t(Width) * Height);
-            for (int y = 0; y < Height; ++y)
-                for (int x = 0; x < Width; ++x) {
-                    uint32_t v;
-                    std::memcpy(&v, static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
-                    out[size_t(y) * Width + x] = v & 0xFFFFFFu;
-                }
-            back->UnlockRect();
-        }
-        back->Release();
-        return out;
-    }
-
-    void Present()
-    {
-        VideoCards[0]->device->Present(nullptr, nullptr, nullptr, nullptr);
-        PrimBuffer.Flip();
-    }
 
     // Rasterisation off for a discarding run; the graphics layer mirrors no
     // such state, so it is switched behind its back and put back after.
@@ -130,7 +89,7 @@ struct SCENE {
     void EndFrame(bool discard)
     {
         if (!discard) {
-            Present();
+            bench_gl::Present();
             return;
         }
         glFinish();
@@ -141,20 +100,10 @@ struct SCENE {
     std::vector<uint32_t> enginePicture;
 };
 
-SCENE& Scene()
-{
-    static SCENE scene;
-    if (!scene.ready) scene.ready = scene.Start();
-    return scene;
-}
-
 void BM_PrimitiveListsTexturedTriangles(benchmark::State& state)
 {
-    SCENE& scene = Scene();
-    if (!scene.ready) {
-        state.SkipWithError("no display");
-        return;
-    }
+    SCENE& scene = bench_gl::Scene<SCENE>();
+    if (bench_gl::Skipped(state, scene.ready)) return;
     VIDEO_CARD* card = VideoCards[0];
     const bool discard = state.range(0) != 0;
     SCENE::Discard(discard);
@@ -182,18 +131,11 @@ void BM_PrimitiveListsTexturedTriangles(benchmark::State& state)
     }
     SCENE::Discard(false);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    if (!discard) scene.enginePicture = scene.Picture();
+    if (!discard) scene.enginePicture = bench_gl::Picture();
 }
 
 // Every switch the fixed-function pipeline reads while these triangles are
-// drawn, as the primitive lists leave it: set for the bare loop and put back
-// afterwards, since the graphics layer mirrors the OpenGL state and skips
-// what it believes set.
-struct SWITCH {
-    GLenum cap;
-    bool on;
-    bool client;
-};
+// drawn, as the primitive lists leave it.
 const SWITCH BareSwitches[] = {
     {GL_LIGHTING, false, false},     {GL_CULL_FACE, false, false},     {GL_FOG, false, false},
     {GL_ALPHA_TEST, false, false},   {GL_STENCIL_TEST, false, false},  {GL_SCISSOR_TEST, false, false},
@@ -203,12 +145,6 @@ const SWITCH BareSwitches[] = {
     {GL_TEXTURE_COORD_ARRAY, true, true}, {GL_NORMAL_ARRAY, false, true}, {GL_SECONDARY_COLOR_ARRAY, false, true},
 };
 
-void Switch(const SWITCH& s, bool on)
-{
-    if (s.client) on ? glEnableClientState(s.cap) : glDisableClientState(s.cap);
-    else on ? glEnable(s.cap) : glDisable(s.cap);
-}
-
 // The same strips with plain fixed-function OpenGL on the same context, into
 // the same back buffer and presented the same way, with what the primitive
 // lists ask for: the same texels and filter, modulated by the vertex colour,
@@ -217,11 +153,8 @@ void Switch(const SWITCH& s, bool on)
 // both draw the same picture; the run fails if they do not.
 void BM_BareOpenGLTexturedTriangles(benchmark::State& state)
 {
-    SCENE& scene = Scene();
-    if (!scene.ready) {
-        state.SkipWithError("no display");
-        return;
-    }
+    SCENE& scene = bench_gl::Scene<SCENE>();
+    if (bench_gl::Skipped(state, scene.ready)) return;
     constexpr size_t SwitchCount = sizeof BareSwitches / sizeof BareSwitches[0];
     bool wasOn[SwitchCount];
     GLint program = 0, activeTexture = 0, clientTexture = 0, binding = 0, sampler = 0, matrixMode = 0;
@@ -252,14 +185,7 @@ void BM_BareOpenGLTexturedTriangles(benchmark::State& state)
 
     glUseProgram(0);
     glBindSampler(0, 0);
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    const uint8_t* texels = scene.textureBlock.data() + 8;
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, Side, Side, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, texels);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    GLuint texture = bench_gl::BareTexture(Side, Side, scene.textureBlock.data() + 8);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     for (const SWITCH& s : BareSwitches) Switch(s, s.on);
     glShadeModel(GL_SMOOTH);
@@ -293,7 +219,7 @@ void BM_BareOpenGLTexturedTriangles(benchmark::State& state)
     }
     SCENE::Discard(false);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    std::vector<uint32_t> picture = scene.Picture();
+    std::vector<uint32_t> picture = bench_gl::Picture();
 
     glDeleteTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, GLuint(binding));

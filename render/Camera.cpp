@@ -8,6 +8,7 @@
 #include "render/View.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -133,23 +134,5 @@ void CAMERA::LookAt(const VECTOR& target)
 void CAMERA::Render(INSTANCE* instance, int node)
 {
     if (!ShowCameras) return;
-    MATRIX m;
-    if (instance && node >= 0 && node < instance->nodes.count) {
-        m = instance->nodes[node]->worldMatrix;
-    } else if (transform.kind == TRANSFORM::KIND_VECTORS) {
-        m.ComposeZXY(transform.vectors.rotation, VECTOR(0.5f, 0.5f, 0.5f), transform.vectors.position);
-    } else {
-        MATRIX half;
-        half.ScalingXYZ(0.5f, 0.5f, 0.5f);
-        half.Multiply(m, transform.matrix);
-    }
-    for (const auto& edge : MarkerEdges) {
-        VECTOR a, b;
-        m.Transform(a, MarkerVertices[edge[0]]);
-        m.Transform(b, MarkerVertices[edge[1]]);
-        PRIM* line = PRIM::SetVertex(PRIM_LINES_3D, 1);
-        line->SetVertex3D(0, a, COLOUR_ARGB(MARKER_COLOUR));
-        line->SetVertex3D(1, b, COLOUR_ARGB(MARKER_COLOUR));
-        PRIM::Submit(line);
-    }
+    DrawMarker(instance, node, MarkerVertices, MarkerEdges, int(std::size(MarkerEdges)), MARKER_COLOUR);
 }

@@ -4,6 +4,7 @@
 #include "render/Instance.h"
 #include "render/Keyframe.h"
 #include "render/Material.h"
+#include "render/Primitive.h"
 #include "render/model/SpatialTree.h"
 #include "render/View.h"
 
@@ -169,6 +170,30 @@ void ENTITY::Render(INSTANCE* instance, int node)
 {
     (void)instance;
     (void)node;
+}
+
+void ENTITY::DrawMarker(INSTANCE* instance, int node, const VECTOR* vertices, const int (*edges)[2], int edgeCount,
+                        uint32_t colour)
+{
+    MATRIX m;
+    if (instance && node >= 0 && node < instance->nodes.count) {
+        m = instance->nodes[node]->worldMatrix;
+    } else if (transform.kind == TRANSFORM::KIND_VECTORS) {
+        m.ComposeZXY(transform.vectors.rotation, VECTOR(0.5f, 0.5f, 0.5f), transform.vectors.position);
+    } else {
+        MATRIX half;
+        half.ScalingXYZ(0.5f, 0.5f, 0.5f);
+        half.Multiply(m, transform.matrix);
+    }
+    for (int i = 0; i < edgeCount; ++i) {
+        VECTOR a, b;
+        m.Transform(a, vertices[edges[i][0]]);
+        m.Transform(b, vertices[edges[i][1]]);
+        PRIM* line = PRIM::SetVertex(PRIM_LINES_3D, 1);
+        line->SetVertex3D(0, a, COLOUR_ARGB(colour));
+        line->SetVertex3D(1, b, COLOUR_ARGB(colour));
+        PRIM::Submit(line);
+    }
 }
 
 void ENTITY::Release()

@@ -115,6 +115,13 @@ public:
     int32_t memorySize = 0;
     uint8_t* streamDescriptor = nullptr; // owned copy of the 20-byte vertex descriptor
 
+protected:
+    // A debug marker of edgeCount lines between vertices, in colour, at the
+    // instance's node or, without one, at half size on the entity's own
+    // transform.
+    void DrawMarker(INSTANCE* instance, int node, const VECTOR* vertices, const int (*edges)[2], int edgeCount,
+                    uint32_t colour);
+
 private:
     // Index of this entity in EntityArray, -1 when it is not there.
     int TableIndex() const;

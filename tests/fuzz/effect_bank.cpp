@@ -7,6 +7,7 @@
 #include "core/Config.h"
 #include "core/FileSystem.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/NullCard.h"
 #include "platform/GraphicsNull.h"
 #include "render/Camera.h"
 #include "render/Entity.h"
@@ -23,27 +24,9 @@
 
 namespace {
 
-struct FIXTURE {
-    platform::NULL_GRAPHICS_SCRIPT script;
-    VIDEO_CARD* card = nullptr;
-    VIEW view;
-    CAMERA camera;
-
-    FIXTURE()
-    {
-        std::snprintf(IniBasePath, sizeof IniBasePath, "/nonexistent-kestrix-folder/Kestrix.exe");
-        platform::NULL_ADAPTER& a = script.adapters[0];
-        a.depthFormats = {D3DFMT_D16};
-        a.textureFormats = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8};
-        a.modes = {{640, 480, 60, D3DFMT_X8R8G8B8}};
-        Direct3D = platform::CreateNullDirect3D(&script);
-        card = new VIDEO_CARD(0);
-        VideoCards[0] = card;
-        card->CreateDevice();
-        PrimBuffer.Init();
-        view.card = card;
-        view.camera = &camera;
-    }
+// Only the two 32-bit texture formats: the emitters draw with no textures.
+struct FIXTURE : fuzz::NULL_VIEW_CARD {
+    FIXTURE() : NULL_VIEW_CARD({D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {}
 };
 
 void RunEmitters(FIXTURE& fixture, const EFFECT_BANK& bank)

@@ -11,6 +11,7 @@
 #include "core/Config.h"
 #include "core/FileSystem.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/NullCard.h"
 #include "platform/GraphicsNull.h"
 #include "render/Entity.h"
 #include "render/Material.h"
@@ -23,24 +24,7 @@
 
 namespace {
 
-struct FIXTURE {
-    platform::NULL_GRAPHICS_SCRIPT script;
-    VIDEO_CARD* card = nullptr;
-
-    FIXTURE()
-    {
-        std::snprintf(IniBasePath, sizeof IniBasePath, "/nonexistent-kestrix-folder/Kestrix.exe");
-        platform::NULL_ADAPTER& a = script.adapters[0];
-        a.depthFormats = {D3DFMT_D16};
-        a.textureFormats = {D3DFMT_R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A1R5G5B5,
-                            D3DFMT_A4R4G4B4, D3DFMT_DXT1, D3DFMT_V8U8, D3DFMT_A8, D3DFMT_L8};
-        a.modes = {{640, 480, 60, D3DFMT_X8R8G8B8}};
-        Direct3D = platform::CreateNullDirect3D(&script);
-        card = new VIDEO_CARD(0);
-        VideoCards[0] = card;
-        card->CreateDevice();
-    }
-};
+using FIXTURE = fuzz::NULL_CARD;
 
 // The fuzz input's choice of a streaming load (header flags, bit 1).
 bool AsksToStream(const uint8_t* data, size_t size)

@@ -6,6 +6,7 @@
 #include "core/FileSystem.h"
 #include "core/Memory.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/NullCard.h"
 #include "platform/GraphicsNull.h"
 #include "render/Camera.h"
 #include "render/Primitive.h"
@@ -18,27 +19,9 @@
 
 namespace {
 
-struct FIXTURE {
-    platform::NULL_GRAPHICS_SCRIPT script;
-    VIDEO_CARD* card = nullptr;
-    VIEW view;
-    CAMERA camera;
-
+struct FIXTURE : fuzz::NULL_VIEW_CARD {
     FIXTURE()
     {
-        std::snprintf(IniBasePath, sizeof IniBasePath, "/nonexistent-kestrix-folder/Kestrix.exe");
-        platform::NULL_ADAPTER& a = script.adapters[0];
-        a.depthFormats = {D3DFMT_D16};
-        a.textureFormats = {D3DFMT_R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A1R5G5B5,
-                            D3DFMT_A4R4G4B4, D3DFMT_DXT1, D3DFMT_V8U8, D3DFMT_A8, D3DFMT_L8};
-        a.modes = {{640, 480, 60, D3DFMT_X8R8G8B8}};
-        Direct3D = platform::CreateNullDirect3D(&script);
-        card = new VIDEO_CARD(0);
-        VideoCards[0] = card;
-        card->CreateDevice();
-        PrimBuffer.Init();
-        view.card = card;
-        view.camera = &camera;
         ScreenWidth = 640;
         ScreenHeight = 480;
     }

@@ -16,10 +16,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include "RenderTestSupport.h"
 #include "TestEnvironment.h"
-#include "tests/platform/GraphicsTestSupport.h"
 
 namespace {
 
@@ -57,23 +57,12 @@ protected:
         FileSystem.ClearPaths();
         FileSystem.Path(folder.c_str());
 
-        Direct3D = Direct3DCreate8(D3D_SDK_VERSION);
-        ASSERT_NE(Direct3D, nullptr);
-        card = new VIDEO_CARD(0);
-        VideoCards[0] = card;
-        D3DPRESENT_PARAMETERS p = graphics_test::OffscreenParameters(Size);
-        ASSERT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_MIXED_VERTEXPROCESSING, &p,
-                                         &card->device), D3D_OK);
-        card->ReadDeviceCaps(card->device);
-        card->ReadRenderState();
-        card->GetAdapterModes();
-        card->modeIndex = 0;
-        card->modes[0].textureMap[SOURCE_8888] = CLASS_8888;
-        PrimBuffer.Init();
+        gl = std::make_unique<render_test::GL_CARD>(Size);
+        card = gl->card;
+        ASSERT_NE(card, nullptr);
         view.card = card;
         CurrentView = &view;
-        card->device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, Black, 1.0f, 0);
-        card->device->BeginScene();
+        gl->BeginFrame(false);
     }
 
     void TearDown() override
@@ -81,27 +70,18 @@ protected:
         if (!card) return;
         CurrentView = nullptr;
         font.Release();
-        PrimBuffer.Free();
-        delete card;
-        VideoCards[0] = nullptr;
-        Direct3D->Release();
-        Direct3D = nullptr;
+        gl.reset();
         FileSystem.ClearPaths();
         FileSystem.ReleaseAll();
         std::filesystem::remove_all(folder);
     }
 
-    void Render()
-    {
-        view.primitives.PrepareStages(card);
-        view.primitives.Render3D(card);
-        view.primitives.Render2D(card);
-        card->device->EndScene();
-    }
+    void Render() { gl->EndFrame(view); }
 
-    uint32_t Pixel(int x, int y) { return graphics_test::BackBufferPixel(card->device, x, y); }
+    uint32_t Pixel(int x, int y) { return gl->Pixel(x, y); }
 
     std::filesystem::path folder;
+    std::unique_ptr<render_test::GL_CARD> gl;
     VIDEO_CARD* card = nullptr;
     VIEW view;
     FONT font;

@@ -22,9 +22,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include "RenderTestSupport.h"
 #include "TestEnvironment.h"
-#include "tests/platform/GraphicsTestSupport.h"
 
 namespace {
 
@@ -135,27 +136,9 @@ protected:
         if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
         std::snprintf(IniBasePath, sizeof IniBasePath, "/nonexistent-kestrix-folder/Kestrix.exe");
         FileSystem.FileErrorCallback = nullptr;
-        Direct3D = Direct3DCreate8(D3D_SDK_VERSION);
-        ASSERT_NE(Direct3D, nullptr);
-        card = new VIDEO_CARD(0);
-        VideoCards[0] = card;
-        D3DPRESENT_PARAMETERS p = graphics_test::OffscreenParameters(Size);
-        ASSERT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_MIXED_VERTEXPROCESSING, &p,
-                                         &card->device), D3D_OK);
-        card->presentParameters = p;
-        card->hasDepthBuffer = card->hasStencil = true;
-        card->ReadDeviceCaps(card->device);
-        card->ReadRenderState();
-        savedWidth = ScreenWidth;
-        savedHeight = ScreenHeight;
-        ScreenWidth = ScreenHeight = float(Size);
-        card->TextureArray[0] = new TEXTURE_SCREEN;
-        card->TextureArray[0]->Create(nullptr, card, false);
-        card->GetAdapterModes();
-        card->modeIndex = 0;
-        card->modes[0].textureMap[SOURCE_8888] = CLASS_8888;
-        card->SetShader(0, new VSHADER_DEFAULT(card));
-        PrimBuffer.Init();
+        gl = std::make_unique<render_test::GL_SCREEN_CARD>(Size);
+        card = gl->card;
+        ASSERT_NE(card, nullptr);
 
         view = new VIEW();
         view->SetRenderTarget(0, 0);
@@ -176,16 +159,10 @@ protected:
         FileSystem.ReleaseAll();
         FreeEntities();
         FreeMaterials();
-        PrimBuffer.Free();
         CurrentView = nullptr;
         CurrentViewCard = nullptr;
         SunLight = nullptr;
-        ScreenWidth = savedWidth;
-        ScreenHeight = savedHeight;
-        delete card;
-        VideoCards[0] = nullptr;
-        Direct3D->Release();
-        Direct3D = nullptr;
+        gl.reset();
         IniBasePath[0] = '\0';
         std::filesystem::remove_all(root);
     }
@@ -206,7 +183,7 @@ protected:
         view->Render();
     }
 
-    uint32_t Pixel(int x, int y) { return graphics_test::BackBufferPixel(card->device, x, y); }
+    uint32_t Pixel(int x, int y) { return gl->Pixel(x, y); }
 
     // Each channel of colour times factor, as lighting scales a texel.
     static uint32_t Scaled(uint32_t colour, float factor)
@@ -219,12 +196,7 @@ protected:
 
     static ::testing::AssertionResult Close(uint32_t actual, uint32_t expected, int tolerance = 10)
     {
-        for (int shift = 0; shift < 24; shift += 8) {
-            int a = int((actual >> shift) & 0xFF), e = int((expected >> shift) & 0xFF);
-            if (std::abs(a - e) > tolerance)
-                return ::testing::AssertionFailure() << std::hex << actual << " vs " << expected;
-        }
-        return ::testing::AssertionSuccess();
+        return render_test::ChannelsNear(actual, expected, tolerance);
     }
 
     static int Brightness(uint32_t colour)
@@ -232,11 +204,11 @@ protected:
         return int((colour >> 16) & 0xFF) + int((colour >> 8) & 0xFF) + int(colour & 0xFF);
     }
 
+    std::unique_ptr<render_test::GL_SCREEN_CARD> gl;
     VIDEO_CARD* card = nullptr;
     VIEW* view = nullptr;
     CAMERA camera;
     ENTITY_BANK bank;
-    float savedWidth = 0, savedHeight = 0;
     std::filesystem::path root;
 };
 

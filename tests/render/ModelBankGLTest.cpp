@@ -7,8 +7,9 @@
 #include "BankTestSupport.h"
 
 #include <cstdlib>
+#include <memory>
+#include "RenderTestSupport.h"
 #include "TestEnvironment.h"
-#include "tests/platform/GraphicsTestSupport.h"
 
 namespace {
 
@@ -24,29 +25,13 @@ protected:
         if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
         root = std::filesystem::temp_directory_path() / ("banks-gl-" + std::to_string(::getpid()));
         std::filesystem::create_directories(root);
-        Direct3D = Direct3DCreate8(D3D_SDK_VERSION);
-        ASSERT_NE(Direct3D, nullptr);
-        card = new VIDEO_CARD(0);
-        VideoCards[0] = card;
-        D3DPRESENT_PARAMETERS p = graphics_test::OffscreenParameters(Size);
-        ASSERT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_MIXED_VERTEXPROCESSING, &p,
-                                         &card->device), D3D_OK);
-        card->ReadDeviceCaps(card->device);
-        card->ReadRenderState();
-        card->GetAdapterModes();
-        card->modeIndex = 0;
-        card->modes[0].textureMap[SOURCE_8888] = CLASS_8888;
-        card->SetShader(0, new VSHADER_DEFAULT(card));
+        gl = std::make_unique<render_test::GL_CARD>(Size);
+        card = gl->card;
+        ASSERT_NE(card, nullptr);
         view.card = card;
         CurrentView = &view;
         DrawLighting = false;
-
-        // World units are pixels, z 0..1 straight to depth.
-        D3DXMATRIX ortho;
-        D3DXMatrixOrthoOffCenterLH(&ortho, 0, float(Size), float(Size), 0, 0, 1);
-        card->device->SetTransform(D3DTS_PROJECTION, &ortho);
-        card->device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, Black, 1.0f, 0);
-        card->device->BeginScene();
+        gl->BeginFrame(true);
     }
 
     void TearDown() override
@@ -58,16 +43,14 @@ protected:
         bank.FreeFileData();
         FreeEntities();
         FreeMaterials();
-        delete card;
-        VideoCards[0] = nullptr;
-        Direct3D->Release();
-        Direct3D = nullptr;
+        gl.reset();
         std::filesystem::remove_all(root);
     }
 
-    uint32_t Pixel(int x, int y) { return graphics_test::BackBufferPixel(card->device, x, y); }
+    uint32_t Pixel(int x, int y) { return gl->Pixel(x, y); }
 
     std::filesystem::path root;
+    std::unique_ptr<render_test::GL_CARD> gl;
     VIDEO_CARD* card = nullptr;
     VIEW view;
     ENTITY_BANK bank;

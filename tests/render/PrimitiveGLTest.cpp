@@ -11,10 +11,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 #include "RenderTestSupport.h"
 #include "TestEnvironment.h"
-#include "tests/platform/GraphicsTestSupport.h"
 
 namespace {
 
@@ -27,42 +27,19 @@ protected:
     void SetUp() override
     {
         if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
-        Direct3D = Direct3DCreate8(D3D_SDK_VERSION);
-        ASSERT_NE(Direct3D, nullptr);
-        card = new VIDEO_CARD(0);
-        VideoCards[0] = card;
-        D3DPRESENT_PARAMETERS p = graphics_test::OffscreenParameters(Size);
-        ASSERT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_MIXED_VERTEXPROCESSING, &p,
-                                         &card->device), D3D_OK);
-        card->ReadDeviceCaps(card->device);
-        card->ReadRenderState();
-        savedWidth = ScreenWidth;
-        savedHeight = ScreenHeight;
-        ScreenWidth = ScreenHeight = float(Size);
-        PrimBuffer.Init();
+        gl = std::make_unique<render_test::GL_SCREEN_CARD>(Size);
+        card = gl->card;
+        ASSERT_NE(card, nullptr);
         view.card = card;
         CurrentView = &view;
-
-        // The camera's projection, as its Apply would set it: world units
-        // are pixels here, z 0..1 straight to depth.
-        D3DXMATRIX ortho;
-        D3DXMatrixOrthoOffCenterLH(&ortho, 0, float(Size), float(Size), 0, 0, 1);
-        card->device->SetTransform(D3DTS_PROJECTION, &ortho);
-        card->device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, Black, 1.0f, 0);
-        card->device->BeginScene();
+        gl->BeginFrame(true);
     }
 
     void TearDown() override
     {
         if (!card) return;
         CurrentView = nullptr;
-        PrimBuffer.Free();
-        ScreenWidth = savedWidth;
-        ScreenHeight = savedHeight;
-        delete card;
-        VideoCards[0] = nullptr;
-        Direct3D->Release();
-        Direct3D = nullptr;
+        gl.reset();
     }
 
     void Quad2D(float x0, float y0, float x1, float y1, uint32_t colour, int layer, int blend = 0)
@@ -76,13 +53,7 @@ protected:
         PRIM::Submit(p);
     }
 
-    void Render()
-    {
-        view.primitives.PrepareStages(card);
-        view.primitives.Render3D(card);
-        view.primitives.Render2D(card);
-        card->device->EndScene();
-    }
+    void Render() { gl->EndFrame(view); }
 
     // The quadrant colours of a 16 x 16 textured square at (x, y), modulated.
     void ExpectQuadrants(int x, int y, uint32_t modulate, const char* what)
@@ -102,12 +73,12 @@ protected:
         EXPECT_EQ(Pixel(x + 16, y + 4), Black) << what;
     }
 
-    uint32_t Pixel(int x, int y) { return graphics_test::BackBufferPixel(card->device, x, y); }
+    uint32_t Pixel(int x, int y) { return gl->Pixel(x, y); }
 
+    std::unique_ptr<render_test::GL_SCREEN_CARD> gl;
     VIDEO_CARD* card = nullptr;
     VIEW view;
     CAMERA camera;
-    float savedWidth = 0, savedHeight = 0;
     std::vector<uint8_t> textureBlock;
 };
 

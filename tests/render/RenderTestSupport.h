@@ -17,7 +17,9 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +47,21 @@ inline void CreateBareDevice(VIDEO_CARD* card)
     p.AutoDepthStencilFormat = D3DFMT_D16;
     ASSERT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p,
                                      &card->device), D3D_OK);
+}
+
+// Each of the red, green and blue channels of two 0x..RRGGBB colours within
+// tolerance steps of each other (what filtering and lighting round apart).
+inline testing::AssertionResult ChannelsNear(uint32_t actual, uint32_t expected, int tolerance)
+{
+    for (int shift = 0; shift < 24; shift += 8) {
+        int a = int((actual >> shift) & 0xFF), e = int((expected >> shift) & 0xFF);
+        if (std::abs(a - e) > tolerance) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%06X is not near %06X", actual & 0xFFFFFFu, expected & 0xFFFFFFu);
+            return testing::AssertionFailure() << text;
+        }
+    }
+    return testing::AssertionSuccess();
 }
 
 // A card 0 on the null device with a bare device, its render-state cache
@@ -186,22 +203,28 @@ public:
 };
 
 // Card 0 on the OpenGL device (a display is needed): an off-screen side ×
-// side back buffer with depth and stencil, its caps and render state read,
+// side back buffer (with depth and stencil unless depth is false), its caps and render state read,
 // the screen texture in slot 0, 32-bit source textures kept 32-bit, the
 // default shader and the primitive blocks. Removes all of it at the end.
 class GL_CARD {
 public:
-    explicit GL_CARD(UINT side)
+    explicit GL_CARD(UINT side, bool depth = true) : side(int(side))
     {
         Direct3D = Direct3DCreate8(D3D_SDK_VERSION);
         if (!Direct3D) return;
         card = new VIDEO_CARD(0);
         VideoCards[0] = card;
-        D3DPRESENT_PARAMETERS p = graphics_test::OffscreenParameters(side);
-        EXPECT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_MIXED_VERTEXPROCESSING, &p,
-                                         &card->device), D3D_OK);
+        D3DPRESENT_PARAMETERS p = graphics_test::OffscreenParameters(side, depth);
+        if (Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_MIXED_VERTEXPROCESSING, &p, &card->device) !=
+            D3D_OK) {
+            ADD_FAILURE() << "no OpenGL device";
+            delete card;
+            card = nullptr;
+            VideoCards[0] = nullptr;
+            return;
+        }
         card->presentParameters = p;
-        card->hasDepthBuffer = card->hasStencil = true;
+        card->hasDepthBuffer = card->hasStencil = depth;
         card->ReadDeviceCaps(card->device);
         card->ReadRenderState();
         card->TextureArray[0] = new TEXTURE_SCREEN;
@@ -225,8 +248,40 @@ public:
     GL_CARD& operator=(const GL_CARD&) = delete;
 
     uint32_t Pixel(int x, int y) const { return graphics_test::BackBufferPixel(card->device, x, y); }
+    // A scene begun on the back buffer cleared to black at depth 1. With
+    // pixelSpace, world units are its pixels and z 0..1 goes straight to
+    // depth: the projection a camera would set, for drawing without one.
+    void BeginFrame(bool pixelSpace) const
+    {
+        if (pixelSpace) {
+            D3DXMATRIX ortho;
+            D3DXMatrixOrthoOffCenterLH(&ortho, 0, float(side), float(side), 0, 0, 1);
+            card->device->SetTransform(D3DTS_PROJECTION, &ortho);
+        }
+        card->device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        card->device->BeginScene();
+    }
+    // The view's primitive lists drawn and the scene ended.
+    void EndFrame(VIEW& view) const
+    {
+        view.primitives.PrepareStages(card);
+        view.primitives.Render3D(card);
+        view.primitives.Render2D(card);
+        card->device->EndScene();
+    }
+    // The whole back buffer as 0xRRGGBB, row by row.
+    std::vector<uint32_t> Pixels() const { return graphics_test::ReadBackBuffer(card->device, side, side); }
 
+    const int side;
     VIDEO_CARD* card = nullptr;
+};
+
+// A GL_CARD whose 2D screen space is its side × side back buffer while it
+// lasts; the space is set first, since the screen texture takes its size
+// from it.
+class GL_SCREEN_CARD : private SCREEN_SIZE, public GL_CARD {
+public:
+    explicit GL_SCREEN_CARD(UINT side) : SCREEN_SIZE(float(side), float(side)), GL_CARD(side) {}
 };
 
 } // namespace render_test

@@ -20,8 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include "RenderTestSupport.h"
 #include "TestEnvironment.h"
-#include "tests/platform/GraphicsTestSupport.h"
 
 namespace {
 
@@ -29,15 +30,7 @@ constexpr UINT Size = 64;
 
 testing::AssertionResult Near(uint32_t actual, uint32_t expected)
 {
-    for (int shift = 0; shift < 24; shift += 8) {
-        int a = int((actual >> shift) & 0xFF), e = int((expected >> shift) & 0xFF);
-        if (std::abs(a - e) > 4) {
-            char text[64];
-            std::snprintf(text, sizeof text, "%06X is not near %06X", actual & 0xFFFFFFu, expected & 0xFFFFFFu);
-            return testing::AssertionFailure() << text;
-        }
-    }
-    return testing::AssertionSuccess();
+    return render_test::ChannelsNear(actual, expected, 4);
 }
 
 void SendMatrix(IDirect3DDevice8* device, D3DTRANSFORMSTATETYPE which, const MATRIX& matrix)
@@ -109,24 +102,9 @@ protected:
     void SetUp() override
     {
         if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
-        Direct3D = Direct3DCreate8(D3D_SDK_VERSION);
-        ASSERT_NE(Direct3D, nullptr);
-        card = new VIDEO_CARD(0);
-        VideoCards[0] = card;
-        D3DPRESENT_PARAMETERS p = graphics_test::OffscreenParameters(Size);
-        ASSERT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_MIXED_VERTEXPROCESSING, &p,
-                                         &card->device), D3D_OK);
-        card->presentParameters = p;
-        card->ReadDeviceCaps(card->device);
-        card->ReadRenderState();
-        card->hasDepthBuffer = card->hasStencil = true;
-        card->SetShader(0, new VSHADER_DEFAULT(card));
-        savedWidth = ScreenWidth;
-        savedHeight = ScreenHeight;
-        ScreenWidth = ScreenHeight = float(Size);
-        card->TextureArray[0] = new TEXTURE_SCREEN;
-        card->TextureArray[0]->Create(nullptr, card, false);
-        PrimBuffer.Init();
+        gl = std::make_unique<render_test::GL_SCREEN_CARD>(Size);
+        card = gl->card;
+        ASSERT_NE(card, nullptr);
         camera.aspect = 1;
         camera.fieldOfView = 1.5707964f;
     }
@@ -138,13 +116,7 @@ protected:
         ShadowTriangleQuery = nullptr;
         DrawLighting = true;
         FreeEntities();
-        PrimBuffer.Free();
-        ScreenWidth = savedWidth;
-        ScreenHeight = savedHeight;
-        delete card;
-        VideoCards[0] = nullptr;
-        Direct3D->Release();
-        Direct3D = nullptr;
+        gl.reset();
     }
 
     void Look(const VECTOR& from, const VECTOR& at)
@@ -160,11 +132,11 @@ protected:
         view.clearColour = COLOUR_ARGB(clear);
     }
 
-    uint32_t Pixel(int x, int y) { return graphics_test::BackBufferPixel(card->device, x, y); }
+    uint32_t Pixel(int x, int y) { return gl->Pixel(x, y); }
 
+    std::unique_ptr<render_test::GL_SCREEN_CARD> gl;
     VIDEO_CARD* card = nullptr;
     CAMERA camera;
-    float savedWidth = 0, savedHeight = 0;
 };
 
 // Straight down onto the water: the grid covers the whole picture in the

@@ -11,9 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
+#include "RenderTestSupport.h"
 #include "TestEnvironment.h"
-#include "tests/platform/GraphicsTestSupport.h"
 
 namespace {
 
@@ -25,26 +26,15 @@ protected:
     {
         if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
         std::snprintf(IniBasePath, sizeof IniBasePath, "/nonexistent-kestrix-folder/Kestrix.exe");
-        Direct3D = Direct3DCreate8(D3D_SDK_VERSION);
-        ASSERT_NE(Direct3D, nullptr);
-        card = new VIDEO_CARD(0);
-        VideoCards[0] = card;
-        D3DPRESENT_PARAMETERS p = graphics_test::OffscreenParameters(SIDE, false);
-        ASSERT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p,
-                                         &card->device), D3D_OK);
-        card->ReadDeviceCaps(card->device);
-        card->ReadRenderState();
-        card->GetAdapterModes();
-        card->modeIndex = 0;
+        gl = std::make_unique<render_test::GL_CARD>(SIDE, false);
+        card = gl->card;
+        ASSERT_NE(card, nullptr);
         slot = card->TextureArray.Add(1);
     }
 
     void TearDown() override
     {
-        delete card;
-        VideoCards[0] = nullptr;
-        if (Direct3D) Direct3D->Release();
-        Direct3D = nullptr;
+        gl.reset();
         IniBasePath[0] = '\0';
     }
 
@@ -97,7 +87,7 @@ protected:
     }
 
     // The back buffer as 0xRRGGBB per pixel.
-    std::vector<uint32_t> ReadBack() { return graphics_test::ReadBackBuffer(card->device, SIDE, SIDE); }
+    std::vector<uint32_t> ReadBack() { return gl->Pixels(); }
 
     static void ExpectNear(uint32_t actual, uint32_t expected, int step, const char* where)
     {
@@ -107,6 +97,7 @@ protected:
         }
     }
 
+    std::unique_ptr<render_test::GL_CARD> gl;
     VIDEO_CARD* card = nullptr;
     int slot = 0;
     std::vector<uint8_t> block;

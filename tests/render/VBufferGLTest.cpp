@@ -10,8 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include "RenderTestSupport.h"
 #include "TestEnvironment.h"
-#include "tests/platform/GraphicsTestSupport.h"
 
 namespace {
 
@@ -19,15 +20,9 @@ TEST(VertexBufferGL, FilledTriangleLandsOnItsPixels)
 {
     if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
     std::snprintf(IniBasePath, sizeof IniBasePath, "/nonexistent-kestrix-folder/Kestrix.exe");
-    Direct3D = Direct3DCreate8(D3D_SDK_VERSION);
-    ASSERT_NE(Direct3D, nullptr);
-    VIDEO_CARD* card = new VIDEO_CARD(0);
-    VideoCards[0] = card;
-    D3DPRESENT_PARAMETERS p = graphics_test::OffscreenParameters(32, false);
-    ASSERT_EQ(Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &card->device),
-              D3D_OK);
-    card->ReadRenderState();
-    card->SetShader(0, new VSHADER_DEFAULT(card));
+    auto gl = std::make_unique<render_test::GL_CARD>(32, false);
+    VIDEO_CARD* card = gl->card;
+    ASSERT_NE(card, nullptr);
 
     struct VERTEX { float x, y, z; uint32_t colour; };
     // Clip-space coordinates under identity transforms: the top-left half of the target.
@@ -45,16 +40,13 @@ TEST(VertexBufferGL, FilledTriangleLandsOnItsPixels)
     ASSERT_EQ(card->device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 0, 1), D3D_OK);
     card->device->EndScene();
 
-    const std::vector<uint32_t> pixels = graphics_test::ReadBackBuffer(card->device, 32, 32);
+    const std::vector<uint32_t> pixels = gl->Pixels();
     EXPECT_EQ(pixels[2 * 32 + 2], 0x00FF00u);
     EXPECT_EQ(pixels[1 * 32 + 29], 0x00FF00u);
     EXPECT_EQ(pixels[29 * 32 + 29], 0u);
 
     buffer.Release();
-    delete card;
-    VideoCards[0] = nullptr;
-    Direct3D->Release();
-    Direct3D = nullptr;
+    gl.reset();
     IniBasePath[0] = '\0';
 }
 

@@ -1,0 +1,57 @@
+#pragma once
+// The card the rendering fuzz targets draw on: card 0 of the null device with
+// one 640 × 480 mode, made once per process, and settings that point at a
+// folder that is not there so that nothing is read or written.
+#include "core/Config.h"
+#include "platform/GraphicsNull.h"
+#include "render/Camera.h"
+#include "render/Primitive.h"
+#include "render/VideoCard.h"
+#include "render/View.h"
+
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace fuzz {
+
+// Every texture format the loaders can ask for.
+inline std::vector<D3DFORMAT> AllTextureFormats()
+{
+    return {D3DFMT_R8G8B8,   D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A1R5G5B5,
+            D3DFMT_A4R4G4B4, D3DFMT_DXT1,     D3DFMT_V8U8,     D3DFMT_A8,     D3DFMT_L8};
+}
+
+struct NULL_CARD {
+    explicit NULL_CARD(std::vector<D3DFORMAT> textureFormats = AllTextureFormats())
+    {
+        std::snprintf(IniBasePath, sizeof IniBasePath, "/nonexistent-kestrix-folder/Kestrix.exe");
+        platform::NULL_ADAPTER& a = script.adapters[0];
+        a.depthFormats = {D3DFMT_D16};
+        a.textureFormats = std::move(textureFormats);
+        a.modes = {{640, 480, 60, D3DFMT_X8R8G8B8}};
+        Direct3D = platform::CreateNullDirect3D(&script);
+        card = new VIDEO_CARD(0);
+        VideoCards[0] = card;
+        card->CreateDevice();
+    }
+
+    platform::NULL_GRAPHICS_SCRIPT script;
+    VIDEO_CARD* card = nullptr;
+};
+
+// The card with the primitive blocks and a view with a camera on it.
+struct NULL_VIEW_CARD : NULL_CARD {
+    explicit NULL_VIEW_CARD(std::vector<D3DFORMAT> textureFormats = AllTextureFormats())
+        : NULL_CARD(std::move(textureFormats))
+    {
+        PrimBuffer.Init();
+        view.card = card;
+        view.camera = &camera;
+    }
+
+    VIEW view;
+    CAMERA camera;
+};
+
+} // namespace fuzz
