@@ -724,6 +724,29 @@ bool GL_DEVICE::ShowPicture(int width, int height)
         }
     }
     if (!pictureProgram) return false;
+
+    // Everything this pass changes is read first and put back as it was,
+    // whoever set it: the device's own state mirror stays true, and so does
+    // any state a caller set through OpenGL directly (the benchmarks' bare
+    // loops present through the device between their own draws).
+    struct SAVED {
+        GLint program = 0, activeTexture = 0, texture = 0, sampler = 0, viewport[4] = {}, polygonMode[2] = {};
+        GLboolean colourMask[4] = {};
+        GLboolean depth = GL_FALSE, stencil = GL_FALSE, blend = GL_FALSE, cull = GL_FALSE;
+    } saved;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &saved.program);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &saved.activeTexture);
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &saved.texture);
+    glGetIntegerv(GL_SAMPLER_BINDING, &saved.sampler);
+    glGetIntegerv(GL_VIEWPORT, saved.viewport);
+    glGetIntegerv(GL_POLYGON_MODE, saved.polygonMode);
+    glGetBooleanv(GL_COLOR_WRITEMASK, saved.colourMask);
+    saved.depth = glIsEnabled(GL_DEPTH_TEST);
+    saved.stencil = glIsEnabled(GL_STENCIL_TEST);
+    saved.blend = glIsEnabled(GL_BLEND);
+    saved.cull = glIsEnabled(GL_CULL_FACE);
+
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
@@ -732,8 +755,7 @@ bool GL_DEVICE::ShowPicture(int width, int height)
     glDisable(GL_CULL_FACE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    UseProgram(pictureProgram);
-    glActiveTexture(GL_TEXTURE0);
+    glUseProgram(pictureProgram);
     glBindTexture(GL_TEXTURE_2D, picture);
     glBindSampler(0, 0);
     // One triangle over the whole window, in immediate mode so that no
@@ -743,12 +765,20 @@ bool GL_DEVICE::ShowPicture(int width, int height)
     glVertex2f(3.0f, -1.0f);
     glVertex2f(-1.0f, 3.0f);
     glEnd();
-    glBindSampler(0, samplers[0]);
-    stageShadow[0].texture = ~0u;
-    for (D3DRENDERSTATETYPE which : {D3DRS_ZENABLE, D3DRS_STENCILENABLE, D3DRS_ALPHABLENDENABLE, D3DRS_CULLMODE,
-                                     D3DRS_COLORWRITEENABLE, D3DRS_FILLMODE})
-        ApplyRenderState(which);
-    OnViewport();
+
+    auto enable = [](GLenum cap, GLboolean on) { on ? glEnable(cap) : glDisable(cap); };
+    enable(GL_DEPTH_TEST, saved.depth);
+    enable(GL_STENCIL_TEST, saved.stencil);
+    enable(GL_BLEND, saved.blend);
+    enable(GL_CULL_FACE, saved.cull);
+    glColorMask(saved.colourMask[0], saved.colourMask[1], saved.colourMask[2], saved.colourMask[3]);
+    // Compatibility contexts report the front and back modes; both were set together.
+    glPolygonMode(GL_FRONT_AND_BACK, GLenum(saved.polygonMode[0]));
+    glViewport(saved.viewport[0], saved.viewport[1], saved.viewport[2], saved.viewport[3]);
+    glUseProgram(GLuint(saved.program));
+    glBindTexture(GL_TEXTURE_2D, GLuint(saved.texture));
+    glBindSampler(0, GLuint(saved.sampler));
+    glActiveTexture(GLenum(saved.activeTexture));
     return true;
 }
 
