@@ -9,6 +9,8 @@ class INSTANCE;
 class PLAYER;
 struct LEVEL_RECORD;
 
+namespace player_host {
+
 // Game types (the game object's numbering).
 constexpr int GAME_TYPE_LEVEL_SELECT = 0; // also the attract run
 constexpr int GAME_TYPE_TIME_ATTACK = 2;
@@ -25,6 +27,8 @@ constexpr int GAME_STATE_PLAY_REQUESTED = 3;
 constexpr int GAME_STATE_PLAY = 4;
 constexpr int GAME_STATE_RESULTS = 5;
 constexpr int GAME_STATE_SAVE = 8;
+
+} // namespace player_host
 
 class PLAYER_HOST {
 public:
@@ -60,6 +64,14 @@ public:
     // A game sample; the channel, -1 when none was free.
     virtual int PlaySound(int sample, float volume, bool loop) = 0;
     virtual void StopChannel(int channel) = 0;
+    // Whether channel still plays; its volume (times nothing) and pitch.
+    virtual bool ChannelPlaying(int channel) const = 0;
+    virtual void SetChannel(int channel, float volume, float pitch) = 0;
+    // The finish of player's level in the save data: the record place
+    // (-1 none) of SAVE_DATA::InsertRecord (player, a, b), and whether
+    // SAVE_DATA::MarkLevelComplete marked it.
+    virtual int InsertRecord(PLAYER& player, int a, int b) = 0;
+    virtual bool MarkLevelComplete(PLAYER& player) = 0;
     // The pause menu's retry question after a lost last ball.
     virtual void OpenRetry() = 0;
 };
