@@ -4,6 +4,8 @@
 #include "audio/Sfx.h"
 #include "core/Memory.h"
 #include "core/Timer.h"
+#include "game/Game.h"
+#include "game/player/Player.h"
 #include "engine/Engine.h"
 #include "game/input/GameInput.h"
 #include "game/save/SaveData.h"
@@ -101,6 +103,12 @@ void GameMain()
     LoadMenuFont();
     LoadingFrame(false);
 
+    // Player 0 plays with the configured controller, player 1 with the
+    // keyboard.
+    Game.CreatePlayers(GAME_PLAYERS);
+    Game.players[0]->SetDefaultBindings(FindPlayerController(GameConfig->controllerGuid), Game.type);
+    Game.players[1]->SetDefaultBindings(CurrentKeyboard, Game.type);
+
     GameInput.SetActiveSlots(1);
 
     GameQuitRequested = false;
@@ -133,7 +141,10 @@ void ShutdownGame()
     DeleteAndClear(LevelConfig);
     DeleteAndClear(SpecialConfig);
     StringTable.Free();
+    Game.FreeLevel();
+    Game.players.Clear();
     MenuController.menuSounds.Unload();
+    Game.samples.Unload();
     SystemFont.Release();
     SfxShutdown();
     GraphicsShutdown();

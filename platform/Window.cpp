@@ -2,6 +2,7 @@
 
 #include "platform/Graphics.h"
 #include "platform/MessageBox.h"
+#include "platform/WindowIcon.h"
 #include "platform/WindowInternal.h"
 
 #include <SDL.h>
@@ -172,6 +173,17 @@ bool QueueEmpty()
     return Queue.empty();
 }
 
+// Every window shows the program's icon; SDL copies the pixels.
+void SetIcon(SDL_Window* sdl)
+{
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(WindowIconPixels), WindowIconSize,
+                                                           WindowIconSize, 32, WindowIconSize * 4,
+                                                           SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return;
+    SDL_SetWindowIcon(sdl, icon);
+    SDL_FreeSurface(icon);
+}
+
 void ApplyCursor()
 {
     if (SdlVideoRunning()) SDL_ShowCursor(CurrentCursor ? SDL_ENABLE : SDL_DISABLE);
@@ -223,6 +235,7 @@ WINDOW* CreateWindowA(const char* className, const char* title, uint32_t style,
             delete window;
             return nullptr;
         }
+        SetIcon(window->sdl);
         ApplyCursor();
     }
     Windows.push_back(window);

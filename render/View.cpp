@@ -253,20 +253,6 @@ void VIEW::Begin()
     primitives.Clear();
 }
 
-void VIEW::Add(INSTANCE* instance, float depth)
-{
-    // Instances are filed by the render-list code; until it exists nothing
-    // queues them.
-    (void)instance;
-    (void)depth;
-}
-
-void VIEW::RenderLists()
-{
-    card->PushRenderState();
-    card->PopRenderState();
-}
-
 void VIEW::ApplyLights()
 {
     for (int i = 0; i < lightList.count; ++i) lightList[i]->Apply(i);
@@ -274,6 +260,7 @@ void VIEW::ApplyLights()
 
 void VIEW::Render(bool emptyLists)
 {
+    if (GlowReady() || (flags & VIEW_GLOW_REQUEST)) GlowPrePass();
     if (screenCopySlot != -1) {
         // The scene goes into the screen texture first; then the view draws
         // on the card's screen, where materials sample that picture.

@@ -61,6 +61,31 @@ struct GLOW_TAP {
     float v[4];
 };
 
+// Builds the blur kernels of the glow from one of nine profiles, for a
+// screen texture of W × H pixels.
+class GlowProfiles {
+public:
+    struct TERM {
+        float a, b, c;
+    };
+    GlowProfiles(float width, float height);
+
+    // The tap weights of profile: B × the sum of c × exp(-a × ((i - c0 + b) / c0)²)
+    // over the terms, c0 = (n - 1) / 2. A profile above 8 is logged and
+    // gives no terms, so every weight is 0.
+    void GetProfile(int profile, STRUCT_ARRAY<float>& weights);
+    // The taps of profile whose weight passes the threshold; type 0
+    // horizontal, 1 vertical, 2 an n × n grid. Offsets are fractions of
+    // the screen.
+    void BuildKernel(int profile, STRUCT_ARRAY<GLOW_TAP>& weights, STRUCT_ARRAY<GLOW_TAP>& offsets, int type);
+
+    float inverseWidth, inverseHeight, halfWidth, halfHeight;
+    float threshold = 0.01f;
+    float brightness = 0.0f;
+    STRUCT_ARRAY<TERM> terms;
+    int tapCount = 0;
+};
+
 class VIEW {
 public:
     // Builds the lists and the primitive records, then Init.
@@ -74,6 +99,22 @@ public:
     virtual void Add(INSTANCE* instance, float depth);
     // Draws the lists; only while the current view has a camera.
     virtual void RenderLists();
+    // Files a light (at most eight, by kind) and draws its glare (only with
+    // a camera).
+    void AddLight(LIGHT* light);
+    // Queues the effect into the current view; nothing without one.
+    static void AddViewEffect(VIEW_EFFECT* effect);
+    // Sets the glow up (on) and requests it for this frame.
+    void EnableGlow(bool on);
+    // Makes the glow targets and kernels once, from the card's screen
+    // texture; without it there is no glow.
+    void SetupGlow(bool on);
+    // The scene into glow target B, blurred through A and B, and the result
+    // queued over the view's own picture.
+    void GlowPrePass();
+    // A full-screen textured quad in the current view, moved by offset (in
+    // fractions of the screen); nothing for a slot below 0.
+    void DrawTextureQuad(int slot, float offsetX, float offsetY, float brightness, int blendMode, int layer);
 
     // Resets the view to its defaults (the clear colour stays).
     void Init();

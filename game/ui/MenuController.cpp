@@ -511,11 +511,17 @@ int MENU_CONTROLLER::GetSkinCount(const ENTITY_BANK& bank, int part) const
     return found ? partSkins[part].textureCount : 0;
 }
 
-void MENU_CONTROLLER::SetPartSkin(const ENTITY_BANK& bank, int part, int skin)
+void SetPartTexture(const ENTITY_BANK& bank, int part, int slot)
 {
     ForPartMaterials(bank, part, [&](MATERIAL& material) {
-        if (material.stages.count > 0) material.stages[0]->texture = partSkins[part].textureBase + skin;
+        if (material.stages.count > 0) material.stages[0]->texture = slot;
     });
+}
+
+void MENU_CONTROLLER::SetPartSkin(const ENTITY_BANK& bank, int part, int skin)
+{
+    if (part < 0 || part >= PART_SKIN_BANKS) return;
+    SetPartTexture(bank, part, partSkins[part].textureBase + skin);
 }
 
 void MENU_CONTROLLER::LoadBackground(int bank, const char* file)

@@ -59,6 +59,11 @@ constexpr int MUSIC_TRACKS = 15;
 extern const char* const MusicTracks[MUSIC_TRACKS];
 extern const char* const MenuSounds[5];
 
+// Every material of the XOrb model bank of the part (its name begins with
+// the part's name, at most 7 characters compared, any case) shows texture
+// slot in its first stage.
+void SetPartTexture(const ENTITY_BANK& bank, int part, int slot);
+
 class MENU_CONTROLLER {
 public:
     MENU_CONTROLLER() = default;

@@ -4,6 +4,7 @@
 #include "core/Memory.h"
 #include "render/Camera.h"
 #include "render/Entity.h"
+#include "render/Light.h"
 #include "render/Material.h"
 #include "render/Texture.h"
 #include "render/VBuffer.h"
@@ -174,8 +175,9 @@ void ENTITY_BANK::BuildEntities()
         case ENTITY_OBJECT: entity = new OBJECT(main, record, vertices, uint32_t(j) * DESCRIPTOR_SIZE, *this, j); break;
         case ENTITY_BONE: entity = new BONE(main, record); break;
         case ENTITY_CAMERA: entity = new CAMERA(&main, record); break;
+        case ENTITY_LIGHT: entity = new LIGHT(&main, record); break;
         default:
-            // Lights, height maps and emitters: the common entity part.
+            // Height maps and emitters: the common entity part.
             entity = new ENTITY(&main, record);
             entity->type = main.I32(record + ENTITY_TYPE);
             break;

@@ -121,10 +121,11 @@ TEST_F(InstanceTest, FurtherLevelsOfDetailGoBeforeEqualDistances)
 {
     INSTANCE instance;
     instance.AddLOD(Add(new ENTITY(), "Near"), 0);
-    instance.AddLOD(11, 20);
-    instance.AddLOD(12, 10);
-    instance.AddLOD(13, 20);
-    const int entities[] = {-1, 12, 13, 11};
+    int a = Add(new ENTITY(), "A"), b = Add(new ENTITY(), "B"), c = Add(new ENTITY(), "C");
+    instance.AddLOD(a, 20);
+    instance.AddLOD(b, 10);
+    instance.AddLOD(c, 20);
+    const int entities[] = {-1, b, c, a};
     const float squared[] = {0, 100, 400, 400};
     ASSERT_EQ(instance.lods.count, 4);
     for (int i = 1; i < 4; ++i) {

@@ -4,6 +4,7 @@
 // the glow targets a view gives back.
 #include "core/AppWindow.h"
 #include "render/Camera.h"
+#include "render/Instance.h"
 #include "render/Material.h"
 #include "render/View.h"
 #include "RenderTestSupport.h"
@@ -239,8 +240,9 @@ TEST_F(ViewTest, BeginAndRenderFrameTheCurrentView)
     light->light8.Type = D3DLIGHT_DIRECTIONAL;
     light->light8.Direction = {0, -1, 0};
     view.lightList.Add(light);
-    view.renderSortList.Add(new VIEW_ITEM{1.0f, nullptr});
-    view.receiverList.Add(new VIEW_RECEIVER{nullptr});
+    INSTANCE empty; // draws nothing
+    view.renderSortList.Add(new VIEW_ITEM{1.0f, &empty});
+    view.receiverList.Add(new VIEW_RECEIVER{&empty});
     view.Render();
 
     EXPECT_EQ(CurrentView, nullptr);

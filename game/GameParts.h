@@ -1,0 +1,127 @@
+#pragma once
+// Members of the game object whose behaviour belongs to other parts of the
+// game: the ghost run, the particle effects, the weapons, the in-game
+// overlays and the save flow. Each offers the operations the game object
+// calls; until its own code is built it does the least those allow
+// (nothing drawn, nothing scored). The ghost already loads the recorded run
+// that the attract mode plays back.
+#include "render/Instance.h"
+#include "render/model/EntityBank.h"
+
+#include <cstdint>
+
+class INSTANCE;
+struct PHYSICS_CONTACT;
+
+// The recorded-run file: 52-byte samples, the last one's time FLT_MAX.
+constexpr int GHOST_SAMPLE_BYTES = 52;
+constexpr int GHOST_SAMPLES = 3000;
+constexpr int GHOST_BUFFER_BYTES = GHOST_SAMPLE_BYTES * GHOST_SAMPLES; // 156,000
+constexpr const char* RECORDED_RUN_FILE = "Levels\\rec.bin";
+
+class GHOST {
+public:
+    GHOST() = default;
+    ~GHOST();
+    GHOST(const GHOST&) = delete;
+    GHOST& operator=(const GHOST&) = delete;
+
+    // Both buffers (re)allocated, nothing recorded or played.
+    void AllocBuffers();
+    // Buffers, instance and model freed.
+    void Free();
+    void StopRecording();
+    void StopPlayback() { playbackIndex = -1; }
+    // Reads a recorded run into the playback buffer and marks it valid. Only
+    // the first GHOST_SAMPLES samples are taken, and a run without an end
+    // marker gets one after its last sample taken (a full buffer gives up
+    // its last sample for it), so playback always stops inside the buffer.
+    // Returns the number of samples before the marker.
+    int LoadRun(const char* path);
+    void Update(float dt) { (void)dt; }
+    void Draw() {}
+
+    uint8_t* recordBuffer = nullptr;   // GHOST_BUFFER_BYTES, owned
+    uint8_t* playbackBuffer = nullptr; // GHOST_BUFFER_BYTES, owned
+    int32_t recordIndex = -1;
+    int32_t playbackIndex = -1;
+    uint8_t playbackValid = 0;
+    float lastSampleTime = 0.0f;
+    float playbackTime = 0.0f;
+    ENTITY_BANK model; // "Chars\\XorbRep.3df"
+    INSTANCE instance;
+};
+
+// The time of playback sample i (the end marker's is FLT_MAX).
+float GhostSampleTime(const uint8_t* buffer, int i);
+
+class PARTICLE_MANAGER {
+public:
+    void Load() {}
+    void StartLevel() {}
+    void Clear() {}
+    void Update(float dt) { (void)dt; }
+    void Draw() {}
+    // An effect at a place: no particles until the effects are built.
+    void Spawn(int effect, const VECTOR& position, const VECTOR& rotation)
+    {
+        (void)effect;
+        (void)position;
+        (void)rotation;
+    }
+};
+
+class WEAPONS {
+public:
+    void Load() {}
+    void Clear() {}
+    void FreeProjectiles() {}
+    void Update(float dt) { (void)dt; }
+    void Draw() {}
+    void ImpactHandler(INSTANCE* instance, int part, PHYSICS_CONTACT* contact)
+    {
+        (void)instance;
+        (void)part;
+        (void)contact;
+    }
+};
+
+// The in-game overlays share one shape: a progress, shown and closing.
+class GAME_OVERLAY {
+public:
+    void Open(int mode)
+    {
+        (void)mode;
+        shown = true;
+        closing = false;
+    }
+    void Close() { closing = shown; }
+    void Reset()
+    {
+        progress = 0.0f;
+        shown = false;
+        closing = false;
+    }
+    void Free() { Reset(); }
+    void Update(float dt) { (void)dt; }
+    void Draw() {}
+
+    float progress = 0.0f;
+    bool shown = false;
+    bool closing = false;
+};
+
+class PAUSE_MENU : public GAME_OVERLAY {};
+class MATCH_RESULTS : public GAME_OVERLAY {
+public:
+    int32_t winner = -1;
+};
+class LEVEL_RESULTS : public GAME_OVERLAY {};
+class RECORD_RESULTS : public GAME_OVERLAY {};
+
+// The save flow run at the end of a level.
+class MENU_SAVE_FLOW {
+public:
+    void SetState(int s) { state = s; }
+    int32_t state = 0;
+};

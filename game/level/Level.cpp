@@ -1,0 +1,96 @@
+#include "game/level/Level.h"
+
+#include "game/Game.h"
+#include "physics/PhysicsWorld.h"
+#include "render/Instance.h"
+
+AMBIENT_PARTICLES AmbientParticles;
+BOLT_LIST Bolts;
+
+LEVEL::LEVEL()
+{
+    for (int i = 0; i < LEVEL_STARTS; ++i) {
+        startPositions[i] = VECTOR(0, 0, 0, 1);
+        startRotations[i] = VECTOR(0, 0, 0, 1);
+    }
+}
+
+LEVEL::~LEVEL()
+{
+    if (physicsSetUp) Free();
+}
+
+void LEVEL::Start()
+{
+    ballGame.Reset();
+    pickups.Reset();
+    teleports.Start();
+    gates.Reset();
+    props.Reset();
+    animations.Clear();
+    bowling.Start();
+    scene.SetTime(0.0f);
+    AmbientParticles.Start();
+    Bolts.Start();
+    PhysicsWorld.enabled = true;
+}
+
+void LEVEL::Update(float dt)
+{
+    banks[LEVEL_BANK_LEVEL].AnimateMaterials(dt);
+    scene.Update(dt);
+    lensFlare.Update(dt);
+    // Written every frame: whatever changed them in between, the level
+    // always steps at its own rate.
+    PhysicsWorld.frameStep = LEVEL_PHYSICS_FRAME_STEP;
+    PhysicsWorld.substeps = LEVEL_PHYSICS_SUBSTEPS;
+    PhysicsWorld.solverIterations = LEVEL_PHYSICS_SOLVER_ITERATIONS;
+    PhysicsWorld.Update(dt);
+    if (Game.type == GAME_TYPE_BALL_GAME) ballGame.Update(dt);
+    pickups.Update(dt);
+    props.Update(dt);
+    animations.Update(dt);
+    bowling.UpdatePins(dt);
+    AmbientParticles.Update(dt);
+    Bolts.Update(dt);
+}
+
+void LEVEL::Draw()
+{
+    scene.Render();
+    pickups.Draw();
+    lensFlare.DrawFlare();
+    PhysicsWorld.DebugDraw();
+    props.Draw();
+    bowling.Draw();
+    animations.Draw();
+}
+
+void LEVEL::ResetPickups()
+{
+    pickups.Reset();
+}
+
+void LEVEL::Free()
+{
+    lensFlare.Release();
+    ballGame.Free();
+    pickups.Free();
+    teleports.Free();
+    fans.Free();
+    gates.Free();
+    props.Free();
+    animations.Clear();
+    bowling.Free();
+    scene.Clear();
+    AmbientParticles.Clear();
+    Bolts.Clear();
+    PhysicsShutdown();
+    physicsSetUp = false;
+    goalCount = 0;
+    portalCount = 0;
+    startCount = 0;
+    pins = nullptr;
+    // The game object releases the overlay sprites with its other banks.
+    for (int bank = LEVEL_BANK_LEVEL; bank < LEVEL_BANKS; ++bank) banks[bank].Free();
+}

@@ -1,0 +1,32 @@
+#pragma once
+// What the two loading screens share: loading a bank in one go, the menu
+// fonts' set-up, and the picture, text and progress bar they draw.
+#include <cstdint>
+
+class ENTITY_BANK;
+class SPRITE_BANK;
+class GAME_FONT;
+
+// The loading text (language table), in the big font.
+constexpr int LOADING_TEXT_ID = 28;
+constexpr int LOADING_PICTURE_LAYER = 15;
+constexpr int LOADING_BAR_LAYER = 14;
+
+// Load, build and drop the file image.
+void LoadModelBank(ENTITY_BANK& bank, const char* file);
+// Load, make the textures and drop the file image.
+void LoadSpriteBank(SPRITE_BANK& bank, const char* file);
+// The same for a bank whose sprites from 0 to needed - 1 the loaders use:
+// a bank with fewer is fatal, naming the bank.
+void LoadSpriteBankWith(SPRITE_BANK& bank, const char* file, int needed);
+// A menu font: glyph advances as their widths, the space half as wide as
+// its glyph, then the metrics.
+void LoadMenuFont(GAME_FONT& font, const char* file, int extra, int spacing);
+
+// The picture's sprite 0 over the whole screen.
+void DrawLoadingPicture(SPRITE_BANK& picture);
+// The loading text in the big font, above the screen's middle.
+void DrawLoadingText();
+// The two bar sprites of "Menus\\Load.spr" revealed from the left by
+// progress (0..1).
+void DrawLoadingBar(float progress);

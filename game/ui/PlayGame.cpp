@@ -1,0 +1,14 @@
+#include "game/ui/PlayGame.h"
+
+#include "game/Game.h"
+#include "game/ui/MenuController.h"
+
+void MENU_PLAY_GAME::Update(bool isActive, float dt)
+{
+    if (isActive || MenuController.IsTopVisible()) Game.Update(dt);
+}
+
+void MENU_PLAY_GAME::Draw()
+{
+    Game.Draw();
+}

@@ -1,0 +1,284 @@
+// The generated data tree, every file loaded through the game's own loader:
+// model banks built into the tables, sprite banks and fonts made on a null
+// card, language tables, sounds, the recorded run and the settings files.
+#include "audio/WavFile.h"
+#include "core/Config.h"
+#include "core/FileSystem.h"
+#include "game/settings/GameConfig.h"
+#include "game/settings/LevelConfig.h"
+#include "game/settings/SpecialConfig.h"
+#include "render/Entity.h"
+#include "render/model/EntityBank.h"
+#include "render/sprites/Font.h"
+#include "render/sprites/Language.h"
+#include "render/sprites/SpriteBank.h"
+#include "tests/core/FatalText.h"
+#include "render/BankTestSupport.h"
+
+#include <gtest/gtest.h>
+
+// The effect banks load through their loader once it is part of the build.
+#if __has_include("render/effects/EffectBank.h")
+#include "render/effects/EffectBank.h"
+#define KESTRIX_HAS_EFFECT_BANKS 1
+#endif
+
+
+#include <algorithm>
+#include <cfloat>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path DataTree = fs::path(KESTRIX_BINARY_DIR) / "data";
+
+// The tree's name of a file the way the game spells it ("Menus\\Font15.spr").
+std::string GameName(const fs::path& file)
+{
+    std::string name = fs::relative(file, DataTree).string();
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
+}
+
+std::string Extension(const fs::path& file)
+{
+    std::string e = file.extension().string();
+    std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return e;
+}
+
+// A null card for the banks (shared with the model-bank tests), the tree on
+// the file system's search path, and the settings files copied to a
+// scratch working folder, where the settings code reads them.
+class ContentTest : public bank_test::BANK_TEST {
+protected:
+    void SetUp() override
+    {
+        BANK_TEST::SetUp();
+        ASSERT_TRUE(fs::is_directory(DataTree)) << "no generated tree at " << DataTree;
+        for (const char* name : {"KESTRIX.INI", "Special.ini"})
+            fs::copy_file(DataTree / name, root / name, fs::copy_options::overwrite_existing);
+        oldFolder = fs::current_path();
+        fs::current_path(root);
+        std::snprintf(IniBasePath, sizeof IniBasePath, "KESTRIX.INI");
+        FileSystem.ClearPaths();
+        FileSystem.Path(DataTree.c_str());
+    }
+
+    void TearDown() override
+    {
+        FileSystem.ClearPaths();
+        if (!oldFolder.empty()) fs::current_path(oldFolder);
+        BANK_TEST::TearDown();
+    }
+
+    fs::path oldFolder;
+};
+
+// What each kind of file must hold beyond loading: a failure text, or "".
+std::string CheckModelBank(const std::string& name, const ENTITY_BANK& bank)
+{
+    auto needs = [&](std::initializer_list<const char*> entities) -> std::string {
+        for (const char* e : entities)
+            if (bank.FindEntity(e) < 0) return std::string("no entity ") + e;
+        return "";
+    };
+    if (name.rfind("Levels\\Theme11\\Theme11", 0) == 0) return needs({"START", "PINS", "OUT_AREA"});
+    if (name.rfind("Levels\\Theme09\\Theme09", 0) == 0) return needs({"START", "GAMEBALL", "XBGOAL1", "XBGOAL2"});
+    if (name.rfind("Levels\\Theme10\\", 0) == 0) return needs({"START", "WEAPON"});
+    if (name.rfind("Levels\\Theme", 0) == 0 && name.find("ballstuff") == std::string::npos)
+        return needs({"START", "GATE01", "GATE02", "GOAL", "OUT_AREA", "LIMIT", "Sun"});
+    if (name == "Game\\Goal.3df") return needs({"GOAL", "GATEBIG", "GATEBIGOFF"});
+    if (name == "Game\\Pickups.3df") return needs({"Cash02", "Special02", "Time02", "Power02", "Speed02", "Weapon02"});
+    if (name == "Game\\Weapons.3df")
+        return needs({"EMP", "Rocket", "ShieldRings", "DeathDisc", "Mine", "energycharge", "DeformCharge",
+                      "MatterGrenade", "RepelRings"});
+    if (name == "Game\\Planets.3df")
+        return needs({"Capritos", "Jade", "Iridium", "Ecos", "Hell", "Heaven", "Mystic", "SKYBOX"});
+    if (name == "Chars\\XorbRing.3df") return needs({"XorbRing"});
+    if (name.rfind("Chars\\Xorb", 0) == 0) {
+        const ENTITY* ball = EntityArray[bank.firstEntity];
+        if (ball->collisionType != 2 || !(ball->mass > 0) || (ball->flags & ENTITY_STATIC))
+            return "the ball's root is not a movable sphere";
+    }
+    return "";
+}
+
+std::string CheckSpriteBank(const std::string& name, const SPRITE_BANK& bank)
+{
+    auto atLeast = [&](int n) { return bank.spriteCount >= n ? "" : "only " + std::to_string(bank.spriteCount) + " sprites"; };
+    if (name == "Menus\\Menus.spr") return atLeast(67);
+    if (name == "Game\\Overlays.spr") return atLeast(22);
+    if (name.rfind("Menus\\MenuBkg", 0) == 0)
+        return bank.spriteCount == 1 || bank.spriteCount == 6 ? "" : "a background of neither 1 nor 6 sprites";
+    if (name.rfind("Game\\spec", 0) == 0) return bank.textureCount >= 2 ? "" : "a specular bank of one texture";
+    if (name.rfind("Game\\Flare", 0) == 0 || name == "Game\\Effect.spr") return atLeast(3);
+    if (name == "Game\\weather.spr") return atLeast(9);
+    if (name == "Game\\Lightning.spr") return atLeast(2);
+    if (name == "Menus\\Load.spr") return atLeast(2);
+    return atLeast(1);
+}
+
+std::string CheckLanguage(const STRING_TABLE& table)
+{
+    for (int id = 30; id <= 33; ++id)
+        if (std::strlen(table.GetString(id)) > 11) return "profile name " + std::to_string(id) + " too long";
+    for (int id : {227, 282, 283, 296, 473, 474, 475, 477})
+        if (!std::strstr(table.GetString(id), "%d")) return "text " + std::to_string(id) + " lacks %d";
+    if (!std::strstr(table.GetString(351), "%s")) return "text 351 lacks %s";
+    return "";
+}
+
+std::string LoadEffectBank(const fs::path& file, const std::string& name)
+{
+#ifdef KESTRIX_HAS_EFFECT_BANKS
+    (void)file;
+    EFFECT_BANK bank;
+    bank.Load(name.c_str());
+    bank.CreateEmitters(nullptr);
+    bank.FreeData();
+    int emitters = bank.emitterCount;
+    bank.DeleteEmitters();
+#else
+    // Until the loader exists: the header's emitter count.
+    (void)name;
+    std::ifstream in(file, std::ios::binary);
+    char header[24] = {};
+    in.read(header, sizeof header);
+    int32_t emitters = 0;
+    std::memcpy(&emitters, header + 20, 4);
+#endif
+    return emitters >= 1 ? "" : "an effect without emitters";
+}
+
+std::string CheckRecordedRun(const fs::path& file)
+{
+    constexpr size_t SAMPLE = 52;
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t samples = bytes.size() / SAMPLE;
+    if (bytes.size() % SAMPLE || samples < 1226 || samples > 3000) return "a sample count out of range";
+    float last;
+    std::memcpy(&last, &bytes[(samples - 1) * SAMPLE], 4);
+    return last == FLT_MAX ? "" : "no end marker";
+}
+
+} // namespace
+
+TEST_F(ContentTest, EveryGeneratedFileLoadsThroughTheGamesLoader)
+{
+    std::map<std::string, std::function<std::string(const fs::path&, const std::string&)>> loaders = {
+        {".3df",
+         [](const fs::path&, const std::string& name) {
+             ENTITY_BANK bank;
+             bank.Load(name.c_str(), false);
+             bank.Build();
+             std::string problem = CheckModelBank(name, bank);
+             bank.Free();
+             return problem;
+         }},
+        {".spr",
+         [](const fs::path& file, const std::string& name) {
+             std::string problem;
+             if (file.stem().string().rfind("Font", 0) == 0) {
+                 FONT font;
+                 font.Load(name.c_str());
+                 font.Init(0);
+                 problem = font.spriteCount == 224 ? "" : "a font without glyphs 32..255";
+                 if (font.classCount == 0) problem = "a font without kerning";
+             } else {
+                 SPRITE_BANK bank;
+                 bank.Load(name.c_str());
+                 bank.Init();
+                 problem = CheckSpriteBank(name, bank);
+             }
+             return problem;
+         }},
+        {".txf",
+         [](const fs::path&, const std::string& name) {
+             STRING_TABLE table;
+             table.Load(name.c_str(), 0);
+             table.current = 0;
+             std::string problem = CheckLanguage(table);
+             table.Free();
+             return problem;
+         }},
+        {".wav",
+         [](const fs::path& file, const std::string&) {
+             WAV_FILE wav;
+             wav.Open(file.c_str());
+             bool pcm16 = wav.format.wFormatTag == 1 && wav.format.wBitsPerSample == 16 && wav.dataSize > 0;
+             wav.Close();
+             return pcm16 ? std::string() : std::string("not 16-bit PCM");
+         }},
+        {".bin", [](const fs::path& file, const std::string&) { return CheckRecordedRun(file); }},
+        {".pef", LoadEffectBank},
+        {".ini",
+         [](const fs::path& file, const std::string&) {
+             if (file.filename() == "Special.ini") {
+                 SPECIAL_CONFIG specials("SPECIALS", "Special.ini");
+                 return specials.total == 48 ? std::string() : "specials: " + std::to_string(specials.total);
+             }
+             GAME_CONFIG game("Settings", nullptr);
+             LEVEL_CONFIG levels("Level", nullptr);
+             return std::string();
+         }},
+    };
+
+    int loaded = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(DataTree)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string name = GameName(entry.path());
+        auto loader = loaders.find(Extension(entry.path()));
+        ASSERT_NE(loader, loaders.end()) << name << ": no loader for this kind of file";
+        std::string problem;
+        std::string fatal = Fatal([&] { problem = loader->second(entry.path(), name); });
+        EXPECT_EQ(fatal, "(nothing thrown)") << name;
+        EXPECT_EQ(problem, "") << name;
+        FileSystem.ReleaseAll();
+        ++loaded;
+    }
+    EXPECT_GT(loaded, 250);
+}
+
+// The files the program loads on its way to the first level, by the names
+// it uses.
+TEST_F(ContentTest, TheStartAndFirstLevelFilesExist)
+{
+    const char* names[] = {
+        "KESTRIX.INI", "Special.ini", "Language\\English.txf", "Language\\French.txf", "Language\\German.txf",
+        "Language\\Italian.txf", "Language\\Spanish.txf", "Menus\\Font15.spr", "Menus\\Font15b.spr",
+        "Menus\\Font22.spr", "Menus\\Font30.spr", "Menus\\Font30b.spr", "Menus\\Font60.spr",
+        "Menus\\HarrowdelLogo.spr", "Menus\\LoadGen.spr", "Menus\\Load.spr", "Menus\\MemCard.spr",
+        "Menus\\Menus.spr", "Menus\\EnvMap.spr", "Menus\\MenuBkg1.spr", "Menus\\MenuBkg2.spr",
+        "Audio\\Menu\\Buy.wav", "Chars\\XorbN01.3df", "Chars\\XorbN04.3df", "Chars\\Xorb00.3df",
+        "Chars\\Xorb13.3df", "Chars\\Chars.3df", "Game\\Planets.3df", "Menus\\Chars.spr", "Menus\\Body.spr",
+        "Menus\\Hatch.spr", "Menus\\Light.spr", "Menus\\Trim.spr", "Menus\\Load1.spr",
+        "Menus\\Body\\Body00.spr", "Menus\\Light\\Light06.spr", "Chars\\XorbRing.3df", "Chars\\XorbRep.3df",
+        "Levels\\Theme01\\Theme01a.3df", "Levels\\Theme10\\Theme10f.3df", "Levels\\Theme11\\Theme11l.3df",
+        "Game\\Goal.3df", "Game\\Pickups.3df", "Game\\Weapons.3df", "Game\\Flare1.spr", "Game\\Overlays.spr",
+        "Game\\SWave.spr", "Game\\Effect.spr", "Game\\Explode.spr", "Game\\weather.spr", "Game\\Lightning.spr",
+        "Game\\Shadows.spr", "Game\\spec01.spr", "Game\\spec09.spr", "Game\\SparkSO.spr", "Game\\bpin.3df",
+        "Levels\\Theme09\\ballstuff.3df", "Audio\\Game\\Suction.wav", "Audio\\Game2\\X_Start.wav",
+        "Audio\\Game3\\10togo.wav", "Levels\\rec.bin", "Menus\\Cloud.spr", "Game\\Collide.pef",
+        "Game\\Goal.pef", "Game\\Goal2.pef", "Game\\Smoke01.pef", "Game\\Flame01.pef", "Game\\Goal3.pef",
+        "Game\\weapon_respawn.pef", "Game\\weapon_missile.pef", "Game\\weapon_emp.pef",
+        "Game\\weapon_miniguns.pef", "Game\\weapon_mines.pef", "Game\\weapon_disc.pef",
+        "Game\\weapon_energy.pef", "Game\\weapon_deform.pef", "Game\\weapon_matter.pef",
+        "Game\\weapon_Explosion.pef", "Game\\Sparks02.pef", "Game\\ImpactSmoke.pef", "Game\\xorbball.pef",
+        "Game\\xorbball2.pef", "Game\\smoke_trail.pef", "Game\\mystic.pef", "Game\\land.pef",
+    };
+    for (const char* name : names) {
+        std::string path = name;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        EXPECT_TRUE(fs::is_regular_file(DataTree / path)) << name;
+    }
+}

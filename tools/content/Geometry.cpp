@@ -1,0 +1,186 @@
+#include "Geometry.h"
+
+#include "Content.h"
+#include "fixtures/RawDeflate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace content {
+namespace {
+
+VEC3 Sub(VEC3 a, VEC3 b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+VEC3 Cross(VEC3 a, VEC3 b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
+VEC3 Unit(VEC3 a)
+{
+    float l = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    return l > 0 ? VEC3{a[0] / l, a[1] / l, a[2] / l} : VEC3{0, 1, 0};
+}
+
+} // namespace
+
+void MESH_BUILDER::Triangle(int material, VEC3 a, VEC3 b, VEC3 c)
+{
+    triangles.push_back({material, {a, b, c}});
+}
+
+void MESH_BUILDER::Quad(int material, VEC3 a, VEC3 b, VEC3 c, VEC3 d)
+{
+    Triangle(material, a, b, c);
+    Triangle(material, a, c, d);
+}
+
+void MESH_BUILDER::Box(int material, VEC3 l, VEC3 h)
+{
+    Quad(material, {l[0], h[1], l[2]}, {l[0], h[1], h[2]}, {h[0], h[1], h[2]}, {h[0], h[1], l[2]}); // top
+    Quad(material, {l[0], l[1], l[2]}, {h[0], l[1], l[2]}, {h[0], l[1], h[2]}, {l[0], l[1], h[2]}); // bottom
+    Quad(material, {l[0], l[1], l[2]}, {l[0], h[1], l[2]}, {h[0], h[1], l[2]}, {h[0], l[1], l[2]}); // -z
+    Quad(material, {l[0], l[1], h[2]}, {h[0], l[1], h[2]}, {h[0], h[1], h[2]}, {l[0], h[1], h[2]}); // +z
+    Quad(material, {l[0], l[1], l[2]}, {l[0], l[1], h[2]}, {l[0], h[1], h[2]}, {l[0], h[1], l[2]}); // -x
+    Quad(material, {h[0], l[1], l[2]}, {h[0], h[1], l[2]}, {h[0], h[1], h[2]}, {h[0], l[1], h[2]}); // +x
+}
+
+void MESH_BUILDER::Sphere(int material, VEC3 c, float r, int rows, int columns)
+{
+    auto point = [&](int i, int j) {
+        double theta = std::numbers::pi * i / rows, phi = 2 * std::numbers::pi * j / columns;
+        return VEC3{c[0] + float(r * std::sin(theta) * std::cos(phi)), c[1] + float(r * std::cos(theta)),
+                    c[2] + float(r * std::sin(theta) * std::sin(phi))};
+    };
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < columns; ++j) {
+            VEC3 a = point(i, j), b = point(i, j + 1), d = point(i + 1, j), e = point(i + 1, j + 1);
+            if (i > 0) Triangle(material, a, b, e);
+            if (i < rows - 1) Triangle(material, a, e, d);
+        }
+}
+
+void MESH_BUILDER::Ring(int material, VEC3 c, float radius, float thickness, int segments)
+{
+    const int around = 6;
+    auto point = [&](int s, int k) {
+        double a = 2 * std::numbers::pi * s / segments, b = 2 * std::numbers::pi * k / around;
+        double rr = radius + thickness * std::cos(b);
+        return VEC3{c[0] + float(rr * std::cos(a)), c[1] + float(rr * std::sin(a)), c[2] + float(thickness * std::sin(b))};
+    };
+    for (int s = 0; s < segments; ++s)
+        for (int k = 0; k < around; ++k) Quad(material, point(s, k), point(s + 1, k), point(s + 1, k + 1), point(s, k + 1));
+}
+
+fixtures::BANK_ENTITY MESH_BUILDER::Entity(const std::string& name, bool collide) const
+{
+    using namespace fixtures;
+    BANK_ENTITY entity;
+    entity.name = name;
+    entity.type = BANK_OBJECT;
+    BANK_MESH& mesh = entity.mesh;
+    mesh.format = BANK_FVF_XYZ | BANK_FVF_NORMAL | BANK_FVF_TEX1;
+    VEC3 low = {1e9f, 1e9f, 1e9f}, high = {-1e9f, -1e9f, -1e9f};
+    std::map<int, std::vector<const TRIANGLE*>> byMaterial;
+    for (const TRIANGLE& t : triangles) byMaterial[t.material].push_back(&t);
+    for (const auto& [material, list] : byMaterial) {
+        BANK_SUBMESH sub;
+        sub.kind = 0;
+        sub.material = uint32_t(material);
+        sub.indexCount = uint16_t(list.size() * 3);
+        for (const TRIANGLE* t : list) {
+            VEC3 n = Unit(Cross(Sub(t->corner[1], t->corner[0]), Sub(t->corner[2], t->corner[0])));
+            for (const VEC3& p : t->corner) {
+                mesh.indices.push_back(uint16_t(mesh.VertexCount()));
+                // Planar texture coordinates along the face's main plane.
+                float u = std::abs(n[1]) > 0.7f ? p[0] : p[0] + p[1];
+                float v = std::abs(n[1]) > 0.7f ? p[2] : p[2] + p[1];
+                if (std::abs(n[0]) > 0.7f) { u = p[2]; v = p[1]; }
+                mesh.AddVertex({p[0], p[1], p[2], n[0], n[1], n[2], u * 0.25f, v * 0.25f});
+                for (int k = 0; k < 3; ++k) {
+                    low[size_t(k)] = std::min(low[size_t(k)], p[size_t(k)]);
+                    high[size_t(k)] = std::max(high[size_t(k)], p[size_t(k)]);
+                }
+            }
+        }
+        mesh.subMeshes.push_back(sub);
+    }
+    entity.boxMin = low;
+    entity.boxMax = high;
+    entity.centre = {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
+    VEC3 half = Sub(high, entity.centre);
+    entity.radius = std::sqrt(half[0] * half[0] + half[1] * half[1] + half[2] * half[2]);
+    if (collide) entity.tree = MeshTree(mesh, 32);
+    return entity;
+}
+
+BANK_BUILDER::BANK_BUILDER(bool sceneRoot) : sceneRoot(sceneRoot)
+{
+    if (!sceneRoot) return;
+    fixtures::BANK_ENTITY root;
+    root.name = "Scene";
+    root.type = fixtures::BANK_BONE;
+    bank.entities.push_back(root);
+}
+
+int BANK_BUILDER::Material(const std::string& name, uint32_t colour, int texture, uint32_t friction, uint32_t bounce)
+{
+    fixtures::BANK_MATERIAL m;
+    m.name = name;
+    m.colour = colour;
+    m.friction = friction;
+    m.bounce = bounce;
+    if (texture >= 0) m.stages.push_back({0, texture, {}});
+    bank.materials.push_back(m);
+    return int(bank.materials.size()) - 1;
+}
+
+int BANK_BUILDER::Texture(fixtures::BANK_TEXTURE texture)
+{
+    bank.textures.push_back(std::move(texture));
+    return int(bank.textures.size()) - 1;
+}
+
+int BANK_BUILDER::Add(fixtures::BANK_ENTITY entity, std::vector<fixtures::BANK_ENTITY> children)
+{
+    int index = int(bank.entities.size());
+    entity.subtreeCount = uint32_t(1 + children.size());
+    entity.children.clear();
+    for (size_t k = 0; k < children.size(); ++k) entity.children.push_back(index + 1 + int(k));
+    bank.entities.push_back(entity);
+    for (fixtures::BANK_ENTITY& child : children) {
+        child.subtreeCount = 1;
+        bank.entities.push_back(std::move(child));
+    }
+    if (sceneRoot) {
+        bank.entities[0].children.push_back(index);
+        bank.entities[0].subtreeCount = uint32_t(bank.entities.size());
+    }
+    return index;
+}
+
+std::vector<uint8_t> BANK_BUILDER::Write(bool packed) const
+{
+    fixtures::BANK_PACKING packing;
+    packing.packed = packed;
+    if (packed) packing.deflate = [](const std::vector<uint8_t>& b) { return fixtures::RawDeflate(b, 6); };
+    return fixtures::WriteModelBank(bank, packing);
+}
+
+fixtures::BANK_TEXTURE NoiseTexture(int size, uint32_t argb, uint64_t seed, bool checker)
+{
+    RANDOM random(seed);
+    fixtures::RGBA_IMAGE image = fixtures::RGBA_IMAGE::Filled(size, size, argb);
+    if (checker)
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                if (((x * 4 / size) + (y * 4 / size)) % 2) image.At(x, y) = Mix(argb, 0xFF000000, 0.25);
+    AddNoise(image, random, 0.12, std::max(2, size / 8));
+    fixtures::BANK_TEXTURE texture;
+    texture.format = 2;
+    texture.width = uint32_t(size);
+    texture.height = uint32_t(size);
+    std::vector<uint8_t> bytes;
+    for (uint32_t p : image.pixels)
+        for (int k = 0; k < 4; ++k) bytes.push_back(uint8_t(p >> (8 * k)));
+    texture.frameData = {bytes};
+    return texture;
+}
+
+} // namespace content

@@ -1,0 +1,64 @@
+#pragma once
+// Meshes built from code for the model banks: triangles gathered per
+// material, turned into a mesh entity with one triangle-list sub-mesh per
+// material, its bounds and, for floors, its collision tree.
+#include "fixtures/ModelBank.h"
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace content {
+
+using VEC3 = std::array<float, 3>;
+
+class MESH_BUILDER {
+public:
+    // A triangle (counter-clockwise seen from the front) in material m.
+    void Triangle(int material, VEC3 a, VEC3 b, VEC3 c);
+    // A quad a b c d (in order round its edge) as two triangles.
+    void Quad(int material, VEC3 a, VEC3 b, VEC3 c, VEC3 d);
+    // An axis-aligned box between the corners, every face outwards.
+    void Box(int material, VEC3 low, VEC3 high);
+    // A sphere of rows × columns quads round the centre.
+    void Sphere(int material, VEC3 centre, float radius, int rows, int columns);
+    // A ring in the x-y plane (a torus) round the centre.
+    void Ring(int material, VEC3 centre, float radius, float thickness, int segments);
+    bool Empty() const { return triangles.empty(); }
+
+    // An object entity with this mesh (position, normal, one texture set),
+    // its bounding box and radius; with a tree when collide is set.
+    fixtures::BANK_ENTITY Entity(const std::string& name, bool collide) const;
+
+private:
+    struct TRIANGLE {
+        int material;
+        VEC3 corner[3];
+    };
+    std::vector<TRIANGLE> triangles;
+};
+
+// A bank whose entity 0 is a bone holding every later root entity as its
+// child, the layout a scene is built from.
+class BANK_BUILDER {
+public:
+    // Without a scene root, the first entity added is the bank's entity 0.
+    explicit BANK_BUILDER(bool sceneRoot = true);
+    int Material(const std::string& name, uint32_t colour, int texture = -1, uint32_t friction = 3,
+                 uint32_t bounce = 2);
+    int Texture(fixtures::BANK_TEXTURE texture);
+    // Adds a top-level entity with its children (given as whole entities,
+    // placed right after it); returns its index.
+    int Add(fixtures::BANK_ENTITY entity, std::vector<fixtures::BANK_ENTITY> children = {});
+    std::vector<uint8_t> Write(bool packed) const;
+    fixtures::MODEL_BANK bank;
+
+private:
+    bool sceneRoot;
+};
+
+// A noisy square texture of one hue, for surfaces.
+fixtures::BANK_TEXTURE NoiseTexture(int size, uint32_t argb, uint64_t seed, bool checker);
+
+} // namespace content

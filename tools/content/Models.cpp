@@ -1,0 +1,229 @@
+// The model banks outside the levels: the balls and their ring and ghost,
+// the goal and gate models, pickups, weapons, the ball game's props, the
+// bowling pin, the planets of the career map and the menu characters.
+#include "Content.h"
+#include "Geometry.h"
+
+#include <cstdio>
+
+namespace content {
+namespace {
+
+using fixtures::BANK_ENTITY;
+
+constexpr int COLLIDE_NONE = 0, COLLIDE_MESH = 1, COLLIDE_SPHERE = 2, COLLIDE_BOX = 3;
+constexpr uint32_t STATIC = 0x20, NO_PUSH = 0x40, SKY = 0x10, UNLIT = 0x100;
+constexpr float BALL_RADIUS = 1.0f;
+
+BANK_ENTITY Solid(BANK_ENTITY entity, int collision, float mass, uint32_t flags = 0)
+{
+    entity.collision = collision;
+    entity.mass = mass;
+    entity.flags |= flags;
+    return entity;
+}
+
+// A ball: the shell is the root (a sphere body of positive mass), with four
+// numbered pieces in the part materials the customising screens skin.
+std::vector<uint8_t> Ball(int variant, bool ghost)
+{
+    BANK_BUILDER b(false);
+    uint32_t tint = Argb(255, 90 + variant * 11 % 160, 120 + variant * 37 % 130, 200 - variant * 13 % 150);
+    int tex = b.Texture(NoiseTexture(32, tint, 100 + uint64_t(variant), true));
+    int shell = b.Material("Shell", ghost ? 0x80FFFFFF : 0xFFFFFFFF, tex, 4, 3);
+    int body = b.Material("Bodywork", tint, -1, 4, 3);
+    int hatch = b.Material("Hatch", 0xFFC0C0C0);
+    int trim = b.Material("Trim", 0xFF404040);
+    int light = b.Material("Light", 0xFFFFFFC0);
+    MESH_BUILDER m;
+    m.Sphere(shell, {0, 0, 0}, BALL_RADIUS, 10, 16);
+    BANK_ENTITY root = Solid(m.Entity(ghost ? "XorbRep" : "XorbShell", false), COLLIDE_SPHERE, 1.0f);
+    root.radius = BALL_RADIUS;
+    std::vector<BANK_ENTITY> pieces;
+    const int materials[4] = {body, hatch, trim, light};
+    for (int k = 0; k < 4; ++k) {
+        MESH_BUILDER p;
+        float x = k % 2 ? 0.55f : -0.55f, z = k / 2 ? 0.55f : -0.55f;
+        p.Sphere(materials[k], {x, 0.45f, z}, 0.28f, 4, 6);
+        char name[16];
+        std::snprintf(name, sizeof name, "Part%02d", k + 1);
+        pieces.push_back(p.Entity(name, false));
+    }
+    b.Add(root, pieces);
+    return b.Write(false);
+}
+
+std::vector<uint8_t> Ring()
+{
+    BANK_BUILDER b(false);
+    MESH_BUILDER m;
+    m.Ring(b.Material("RingGlow", 0xC060C0FF), {0, 0, 0}, 1.5f, 0.08f, 24);
+    b.Add(m.Entity("XorbRing", false));
+    return b.Write(false);
+}
+
+// Goal pad, and the big gate on and off: the gate's surfaces are triggers
+// (contacts reported, never pushed back) named "GATE…".
+std::vector<uint8_t> Goal()
+{
+    BANK_BUILDER b(false);
+    int goal = b.Material("GOAL", 0xFFFFE040, b.Texture(NoiseTexture(32, 0xFFFFD020, 7, true)), 4, 1);
+    int field = b.Material("GATEFIELD", 0x6040C0FF);
+    int post = b.Material("GATEPOST", 0xFF2080FF);
+    int off = b.Material("GATEOFF", 0xFF606060);
+    MESH_BUILDER pad;
+    pad.Box(goal, {-3, 0, -3}, {3, 0.1f, 3});
+    pad.Ring(goal, {0, 3, 0}, 2.5f, 0.15f, 20);
+    b.Add(Solid(pad.Entity("GOAL", true), COLLIDE_MESH, 0, STATIC));
+    for (int on = 1; on >= 0; --on) {
+        MESH_BUILDER gate;
+        gate.Box(on ? post : off, {-4.2f, 0, -0.2f}, {-3.8f, 5, 0.2f});
+        gate.Box(on ? post : off, {3.8f, 0, -0.2f}, {4.2f, 5, 0.2f});
+        gate.Box(on ? post : off, {-4.2f, 5, -0.2f}, {4.2f, 5.4f, 0.2f});
+        if (on) gate.Quad(field, {-3.8f, 0, 0}, {-3.8f, 5, 0}, {3.8f, 5, 0}, {3.8f, 0, 0});
+        b.Add(Solid(gate.Entity(on ? "GATEBIG" : "GATEBIGOFF", true), COLLIDE_MESH, 0, STATIC | NO_PUSH));
+    }
+    return b.Write(false);
+}
+
+std::vector<uint8_t> Pickups()
+{
+    BANK_BUILDER b(false);
+    const struct {
+        const char* name;
+        uint32_t colour;
+    } kinds[] = {{"Cash02", 0xFFFFD040}, {"Special02", 0xFFFF40FF}, {"Time02", 0xFF40FF60},
+                 {"Power02", 0xFFFF4040}, {"Speed02", 0xFF40C0FF}, {"Weapon02", 0xFFFF8020}};
+    for (const auto& k : kinds) {
+        MESH_BUILDER m;
+        int material = b.Material(std::string(k.name) + "M", k.colour);
+        m.Box(material, {-0.5f, 0.2f, -0.5f}, {0.5f, 1.2f, 0.5f});
+        m.Ring(material, {0, 0.7f, 0}, 0.8f, 0.06f, 16);
+        b.Add(m.Entity(k.name, false));
+    }
+    return b.Write(false);
+}
+
+std::vector<uint8_t> Weapons()
+{
+    BANK_BUILDER b(false);
+    int metal = b.Material("WeaponMetal", 0xFFA0A0B0);
+    int glow = b.Material("WeaponGlow", 0xC0FF8040);
+    const char* projectiles[] = {"EMP", "Rocket", "DeathDisc", "Mine", "energycharge", "DeformCharge", "MatterGrenade"};
+    for (const char* name : projectiles) {
+        MESH_BUILDER m;
+        m.Sphere(metal, {0, 0, 0}, 0.35f, 4, 8);
+        m.Ring(glow, {0, 0, 0}, 0.45f, 0.05f, 12);
+        BANK_ENTITY e = Solid(m.Entity(name, false), COLLIDE_SPHERE, 0.3f);
+        e.radius = 0.35f;
+        b.Add(e);
+    }
+    for (const char* name : {"ShieldRings", "RepelRings"}) {
+        MESH_BUILDER m;
+        m.Ring(glow, {0, 0, 0}, 1.6f, 0.05f, 24);
+        m.Ring(glow, {0, 0, 0}, 1.3f, 0.05f, 24);
+        b.Add(m.Entity(name, false));
+    }
+    return b.Write(false);
+}
+
+std::vector<uint8_t> BallStuff()
+{
+    BANK_BUILDER b(false);
+    int ball = b.Material("BigBall", 0xFFFFFFFF, b.Texture(NoiseTexture(32, 0xFFF0F0F0, 11, true)), 3, 4);
+    int glow = b.Material("RingGlow", 0xC040FFC0);
+    MESH_BUILDER m;
+    m.Sphere(ball, {0, 0, 0}, 1.6f, 10, 16);
+    BANK_ENTITY e = Solid(m.Entity("Ball", false), COLLIDE_SPHERE, 0.6f);
+    e.radius = 1.6f;
+    b.Add(e);
+    const char* rings[] = {"ShieldRings", "ShieldRings2", "BallRings", "BallRings2", "BallRings3"};
+    for (int k = 0; k < 5; ++k) {
+        MESH_BUILDER r;
+        r.Ring(glow, {0, 0, 0}, 2.0f + 0.3f * k, 0.05f, 24);
+        b.Add(r.Entity(rings[k], false));
+    }
+    return b.Write(false);
+}
+
+std::vector<uint8_t> Pin()
+{
+    BANK_BUILDER b(false);
+    MESH_BUILDER m;
+    int white = b.Material("Pin", 0xFFF8F8F0, -1, 3, 3);
+    m.Box(white, {-0.25f, 0, -0.25f}, {0.25f, 1.5f, 0.25f});
+    m.Sphere(b.Material("PinBand", 0xFFE02020), {0, 1.6f, 0}, 0.2f, 4, 8);
+    b.Add(Solid(m.Entity("bpin", false), COLLIDE_BOX, 0.4f));
+    return b.Write(false);
+}
+
+std::vector<uint8_t> Planets()
+{
+    BANK_BUILDER b(false);
+    const struct {
+        const char* name;
+        uint32_t colour;
+    } planets[] = {{"Capritos", 0xFF4080C0}, {"Jade", 0xFF40C080}, {"Iridium", 0xFFC0C0D0}, {"Ecos", 0xFF60A040},
+                   {"Hell", 0xFFE04010}, {"Heaven", 0xFFF0F0FF}, {"Mystic", 0xFF9060C0}};
+    int k = 0;
+    for (const auto& p : planets) {
+        MESH_BUILDER m;
+        int tex = b.Texture(NoiseTexture(32, p.colour, 200 + uint64_t(k++), false));
+        m.Sphere(b.Material(std::string(p.name) + "M", 0xFFFFFFFF, tex), {0, 0, 0}, 3.0f, 10, 16);
+        b.Add(m.Entity(p.name, false));
+    }
+    MESH_BUILDER sky;
+    int stars = b.Texture(NoiseTexture(64, 0xFF080818, 300, false));
+    // Seen from inside: the sphere's faces point inwards.
+    MESH_BUILDER outward;
+    outward.Sphere(0, {0, 0, 0}, 1, 8, 12);
+    BANK_ENTITY e = outward.Entity("SKYBOX", false);
+    int skyMaterial = b.Material("Sky", 0xFFFFFFFF, stars);
+    for (auto& s : e.mesh.subMeshes) s.material = uint32_t(skyMaterial);
+    for (size_t i = 0; i + 2 < e.mesh.indices.size(); i += 3) std::swap(e.mesh.indices[i + 1], e.mesh.indices[i + 2]);
+    e.flags |= SKY | UNLIT;
+    b.Add(e);
+    return b.Write(false);
+}
+
+std::vector<uint8_t> MenuCharacters()
+{
+    BANK_BUILDER b(false);
+    for (int n = 1; n <= 13; ++n) {
+        MESH_BUILDER m;
+        m.Sphere(b.Material("Char" + std::to_string(n), Argb(255, 60 + n * 14, 200 - n * 9, 120 + n * 8)), {0, 0, 0},
+                 1.0f, 8, 12);
+        char name[16];
+        std::snprintf(name, sizeof name, "Char%02d", n);
+        b.Add(m.Entity(name, false));
+    }
+    return b.Write(false);
+}
+
+} // namespace
+
+void WriteModels(OUTPUT& out)
+{
+    char name[64];
+    for (int n = 1; n <= 4; ++n) {
+        std::snprintf(name, sizeof name, "Chars\\XorbN%02d.3df", n);
+        out.Put(name, Ball(n, false));
+    }
+    // The menus number the shells from 1, a fresh profile's shell value is
+    // 0: both are present.
+    for (int n = 0; n <= 13; ++n) {
+        std::snprintf(name, sizeof name, "Chars\\Xorb%02d.3df", n);
+        out.Put(name, Ball(n + 4, false));
+    }
+    out.Put("Chars\\XorbRing.3df", Ring());
+    out.Put("Chars\\XorbRep.3df", Ball(0, true));
+    out.Put("Chars\\Chars.3df", MenuCharacters());
+    out.Put("Game\\Goal.3df", Goal());
+    out.Put("Game\\Pickups.3df", Pickups());
+    out.Put("Game\\Weapons.3df", Weapons());
+    out.Put("Game\\Planets.3df", Planets());
+    out.Put("Game\\bpin.3df", Pin());
+    out.Put("Levels\\Theme09\\ballstuff.3df", BallStuff());
+}
+
+} // namespace content

@@ -1,0 +1,134 @@
+// The language tables: one text per id the game looks up, short and our
+// own. Ids without a text of their own carry a neutral placeholder naming
+// the id; texts are Windows-1252 bytes. A translation appears only where it
+// is certain; everything else stays English.
+#include "Content.h"
+
+#include <cstdio>
+#include <map>
+
+namespace content {
+namespace {
+
+constexpr int TEXT_COUNT = 512;
+constexpr int CREDITS_FIRST = 353;
+
+const std::map<int, const char*> English = {
+    {0, "Unlock All Levels..."}, {1, "Unlock All Parts..."}, {2, "Reset Profile..."},
+    {4, "Yes"}, {5, "No"}, {8, "Loaded"},
+    {9, "Continue without saving"}, {10, "Try again"},
+    {15, "KESTRIX"},
+    {19, "Practice"}, {20, "Single Level"}, {21, "Time Attack"}, {22, "Career"}, {23, "Arcade"},
+    {24, "Challenge"}, {25, "Ball Game"}, {26, "Multiplayer"}, {27, "Battle"},
+    {28, "Press Start"},
+    {30, "Player 1"}, {31, "Player 2"}, {32, "Player 3"}, {33, "Player 4"},
+    {34, "Loading"}, {36, "Roll through every gate and reach the goal before the clock runs out."},
+    {41, "Career"}, {42, "Arcade"}, {43, "Time Attack"}, {44, "Multiplayer"}, {45, "Bowling"},
+    {46, "Customise"}, {47, "Options"}, {48, "Profiles"}, {49, "Records"}, {50, "Credits"},
+    {51, "Main Menu"}, {52, "Accept"},
+    {58, "Time Attack"}, {62, "Level"}, {63, "Arcade Bonus"},
+    {64, "Harbour"}, {65, "Canyon"}, {66, "Foundry"}, {67, "Orbit"}, {68, "Jungle"},
+    {69, "Inferno"}, {70, "Clouds"}, {71, "Temple"},
+    {72, "Back"}, {73, "Accept"}, {74, "Arena"}, {75, "Lanes"},
+    {80, "Controls"},
+    {88, "Players"}, {89, "Matches"}, {90, "Tournament"}, {91, "Goals to win"}, {92, "Lane"},
+    {93, "Minutes"}, {94, "Target score"}, {95, "No limit"}, {96, "Weapons"}, {97, "On"}, {98, "Off"},
+    {99, "Start"}, {100, "Random"}, {101, "In order"}, {102, "Arena"},
+    {103, "Winner"}, {104, "Draw"}, {105, "Round"}, {106, "Score"}, {107, "Points"}, {108, "Goals"},
+    {109, "Team"}, {110, "Ready"},
+    {114, "Player"},
+    {118, "Results"}, {119, "Select Level"}, {120, "Locked"}, {121, "Best Times"},
+    {122, "Your Time"}, {123, "Bronze"}, {124, "Silver"}, {125, "Gold"}, {126, "Locked"},
+    {127, "Level"}, {128, "About"}, {129, "Select"},
+    {130, "A quiet harbour of ramps and rails by the sea."}, {131, "Dusty canyon roads with long drops."},
+    {132, "Hot metal floors among the foundry's presses."}, {133, "Low gravity courses high above the world."},
+    {134, "Wet jungle paths under a thick green roof."}, {135, "Narrow bridges over burning rock."},
+    {136, "Soft courses drifting through the clouds."}, {137, "An old temple full of strange lights."},
+    {138, "Bonus"}, {139, "Theme Complete"}, {140, "New theme open"}, {141, "Theme finished"},
+    {142, "Next"}, {143, "Level"},
+    {150, "Options"}, {151, "Defaults"}, {152, "Accept"}, {153, "Profiles"}, {154, "Sound"},
+    {155, "Music"}, {156, "Effects"}, {157, "Language"}, {158, "Video"}, {159, "Controller"},
+    {160, "Vibration"}, {161, "Invert camera"}, {162, "Camera speed"}, {163, "Screen size"},
+    {164, "Brightness"}, {165, "Subtitles"}, {166, "Save"}, {167, "Select"},
+    {168, "Records"}, {169, "Best Times"}, {170, "Next Level"},
+    {178, "Profiles"}, {179, "Credits"}, {180, "Profile"}, {181, "New"},
+    {182, "Slot 1"}, {183, "Slot 2"}, {184, "Slot 3"}, {185, "Slot 4"},
+    {186, "This profile and all its progress will be lost."}, {187, "Delete this profile?"},
+    {188, "Enter Name"}, {189, "Letters"}, {190, "Delete"}, {191, "Done"},
+    {192, "Choose letters with the arrows and press accept."}, {193, "Customise"},
+    {194, "Acceleration"}, {195, "Brake"}, {196, "Air control"}, {197, "Traction"}, {198, "Top speed"},
+    {199, "Boost"}, {200, "Available"}, {201, "Buy"}, {202, "Paint Shop"},
+    {203, "Shell"}, {204, "Body"}, {205, "Hatch"}, {206, "Trim"}, {207, "Light"},
+    {208, "Shell"}, {209, "Body"}, {210, "Hatch"}, {211, "Trim"}, {212, "Light"},
+    {227, "%d credits"},
+    {240, "Paused"}, {241, "Restart"}, {242, "Quit"}, {243, "Level"}, {244, "Continue"},
+    {245, "Options"}, {246, "Quit game"}, {247, "Camera"}, {248, "Help"}, {249, "Arena"},
+    {268, "Roll to the goal"}, {269, "through every gate"}, {270, "in order"},
+    {271, "Gate"}, {272, "Time"}, {273, "Speed"}, {274, "Energy"}, {275, "Cash"},
+    {276, "Lap"}, {277, "Best"}, {278, "Record"}, {279, "Bonus"}, {280, "Pins"}, {281, "Frame"},
+    {282, "%d"}, {283, "%d"}, {296, "%d"},
+    {310, "Strike!"}, {311, "Spare!"}, {312, "Gutter ball"},
+    {314, "Level Complete"}, {315, "Level Over"}, {316, "All gates passed"}, {317, "Best time"},
+    {325, "Press accept to continue"}, {326, "Try again"}, {327, "Continue"}, {328, "Replay"},
+    {329, "No medal"}, {330, "Bronze medal"}, {331, "Silver medal"}, {332, "Gold medal"},
+    {333, "Credits earned"}, {334, "Time up"}, {335, "Gates missed"}, {336, "gate missed"},
+    {337, "gates missed"}, {338, "Reward"}, {339, "Unlocked"},
+    {340, "A new ball shell"}, {341, "A new paint set"}, {342, "A new theme"}, {343, "A bonus level"},
+    {344, "A new lane"}, {345, "A new arena"}, {346, "Extra credits"}, {347, "A secret"},
+    {348, "Reward"}, {351, "Reward %s"}, {352, "Unlocked"},
+    {419, "Save Game"}, {420, "Press start to play"}, {421, "Saving..."}, {422, "Select Profile"},
+    {423, "Loading..."}, {424, "Saved"}, {425, "Save failed"}, {426, "No saved game"},
+    {427, "The saved game could not be loaded."}, {428, "Overwrite?"}, {429, "Create a new game?"},
+    {430, "Please wait"}, {431, "Continue"},
+    {448, "Score goals with the big ball in the other team's ring."}, {453, "Play again?"},
+    {472, "Back"}, {473, "%d pin to go"}, {474, "%d pins to go"}, {475, "Frame %d"}, {476, "Total"},
+    {477, "%d points"}, {478, "Demo"},
+    {480, "Level"}, {481, "Time"},
+};
+
+const char* const Credits[] = {
+    "KESTRIX", "", "Engine", "The Kestrix developers", "", "Physics", "Open Dynamics Engine", "",
+    "Fonts", "DejaVu fonts", "", "Thanks for playing",
+};
+
+struct TRANSLATION {
+    const char* file;
+    std::map<int, const char*> texts;
+};
+
+const TRANSLATION Translations[] = {
+    {"French", {{4, "Oui"}, {5, "Non"}, {47, "Options"}, {72, "Retour"}, {150, "Options"}, {240, "Pause"}}},
+    {"German", {{4, "Ja"}, {5, "Nein"}, {47, "Optionen"}, {72, "Zur\xFC" "ck"}, {150, "Optionen"}, {240, "Pause"}}},
+    {"Italian", {{4, "S\xEC"}, {5, "No"}, {47, "Opzioni"}, {72, "Indietro"}, {150, "Opzioni"}, {240, "Pausa"}}},
+    {"Spanish", {{4, "S\xED"}, {5, "No"}, {47, "Opciones"}, {72, "Atr\xE1s"}, {150, "Opciones"}, {240, "Pausa"}}},
+};
+
+std::vector<std::string> EnglishTexts()
+{
+    std::vector<std::string> texts(TEXT_COUNT);
+    for (int id = 0; id < TEXT_COUNT; ++id) {
+        char placeholder[16];
+        std::snprintf(placeholder, sizeof placeholder, "Text %d", id);
+        texts[size_t(id)] = placeholder;
+    }
+    for (const auto& [id, text] : English) texts[size_t(id)] = text;
+    int id = CREDITS_FIRST;
+    for (const char* line : Credits) texts[size_t(id++)] = line;
+    texts[size_t(id)] = "**";
+    return texts;
+}
+
+} // namespace
+
+void WriteLanguages(OUTPUT& out)
+{
+    std::vector<std::string> english = EnglishTexts();
+    out.Put("Language\\English.txf", fixtures::LanguageFile(english));
+    for (const TRANSLATION& t : Translations) {
+        std::vector<std::string> texts = english;
+        for (const auto& [id, text] : t.texts) texts[size_t(id)] = text;
+        out.Put(std::string("Language\\") + t.file + ".txf", fixtures::LanguageFile(texts));
+    }
+}
+
+} // namespace content
