@@ -61,6 +61,21 @@ public:
     void SetState(int state) override { Game.SetState(state); }
     int PlaySound(int sample, float volume, bool loop) override { return Game.PlaySound(sample, volume, loop); }
     void StopChannel(int channel) override { ChannelController.Stop(channel); }
+    bool ChannelPlaying(int channel) const override { return channel >= 0; }
+    void SetChannel(int channel, float volume, float pitch) override
+    {
+        (void)channel, (void)volume, (void)pitch;
+    }
+    int InsertRecord(PLAYER& player, int a, int b) override
+    {
+        (void)player, (void)a, (void)b;
+        return -1;
+    }
+    bool MarkLevelComplete(PLAYER& player) override
+    {
+        (void)player;
+        return false;
+    }
     void OpenRetry() override {}
 };
 

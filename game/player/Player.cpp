@@ -14,10 +14,7 @@
 
 #include <cfloat>
 
-using namespace player_host;
-
 bool PlayerDriving = false;
-PLAYER_HOST* GamePlayerHost = nullptr;
 
 namespace {
 
@@ -45,7 +42,7 @@ PLAYER::PLAYER()
 
 PLAYER::~PLAYER() { Release(); }
 
-PLAYER_HOST* PLAYER::Host() const { return host ? host : GamePlayerHost; }
+PLAYER_HOST* PLAYER::Host() const { return host ? host : &GamePlayerHost(); }
 
 void PLAYER::Reset()
 {
@@ -71,8 +68,6 @@ void PLAYER::Release()
 {
     ball.Clear();
     ring.Clear();
-    model.Free();
-    for (SPRITE_BANK& bank : skins) bank.Release();
     PLAYER_HOST* game = Host();
     if (game) {
         if (rollingChannel >= 0) game->StopChannel(rollingChannel);
@@ -90,11 +85,10 @@ void PLAYER::InitLevel()
 {
     PLAYER_HOST* game = Host();
     drive.driveTarget = 10.0f;
-    int root = model.firstEntity;
-    if (root >= 0) ball.AddLOD(root, 0);
+    if (ballBank && ballBank->entityCount > 0) ball.AddLOD(ballBank->firstEntity, 0);
     ball.flags &= ~0x40u;
     if (game->GameType() == GAME_TYPE_BALL_GAME && number != 0 && number != 1) FatalError("invalid player number\n");
-    int ringEntity = ringBank.FindEntity("XorbRing");
+    int ringEntity = ringBank ? ringBank->FindEntity("XorbRing") : -1;
     if (ringEntity >= 0) ring.AddLOD(ringEntity, 0);
     ring.flags |= 0x40u;
     ball.collisionKind = 2;
@@ -288,10 +282,9 @@ void PLAYER::SetMessage(int message, int slot)
     m.timeLeft = MESSAGE_SECONDS;
 }
 
-void PLAYER::SetDefaultBindings(CONTROLLER* controller)
+void PLAYER::SetDefaultBindings(CONTROLLER* controller, int gameType)
 {
-    controls.controller = controller;
-    if (controls.bindings.count < GAME_ACTIONS) SetPlayerBindings(controls, controller, number, Host() ? Host()->GameType() : 0);
+    SetPlayerBindings(controls, controller, number, gameType);
 }
 
 bool PLAYER::CanControl() const

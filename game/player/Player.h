@@ -13,7 +13,6 @@
 #include "input/ActionBinding.h"
 #include "render/Instance.h"
 #include "render/model/EntityBank.h"
-#include "render/sprites/SpriteBank.h"
 
 class CONTROLLER;
 class GAME;
@@ -23,7 +22,6 @@ class PROFILE;
 struct PHYSICS_CONTACT;
 
 constexpr int PLAYER_MESSAGE_SLOTS = 4;
-constexpr int PLAYER_SKIN_BANKS = 5;
 constexpr float NO_TIME = 3.4028235e38f; // FLT_MAX: no best or last time
 constexpr float TIME_RAN_OUT = 99999.0f; // the level clock after a time-out
 
@@ -63,11 +61,15 @@ public:
 
     void InitLevel();
     void PlaceAtStart();
-    void PlaceAtStart(GAME*) { PlaceAtStart(); }
+    // The game's calls name the host they come through.
+    void InitLevel(PLAYER_HOST* game) { host = game; InitLevel(); }
+    void PlaceAtStart(PLAYER_HOST* game) { host = game; PlaceAtStart(); }
+    void SetAnimState(PLAYER_HOST* game, int newState) { host = game; SetAnimState(newState); }
+    void ImpactHandler(PLAYER_HOST* game, PHYSICS_CONTACT* contact) { host = game; ImpactHandler(contact); }
     void ResetCheckPoint();
     void SetPosition(const VECTOR& position, const VECTOR& rotation);
     void SetMessage(int message, int slot);
-    void SetDefaultBindings(CONTROLLER* controller);
+    void SetDefaultBindings(CONTROLLER* controller, int gameType);
     bool CanControl() const;
     int GetProfile() const { return profile; }
     PROFILE* Profile() const;
@@ -98,7 +100,7 @@ public:
     VECTOR BallPosition() const;
     VECTOR LinearVelocity() const;
 
-    // The game the player plays in; null uses GamePlayerHost.
+    // The game the player plays in; null uses GamePlayerHost().
     PLAYER_HOST* host = nullptr;
     PLAYER_HOST* Host() const;
 
@@ -106,9 +108,8 @@ public:
     int number = -1;
     int wins = 0;
     bool active = false;
-    ENTITY_BANK model;    // the ball, loaded by the game loader
-    ENTITY_BANK ringBank; // holds "XorbRing"
-    SPRITE_BANK skins[PLAYER_SKIN_BANKS];
+    ENTITY_BANK* ballBank = nullptr; // the game's, loaded by the game loader
+    ENTITY_BANK* ringBank = nullptr; // holds "XorbRing"
     INSTANCE ball;
     INSTANCE ring;
     PHYSICS_OBJECT* physics = nullptr; // owned by PhysicsWorld
@@ -213,5 +214,4 @@ extern bool PlayerDriving;
 // column; every player takes player 0's in game types 2 and 8).
 void SetPlayerBindings(INPUT_SLOT& controls, CONTROLLER* controller, int number, int gameType);
 
-// The game object's side of the players, installed by the game.
-extern PLAYER_HOST* GamePlayerHost;
+

@@ -59,7 +59,7 @@ void SetPlayerBindings(INPUT_SLOT& controls, CONTROLLER* controller, int number,
     bool keyboard = controller && controller == static_cast<CONTROLLER*>(CurrentKeyboard);
     int column = -1; // -1: a keyboard player whose bindings stay
     if (keyboard) {
-        if (number == 0 || gameType == player_host::GAME_TYPE_TIME_ATTACK || gameType == player_host::GAME_TYPE_BOWLING)
+        if (number == 0 || gameType == GAME_TYPE_TIME_ATTACK || gameType == GAME_TYPE_BOWLING)
             column = 0;
         else if (number == 1)
             column = 1;

@@ -8,8 +8,6 @@
 
 #include <cmath>
 
-using namespace player_host;
-
 namespace {
 
 constexpr float SPLIT_FOV_TWO = 1.2217305f; // 70 degrees

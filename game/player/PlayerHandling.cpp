@@ -13,8 +13,6 @@
 
 #include <cmath>
 
-using namespace player_host;
-
 namespace {
 
 constexpr float MASS_LIGHT = 15.0f;

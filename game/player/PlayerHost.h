@@ -9,8 +9,6 @@ class INSTANCE;
 class PLAYER;
 struct LEVEL_RECORD;
 
-namespace player_host {
-
 // Game types (the game object's numbering).
 constexpr int GAME_TYPE_LEVEL_SELECT = 0; // also the attract run
 constexpr int GAME_TYPE_TIME_ATTACK = 2;
@@ -27,8 +25,6 @@ constexpr int GAME_STATE_PLAY_REQUESTED = 3;
 constexpr int GAME_STATE_PLAY = 4;
 constexpr int GAME_STATE_RESULTS = 5;
 constexpr int GAME_STATE_SAVE = 8;
-
-} // namespace player_host
 
 class PLAYER_HOST {
 public:
@@ -75,3 +71,6 @@ public:
     // The pause menu's retry question after a lost last ball.
     virtual void OpenRetry() = 0;
 };
+
+// The game object's host (next to the game's frame).
+PLAYER_HOST& GamePlayerHost();

@@ -18,8 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 
-using namespace player_host;
-
 namespace {
 
 bool Begins(const char* name, const char* prefix) { return std::strncmp(name, prefix, std::strlen(prefix)) == 0; }

@@ -17,8 +17,6 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace player_host;
-
 namespace {
 
 constexpr float DEGREES = 0.017453292f;

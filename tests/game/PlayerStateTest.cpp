@@ -21,7 +21,7 @@ struct PLAYER_STATE : ::testing::Test {
         player.number = 0;
         game.record.objectLimitHeight = -10;
         game.record.objectiveTime[2] = 100;
-        game.state = player_host::GAME_STATE_PLAY_REQUESTED; // no handling without a ball body
+        game.state = GAME_STATE_PLAY_REQUESTED; // no handling without a ball body
         player.state = PLAYER_ROLLING;
     }
     void Run(float seconds, float dt = 0.1f)
@@ -52,10 +52,10 @@ TEST_F(PLAYER_STATE, RunningOutOfTimeOrHealthLosesTheBall)
         bool lost;
         int message;
     } cases[] = {
-        {player_host::GAME_TYPE_ARCADE, 100, 1, true, 9},
-        {player_host::GAME_TYPE_ARCADE, 99, 1, false, -1},
-        {player_host::GAME_TYPE_CAREER, 100, 1, false, -1}, // no time limit in career
-        {player_host::GAME_TYPE_CAREER, 0, 0, true, 10},
+        {GAME_TYPE_ARCADE, 100, 1, true, 9},
+        {GAME_TYPE_ARCADE, 99, 1, false, -1},
+        {GAME_TYPE_CAREER, 100, 1, false, -1}, // no time limit in career
+        {GAME_TYPE_CAREER, 0, 0, true, 10},
     };
     for (const CASE& c : cases) {
         PLAYER p;
@@ -76,7 +76,7 @@ TEST_F(PLAYER_STATE, RunningOutOfTimeOrHealthLosesTheBall)
 
 TEST_F(PLAYER_STATE, TheLastLifeGoesAtTwoSecondsAndTheRetryOpensAtFive)
 {
-    game.type = player_host::GAME_TYPE_ARCADE;
+    game.type = GAME_TYPE_ARCADE;
     player.lives = 1;
     player.Lose();
     Run(1.9f);
@@ -94,7 +94,7 @@ TEST_F(PLAYER_STATE, TheLastLifeGoesAtTwoSecondsAndTheRetryOpensAtFive)
 
 TEST_F(PLAYER_STATE, LivesAreKeptOutsideTheLadderTypesAndTheRespawnPlacesTheBallAtThreeSeconds)
 {
-    for (int type : {player_host::GAME_TYPE_LEVEL_SELECT, player_host::GAME_TYPE_TIME_ATTACK}) {
+    for (int type : {GAME_TYPE_LEVEL_SELECT, GAME_TYPE_TIME_ATTACK}) {
         PLAYER p;
         p.host = &game;
         p.number = 0;
@@ -109,14 +109,14 @@ TEST_F(PLAYER_STATE, LivesAreKeptOutsideTheLadderTypesAndTheRespawnPlacesTheBall
 
 TEST_F(PLAYER_STATE, TheClockRunsWhileRollingAndStopsInTheStartAndWhilePlayIsRequested)
 {
-    game.state = player_host::GAME_STATE_PLAY_REQUESTED;
+    game.state = GAME_STATE_PLAY_REQUESTED;
     Run(1.0f);
     EXPECT_FLOAT_EQ(player.levelClock, 0);
-    game.state = player_host::GAME_STATE_RESULTS; // not steering, but the clock runs
+    game.state = GAME_STATE_RESULTS; // not steering, but the clock runs
     Run(1.0f);
     EXPECT_NEAR(player.levelClock, 1.0f, 1e-4f);
     game.multiplayer = true; // split screen ignores the game state
-    game.state = player_host::GAME_STATE_PLAY_REQUESTED;
+    game.state = GAME_STATE_PLAY_REQUESTED;
     Run(1.0f);
     EXPECT_NEAR(player.levelClock, 2.0f, 1e-4f);
 }
@@ -168,7 +168,7 @@ TEST_F(PLAYER_STATE, AFallAfterAHitPaysTheHitterInAMatchAndAnUnknownHitterIsIgno
 {
     PLAYER hitter;
     game.players[1] = &hitter;
-    game.type = player_host::GAME_TYPE_MULTIPLAYER;
+    game.type = GAME_TYPE_MULTIPLAYER;
     game.multiplayer = true;
     game.record.objectLimitHeight = 1;
     player.creditTimer = 5;

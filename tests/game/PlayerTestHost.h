@@ -12,9 +12,9 @@
 namespace player_test {
 
 struct FAKE_HOST : PLAYER_HOST {
-    int type = player_host::GAME_TYPE_CAREER;
+    int type = GAME_TYPE_CAREER;
     bool multiplayer = false, attract = false, tournament = false, paused = false, mouse = false;
-    int state = player_host::GAME_STATE_PLAY;
+    int state = GAME_STATE_PLAY;
     float stateTimer = 0;
     int theme = 0, level = 0;
     LEVEL_RECORD record;
