@@ -78,7 +78,7 @@ struct DECODER_TABLES {
     float aliasCa[8];
     float longWindows[4][36];     // block types 0, 1, 3 (index 3); 2 unused
     float shortWindow[12];
-    float imdct36[18][18];        // DCT-IV of 18: [k][j]
+    float imdct36[18][24];        // DCT-IV of 18: [k][j], rows padded with zeros for whole vectors
     float imdct12[6][6];          // DCT-IV of 6: [k][j]
     float intensityLeft[7];       // MPEG-1 intensity ratios by position
     float intensityRight[7];
@@ -135,7 +135,7 @@ DECODER_TABLES::DECODER_TABLES()
     }
     for (int i = 0; i < 12; ++i) shortWindow[i] = float(std::sin(Pi / 12.0 * (i + 0.5)));
     for (int k = 0; k < 18; ++k)
-        for (int j = 0; j < 18; ++j) imdct36[k][j] = float(std::cos(Pi / 72.0 * (2 * j + 1) * (2 * k + 1)));
+        for (int j = 0; j < 24; ++j) imdct36[k][j] = j >= 18 ? 0.0f : float(std::cos(Pi / 72.0 * (2 * j + 1) * (2 * k + 1)));
     for (int k = 0; k < 6; ++k)
         for (int j = 0; j < 6; ++j) imdct12[k][j] = float(std::cos(Pi / 24.0 * (2 * j + 1) * (2 * k + 1)));
     for (int p = 0; p < 7; ++p) {
@@ -158,42 +158,276 @@ const DECODER_TABLES& Tables()
 // Where each size's constants start in DECODER_TABLES::dctConstants.
 constexpr int DctOffset(int size) { return size == 32 ? 0 : size == 16 ? 16 : size == 8 ? 24 : size == 4 ? 28 : 30; }
 
+// --- Vectors ---------------------------------------------------------------
+//
+// The hot loops are written once over a vector type and compiled twice: for
+// SSE2, which every x86-64 CPU has, and for AVX2, chosen at run time. Each
+// lane does exactly the arithmetic the scalar form would, in the same order,
+// so both give the same bits. Vectors are never passed to or returned from
+// functions (the ABI differs between the two), and memory is read through
+// unaligned, aliasing vector types.
+
+#define MP3_INLINE inline __attribute__((always_inline))
+
+typedef float FLOAT4 __attribute__((vector_size(16)));
+typedef float FLOAT8 __attribute__((vector_size(32)));
+typedef FLOAT4 FLOAT4_UNALIGNED __attribute__((aligned(4), may_alias));
+typedef FLOAT8 FLOAT8_UNALIGNED __attribute__((aligned(4), may_alias));
+
+// The unaligned form of each vector type.
+template <class V>
+struct IN_MEMORY;
+template <>
+struct IN_MEMORY<FLOAT4> {
+    typedef FLOAT4_UNALIGNED Type;
+};
+template <>
+struct IN_MEMORY<FLOAT8> {
+    typedef FLOAT8_UNALIGNED Type;
+};
+
+template <class V>
+constexpr int Lanes = int(sizeof(V) / sizeof(float));
+
+template <class V>
+MP3_INLINE void Load(V& value, const float* at)
+{
+    value = *reinterpret_cast<const typename IN_MEMORY<V>::Type*>(at);
+}
+
+template <class V>
+MP3_INLINE void Store(float* at, const V& value)
+{
+    *reinterpret_cast<typename IN_MEMORY<V>::Type*>(at) = value;
+}
+
 // out[n] = sum over k of in[k] cos((2k + 1) n pi / 2N): the even outputs are
 // the half-size transform of the folded sums, the odd ones of the scaled
-// differences, added pairwise.
-template <int N>
-inline void Dct(const float* in, float* out, const float* constants)
+// differences, added pairwise. T is a float or a vector of independent
+// transforms.
+template <class T, int N>
+MP3_INLINE void Dct(const T* in, T* out, const float* constants)
 {
-    float sums[N / 2], differences[N / 2], even[N / 2], odd[N / 2];
-    const float* c = constants + DctOffset(N);
-    for (int k = 0; k < N / 2; ++k) {
-        sums[k] = in[k] + in[N - 1 - k];
-        differences[k] = (in[k] - in[N - 1 - k]) * c[k];
+    if constexpr (N == 1) {
+        out[0] = in[0];
+    } else {
+        T sums[N / 2], differences[N / 2], even[N / 2], odd[N / 2];
+        const float* c = constants + DctOffset(N);
+        for (int k = 0; k < N / 2; ++k) {
+            sums[k] = in[k] + in[N - 1 - k];
+            differences[k] = (in[k] - in[N - 1 - k]) * c[k];
+        }
+        Dct<T, N / 2>(sums, even, constants);
+        Dct<T, N / 2>(differences, odd, constants);
+        for (int n = 0; n < N / 2 - 1; ++n) {
+            out[2 * n] = even[n];
+            out[2 * n + 1] = odd[n] + odd[n + 1];
+        }
+        out[N - 2] = even[N / 2 - 1];
+        out[N - 1] = odd[N / 2 - 1];
     }
-    Dct<N / 2>(sums, even, constants);
-    Dct<N / 2>(differences, odd, constants);
-    for (int n = 0; n < N / 2 - 1; ++n) {
-        out[2 * n] = even[n];
-        out[2 * n + 1] = odd[n] + odd[n + 1];
-    }
-    out[N - 2] = even[N / 2 - 1];
-    out[N - 1] = odd[N / 2 - 1];
 }
 
-template <>
-inline void Dct<1>(const float* in, float* out, const float*)
+// Truncation toward zero after clamping to the 16-bit range; written without
+// branches so that a block of samples converts as vectors.
+MP3_INLINE int16_t ToPcm(float value)
 {
-    out[0] = in[0];
+    float clamped = value < 32767.0f ? value : 32767.0f;
+    clamped = clamped > -32768.0f ? clamped : -32768.0f;
+    return int16_t(int(clamped));
 }
 
-int16_t ToPcm(float value)
+// Matrixing: V[i] = sum S[k] cos((16 + i)(2k + 1) pi / 64) is the 32-point
+// DCT X folded: V[0..15] = X[16..31], V[16] = 0, V[17..47] = -X[48 - i],
+// V[48..63] = -X[i - 48]. The two halves go to the two V buffers, each ring
+// slot stored twice. X[n] is x[n * stride].
+MP3_INLINE void StoreRing(float* first, float* second, int slot, const float* x, int stride)
 {
-    if (value >= 32767.0f) return 32767;
-    if (value <= -32768.0f) return -32768;
-    return int16_t(value); // truncation toward zero
+    float* a = first + 32 * slot;
+    float* b = second + 32 * slot;
+    for (int i = 0; i < 16; ++i) a[i] = a[32 * 16 + i] = x[(16 + i) * stride];
+    a[16] = a[32 * 16 + 16] = 0.0f;
+    for (int i = 17; i < 32; ++i) a[i] = a[32 * 16 + i] = -x[(48 - i) * stride];
+    for (int i = 0; i < 16; ++i) b[i] = b[32 * 16 + i] = -x[(16 - i) * stride];
+    for (int i = 16; i < 32; ++i) b[i] = b[32 * 16 + i] = -x[(i - 16) * stride];
+}
+
+// Windowing: output i takes 16 taps from the ring, newest first. Each output
+// keeps four partial sums, tap m going to sum m mod 4, and the 32 outputs
+// advance side by side as vectors.
+template <class V>
+MP3_INLINE void WindowSlot(const float* window, const float* values, float scale, int16_t* out)
+{
+    constexpr int L = Lanes<V>;
+    constexpr int C = 32 / L;
+    V partial[4][C];
+    for (int l = 0; l < 4; ++l) {
+        for (int c = 0; c < C; ++c) {
+            V taps, ring;
+            Load(taps, window + 32 * l + L * c);
+            Load(ring, values + 32 * l + L * c);
+            partial[l][c] = taps * ring;
+        }
+    }
+    for (int m = 4; m < 16; ++m) {
+        for (int c = 0; c < C; ++c) {
+            V taps, ring;
+            Load(taps, window + 32 * m + L * c);
+            Load(ring, values + 32 * m + L * c);
+            partial[m & 3][c] += taps * ring;
+        }
+    }
+    float scaled[32];
+    for (int c = 0; c < C; ++c)
+        Store(scaled + L * c, ((partial[0][c] + partial[2][c]) + (partial[1][c] + partial[3][c])) * scale);
+    for (int i = 0; i < 32; ++i) out[i] = ToPcm(scaled[i]);
+}
+
+// The 18 time slots of a granule: the matrixing DCTs run as vectors across
+// slots, then each slot goes through the ring and the window in turn.
+template <class V>
+MP3_INLINE void SynthesizeSlots(const float* subbands, const float* window, float (*v)[32 * 32], int& writePosition,
+                                int& current, float scale, int16_t* out)
+{
+    constexpr int L = Lanes<V>;
+    const float* constants = Tables().dctConstants;
+    // x[n][t]: output n of slot t's transform. The last group overlaps the
+    // one before it so that no lane reads past the 18 slots.
+    float x[32][18];
+    for (int first = 0; first < 18; first += L) {
+        const int t = first + L <= 18 ? first : 18 - L;
+        V in[32], transformed[32];
+        for (int k = 0; k < 32; ++k) Load(in[k], subbands + 18 * k + t);
+        Dct<V, 32>(in, transformed, constants);
+        for (int n = 0; n < 32; ++n) Store(x[n] + t, transformed[n]);
+    }
+    for (int t = 0; t < 18; ++t) {
+        StoreRing(v[current], v[current ^ 1], writePosition, &x[0][t], 18);
+        WindowSlot<V>(window, v[current] + 32 * (writePosition + 1), scale, out + 32 * t);
+        writePosition = (writePosition + 1) & 15;
+        current ^= 1;
+    }
+}
+
+__attribute__((target("avx2"))) void SynthesizeSlotsAvx2(const float* subbands, const float* window,
+                                                         float (*v)[32 * 32], int& writePosition, int& current,
+                                                         float scale, int16_t* out)
+{
+    SynthesizeSlots<FLOAT8>(subbands, window, v, writePosition, current, scale, out);
+}
+
+void SynthesizeSlotsSse2(const float* subbands, const float* window, float (*v)[32 * 32], int& writePosition,
+                         int& current, float scale, int16_t* out)
+{
+    SynthesizeSlots<FLOAT4>(subbands, window, v, writePosition, current, scale, out);
+}
+
+// The hybrid filterbank of one granule of one channel.
+struct HYBRID_JOB {
+    const float* in;   // 576 reordered, alias-reduced lines
+    float* out;        // 576 time samples, 18 per subband
+    float* saved;      // the overlap from the granule before
+    int blockType;
+    bool mixed;
+    int active;        // subbands that carry anything
+};
+
+template <class V>
+MP3_INLINE void Hybrid(const HYBRID_JOB& job)
+{
+    constexpr int L = Lanes<V>;
+    constexpr int C = (18 + L - 1) / L;
+    const DECODER_TABLES& tables = Tables();
+    for (int sb = 0; sb < 32; ++sb) {
+        const float* in = job.in + 18 * sb;
+        float* out = job.out + 18 * sb;
+        float* saved = job.saved + 18 * sb;
+        if (sb >= job.active) {
+            for (int i = 0; i < 18; ++i) {
+                out[i] = saved[i];
+                saved[i] = 0.0f;
+            }
+            continue;
+        }
+        const int type = (job.mixed && sb < 2) ? 0 : job.blockType;
+        float block[36];
+        if (type != 2) {
+            // The 36-point IMDCT through an 18-point DCT-IV: x[0..8] = Y[9..17],
+            // x[9..26] = -Y[17..0], x[27..35] = -Y[0..8]. The DCT-IV is the
+            // sum of the matrix rows scaled by the non-zero inputs, all 18
+            // outputs at once.
+            V sums[C] = {};
+            for (int k = 0; k < 18; ++k) {
+                const float value = in[k];
+                if (value == 0.0f) continue;
+                const float* row = tables.imdct36[k];
+                for (int c = 0; c < C; ++c) {
+                    V column;
+                    Load(column, row + L * c);
+                    sums[c] += column * value;
+                }
+            }
+            float y[24];
+            for (int c = 0; c < C; ++c) Store(y + L * c, sums[c]);
+            const float* window = tables.longWindows[type];
+            for (int i = 0; i < 9; ++i) block[i] = y[i + 9] * window[i];
+            for (int i = 9; i < 27; ++i) block[i] = -y[26 - i] * window[i];
+            for (int i = 27; i < 36; ++i) block[i] = -y[i - 27] * window[i];
+        } else {
+            // Three 12-point IMDCTs, windowed and overlapped at 6, 12 and 18.
+            for (int i = 0; i < 36; ++i) block[i] = 0.0f;
+            for (int w = 0; w < 3; ++w) {
+                float y[6] = {};
+                for (int k = 0; k < 6; ++k) {
+                    const float value = in[3 * k + w];
+                    for (int j = 0; j < 6; ++j) y[j] += value * tables.imdct12[k][j];
+                }
+                float x[12];
+                for (int i = 0; i < 3; ++i) x[i] = y[i + 3];
+                for (int i = 3; i < 9; ++i) x[i] = -y[8 - i];
+                for (int i = 9; i < 12; ++i) x[i] = -y[i - 9];
+                for (int i = 0; i < 12; ++i) block[6 + 6 * w + i] += x[i] * tables.shortWindow[i];
+            }
+        }
+        for (int i = 0; i < 18; ++i) {
+            out[i] = block[i] + saved[i];
+            saved[i] = block[18 + i];
+        }
+    }
+    // Frequency inversion of the polyphase filterbank.
+    for (int sb = 1; sb < 32; sb += 2)
+        for (int t = 1; t < 18; t += 2) job.out[18 * sb + t] = -job.out[18 * sb + t];
+}
+
+__attribute__((target("avx2"))) void HybridAvx2(const HYBRID_JOB& job) { Hybrid<FLOAT8>(job); }
+void HybridSse2(const HYBRID_JOB& job) { Hybrid<FLOAT4>(job); }
+
+struct KERNELS {
+    decltype(&SynthesizeSlotsSse2) synthesize;
+    decltype(&HybridSse2) hybrid;
+};
+
+bool CpuHasAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+KERNELS& Kernels()
+{
+    static KERNELS kernels = CpuHasAvx2() ? KERNELS{SynthesizeSlotsAvx2, HybridAvx2}
+                                          : KERNELS{SynthesizeSlotsSse2, HybridSse2};
+    return kernels;
 }
 
 } // namespace
+
+bool Mp3UseAvx2(bool wanted)
+{
+    const bool use = wanted && CpuHasAvx2();
+    Kernels() = use ? KERNELS{SynthesizeSlotsAvx2, HybridAvx2} : KERNELS{SynthesizeSlotsSse2, HybridSse2};
+    return use;
+}
 
 // --- MP3_SYNTHESIS_FILTER --------------------------------------------------
 
@@ -206,39 +440,22 @@ MP3_SYNTHESIS_FILTER::MP3_SYNTHESIS_FILTER(int channel) : channel(channel)
 
 void MP3_SYNTHESIS_FILTER::Synthesize(MP3_PCM_BUFFER& pcm)
 {
-    // Matrixing: V[i] = sum S[k] cos((16 + i)(2k + 1) pi / 64) is the 32-point
-    // DCT X folded: V[0..15] = X[16..31], V[16] = 0, V[17..47] = -X[48 - i],
-    // V[48..63] = -X[i - 48].
     float x[32];
-    Dct<32>(samples, x, Tables().dctConstants);
-    float* first = v[current];
-    float* second = v[current ^ 1];
-    const int slot = writePosition;
-    for (int i = 0; i < 32; ++i) {
-        const float a = i < 16 ? x[16 + i] : i == 16 ? 0.0f : -x[48 - i];
-        const float b = i < 16 ? -x[16 - i] : -x[i - 16];
-        first[32 * slot + i] = first[32 * (slot + 16) + i] = a;
-        second[32 * slot + i] = second[32 * (slot + 16) + i] = b;
-    }
-    // Windowing: output i takes 16 taps from the ring, newest first. Each
-    // output keeps four partial sums, tap m going to sum m mod 4, and the
-    // 32 outputs advance side by side as vectors.
-    const float* values = first + 32 * (slot + 1);
-    float partial[4][32];
-    for (int l = 0; l < 4; ++l)
-        for (int i = 0; i < 32; ++i) partial[l][i] = window[32 * l + i] * values[32 * l + i];
-    for (int m = 4; m < 16; ++m) {
-        float* sums = partial[m & 3];
-        const float* taps = window + 32 * m;
-        const float* ring = values + 32 * m;
-        for (int i = 0; i < 32; ++i) sums[i] += taps[i] * ring[i];
-    }
-    float scaled[32];
-    for (int i = 0; i < 32; ++i) scaled[i] = ((partial[0][i] + partial[2][i]) + (partial[1][i] + partial[3][i])) * scale;
-    for (int i = 0; i < 32; ++i) pcm.Append(channel, ToPcm(scaled[i]));
+    Dct<float, 32>(samples, x, Tables().dctConstants);
+    StoreRing(v[current], v[current ^ 1], writePosition, x, 1);
+    int16_t out[32];
+    WindowSlot<FLOAT4>(window, v[current] + 32 * (writePosition + 1), scale, out);
+    pcm.AppendBlock(channel, out, 32);
     writePosition = (writePosition + 1) & 15;
     current ^= 1;
     std::memset(samples, 0, sizeof(samples));
+}
+
+void MP3_SYNTHESIS_FILTER::SynthesizeGranule(const float* subbands, MP3_PCM_BUFFER& pcm)
+{
+    int16_t out[18 * 32];
+    Kernels().synthesize(subbands, window, v, writePosition, current, scale, out);
+    pcm.AppendBlock(channel, out, 18 * 32);
 }
 
 // --- MP3_LAYER3_DECODER ----------------------------------------------------
@@ -312,11 +529,15 @@ void MP3_LAYER3_DECODER::DecodeFrame()
     // granule stopped its reading.
     const int sideInfoBytes = mpeg1 ? (channels == 1 ? 17 : 32) : (channels == 1 ? 9 : 17);
     const int mainDataOffset = sideInfoBytes + (header.protectionBit == 0 ? 2 : 0);
-    bits.wordIndex = mainDataOffset >> 2;
-    bits.bitIndex = (mainDataOffset & 3) * 8;
-
+    // Its bytes go to the reservoir; bytes past the frame buffer read as
+    // zero and leave the read position at the buffer's end.
     const int n = header.mainDataSize;
-    for (int i = 0; i < n; ++i) reservoir.PutByte(bits.GetByte());
+    constexpr int bufferBytes = int(sizeof(bits.words));
+    for (int at = mainDataOffset; at < mainDataOffset + n; ++at)
+        reservoir.PutByte(at < bufferBytes ? int((bits.words[at >> 2] >> (24 - 8 * (at & 3))) & 255) : 0);
+    const int readTo = mainDataOffset + n < bufferBytes ? mainDataOffset + n : bufferBytes;
+    bits.wordIndex = readTo >> 2;
+    bits.bitIndex = (readTo & 3) * 8;
 
     int bytes = reservoir.totalBits >> 3;
     if (reservoir.totalBits & 7) {
@@ -343,7 +564,6 @@ void MP3_LAYER3_DECODER::DecodeFrame()
             else
                 ReadScaleFactorsLowRate(gr, ch);
             HuffmanDecode(gr, ch);
-            Dequantise(gr, ch);
         }
         StereoProcess(gr);
         for (int ch = firstChannel; ch <= lastChannel; ++ch) {
@@ -475,12 +695,58 @@ void MP3_LAYER3_DECODER::ReadScaleFactorsLowRate(int granule, int channel)
     intensityLimitShort[12] = intensityLimitShort[11];
 }
 
+void MP3_LAYER3_DECODER::LineScales(int granule, int channel, float* scales) const
+{
+    const DECODER_TABLES& tables = Tables();
+    const MP3_GRANULE_INFO& g = side.granules[granule][channel];
+    const short* longBands = Mp3LongBands[bandTable];
+    const short* shortBands = Mp3ShortBands[bandTable];
+    const float gain = tables.globalGain[g.global_gain & 255];
+    const int shift = g.scalefac_scale + 1; // scale factors in steps of 2^(-shift/2)
+    auto halfPower = [&](int k) { return tables.halfPowers[k < 63 ? k : 63]; };
+
+    const bool shortBlocks = g.window_switching_flag && g.block_type == 2;
+    const int longEnd = shortBlocks ? (g.mixed_block_flag ? 36 : 0) : 576;
+    int i = 0;
+    for (int sfb = 0; sfb < 22 && i < longEnd; ++sfb) {
+        const int k = shift * (scalefacLong[channel][sfb] + g.preflag * Mp3Pretab[sfb]);
+        const float factor = gain * halfPower(k);
+        const int bandEnd = longBands[sfb + 1] < longEnd ? longBands[sfb + 1] : longEnd;
+        for (; i < bandEnd; ++i) scales[i] = factor;
+    }
+    if (shortBlocks) {
+        for (int sfb = g.mixed_block_flag ? 3 : 0; sfb < 13; ++sfb) {
+            const int width = shortBands[sfb + 1] - shortBands[sfb];
+            for (int w = 0; w < 3; ++w) {
+                const int k = 4 * g.subblock_gain[w] + shift * scalefacShort[channel][sfb][w];
+                const float factor = gain * halfPower(k);
+                const int first = 3 * shortBands[sfb] + w * width;
+                for (int j = first; j < first + width; ++j) scales[j] = factor;
+            }
+        }
+    }
+}
+
 void MP3_LAYER3_DECODER::HuffmanDecode(int granule, int channel)
 {
     const DECODER_TABLES& tables = Tables();
     const MP3_GRANULE_INFO& g = side.granules[granule][channel];
     const short* longBands = Mp3LongBands[bandTable];
     const int end = part2Start + g.part2_3_length;
+
+    // Each line is dequantised as it is decoded: |v|^(4/3) times its band's
+    // scale, with the sign bit set apart.
+    float scales[576];
+    LineScales(granule, channel, scales);
+    const float* power43 = tables.power43;
+    float* xr = lines[channel];
+    auto store = [&](int at, int value, uint32_t negative) {
+        const float magnitude = power43[value] * scales[at];
+        uint32_t bits;
+        std::memcpy(&bits, &magnitude, 4);
+        bits |= negative << 31;
+        std::memcpy(xr + at, &bits, 4);
+    };
 
     int region1 = 576;
     int region2 = 576;
@@ -498,43 +764,66 @@ void MP3_LAYER3_DECODER::HuffmanDecode(int granule, int channel)
     if (region2 > bigEnd) region2 = bigEnd;
     if (region2 < region1) region2 = region1;
 
+    // One 64-bit read holds a whole pair: the longest code (19 bits) and
+    // two values of 13 linbits each with their signs make 47 bits.
+    int position = reservoir.totalBits;
     int i = 0;
     bool overrun = false;
     const int regionEnd[3] = {region1, region2, bigEnd};
     for (int region = 0; region < 3 && !overrun; ++region) {
         const MP3_HUFFMAN_TABLE& table = Mp3HuffmanTables[g.table_select[region] & 31];
         if (!table.codes) { // tables 0, 4 and 14 decode zeros and read nothing
-            for (; i < regionEnd[region]; ++i) quantised[i] = 0;
+            for (; i < regionEnd[region]; ++i) xr[i] = 0.0f;
             continue;
         }
         const HUFFMAN_LOOKUP& lookup = tables.bigValues[g.table_select[region] & 31];
         const uint32_t* entries = lookup.entries.data();
-        const int rootBits = lookup.rootBits;
+        const int rootShift = 64 - lookup.rootBits;
         const int linbits = table.linbits;
         for (; i < regionEnd[region]; i += 2) {
-            const uint32_t peek = reservoir.PeekBits24();
-            uint32_t entry = entries[peek >> (24 - rootBits)];
+            uint64_t word = reservoir.Peek64(position);
+            uint32_t entry = entries[word >> rootShift];
             if (entry & LinkFlag) {
                 const int bits = int((entry >> 24) & 15);
-                entry = entries[(entry & 0xFFFFFF) + ((peek >> (24 - rootBits - bits)) & ((1u << bits) - 1))];
+                entry = entries[(entry & 0xFFFFFF) + uint32_t((word << (64 - rootShift)) >> (64 - bits))];
             }
-            reservoir.SkipBits(int(entry >> 8));
-            int x = int((entry >> 4) & 15);
-            int y = int(entry & 15);
-            if (x == 15 && linbits) x += int(reservoir.GetBits(linbits));
-            if (x && reservoir.GetBit()) x = -x;
-            if (y == 15 && linbits) y += int(reservoir.GetBits(linbits));
-            if (y && reservoir.GetBit()) y = -y;
-            quantised[i] = x;
-            quantised[i + 1] = y;
-            if (reservoir.totalBits > end) { // corrupt: the codes ran past the granule
+            const int length = int(entry >> 8);
+            word <<= length;
+            position += length;
+            uint32_t x = (entry >> 4) & 15;
+            uint32_t y = entry & 15;
+            if (linbits) {
+                if (x == 15) {
+                    x += uint32_t(word >> (64 - linbits));
+                    word <<= linbits;
+                    position += linbits;
+                }
+            }
+            // A sign bit follows each non-zero value.
+            const uint32_t xSigned = x != 0;
+            const uint32_t xNegative = uint32_t(word >> 63) & xSigned;
+            word <<= xSigned;
+            position += int(xSigned);
+            if (linbits) {
+                if (y == 15) {
+                    y += uint32_t(word >> (64 - linbits));
+                    word <<= linbits;
+                    position += linbits;
+                }
+            }
+            const uint32_t ySigned = y != 0;
+            const uint32_t yNegative = uint32_t(word >> 63) & ySigned;
+            position += int(ySigned);
+            store(i, int(x), xNegative);
+            store(i + 1, int(y), yNegative);
+            if (position > end) { // corrupt: the codes ran past the granule
                 overrun = true;
                 break;
             }
         }
     }
     if (overrun) {
-        std::memset(quantised + i, 0, sizeof(int) * size_t(576 - i));
+        std::memset(xr + i, 0, sizeof(float) * size_t(576 - i));
         reservoir.totalBits = end;
         nonZero[channel] = i;
         return;
@@ -542,74 +831,32 @@ void MP3_LAYER3_DECODER::HuffmanDecode(int granule, int channel)
 
     // Count1 region: quadruples until the granule's bits are used up.
     const HUFFMAN_LOOKUP& quads = tables.count1[g.count1table_select];
+    const uint32_t* quadEntries = quads.entries.data();
+    const int quadShift = 64 - quads.rootBits;
     bool decodedQuad = false;
-    while (reservoir.totalBits < end && i < 576) {
-        const uint32_t peek = reservoir.PeekBits24();
-        const uint32_t entry = quads.entries[peek >> (24 - quads.rootBits)];
-        reservoir.SkipBits(int(entry >> 8));
-        const int vwxy = int(entry & 15);
-        for (int bit = 3; bit >= 0; --bit) {
-            int value = (vwxy >> bit) & 1;
-            if (value && reservoir.GetBit()) value = -1;
-            if (i < 576) quantised[i] = value;
-            ++i;
+    while (position < end && i < 576) {
+        uint64_t word = reservoir.Peek64(position);
+        const uint32_t entry = quadEntries[word >> quadShift];
+        const int length = int(entry >> 8);
+        word <<= length;
+        position += length;
+        for (int bit = 3; bit >= 0; ++i, --bit) {
+            const uint32_t value = (entry >> bit) & 1;
+            const uint32_t negative = uint32_t(word >> 63) & value;
+            word <<= value;
+            position += int(value);
+            if (i < 576) store(i, int(value), negative);
         }
         decodedQuad = true;
     }
     if (i > 576) i = 576;
-    if (reservoir.totalBits > end) {
-        reservoir.RewindBits(reservoir.totalBits - end);
-        if (decodedQuad) {
-            i = i >= 4 ? i - 4 : 0;
-            for (int k = i; k < i + 4 && k < 576; ++k) quantised[k] = 0;
-        }
-    } else {
-        reservoir.totalBits = end;
+    if (position > end && decodedQuad) {
+        i = i >= 4 ? i - 4 : 0;
+        for (int k = i; k < i + 4 && k < 576; ++k) xr[k] = 0.0f;
     }
+    reservoir.totalBits = end;
     nonZero[channel] = i;
-    if (i < 576) std::memset(quantised + i, 0, sizeof(int) * size_t(576 - i));
-}
-
-void MP3_LAYER3_DECODER::Dequantise(int granule, int channel)
-{
-    const DECODER_TABLES& tables = Tables();
-    const MP3_GRANULE_INFO& g = side.granules[granule][channel];
-    const short* longBands = Mp3LongBands[bandTable];
-    const short* shortBands = Mp3ShortBands[bandTable];
-    float* xr = lines[channel];
-    const int count = nonZero[channel];
-    const float gain = tables.globalGain[g.global_gain & 255];
-    const int shift = g.scalefac_scale + 1; // scale factors in steps of 2^(-shift/2)
-
-    auto scaleLine = [&](int i, float factor) {
-        const int q = quantised[i];
-        const float magnitude = tables.power43[q < 0 ? -q : q] * factor;
-        xr[i] = q < 0 ? -magnitude : magnitude;
-    };
-    auto halfPower = [&](int k) { return tables.halfPowers[k < 63 ? k : 63]; };
-
-    const bool shortBlocks = g.window_switching_flag && g.block_type == 2;
-    int longEnd = shortBlocks ? (g.mixed_block_flag ? 36 : 0) : 576;
-    int i = 0;
-    for (int sfb = 0; sfb < 22 && i < count && i < longEnd; ++sfb) {
-        const int k = shift * (scalefacLong[channel][sfb] + g.preflag * Mp3Pretab[sfb]);
-        const float factor = gain * halfPower(k);
-        const int bandEnd = longBands[sfb + 1] < longEnd ? longBands[sfb + 1] : longEnd;
-        for (; i < bandEnd && i < count; ++i) scaleLine(i, factor);
-    }
-    if (shortBlocks) {
-        for (int sfb = g.mixed_block_flag ? 3 : 0; sfb < 13 && i < count; ++sfb) {
-            const int width = shortBands[sfb + 1] - shortBands[sfb];
-            for (int w = 0; w < 3; ++w) {
-                const int k = 4 * g.subblock_gain[w] + shift * scalefacShort[channel][sfb][w];
-                const float factor = gain * halfPower(k);
-                const int start = 3 * shortBands[sfb] + w * width;
-                for (int j = start; j < start + width && j < count; ++j) scaleLine(j, factor);
-            }
-            i = 3 * shortBands[sfb + 1];
-        }
-    }
-    if (count < 576) std::memset(xr + count, 0, sizeof(float) * size_t(576 - count));
+    if (i < 576) std::memset(xr + i, 0, sizeof(float) * size_t(576 - i));
 }
 
 void MP3_LAYER3_DECODER::StereoProcess(int granule)
@@ -623,8 +870,9 @@ void MP3_LAYER3_DECODER::StereoProcess(int granule)
     if (!midSide && !intensity) return;
 
     // Lines that intensity stereo has taken; mid/side leaves them alone.
-    bool taken[576] = {};
+    bool taken[576];
     if (intensity) {
+        std::memset(taken, 0, sizeof(taken));
         const DECODER_TABLES& tables = Tables();
         const MP3_GRANULE_INFO& right = side.granules[granule][1];
         const bool mpeg1 = header.versionBit != 0;
@@ -711,7 +959,7 @@ void MP3_LAYER3_DECODER::StereoProcess(int granule)
         float* m = lines[0];
         float* s = lines[1];
         for (int j = 0; j < bound; ++j) {
-            if (taken[j]) continue;
+            if (intensity && taken[j]) continue;
             const float a = m[j];
             const float b = s[j];
             m[j] = (a + b) * root;
@@ -779,73 +1027,21 @@ void MP3_LAYER3_DECODER::AliasReduce(int granule, int channel)
 void MP3_LAYER3_DECODER::Hybrid(int granule, int channel)
 {
     const MP3_GRANULE_INFO& g = side.granules[granule][channel];
-    const DECODER_TABLES& tables = Tables();
-    float* store = overlap[channel];
-    const int blockType = g.window_switching_flag ? g.block_type : 0;
+    HYBRID_JOB job;
+    job.in = work;
+    job.out = output;
+    job.saved = overlap[channel];
+    job.blockType = g.window_switching_flag ? g.block_type : 0;
+    job.mixed = g.mixed_block_flag && g.window_switching_flag;
     // Alias reduction reaches 8 lines into the subband above the last
     // non-zero one; everything higher only releases its overlap.
-    int active = (nonZero[channel] + 17) / 18 + 1;
-    if (active > 32) active = 32;
-
-    for (int sb = 0; sb < 32; ++sb) {
-        const float* in = work + 18 * sb;
-        float* out = output + 18 * sb;
-        float* saved = store + 18 * sb;
-        if (sb >= active) {
-            for (int i = 0; i < 18; ++i) {
-                out[i] = saved[i];
-                saved[i] = 0.0f;
-            }
-            continue;
-        }
-        const int type = (g.mixed_block_flag && g.window_switching_flag && sb < 2) ? 0 : blockType;
-        float block[36];
-        if (type != 2) {
-            // The 36-point IMDCT through an 18-point DCT-IV: x[0..8] = Y[9..17],
-            // x[9..26] = -Y[17..0], x[27..35] = -Y[0..8].
-            float y[18] = {};
-            for (int k = 0; k < 18; ++k) {
-                const float value = in[k];
-                if (value == 0.0f) continue;
-                const float* row = tables.imdct36[k];
-                for (int j = 0; j < 18; ++j) y[j] += value * row[j];
-            }
-            const float* window = tables.longWindows[type];
-            for (int i = 0; i < 9; ++i) block[i] = y[i + 9] * window[i];
-            for (int i = 9; i < 27; ++i) block[i] = -y[26 - i] * window[i];
-            for (int i = 27; i < 36; ++i) block[i] = -y[i - 27] * window[i];
-        } else {
-            // Three 12-point IMDCTs, windowed and overlapped at 6, 12 and 18.
-            for (int i = 0; i < 36; ++i) block[i] = 0.0f;
-            for (int w = 0; w < 3; ++w) {
-                float y[6] = {};
-                for (int k = 0; k < 6; ++k) {
-                    const float value = in[3 * k + w];
-                    for (int j = 0; j < 6; ++j) y[j] += value * tables.imdct12[k][j];
-                }
-                float x[12];
-                for (int i = 0; i < 3; ++i) x[i] = y[i + 3];
-                for (int i = 3; i < 9; ++i) x[i] = -y[8 - i];
-                for (int i = 9; i < 12; ++i) x[i] = -y[i - 9];
-                for (int i = 0; i < 12; ++i) block[6 + 6 * w + i] += x[i] * tables.shortWindow[i];
-            }
-        }
-        for (int i = 0; i < 18; ++i) {
-            out[i] = block[i] + saved[i];
-            saved[i] = block[18 + i];
-        }
-    }
-    // Frequency inversion of the polyphase filterbank.
-    for (int sb = 1; sb < 32; sb += 2)
-        for (int t = 1; t < 18; t += 2) output[18 * sb + t] = -output[18 * sb + t];
+    job.active = (nonZero[channel] + 17) / 18 + 1;
+    if (job.active > 32) job.active = 32;
+    Kernels().hybrid(job);
 }
 
 void MP3_LAYER3_DECODER::Synthesise(int channel)
 {
     MP3_SYNTHESIS_FILTER* filter = channel == 0 ? stream.leftFilter : stream.rightFilter;
-    if (!filter) return;
-    for (int t = 0; t < 18; ++t) {
-        for (int sb = 0; sb < 32; ++sb) filter->samples[sb] = output[18 * sb + t];
-        filter->Synthesize(*stream.pcm);
-    }
+    if (filter) filter->SynthesizeGranule(output, *stream.pcm);
 }

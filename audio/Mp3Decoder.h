@@ -8,6 +8,11 @@
 
 #include <cstdint>
 
+// The decoder's vector kernels use AVX2 where the CPU has it, else SSE2;
+// both give the same output. Tests choose: true asks for AVX2 (granted only
+// where the CPU has it), false forces SSE2. Returns whether AVX2 is in use.
+bool Mp3UseAvx2(bool wanted);
+
 class MP3_SYNTHESIS_FILTER {
 public:
     explicit MP3_SYNTHESIS_FILTER(int channel);
@@ -15,6 +20,9 @@ public:
     // Consumes the 32 subband samples and appends 32 PCM samples of this
     // filter's channel.
     void Synthesize(MP3_PCM_BUFFER& pcm);
+    // The same for the 18 time slots of a granule at once: subbands[18 sb + t]
+    // is subband sb of slot t. Appends 576 samples.
+    void SynthesizeGranule(const float* subbands, MP3_PCM_BUFFER& pcm);
 
     float samples[32] = {};
     float scale = 32768.0f;
@@ -75,9 +83,8 @@ public:
     int channels = 2;
     MP3_BIT_RESERVOIR reservoir;
     MP3_SIDE_INFO side;
-    int quantised[576] = {};
     int nonZero[2] = {576, 576};
-    float lines[2][576] = {};   // dequantised, then stereo-processed in place
+    float lines[2][576] = {};   // decoded and dequantised, then stereo-processed in place
     float work[576] = {};       // reordered and alias-reduced lines
     float output[576] = {};     // IMDCT output, 18 time slots per subband
     float overlap[2][576] = {};
@@ -99,7 +106,8 @@ private:
     void ReadScaleFactorsMpeg1(int granule, int channel);
     void ReadScaleFactorsLowRate(int granule, int channel);
     void HuffmanDecode(int granule, int channel);
-    void Dequantise(int granule, int channel);
+    // The dequantisation scale of each of the granule's lines.
+    void LineScales(int granule, int channel, float* scales) const;
     void Synthesise(int channel);
 
     MP3_STREAM& stream;

@@ -8,7 +8,9 @@
 // other frame ever reaches the Layer III path.
 #include "core/FileHandle.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 class MP3_STREAM;
 class MP3_SYNTHESIS_FILTER;
@@ -80,6 +82,9 @@ public:
     void PutByte(int value)
     {
         ring[writeIndex] = uint8_t(value);
+        // The first bytes repeat past the end so that a 64-bit read at any
+        // position needs no wrap.
+        if (writeIndex < RingTail) ring[4096 + writeIndex] = uint8_t(value);
         writeIndex = (writeIndex + 1) & 4095;
     }
     // The next n bits, most significant first; n may exceed 32 to skip
@@ -93,27 +98,25 @@ public:
         }
         return GetLongBits(n);
     }
-    uint32_t GetBit()
-    {
-        const uint32_t bit = (ring[(totalBits >> 3) & 4095] >> (7 - (totalBits & 7))) & 1;
-        ++totalBits;
-        return bit;
-    }
     void RewindBits(int n) { totalBits -= n; }
 
     // The next 24 bits without taking them.
-    uint32_t PeekBits24() const
+    uint32_t PeekBits24() const { return uint32_t(Peek64(totalBits) >> 40); }
+    // At least 57 bits from bit position `position` on, in the top bits.
+    uint64_t Peek64(int position) const
     {
-        const int byte = totalBits >> 3;
-        const uint32_t word = uint32_t(ring[byte & 4095]) << 24 | uint32_t(ring[(byte + 1) & 4095]) << 16 |
-                              uint32_t(ring[(byte + 2) & 4095]) << 8 | uint32_t(ring[(byte + 3) & 4095]);
-        return (word << (totalBits & 7)) >> 8;
+        const uint8_t* at = ring + ((position >> 3) & 4095);
+        uint64_t word;
+        std::memcpy(&word, at, 8);
+        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+        return word << (position & 7);
     }
     void SkipBits(int n) { totalBits += n; }
 
     int totalBits = 0;
     int writeIndex = 0;
-    uint8_t ring[4096] = {};
+    static constexpr int RingTail = 8;
+    uint8_t ring[4096 + RingTail] = {};
 
 private:
     uint32_t GetLongBits(int n);
@@ -135,6 +138,24 @@ public:
         at[0] = uint8_t(sample);
         at[1] = uint8_t(uint16_t(sample) >> 8);
         writePosition[channel] += channels * 2;
+    }
+    // Appends up to `count` samples of one channel, as many as fit.
+    void AppendBlock(int channel, const int16_t* samples, int count)
+    {
+        const int step = channels * 2;
+        int position = writePosition[channel];
+        const int room = position + 2 > size ? 0 : (size - position - 2) / step + 1;
+        const int n = count < room ? count : room;
+        uint8_t* at = data + position;
+        if constexpr (std::endian::native == std::endian::little) {
+            for (int i = 0; i < n; ++i, at += step) std::memcpy(at, samples + i, 2);
+        } else {
+            for (int i = 0; i < n; ++i, at += step) {
+                at[0] = uint8_t(samples[i]);
+                at[1] = uint8_t(uint16_t(samples[i]) >> 8);
+            }
+        }
+        writePosition[channel] = position + n * step;
     }
     void Rewind();
     // A frame that cannot be decoded leaves silence, not the previous frame.

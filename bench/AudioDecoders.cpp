@@ -6,6 +6,8 @@
 #include "audio/OggFile.h"
 #include "core/FileSystem.h"
 
+#include "bench/Ratio.h"
+
 #include <benchmark/benchmark.h>
 #include <mpg123.h>
 #include <vorbis/vorbisfile.h>
@@ -132,3 +134,10 @@ BENCHMARK(Mp3Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(Mp3Libmpg123)->Unit(benchmark::kMillisecond);
 BENCHMARK(OggOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(OggLibvorbisfile)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    return bench_ratio::Main(argc, argv,
+                             {{"Mp3Ours", "Mp3Libmpg123"},
+                              {"OggOurs", "OggLibvorbisfile"}});
+}

@@ -2,6 +2,8 @@
 // DecompressImage, in megapixels per second.
 #include "render/Dxtc.h"
 
+#include "bench/Ratio.h"
+
 #include <benchmark/benchmark.h>
 #include <squish.h>
 
@@ -61,3 +63,9 @@ BENCHMARK(Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(Libsquish)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    return bench_ratio::Main(argc, argv,
+                             {{"Ours", "Libsquish"}});
+}

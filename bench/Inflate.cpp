@@ -4,6 +4,8 @@
 #include "core/Inflate.h"
 #include "fixtures/RawDeflate.h"
 
+#include "bench/Ratio.h"
+
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -123,3 +125,11 @@ void InflateZlib(benchmark::State& state)
 // 0 text, 1 binary, 2 already compressed.
 BENCHMARK(InflateOurs)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(InflateZlib)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    return bench_ratio::Main(argc, argv,
+                             {{"InflateOurs/0", "InflateZlib/0"},
+                              {"InflateOurs/1", "InflateZlib/1"},
+                              {"InflateOurs/2", "InflateZlib/2"}});
+}

@@ -25,6 +25,7 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -69,7 +70,8 @@ struct SCENE {
         folder = std::filesystem::temp_directory_path() / ("bench-instances-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
         std::string ini = (folder / "KESTRIX.INI").string();
-        std::ofstream(ini) << "[Video Card (Adapter 0)]\nActive=1\nFullScreen=0\nWidth=640\nHeight=480\nBitsPerPixel=32\n";
+        std::ofstream(ini) << "[Video Card (Adapter 0)]\nActive=1\nFullScreen=0\nWidth=640\nHeight=480\n"
+                              "BitsPerPixel=32\n";
         std::snprintf(IniBasePath, sizeof IniBasePath, "%s", ini.c_str());
         // As the game does: the 2D screen space is set before the cards are.
         ScreenWidth = float(Width);
@@ -165,8 +167,18 @@ struct SCENE {
     }
 
     std::vector<uint32_t> enginePicture;
-    double engineFrame = 0, bareFrame = 0;
+    // The mean frame of every run of each path after the first engine run
+    // (which also warms the caches up).
+    std::vector<double> engineFrames, bareFrames;
+    int engineRuns = 0;
 };
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 SCENE& Scene()
 {
@@ -201,10 +213,14 @@ void BM_InstancesThroughViewLists(benchmark::State& state)
         scene.view->Render();
         scene.Present();
     }
-    scene.engineFrame = Seconds(start) / double(state.iterations());
+    double frame = Seconds(start) / double(state.iterations());
+    if (scene.engineRuns++ > 0) scene.engineFrames.push_back(frame);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["triangles"] = double(Count * scene.indices.size() / 3);
-    if (scene.bareFrame > 0) state.counters["overhead_%"] = (scene.engineFrame / scene.bareFrame - 1.0) * 100.0;
+    // The runs alternate with the bare loop's: the medians of all of them
+    // so far, so a busy moment of the machine weighs on one run only.
+    if (!scene.bareFrames.empty() && !scene.engineFrames.empty())
+        state.counters["overhead_%"] = (Median(scene.engineFrames) / Median(scene.bareFrames) - 1.0) * 100.0;
     scene.enginePicture = scene.Picture();
 }
 
@@ -300,7 +316,7 @@ void BM_BareOpenGLInstances(benchmark::State& state)
         }
         scene.Present();
     }
-    scene.bareFrame = Seconds(start) / double(state.iterations());
+    scene.bareFrames.push_back(Seconds(start) / double(state.iterations()));
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     std::vector<uint32_t> picture = scene.Picture();
 
@@ -334,8 +350,12 @@ void BM_BareOpenGLInstances(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_InstancesThroughViewLists)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_BareOpenGLInstances)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_InstancesThroughViewLists)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_InstancesThroughViewLists)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_BareOpenGLInstances)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_InstancesThroughViewLists)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_BareOpenGLInstances)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_InstancesThroughViewLists)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_BareOpenGLInstances)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_InstancesThroughViewLists)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "core/Containers.h"
 #include "core/Matrix.h"
 
+#include "bench/Ratio.h"
+
 #include <benchmark/benchmark.h>
 #include <glm/glm.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -89,6 +91,15 @@ void BM_GlmTransformPoints(benchmark::State& state)
 }
 BENCHMARK(BM_GlmTransformPoints);
 
+// A general matrix (a projection times a placement) and an affine one (a
+// placement): the two paths of MATRIX::Inverse, each beside glm::inverse.
+MATRIX GeneralMatrix()
+{
+    MATRIX projection, m = SampleMatrix();
+    projection.Perspective(1.0f, 0.5f, 100.0f, 4.0f / 3.0f);
+    return m *= projection;
+}
+
 void BM_MatrixInverse(benchmark::State& state)
 {
     MATRIX m = SampleMatrix(), out;
@@ -110,6 +121,29 @@ void BM_GlmInverse(benchmark::State& state)
     }
 }
 BENCHMARK(BM_GlmInverse);
+
+void BM_MatrixInverseGeneral(benchmark::State& state)
+{
+    MATRIX m = GeneralMatrix(), out;
+    for (auto _ : state) {
+        m.GetInverse(out);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MatrixInverseGeneral);
+
+void BM_GlmInverseGeneral(benchmark::State& state)
+{
+    MATRIX m = GeneralMatrix();
+    glm::mat4 g = glm::make_mat4(m.m), out;
+    for (auto _ : state) {
+        out = glm::inverse(g);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_GlmInverseGeneral);
 
 struct RECORD {
     float values[4];
@@ -140,3 +174,13 @@ void BM_VectorPushBack(benchmark::State& state)
 BENCHMARK(BM_VectorPushBack);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    return bench_ratio::Main(argc, argv,
+                             {{"BM_MatrixMultiply", "BM_GlmMultiply"},
+                              {"BM_MatrixTransformPoints", "BM_GlmTransformPoints"},
+                              {"BM_MatrixInverse", "BM_GlmInverse"},
+                              {"BM_MatrixInverseGeneral", "BM_GlmInverseGeneral"},
+                              {"BM_StructArrayPush", "BM_VectorPushBack"}});
+}

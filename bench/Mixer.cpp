@@ -1,6 +1,8 @@
-// Mixing cost: 32 playing channels at mixed rates, four of them streamed
-// from files, for 10 s of 44.1 kHz output, against SDL's own mixer adding 32
-// ready-made streams at the output rate (no resampling, no per-side gain).
+// Mixing cost at 16 and 32 playing channels at mixed rates, four of them
+// streamed from files, for 10 s of 44.1 kHz output, against SDL's own mixer
+// adding as many ready-made streams at the output rate (no resampling, no
+// per-side gain). The CPU time counted is the whole process's: the mixing
+// thread and the thread that refills the streams.
 #include "audio/AudioStream.h"
 #include "audio/ChannelController.h"
 #include "audio/Sample.h"
@@ -13,8 +15,10 @@
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include "bench/Ratio.h"
 
-#include <chrono>
+#include <ctime>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -40,6 +44,15 @@ SAMPLE* MakeSample(int channels, uint32_t rate, int frames)
     return sample;
 }
 
+double Seconds(clockid_t clock)
+{
+    timespec now;
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+double ProcessSeconds() { return Seconds(CLOCK_PROCESS_CPUTIME_ID); }
+double ThreadSeconds() { return Seconds(CLOCK_THREAD_CPUTIME_ID); }
+
 void OurMixer(benchmark::State& state)
 {
     platform::SetSoundOutputManual(true);
@@ -60,15 +73,19 @@ void OurMixer(benchmark::State& state)
     }
     music.CreateBuffers();
 
+    // Of N channels: 4 streamed, N / 4 on the positioned channels, the rest
+    // plain (24 plain and 8 positioned channels at 32).
+    const int channels = int(state.range(0));
+    const int positioned = channels / 4;
+    const int plainCount = channels - 4 - positioned;
     const uint32_t rates[] = {11025, 22050, 32000, 44100, 48000, 16000, 44100};
     std::vector<std::unique_ptr<SAMPLE>> plain;
-    for (int i = 0; i < 28; ++i) plain.emplace_back(MakeSample(1 + i % 2, rates[i % 7], 44100));
-    // 24 plain channels, 4 more on the positioned channels, 4 streamed
-    // (which take plain channels, so four plain sounds move to 3D slots).
+    for (int i = 0; i < plainCount + positioned; ++i) plain.emplace_back(MakeSample(1 + i % 2, rates[i % 7], 44100));
     for (int i = 0; i < 4; ++i) ChannelController.SetVolume(music.Play(i, 1, 0), 0.9f);
-    for (int i = 0; i < 20; ++i) ChannelController.SetVolume(ChannelController.Play(plain[i].get(), 1, 0), 0.7f);
-    for (int i = 20; i < 28; ++i) {
-        CHANNEL& channel = ChannelController.channels[24 + (i - 20)];
+    for (int i = 0; i < plainCount; ++i)
+        ChannelController.SetVolume(ChannelController.Play(plain[i].get(), 1, 0), 0.7f);
+    for (int i = plainCount; i < plainCount + positioned; ++i) {
+        CHANNEL& channel = ChannelController.channels[24 + (i - plainCount)];
         channel.Play(plain[i].get(), 1, 2);
         channel.SetVolume(0.5f);
         channel.sample->SetPan(i % 3 ? -0.4f : 0.6f);
@@ -78,20 +95,24 @@ void OurMixer(benchmark::State& state)
     state.counters["channels"] = active;
 
     std::vector<int16_t> out(BLOCK * 2);
-    double busy = 0.0;
+    double busy = 0.0, mixing = 0.0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double process = ProcessSeconds(), thread = ThreadSeconds();
         for (int done = 0; done < OUTPUT_FRAMES; done += BLOCK) {
             platform::MixSoundOutput(out.data(), BLOCK);
             ChannelController.Update();
         }
         benchmark::DoNotOptimize(out.data());
-        busy += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        busy += ProcessSeconds() - process;
+        mixing += ThreadSeconds() - thread;
     }
     state.counters["realtime_factor"] = benchmark::Counter(
         double(SECONDS) * double(state.iterations()), benchmark::Counter::kIsRate);
-    // Share of one core that mixing 32 channels in real time takes.
-    state.counters["core_percent"] = 100.0 * busy / (double(SECONDS) * double(state.iterations()));
+    // Share of one core that playing the channels in real time takes: both
+    // threads, and the mixing thread alone.
+    const double played = double(SECONDS) * double(state.iterations());
+    state.counters["core_percent"] = 100.0 * busy / played;
+    state.counters["mix_thread_percent"] = 100.0 * mixing / played;
 
     while (!AudioStream.IsIdle()) platform::Sleep(1);
     music.Unload();
@@ -100,12 +121,12 @@ void OurMixer(benchmark::State& state)
     SfxShutdown();
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(OurMixer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OurMixer)->ArgName("channels")->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void SdlMixAudioFormat(benchmark::State& state)
 {
     std::vector<std::vector<int16_t>> streams;
-    for (int i = 0; i < 32; ++i) streams.push_back(fixtures::CountingPcm16(44100, 2));
+    for (int i = 0; i < int(state.range(0)); ++i) streams.push_back(fixtures::CountingPcm16(44100, 2));
     std::vector<int16_t> out(BLOCK * 2);
     for (auto _ : state) {
         for (int done = 0; done < OUTPUT_FRAMES; done += BLOCK) {
@@ -121,6 +142,13 @@ void SdlMixAudioFormat(benchmark::State& state)
     state.counters["realtime_factor"] = benchmark::Counter(
         double(SECONDS) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(SdlMixAudioFormat)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SdlMixAudioFormat)->ArgName("channels")->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    return bench_ratio::Main(argc, argv,
+                             {{"OurMixer/channels:16", "SdlMixAudioFormat/channels:16"},
+                              {"OurMixer/channels:32", "SdlMixAudioFormat/channels:32"}});
+}

@@ -1,11 +1,15 @@
 // 10,000 textured triangles a frame: submitted and drawn through the
 // primitive lists on the engine's OpenGL device, beside the same triangles
-// drawn by a bare OpenGL loop on the same context. Both present every frame.
-// Run under a display (xvfb-run). The triangles are 100 strips of 100: the
-// frame's 512 KB vertex block holds them (as separate triangles it would
-// hold 7,281). The run order is engine, bare loop, engine: the second engine
-// run reports its overhead over the bare loop, and the bare loop fails unless
-// it drew exactly the engine's picture.
+// drawn by a bare OpenGL loop on the same context. Run under a display
+// (xvfb-run). The triangles are 100 strips of 100: the frame's 512 KB vertex
+// block holds them (as separate triangles it would hold 7,281).
+//
+// Each side runs twice. Drawn: both present every frame, and the bare loop
+// fails unless it drew exactly the engine's picture; under a software
+// renderer rasterisation dominates both. Discarded: rasterisation is turned
+// off and each frame ends with glFinish instead of a present, so both sides
+// measure what is left, the submission and state cost. Repetitions are
+// interleaved and the ratios printed come from the medians.
 #include "core/AppWindow.h"
 #include "core/Config.h"
 #include "core/FileSystem.h"
@@ -19,8 +23,8 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
+#include "bench/Ratio.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -119,9 +123,22 @@ struct SCENE {
         PrimBuffer.Flip();
     }
 
-    // The last frame of each path and its mean duration, to compare them.
+    // Rasterisation off for a discarding run; the graphics layer mirrors no
+    // such state, so it is switched behind its back and put back after.
+    static void Discard(bool on) { on ? glEnable(GL_RASTERIZER_DISCARD) : glDisable(GL_RASTERIZER_DISCARD); }
+
+    void EndFrame(bool discard)
+    {
+        if (!discard) {
+            Present();
+            return;
+        }
+        glFinish();
+        PrimBuffer.Flip();
+    }
+
+    // The engine's last drawn frame, for the bare loop to match.
     std::vector<uint32_t> enginePicture;
-    double engineFrame = 0, bareFrame = 0;
 };
 
 SCENE& Scene()
@@ -129,11 +146,6 @@ SCENE& Scene()
     static SCENE scene;
     if (!scene.ready) scene.ready = scene.Start();
     return scene;
-}
-
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
 void BM_PrimitiveListsTexturedTriangles(benchmark::State& state)
@@ -144,7 +156,8 @@ void BM_PrimitiveListsTexturedTriangles(benchmark::State& state)
         return;
     }
     VIDEO_CARD* card = VideoCards[0];
-    auto start = std::chrono::steady_clock::now();
+    const bool discard = state.range(0) != 0;
+    SCENE::Discard(discard);
     for (auto _ : state) {
         CurrentView = &scene.view;
         scene.view.primitives.Clear();
@@ -164,15 +177,12 @@ void BM_PrimitiveListsTexturedTriangles(benchmark::State& state)
         scene.view.primitives.Render3D(card);
         scene.view.primitives.Render2D(card);
         card->device->EndScene();
-        scene.Present();
+        scene.EndFrame(discard);
         CurrentView = nullptr;
     }
-    scene.engineFrame = Seconds(start) / double(state.iterations());
+    SCENE::Discard(false);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    // Measured after the bare loop in the same run: the engine's frame over
-    // the bare loop's, less one.
-    if (scene.bareFrame > 0) state.counters["overhead_%"] = (scene.engineFrame / scene.bareFrame - 1.0) * 100.0;
-    scene.enginePicture = scene.Picture();
+    if (!discard) scene.enginePicture = scene.Picture();
 }
 
 // Every switch the fixed-function pipeline reads while these triangles are
@@ -271,16 +281,17 @@ void BM_BareOpenGLTexturedTriangles(benchmark::State& state)
     glLoadIdentity();
     glClearColor(0, 0, 0, 1);
 
-    auto start = std::chrono::steady_clock::now();
+    const bool discard = state.range(0) != 0;
+    SCENE::Discard(discard);
     for (auto _ : state) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDepthMask(GL_TRUE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
         for (int s = 0; s < Strips; ++s) glDrawArrays(GL_TRIANGLE_STRIP, s * VerticesPerStrip, VerticesPerStrip);
-        scene.Present();
+        scene.EndFrame(discard);
     }
-    scene.bareFrame = Seconds(start) / double(state.iterations());
+    SCENE::Discard(false);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     std::vector<uint32_t> picture = scene.Picture();
 
@@ -308,8 +319,9 @@ void BM_BareOpenGLTexturedTriangles(benchmark::State& state)
     glClientActiveTexture(GLenum(clientTexture));
     glUseProgram(GLuint(program));
 
-    // Like for like: the same pixels as the primitive lists drew.
-    if (!scene.enginePicture.empty()) {
+    // Like for like: the same pixels as the primitive lists drew (once the
+    // engine has drawn a frame in this process).
+    if (!discard && !scene.enginePicture.empty()) {
         size_t differing = 0, drawn = 0;
         for (size_t i = 0; i < picture.size() && i < scene.enginePicture.size(); ++i) {
             differing += picture[i] != scene.enginePicture[i];
@@ -321,8 +333,14 @@ void BM_BareOpenGLTexturedTriangles(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_PrimitiveListsTexturedTriangles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_BareOpenGLTexturedTriangles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_PrimitiveListsTexturedTriangles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_PrimitiveListsTexturedTriangles)->ArgName("discard")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_BareOpenGLTexturedTriangles)->ArgName("discard")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    return bench_ratio::Main(argc, argv,
+                             {{"BM_PrimitiveListsTexturedTriangles/discard:0", "BM_BareOpenGLTexturedTriangles/discard:0", true},
+                              {"BM_PrimitiveListsTexturedTriangles/discard:1", "BM_BareOpenGLTexturedTriangles/discard:1", true}});
+}

@@ -2,28 +2,10 @@
 
 #include "core/Memory.h"
 
+#include <cstring>
 #include <utility>
 
 namespace {
-
-// Element (row, column) of a row-major 4 x 4 block.
-inline float& At(float* m, int row, int column) { return m[row * 4 + column]; }
-
-void SwapColumns(float* m, int a, int b)
-{
-    for (int row = 0; row < 4; ++row) std::swap(At(m, row, a), At(m, row, b));
-}
-
-void ScaleColumn(float* m, int column, float f)
-{
-    for (int row = 0; row < 4; ++row) At(m, row, column) *= f;
-}
-
-// column[target] -= g × column[source]
-void SubtractColumn(float* m, int target, int source, float g)
-{
-    for (int row = 0; row < 4; ++row) At(m, row, target) -= g * At(m, row, source);
-}
 
 float Determinant3(float a, float b, float c, float d, float e, float f, float g, float h, float i)
 {
@@ -97,44 +79,87 @@ float MATRIX::Determinant() const
     return a[0] * minor0 - a[1] * minor1 + a[2] * minor2 - a[3] * minor3;
 }
 
-// Column operations applied to both the work copy and the result: once the
-// work copy is the identity, the result holds the inverse with no final
-// reordering.
+namespace {
+
+// [A 0; t 1] inverts to [A^-1 0; -t A^-1 1], and the columns of A^-1 are
+// the cross products of A's rows over its determinant.
+MATRIX InverseAffine(const MATRIX& source)
+{
+    const float* a = source.m;
+    MATRIX result;
+    float* out = result.m;
+    const float r1r2[3] = {a[5] * a[10] - a[6] * a[9], a[6] * a[8] - a[4] * a[10], a[4] * a[9] - a[5] * a[8]};
+    const float r2r0[3] = {a[9] * a[2] - a[10] * a[1], a[10] * a[0] - a[8] * a[2], a[8] * a[1] - a[9] * a[0]};
+    const float r0r1[3] = {a[1] * a[6] - a[2] * a[5], a[2] * a[4] - a[0] * a[6], a[0] * a[5] - a[1] * a[4]};
+    const float determinant = a[0] * r1r2[0] + a[1] * r1r2[1] + a[2] * r1r2[2];
+    if (determinant == 0) Log("insoluble\n");
+    const float f = 1.0f / determinant;
+    for (int i = 0; i < 3; ++i) {
+        out[i * 4 + 0] = r1r2[i] * f;
+        out[i * 4 + 1] = r2r0[i] * f;
+        out[i * 4 + 2] = r0r1[i] * f;
+        out[i * 4 + 3] = 0;
+    }
+    for (int j = 0; j < 3; ++j) out[12 + j] = -(a[12] * out[j] + a[13] * out[4 + j] + a[14] * out[8 + j]);
+    out[15] = 1;
+    return result;
+}
+
+// The adjugate from the 2 x 2 determinants of the top two rows (s) and the
+// bottom two rows (c), over the determinant they also give. Each row of the
+// result is three products of a signed row of elements with a pair of those
+// determinants, four columns at a time.
+typedef float FLOAT4 __attribute__((vector_size(16)));
+
+MATRIX InverseGeneral(const MATRIX& source)
+{
+    const float* a = source.m;
+    const float s0 = a[0] * a[5] - a[4] * a[1];
+    const float s1 = a[0] * a[6] - a[4] * a[2];
+    const float s2 = a[0] * a[7] - a[4] * a[3];
+    const float s3 = a[1] * a[6] - a[5] * a[2];
+    const float s4 = a[1] * a[7] - a[5] * a[3];
+    const float s5 = a[2] * a[7] - a[6] * a[3];
+    const float c5 = a[10] * a[15] - a[14] * a[11];
+    const float c4 = a[9] * a[15] - a[13] * a[11];
+    const float c3 = a[9] * a[14] - a[13] * a[10];
+    const float c2 = a[8] * a[15] - a[12] * a[11];
+    const float c1 = a[8] * a[14] - a[12] * a[10];
+    const float c0 = a[8] * a[13] - a[12] * a[9];
+    const float determinant = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
+    if (determinant == 0) Log("insoluble\n");
+    const float f = 1.0f / determinant;
+    const FLOAT4 p0 = {c0, c0, s0, s0}, p1 = {c1, c1, s1, s1}, p2 = {c2, c2, s2, s2};
+    const FLOAT4 p3 = {c3, c3, s3, s3}, p4 = {c4, c4, s4, s4}, p5 = {c5, c5, s5, s5};
+    // Columns 0 to 3 of the signed rows, each from elements of one column.
+    const FLOAT4 e0 = {a[4], -a[0], a[12], -a[8]};
+    const FLOAT4 e1 = {a[5], -a[1], a[13], -a[9]};
+    const FLOAT4 e2 = {a[6], -a[2], a[14], -a[10]};
+    const FLOAT4 e3 = {a[7], -a[3], a[15], -a[11]};
+    const FLOAT4 rows[4] = {(e1 * p5 - e2 * p4 + e3 * p3) * f, (e2 * p2 - e0 * p5 - e3 * p1) * f,
+                            (e0 * p4 - e1 * p2 + e3 * p0) * f, (e1 * p1 - e0 * p3 - e2 * p0) * f};
+    MATRIX result;
+    std::memcpy(result.m, rows, sizeof(rows));
+    return result;
+}
+
+} // namespace
+
 void MATRIX::Inverse()
 {
-    MATRIX work = *this;
-    Identity();
-    for (int i = 0; i < 4; ++i) {
-        int pivot = i;
-        float best = 0;
-        for (int column = i; column < 4; ++column) {
-            float magnitude = FAbs(At(work.m, i, column));
-            if (magnitude > best) {
-                best = magnitude;
-                pivot = column;
-            }
-        }
-        if (best == 0) Log("insoluble\n");
-        if (pivot != i) {
-            SwapColumns(work.m, i, pivot);
-            SwapColumns(m, i, pivot);
-        }
-        float f = 1.0f / At(work.m, i, i);
-        ScaleColumn(work.m, i, f);
-        ScaleColumn(m, i, f);
-        for (int column = 0; column < 4; ++column) {
-            if (column == i) continue;
-            float g = At(work.m, i, column);
-            SubtractColumn(work.m, column, i, g);
-            SubtractColumn(m, column, i, g);
-        }
-    }
+    // Placements, cameras and bone transforms are affine.
+    if (m[3] == 0 && m[7] == 0 && m[11] == 0 && m[15] == 1)
+        *this = InverseAffine(*this);
+    else
+        *this = InverseGeneral(*this);
 }
 
 void MATRIX::GetInverse(MATRIX& out) const
 {
-    out = *this;
-    out.Inverse();
+    if (m[3] == 0 && m[7] == 0 && m[11] == 0 && m[15] == 1)
+        out = InverseAffine(*this);
+    else
+        out = InverseGeneral(*this);
 }
 
 void MATRIX::Translation(const VECTOR& v)

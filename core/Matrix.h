@@ -38,7 +38,8 @@ struct MATRIX {
 
     void Transpose();
     float Determinant() const;
-    // Gauss-Jordan with partial pivoting. A singular matrix logs
+    // Through the adjugate, with a shorter path for affine matrices (fourth
+    // column 0, 0, 0, 1). A singular matrix logs
     // "insoluble\n" and is left with infinite or undefined elements.
     void Inverse();
     void GetInverse(MATRIX& out) const;

@@ -7,12 +7,14 @@
 #include "core/SaveStorage.h"
 #include "input/Controller.h"
 #include "physics/ConfigPhysics.h"
+#include "physics/PhysicsWorld.h"
 #include "platform/Com.h"
 #include "platform/Process.h"
 #include "render/Entity.h"
 #include "render/Material.h"
 #include "render/Primitive.h"
 #include "render/VideoCard.h"
+#include "render/scene/InstanceShadow.h"
 
 #include <algorithm>
 
@@ -22,6 +24,13 @@ bool OsIsWinNT = false;
 bool OsIsWin9x = false;
 
 namespace {
+
+// Projected shadows find their receiver triangles through the physics world.
+void ShadowTrianglesFromPhysics(const VECTOR& centre, float radius, int* count, int* indices, INSTANCE* receiver,
+                                int maxIndices)
+{
+    PhysicsWorld.SphereToTrimesh(centre, radius, count, indices, receiver, maxIndices);
+}
 
 bool CardZeroFullScreen()
 {
@@ -78,6 +87,7 @@ void EngineInit()
     if (!ConfigGfx) ConfigGfx = new CONFIG_GFX();
     if (!ConfigSys) ConfigSys = new CONFIG_SYS();
     if (!ConfigPhysics) ConfigPhysics = new CONFIG_PHYSICS("Physics");
+    ShadowTriangleQuery = ShadowTrianglesFromPhysics;
     platform::RaiseProcessPriority();
     FileSystem.Path(".");
     SaveStorage.InitDefaults();

@@ -135,9 +135,7 @@ static COLOUR_ARGB LevelClearColour(const GAME& game)
                        uint32_t(record->ambientGreen & 0xFF) << 8 | uint32_t(record->ambientBlue & 0xFF));
 }
 
-// No two players of a single-view game share a profile: a taken index
-// gives way to the lowest free one.
-static void SpreadProfiles(ARRAY<PLAYER*>& players)
+void GiveDistinctProfiles(ARRAY<PLAYER*>& players)
 {
     bool used[SAVE_PROFILE_COUNT] = {};
     for (int i = 0; i < players.count; ++i) {
@@ -178,7 +176,7 @@ void GAME::LoadLevel()
             player->InitLevel(&GamePlayerHost());
             player->SetDefaultBindings(CurrentKeyboard, type);
         }
-        SpreadProfiles(players);
+        GiveDistinctProfiles(players);
         AddGameView(views, true);
     } else {
         int n = playerCount < players.count ? playerCount : players.count;

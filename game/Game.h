@@ -72,6 +72,10 @@ struct SPLIT_VIEW_RECTS {
 };
 SPLIT_VIEW_RECTS SplitViewRects(int player, int playerCount, float width, float height);
 
+// No two players of a single-view game share a profile: walking the players
+// in order, one whose profile is taken gets the lowest free one.
+void GiveDistinctProfiles(ARRAY<PLAYER*>& players);
+
 // The bowling lanes' themes, by lane number.
 constexpr int BOWLING_LANE_THEMES = 12;
 extern const int32_t BowlingLaneThemes[BOWLING_LANE_THEMES];

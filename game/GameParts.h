@@ -78,12 +78,15 @@ public:
     void FreeProjectiles() {}
     void Update(float dt) { (void)dt; }
     void Draw() {}
+    // Counts the contacts handed to it.
     void ImpactHandler(INSTANCE* instance, int part, PHYSICS_CONTACT* contact)
     {
         (void)instance;
         (void)part;
         (void)contact;
+        ++impacts;
     }
+    int32_t impacts = 0;
 };
 
 // The in-game overlays share one shape: a progress, shown and closing.

@@ -83,28 +83,57 @@ std::vector<int> FormatSampleCounts(GLenum format)
     return out;
 }
 
-DRIVER_FACTS AskDriver()
+// The context made to answer the driver questions on the program's own
+// window, kept for the first device made on that window: start-up then
+// neither opens a probe window nor creates that context twice.
+SDL_Window* SpareWindow = nullptr;
+SDL_GLContext SpareContext = nullptr;
+
+// The attributes of every context, set before each is created.
+void ContextAttributes()
+{
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+// The questions themselves, of the current context; they change no state.
+DRIVER_FACTS AskCurrentContext()
 {
     DRIVER_FACTS facts;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_Window* window = SDL_CreateWindow("probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!window) return facts;
-    SDL_GLContext previous = SDL_GL_GetCurrentContext();
-    SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
-    if (SDL_GLContext context = SDL_GL_CreateContext(window)) {
-        facts.s3tc = SDL_GL_ExtensionSupported("GL_EXT_texture_compression_s3tc");
-        facts.sampleCounts = FormatSampleCounts(GL_RGBA8);
-        for (GLenum other : {GLenum(GL_RGB565), GLenum(GL_RGB5_A1), GLenum(GL_DEPTH24_STENCIL8)}) {
-            std::vector<int> counts = FormatSampleCounts(other);
-            std::vector<int> common;
-            std::set_intersection(facts.sampleCounts.begin(), facts.sampleCounts.end(), counts.begin(), counts.end(),
-                                  std::back_inserter(common));
-            facts.sampleCounts = common;
-        }
-        SDL_GL_DeleteContext(context);
+    facts.s3tc = SDL_GL_ExtensionSupported("GL_EXT_texture_compression_s3tc");
+    facts.sampleCounts = FormatSampleCounts(GL_RGBA8);
+    for (GLenum other : {GLenum(GL_RGB565), GLenum(GL_RGB5_A1), GLenum(GL_DEPTH24_STENCIL8)}) {
+        std::vector<int> counts = FormatSampleCounts(other);
+        std::vector<int> common;
+        std::set_intersection(facts.sampleCounts.begin(), facts.sampleCounts.end(), counts.begin(), counts.end(),
+                              std::back_inserter(common));
+        facts.sampleCounts = common;
     }
-    SDL_DestroyWindow(window);
-    if (previous) SDL_GL_MakeCurrent(previousWindow, previous);
+    return facts;
+}
+
+DRIVER_FACTS AskDriver()
+{
+    // A device's context answers when there is one.
+    if (SDL_GL_GetCurrentContext()) return AskCurrentContext();
+    // Else a context on the program's window, kept for its first device; a
+    // hidden probe window only when the program has no window yet.
+    ContextAttributes();
+    SDL_Window* window = FirstOpenGLWindow();
+    const bool probe = window == nullptr;
+    if (probe) window = SDL_CreateWindow("probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window) return DRIVER_FACTS();
+    DRIVER_FACTS facts;
+    if (SDL_GLContext context = SDL_GL_CreateContext(window)) {
+        facts = AskCurrentContext();
+        if (probe) {
+            SDL_GL_DeleteContext(context);
+        } else {
+            SpareWindow = window;
+            SpareContext = context;
+        }
+    }
+    if (probe) SDL_DestroyWindow(window);
     return facts;
 }
 
@@ -259,7 +288,12 @@ public:
                          D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice8** device) override;
 
 private:
-    ~GL_DIRECT3D() override = default;
+    ~GL_DIRECT3D() override
+    {
+        if (SpareContext) SDL_GL_DeleteContext(SpareContext);
+        SpareContext = nullptr;
+        SpareWindow = nullptr;
+    }
 
     struct ADAPTER {
         char description[256];
@@ -319,9 +353,17 @@ HRESULT GL_DIRECT3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindo
                                   SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!window) return D3DERR_NOTAVAILABLE;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GLContext context = SDL_GL_CreateContext(window);
+    SDL_GLContext context = nullptr;
+    if (SpareContext && SpareWindow == window) {
+        // Fresh but for the driver questions asked on it.
+        context = SpareContext;
+        SpareContext = nullptr;
+        SpareWindow = nullptr;
+        SDL_GL_MakeCurrent(window, context);
+    } else {
+        ContextAttributes();
+        context = SDL_GL_CreateContext(window);
+    }
     if (!context) {
         if (ownWindow) SDL_DestroyWindow(window);
         return D3DERR_NOTAVAILABLE;

@@ -475,6 +475,13 @@ SDL_Window* GetSdlWindow(const WINDOW* window)
     return IsAlive(window) ? window->sdl : nullptr;
 }
 
+SDL_Window* FirstOpenGLWindow()
+{
+    for (WINDOW* window : Windows)
+        if (window->sdl && (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_OPENGL)) return window->sdl;
+    return nullptr;
+}
+
 void SetSdlEventObserver(void (*observer)(const SDL_Event& event))
 {
     EventObserver = observer;

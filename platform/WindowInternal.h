@@ -10,6 +10,8 @@ namespace platform {
 
 // The SDL window under a window; null for a null window or one that is gone.
 SDL_Window* GetSdlWindow(const WINDOW* window);
+// The SDL window of the first live window OpenGL can draw to; null if none.
+SDL_Window* FirstOpenGLWindow();
 
 // The message pump takes every event off SDL's queue. An observer sees each
 // one first, before it becomes a message (the input facet follows keys and

@@ -2,7 +2,7 @@
 
 #include "core/Memory.h"
 #include "render/Entity.h"
-#include "render/InstanceShadow.h"
+#include "render/scene/InstanceShadow.h"
 #include "render/model/Object.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "render/D3DFail.h"
 #include "render/Entity.h"
 #include "render/Instance.h"
-#include "render/InstanceShadow.h"
+#include "render/scene/InstanceShadow.h"
 #include "render/Light.h"
 #include "render/Material.h"
 #include "render/VideoCard.h"
@@ -65,7 +65,8 @@ void INSTANCE::UpdateMatrices()
     MATRIX identity;
     identity.Identity();
     int counter = 0;
-    UpdateNodeMatrix(lods[0]->entity, counter, identity, (flags & (INSTANCE_FOLLOWS_CAMERA | INSTANCE_HAS_EMITTER)) != 0);
+    bool force = (flags & (INSTANCE_FOLLOWS_CAMERA | INSTANCE_HAS_EMITTER)) != 0;
+    UpdateNodeMatrix(lods[0]->entity, counter, identity, force);
 }
 
 void INSTANCE::UpdateNodeMatrix(int index, int& counter, const MATRIX& parent, bool force)
@@ -145,7 +146,8 @@ void INSTANCE::UpdateNodeMatrix(int index, int& counter, const MATRIX& parent, b
     }
     node->flags &= ~PRS_DIRTY;
     counter = k + 1;
-    for (int i = 0; i < node->children.count; ++i) UpdateNodeMatrix(node->children[i], counter, node->worldMatrix, force);
+    for (int i = 0; i < node->children.count; ++i)
+        UpdateNodeMatrix(node->children[i], counter, node->worldMatrix, force);
 }
 
 void INSTANCE::AddToView(int index, int& counter)

@@ -5,13 +5,14 @@
 #include "render/Camera.h"
 #include "render/D3DFail.h"
 #include "render/Instance.h"
-#include "render/InstanceShadow.h"
+#include "render/scene/InstanceShadow.h"
 #include "render/Light.h"
 #include "render/Texture.h"
 #include "render/VideoCard.h"
 #include "render/View.h"
 #include "render/ViewEffect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -28,23 +29,27 @@ template <typename RECORD> void MoveLastTo(ARRAY<RECORD*>& list, int at)
 }
 
 // Near to far: before the first record at least as far (equal depths: the
-// new record first).
+// new record first). The list is sorted, so the place is found by halving.
 void InsertAscending(ARRAY<VIEW_ITEM*>& list, VIEW_ITEM* item)
 {
-    int at = 0;
-    while (at < list.count && list[at]->depth < item->depth) ++at;
+    float d = item->depth;
+    VIEW_ITEM** at =
+        std::partition_point(list.items, list.items + list.count, [d](const VIEW_ITEM* r) { return r->depth < d; });
+    int index = int(at - list.items);
     list.Add(item);
-    MoveLastTo(list, at);
+    MoveLastTo(list, index);
 }
 
 // Far to near: before the first record at most as far (equal depths: the
 // new record first).
 void InsertDescending(ARRAY<VIEW_ITEM*>& list, VIEW_ITEM* item)
 {
-    int at = 0;
-    while (at < list.count && list[at]->depth > item->depth) ++at;
+    float d = item->depth;
+    VIEW_ITEM** at =
+        std::partition_point(list.items, list.items + list.count, [d](const VIEW_ITEM* r) { return r->depth > d; });
+    int index = int(at - list.items);
     list.Add(item);
-    MoveLastTo(list, at);
+    MoveLastTo(list, index);
 }
 
 int LightKey(const LIGHT* light)

@@ -3,8 +3,10 @@
 # line per target: runs, runs per second, coverage (edges and features) and
 # findings (crash, leak and time-out inputs kept under build/fuzz/findings/).
 #
-#   bash tools/fuzz.sh [minutes]      hunting: default 15 minutes per target
-#   bash tools/fuzz.sh --seconds N    the test command's short runs
+#   bash tools/fuzz.sh [minutes] [target...]    hunting: default 15 minutes per target
+#   bash tools/fuzz.sh --seconds N [target...]  the test command's short runs
+#
+# Without target names every target runs.
 #
 # FUZZ_JOBS sets how many targets run at once (default: one per core).
 # Grown corpora stay in build/fuzz/corpus/<target> and are where the next run
@@ -17,10 +19,11 @@ cd "$root"
 
 seconds=$((15 * 60))
 case "${1:-}" in
-  --seconds) seconds=$2 ;;
+  --seconds) seconds=$2; shift 2 ;;
   "") ;;
-  *) seconds=$(($1 * 60)) ;;
+  *) seconds=$(($1 * 60)); shift ;;
 esac
+only=("$@")
 jobs=${FUZZ_JOBS:-$(nproc)}
 
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -49,6 +52,12 @@ export -f run_one
 
 names=()
 for fuzzer in build/fuzz/tests/fuzz/fuzz_*; do names+=("$(basename "$fuzzer" | sed 's/^fuzz_//')"); done
+if [ ${#only[@]} -gt 0 ]; then
+  for name in "${only[@]}"; do
+    [ -x "build/fuzz/tests/fuzz/fuzz_$name" ] || { echo "no fuzz target named $name" >&2; exit 2; }
+  done
+  names=("${only[@]}")
+fi
 echo "== fuzzing ${#names[@]} targets for ${seconds}s each, $jobs at a time"
 printf '%s\n' "${names[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$out" "$root"
 

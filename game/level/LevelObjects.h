@@ -59,12 +59,15 @@ class FAN_LIST : public LEVEL_OBJECT_LIST {};
 
 class LEVEL_PROP_LIST : public LEVEL_OBJECT_LIST {
 public:
+    // Counts the contacts handed to it.
     void ImpactHandler(INSTANCE* instance, int part, PHYSICS_CONTACT* contact)
     {
         (void)instance;
         (void)part;
         (void)contact;
+        ++impacts;
     }
+    int32_t impacts = 0;
 };
 
 class ANIMATION_LIST {
@@ -85,12 +88,15 @@ public:
     }
     void Reset() {}
     void Update(float dt) { (void)dt; }
+    // Counts the contacts handed to it.
     void ImpactHandler(INSTANCE* instance, int part, PHYSICS_CONTACT* contact)
     {
         (void)instance;
         (void)part;
         (void)contact;
+        ++impacts;
     }
+    int32_t impacts = 0;
 
     INSTANCE* ball = nullptr;
     INSTANCE* goals[3] = {};
@@ -103,12 +109,15 @@ public:
     void Start() {}
     void UpdatePins(float dt) { (void)dt; }
     void Draw() {}
+    // Counts the contacts handed to it.
     void ImpactHandler(INSTANCE* instance, int part, PHYSICS_CONTACT* contact)
     {
         (void)instance;
         (void)part;
         (void)contact;
+        ++impacts;
     }
+    int32_t impacts = 0;
 
     INSTANCE* pins = nullptr;
     // Cleared at every level start.

@@ -103,7 +103,8 @@ void MENU_LOAD_MENUS::Activate()
     } else {
         LoadSpriteBankWith(picture, "Menus\\LoadGen.spr", 1);
     }
-    if (!MenuController.loadPictures.HasTextures()) LoadSpriteBank(MenuController.loadPictures, "Menus\\Load.spr");
+    if (!MenuController.loadPictures.HasTextures())
+        LoadSpriteBankWith(MenuController.loadPictures, "Menus\\Load.spr", LOADING_BAR_SPRITES);
     LoadFontIfEmpty(FONT_60, "Menus\\Font60.spr", 0, -4);
 }
 

@@ -15,7 +15,6 @@ constexpr float LOADING_TEXT_RAISE = 34.0f;
 constexpr float BAR_BOTTOM = 473.0f;
 constexpr float BAR_LEFT_SHIFT = 27.0f;
 constexpr float BAR_EXTRA_WIDTH = 56.0f;
-constexpr int BAR_SPRITES = 2;
 constexpr int BAR_VERTICES = 6;
 
 // One textured quad on a 2D layer: its width by progress, and the texture
@@ -56,7 +55,7 @@ void LoadSpriteBankWith(SPRITE_BANK& bank, const char* file, int needed)
 {
     LoadSpriteBank(bank, file);
     if (bank.spriteCount < needed)
-        FatalError("Sprite bank %s holds %d sprites, %d needed", file, bank.spriteCount, needed);
+        FatalError("LoadSpriteBank, Bank %s holds %d sprites, %d needed", file, bank.spriteCount, needed);
 }
 
 void LoadMenuFont(GAME_FONT& font, const char* file, int extra, int spacing)
@@ -89,8 +88,8 @@ void DrawLoadingBar(float progress)
 {
     SPRITE_BANK& bar = MenuController.loadPictures;
     const SPRITE* first = bar.GetSprite(0);
-    if (!first || bar.spriteCount < BAR_SPRITES) return;
+    if (!first || bar.spriteCount < LOADING_BAR_SPRITES) return;
     float x0 = (ScreenWidth - first->width) / 2 - BAR_LEFT_SHIFT;
     float y0 = BAR_BOTTOM - first->height;
-    for (int i = 0; i < BAR_SPRITES; ++i) DrawBarSprite(*bar.GetSprite(i), x0, y0, progress);
+    for (int i = 0; i < LOADING_BAR_SPRITES; ++i) DrawBarSprite(*bar.GetSprite(i), x0, y0, progress);
 }

@@ -11,6 +11,8 @@ class GAME_FONT;
 constexpr int LOADING_TEXT_ID = 28;
 constexpr int LOADING_PICTURE_LAYER = 15;
 constexpr int LOADING_BAR_LAYER = 14;
+// The bar's two sprites in "Menus\\Load.spr".
+constexpr int LOADING_BAR_SPRITES = 2;
 
 // Load, build and drop the file image.
 void LoadModelBank(ENTITY_BANK& bank, const char* file);

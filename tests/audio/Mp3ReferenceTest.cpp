@@ -122,6 +122,23 @@ TEST(Mp3Stream, InfoTagFrameDecodesToOneSilentFrame)
     ExpectMatch(ours.samples.data() + 2304, reference.data(), reference.size(), "InfoTag");
 }
 
+TEST(Mp3Stream, Sse2AndAvx2KernelsGiveTheSameSamples)
+{
+    REQUIRE_TOOL("lame");
+    TEMP_FOLDER folder;
+    const ENCODING rows[] = {Plain, {"Transients", SIGNAL::Clicks, 2, 44100, 1.0, "-b 128"}};
+    for (const ENCODING& row : rows) {
+        const std::vector<uint8_t> bytes = ReadBytes(Encode(row));
+        Mp3UseAvx2(false);
+        const DECODED narrow = DecodeAll(bytes);
+        const bool avx2 = Mp3UseAvx2(true);
+        const DECODED wide = DecodeAll(bytes);
+        if (!avx2) GTEST_SKIP() << "no AVX2 on this CPU";
+        ASSERT_GT(narrow.samples.size(), 0u);
+        EXPECT_EQ(narrow.samples, wide.samples) << row.name;
+    }
+}
+
 TEST(Mp3Stream, JunkBeforeTheFirstFrameChangesNothing)
 {
     REQUIRE_TOOL("lame");

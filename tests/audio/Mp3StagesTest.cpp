@@ -196,4 +196,24 @@ TEST(Mp3Stages, SynthesisFilterMatchesTheMatrixingAndWindowDefinition)
     for (int i = 0; i < 64; ++i) EXPECT_NEAR(out[i], std::trunc(expected[i]), 1.0) << i;
 }
 
+TEST(Mp3Stages, PcmBlocksStopAtTheEndOfTheBuffer)
+{
+    // Interleaved stereo in 100 bytes: 25 samples of each channel fit; the
+    // rest of a block is dropped, and a full channel takes nothing more.
+    int16_t block[576];
+    for (int i = 0; i < 576; ++i) block[i] = int16_t(1000 + i);
+    MP3_PCM_BUFFER pcm(2, 100);
+    pcm.AppendBlock(0, block, 576);
+    pcm.AppendBlock(1, block + 100, 10);
+    pcm.AppendBlock(1, block + 200, 576);
+    pcm.AppendBlock(0, block, 576);
+    const int16_t* out = reinterpret_cast<const int16_t*>(pcm.data);
+    for (int i = 0; i < 25; ++i) {
+        ASSERT_EQ(out[2 * i], 1000 + i) << i;
+        ASSERT_EQ(out[2 * i + 1], i < 10 ? 1100 + i : 1200 + i - 10) << i;
+    }
+    EXPECT_EQ(pcm.writePosition[0], 100);
+    EXPECT_EQ(pcm.writePosition[1], 102);
+}
+
 } // namespace

@@ -233,6 +233,28 @@ TEST(Matrix, InverseAndDeterminantMatchEigen)
     EXPECT_GT(checked, 150);
 }
 
+TEST(Matrix, AffineInverseMatchesEigen)
+{
+    // Placements with scale and translation take the affine path; the same
+    // matrix with a fourth column that is not 0, 0, 0, 1 takes the general
+    // one. Both must agree with Eigen.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> angle(-3, 3), scale(0.25f, 4), offset(-50, 50);
+    for (int i = 0; i < 100; ++i) {
+        MATRIX m;
+        m.ComposeZXY(VECTOR(angle(random), angle(random), angle(random)),
+                     VECTOR(scale(random), scale(random), scale(random)),
+                     VECTOR(offset(random), offset(random), offset(random)));
+        for (int general = 0; general < 2; ++general) {
+            if (general) m.m[7] = 0.5f;
+            const ROW_MAJOR e = ToEigen(m);
+            MATRIX inverse;
+            m.GetInverse(inverse);
+            ASSERT_TRUE(Near(inverse, e.inverse(), 1e-4f * e.inverse().cwiseAbs().maxCoeff())) << i << " " << general;
+        }
+    }
+}
+
 TEST(Matrix, InversePivotsPastZerosOnTheDiagonal)
 {
     // A permutation with a scale and a translation: every diagonal element
@@ -251,12 +273,16 @@ TEST(Matrix, SingularInverseLogsInsoluble)
 {
     LogText.clear();
     SetLogSink(CaptureLog);
-    MATRIX m;
-    m.Identity();
-    m.m[0] = 0; // row 0 all zero
-    m.Inverse();
+    for (float corner : {1.0f, 2.0f}) { // affine, then general
+        LogText.clear();
+        MATRIX m;
+        m.Identity();
+        m.m[0] = 0; // row 0 all zero
+        m.m[15] = corner;
+        m.Inverse();
+        EXPECT_NE(LogText.find("insoluble\n"), std::string::npos) << corner;
+    }
     SetLogSink(nullptr);
-    EXPECT_NE(LogText.find("insoluble\n"), std::string::npos);
 }
 
 TEST(Matrix, PerspectiveMatchesGlmLeftHandedZeroToOne)

@@ -101,14 +101,20 @@ protected:
     }
     void Key(const std::string& window, const char* key)
     {
-        Shell("xdotool windowfocus --sync " + window + " key --delay 100 " + key);
+        // Bounded: a focus change that never comes must fail the test, not hang it.
+        Shell("timeout 10 xdotool windowfocus --sync " + window + " key --delay 100 " + key);
     }
     std::string Settings() { return game_test::INSTALLATION::Read(files->userSettings()); }
 
-    pid_t Start()
+    // timed: with the start-up time switch on, stderr to "stderr.txt".
+    pid_t Start(bool timed = false)
     {
         pid_t pid = fork();
         if (pid == 0) {
+            if (timed) {
+                setenv("KESTRIX_STARTUP_TIME", "1", 1);
+                if (!std::freopen((root / "stderr.txt").c_str(), "w", stderr)) _exit(102);
+            }
             if (chdir((root / "install").c_str()) != 0) _exit(100);
             setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
             setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
@@ -151,7 +157,7 @@ protected:
 
 TEST_F(ProgramTest, ShowsItsFirstScreenFollowsKeysAndQuitsThroughTheMenu)
 {
-    pid_t first = Start();
+    pid_t first = Start(true);
     std::string window = WindowOf(first);
     ASSERT_FALSE(window.empty());
     ASSERT_TRUE(WaitForScreen(window, 0)) << "the first screen's text";
@@ -172,6 +178,17 @@ TEST_F(ProgramTest, ShowsItsFirstScreenFollowsKeysAndQuitsThroughTheMenu)
     // folder, and the shut-down wrote its sections back there.
     EXPECT_NE(Settings().find("[Physics]"), std::string::npos);
     EXPECT_NE(Settings().find("FullScreen=0"), std::string::npos);
+
+    // The switch had the first present report its time since the start.
+    std::ifstream errors(root / "stderr.txt");
+    std::stringstream log;
+    log << errors.rdbuf();
+    int milliseconds = -1;
+    const size_t at = log.str().find("Start-up: ");
+    ASSERT_NE(at, std::string::npos) << log.str();
+    EXPECT_EQ(std::sscanf(log.str().c_str() + at, "Start-up: %d ms from process start to the first present",
+                          &milliseconds), 1);
+    EXPECT_GT(milliseconds, 0);
 }
 
 TEST_F(ProgramTest, ClosingTheWindowEndsTheProgram)
@@ -180,7 +197,7 @@ TEST_F(ProgramTest, ClosingTheWindowEndsTheProgram)
     std::string window = WindowOf(first);
     ASSERT_FALSE(window.empty());
     ASSERT_TRUE(WaitForScreen(window, 0));
-    Shell("xdotool windowfocus --sync " + window + " key alt+F4");
+    Shell("timeout 10 xdotool windowfocus --sync " + window + " key alt+F4");
     EXPECT_EQ(WaitFor(first, 30), 0);
     EXPECT_NE(Settings().find("[Physics]"), std::string::npos);
 }

@@ -73,7 +73,8 @@ BANK_TEXTURE Quadrants()
     const uint32_t colours[4] = {Red, Green, Blue, White};
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
-            for (int shift = 0; shift < 32; shift += 8) pixels.push_back(uint8_t(colours[(y / 2) * 2 + x / 2] >> shift));
+            for (int shift = 0; shift < 32; shift += 8)
+                pixels.push_back(uint8_t(colours[(y / 2) * 2 + x / 2] >> shift));
     t.frameData = {pixels};
     return t;
 }
@@ -226,7 +227,10 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    static int Brightness(uint32_t colour) { return int((colour >> 16) & 0xFF) + int((colour >> 8) & 0xFF) + int(colour & 0xFF); }
+    static int Brightness(uint32_t colour)
+    {
+        return int((colour >> 16) & 0xFF) + int((colour >> 8) & 0xFF) + int(colour & 0xFF);
+    }
 
     VIDEO_CARD* card = nullptr;
     VIEW* view = nullptr;

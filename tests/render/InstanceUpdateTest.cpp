@@ -2,6 +2,7 @@
 // the camera distance, play-once animation, node matrices, culling,
 // queueing and the drawing switches handed to materials.
 #include "core/AppWindow.h"
+#include "render/scene/InstanceShadow.h"
 #include "InstanceTestSupport.h"
 #include "render/model/Object.h"
 #include "tests/core/MathsTestSupport.h"
@@ -102,13 +103,18 @@ TEST_F(InstanceUpdateTest, LevelAndFadeFollowTheCameraDistance)
     view.Render();
 }
 
-TEST_F(InstanceUpdateTest, ShadowsCannotBeMadeYet)
+TEST_F(InstanceUpdateTest, ShadowIsKeptUntilBothDistancesAreZero)
 {
     INSTANCE instance;
     instance.AddLOD(Probe("Root"), 0);
+    // A shadow on a texture of the caller's (fixed mode).
     instance.SetShadow(5, 10, 0);
-    EXPECT_EQ(instance.shadow, nullptr);
-    EXPECT_FALSE(instance.flags & INSTANCE_HAS_SHADOW);
+    INSTANCE_SHADOW* shadow = instance.shadow;
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_TRUE(shadow->fixedMode);
+    EXPECT_TRUE(instance.flags & INSTANCE_HAS_SHADOW);
+    instance.SetShadow(1, 2, 0);
+    EXPECT_EQ(instance.shadow, shadow);
     instance.SetShadow(0, 0, 0);
     EXPECT_EQ(instance.shadow, nullptr);
 }
@@ -225,7 +231,8 @@ TEST_F(InstanceUpdateTest, CulledAndHiddenNodesAreNotQueuedOrDrawn)
     // Boxes round the origin: the root is in front of the camera or behind it.
     for (int i = 0; i < EntityArray.count; ++i) {
         VECTOR corners[8];
-        for (int k = 0; k < 8; ++k) corners[k] = VECTOR(k & 1 ? 1.0f : -1.0f, k & 2 ? 1.0f : -1.0f, k & 4 ? 1.0f : -1.0f);
+        for (int k = 0; k < 8; ++k)
+            corners[k] = VECTOR(k & 1 ? 1.0f : -1.0f, k & 2 ? 1.0f : -1.0f, k & 4 ? 1.0f : -1.0f);
         EntityArray[i]->bounds.SetCorners(corners);
     }
     INSTANCE instance;

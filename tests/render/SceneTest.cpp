@@ -50,7 +50,8 @@ TEST(SceneCells, IndexRunsXThenZThenY)
 }
 
 // A bank of eight entities: root 0 with children prop 1, lamp 2 (a light)
-// and sky 3; meshes 4 to 7 for the cells. Grid 4 × 2 × 3, cells of 10.
+// and sky 3; meshes 4 (receives shadows), 5 (casts one), 6 and 7 for the
+// cells. Grid 4 × 2 × 3, cells of 10.
 class SceneTest : public instance_test::SCENE {
 protected:
     SceneTest()
@@ -60,7 +61,8 @@ protected:
         Probe("Prop", {}, ENTITY_UNLIT);
         EntityArray[Probe("Lamp")]->type = ENTITY_LIGHT;
         Probe("Sky", {}, ENTITY_SKY);
-        for (int i = 0; i < 4; ++i) Probe("Cell", {}, i == 0 ? ENTITY_RECEIVES_SHADOWS : 0);
+        for (int i = 0; i < 4; ++i)
+            Probe("Cell", {}, i == 0 ? ENTITY_RECEIVES_SHADOWS : i == 1 ? ENTITY_CASTS_SHADOW : 0);
         bank.firstEntity = first;
         bank.entityCount = 8;
         bank.gridX = 4;
@@ -110,6 +112,8 @@ TEST_F(SceneTest, CellsMakeOneInstancePerEntityAndTopLevelEntitiesTheirOwn)
     ASSERT_NE(scene.cellInstances[5], nullptr);
     EXPECT_EQ(scene.cellInstances[5]->lods[0]->entity, bank.firstEntity + 5);
     EXPECT_EQ(scene.cellInstances[5]->flags & INSTANCE_RECEIVES_SHADOWS, 0u);
+    EXPECT_NE(scene.cellInstances[5]->shadow, nullptr);
+    EXPECT_EQ(scene.cellInstances[4]->shadow, nullptr);
     EXPECT_NE(scene.cellInstances[4]->flags & INSTANCE_RECEIVES_SHADOWS, 0u);
 
     // Without lights: the prop and the sky, in the root's order.

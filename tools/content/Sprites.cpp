@@ -199,7 +199,9 @@ void WriteSpriteBanks(OUTPUT& out)
                       Sprite(Spot(32, c.accent | 0xFF000000, 0.1), true),
                       Sprite(Spot(16, 0xFFFFFFFF, 0.6), true)}, 256));
         // Two textures: levels past the second of the first theme use the
-        // second slot.
+        // second slot. Themes past the career share the multiplayer map
+        // (t + 1 is at most 9).
+        if (t >= 9) continue;
         std::vector<SPRITE_IMAGE> spec;
         for (int s = 0; s < 2; ++s) {
             RGBA_IMAGE map = Gradient(62, 62, 0xFFFFFFFF, Mix(c.top, 0xFF000000, 0.3 * s));
@@ -207,7 +209,7 @@ void WriteSpriteBanks(OUTPUT& out)
             spec.push_back(Sprite(map));
         }
         char name[32];
-        std::snprintf(name, sizeof name, "Game\\spec%02d.spr", t + 1);
+        std::snprintf(name, sizeof name, "Game\\spec0%d.spr", t + 1);
         out.Put(name, Bank(spec, 64));
     }
     out.Put("Game\\Overlays.spr", Bank(OverlaySprites(), 512));
