@@ -133,6 +133,12 @@ TEST_F(GamePlayGL, TheLoaderRunsToThePlayScreenAndTheLevelIsDrawn)
     EXPECT_EQ(PhysicsWorld.substeps, 16);
     EXPECT_EQ(PhysicsWorld.solverIterations, 32);
 
+    // The intro sweep views the level from far off; after it the chase
+    // camera sits behind the ball, over the floor.
+    Game.SetState(GAME_STATE_PLAY_REQUESTED);
+    RunFrames(10, [] { return false; });
+    EXPECT_EQ(Game.state, GAME_STATE_PLAY);
+
     // One more frame, read back before it is presented.
     MenuController.Update(FRAME);
     MenuController.Draw();
