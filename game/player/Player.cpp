@@ -23,6 +23,7 @@ const VECTOR EYE_OFFSET(0, 4, -8);
 const VECTOR LOOK_OFFSET(0, 1.5f, 0);
 constexpr float FLOOR_ABOVE = 3.0f;
 constexpr float FLOOR_BELOW = 30.0f;
+constexpr int BALL_COLLISION_KIND = 2; // a player's ball
 
 float XOrbMass() { return GameConfig ? GameConfig->mass[BALL_CLASS_EXPLORER] : 1.0f; }
 float ChaseSpeed() { return GameConfig ? GameConfig->chaseCameraSpeed : 1.0f; }
@@ -91,7 +92,7 @@ void PLAYER::InitLevel()
     int ringEntity = ringBank ? ringBank->FindEntity("XorbRing") : -1;
     if (ringEntity >= 0) ring.AddLOD(ringEntity, 0);
     ring.flags |= 0x40u;
-    ball.collisionKind = 2;
+    ball.collisionKind = BALL_COLLISION_KIND;
     rollingChannel = game->PlaySound(ROLLING_SAMPLE, 0, true);
     rollingVolume = contactAge = 0;
     rollingPitch = 1.0f;
@@ -132,10 +133,16 @@ void PLAYER::PlaceAtStart()
 void PLAYER::LocateFloor(VECTOR& position, const char* failure) const
 {
     ARRAY<PHYSICS_HIT*> hits;
-    if (!PhysicsWorld.RayQuery(position + VECTOR(0, FLOOR_ABOVE, 0), position - VECTOR(0, FLOOR_BELOW, 0), hits, false))
-        FatalError("%s", failure);
-    position = hits[0]->position + VECTOR(0, ballRadius, 0);
-    position.w = 1;
+    PhysicsWorld.RayQuery(position + VECTOR(0, FLOOR_ABOVE, 0), position - VECTOR(0, FLOOR_BELOW, 0), hits, false);
+    // A ball (this one before its respawn, or another player's) is no
+    // floor: placing on it would stack the new ball on the old.
+    for (int i = 0; i < hits.count; ++i) {
+        if (hits[i]->instance && hits[i]->instance->collisionKind == BALL_COLLISION_KIND) continue;
+        position = hits[i]->position + VECTOR(0, ballRadius, 0);
+        position.w = 1;
+        return;
+    }
+    FatalError("%s", failure);
 }
 
 void PLAYER::PlaceBody(const VECTOR& position, const VECTOR& rotation)
