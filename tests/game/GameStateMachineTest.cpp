@@ -75,7 +75,7 @@ TEST_F(GameStateMachine, AFinishedLevelLeadsEachGameTypeToItsNextScreen)
         Game.currentPlayer = 0;
         for (int i = 0; i < Game.playerCount; ++i) {
             Game.players[i]->active = true;
-            Game.players[i]->state = c.multiplayer ? PLAYER_ROLLING : PLAYER_FINISHED;
+            Game.players[i]->state = c.multiplayer ? PLAYER_START : PLAYER_FINISHED; // no ball to steer
         }
         Game.state = GAME_STATE_PLAY;
         if (c.multiplayer) Game.players[1]->score = 10; // the target reached
