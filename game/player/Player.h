@@ -203,7 +203,6 @@ private:
     void MoveBallTowards(const VECTOR& target, float dt);
     void SetGravity(bool on);
     void StopBody();
-    float AngleToHeading() const;
 };
 
 // Set whenever a player drives; shared by all players so a stopped ball
