@@ -1,27 +1,17 @@
-// The frame of a level as far as the level itself goes: the update steps
-// the level (and so the physics), the draw shows the level through the
-// game's views from behind the first start position. The players, cameras,
-// effects, HUD and overlays join here when they are built. Also what the
-// players see of the game object.
+// What the players see of the game object, and the gate announcement. The
+// frame itself is in GameUpdate.cpp and GameDraw.cpp.
 #include "audio/ChannelController.h"
 #include "game/Game.h"
 #include "game/player/Player.h"
+#include "game/save/SaveData.h"
 #include "game/settings/LevelConfig.h"
 #include "render/Camera.h"
 
 namespace {
 
-// Where the overview camera looks from, relative to the start.
-const VECTOR OVERVIEW_OFFSET(0.0f, 6.0f, -14.0f);
 constexpr float DEFAULT_NEAR = 1.5f;
 constexpr int GATE_SAMPLE = 19;
 constexpr int GATE_MESSAGE = 8;
-
-CAMERA& OverviewCamera()
-{
-    static CAMERA camera;
-    return camera;
-}
 
 class GAME_PLAYER_HOST : public PLAYER_HOST {
 public:
@@ -61,6 +51,24 @@ public:
     void SetState(int state) override { Game.SetState(state); }
     int PlaySound(int sample, float volume, bool loop) override { return Game.PlaySound(sample, volume, loop); }
     void StopChannel(int channel) override { ChannelController.Stop(channel); }
+    bool ChannelPlaying(int channel) const override { return channel >= 0 && ChannelController.IsActive(channel); }
+    void SetChannel(int channel, float volume, float pitch) override
+    {
+        ChannelController.SetVolume(channel, volume);
+        ChannelController.SetFrequency(channel, pitch);
+    }
+    // The record table of type a for the level in play; b is the table's
+    // variant, which the save data keeps in the type.
+    int InsertRecord(PLAYER& player, int a, int b) override
+    {
+        (void)b;
+        return SaveData.InsertRecord(*player.Profile(), player.levelClock, a, Game.theme, Game.level);
+    }
+    bool MarkLevelComplete(PLAYER& player) override
+    {
+        (void)player;
+        return SaveData.MarkLevelComplete(Game.type, Game.theme, Game.level, Game.arcadeRow, Game.arcadeColumn);
+    }
     void OpenRetry() override {}
 };
 
@@ -78,27 +86,4 @@ void AnnounceGate(void* context)
     (void)context;
     Game.PlaySound(GATE_SAMPLE, 1.0f, false);
     if (Game.players.count > 0) Game.GetPlayerByIndex(Game.currentPlayer)->SetMessage(GATE_MESSAGE, 0);
-}
-
-void GAME::Update(float dt)
-{
-    stateTimer += dt;
-    currentLevel.Update(dt);
-}
-
-void GAME::Draw()
-{
-    if (state == GAME_STATE_PLAY_REQUESTED) SetState(GAME_STATE_PLAY);
-    CAMERA& camera = OverviewCamera();
-    VECTOR start = currentLevel.startPositions[0];
-    camera.SetPos(start + OVERVIEW_OFFSET);
-    camera.LookAt(start);
-    for (int i = 0; i < views.count; ++i) {
-        VIEW* view = views[i];
-        view->SetCamera(&camera);
-        view->flags |= VIEW_CLEAR_DEPTH;
-        view->Begin();
-        currentLevel.Draw();
-        view->Render(true);
-    }
 }

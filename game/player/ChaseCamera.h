@@ -62,7 +62,3 @@ private:
     VECTOR LineOfSight(const VECTOR& target, const VECTOR& eye) const;
     void SetShownEye(const VECTOR& eye);
 };
-
-// Whether an entity name begins "GATE" in any case: gates never block the
-// camera.
-bool IsGateName(const char* name);

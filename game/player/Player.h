@@ -12,9 +12,10 @@
 #include "game/player/Handling.h"
 #include "input/ActionBinding.h"
 #include "render/Instance.h"
+#include "render/model/EntityBank.h"
 
 class CONTROLLER;
-class ENTITY_BANK;
+class GAME;
 class PHYSICS_OBJECT;
 class PLAYER_HOST;
 class PROFILE;
@@ -39,6 +40,9 @@ constexpr int PLAYER_LOST = 8;
 constexpr int CAMERA_CHASE = 0;
 constexpr int CAMERA_OVERHEAD = 1;
 
+// How long a slot stays busy with a message it took.
+constexpr float MESSAGE_SECONDS = 2.0f;
+
 // The message a slot shows last (the HUD's message slots draw it).
 struct PLAYER_MESSAGE {
     int message = -1; // -1 free
@@ -55,46 +59,56 @@ public:
     void Reset();
     void Release();
 
-    void InitLevel(PLAYER_HOST* game);
-    void PlaceAtStart(PLAYER_HOST* game);
-    void ResetCheckPoint(PLAYER_HOST* game);
-    void SetPosition(PLAYER_HOST* game, const VECTOR& position, const VECTOR& rotation);
+    void InitLevel();
+    void PlaceAtStart();
+    // The game's calls name the host they come through.
+    void InitLevel(PLAYER_HOST* game) { host = game; InitLevel(); }
+    void PlaceAtStart(PLAYER_HOST* game) { host = game; PlaceAtStart(); }
+    void SetAnimState(PLAYER_HOST* game, int newState) { host = game; SetAnimState(newState); }
+    void ImpactHandler(PLAYER_HOST* game, PHYSICS_CONTACT* contact) { host = game; ImpactHandler(contact); }
+    void ResetCheckPoint();
+    void SetPosition(const VECTOR& position, const VECTOR& rotation);
     void SetMessage(int message, int slot);
     void SetDefaultBindings(CONTROLLER* controller, int gameType);
-    bool CanControl(PLAYER_HOST* game) const;
-    PROFILE* GetProfile() const;
+    bool CanControl() const;
+    int GetProfile() const { return profile; }
+    PROFILE* Profile() const;
     void SetBallDetail(bool on);
 
     // The frame (PlayerUpdate.cpp).
-    void Update(PLAYER_HOST* game, float dt);
-    void SetAnimState(PLAYER_HOST* game, int newState);
+    void Update(float dt);
+    void SetAnimState(int newState);
     void UpdateRollingSound(float dt);
-    void UpdateGoal(PLAYER_HOST* game, float dt);
-    void UpdatePortal(PLAYER_HOST* game, float dt);
+    void UpdateGoal(float dt);
+    void UpdatePortal(float dt);
     // Starts the break-up: state 8 with its entry actions, unless lost already.
-    void Lose(PLAYER_HOST* game);
+    void Lose();
 
     // Handling (PlayerHandling.cpp).
-    void HandlingStep(PLAYER_HOST* game, float dt);
-    void ApplyPendingPush(PLAYER_HOST* game);
+    void HandlingStep(float dt);
+    void ApplyPendingPush();
     void Boost(bool big);
     void Brake();
     MATRIX GetHeading() const;
 
     // Contacts (PlayerImpact.cpp), inside the physics step.
-    void ImpactHandler(PLAYER_HOST* game, PHYSICS_CONTACT* contact);
+    void ImpactHandler(PHYSICS_CONTACT* contact);
 
     // Camera (PlayerCamera.cpp).
-    void UpdateCamera(PLAYER_HOST* game, float dt);
+    void UpdateCamera(float dt);
 
     VECTOR BallPosition() const;
     VECTOR LinearVelocity() const;
+
+    // The game the player plays in; null uses GamePlayerHost().
+    PLAYER_HOST* host = nullptr;
+    PLAYER_HOST* Host() const;
 
     int profile = 0;
     int number = -1;
     int wins = 0;
     bool active = false;
-    ENTITY_BANK* ballBank = nullptr; // owned by the game loader
+    ENTITY_BANK* ballBank = nullptr; // the game's, loaded by the game loader
     ENTITY_BANK* ringBank = nullptr; // holds "XorbRing"
     INSTANCE ball;
     INSTANCE ring;
@@ -173,21 +187,30 @@ public:
     bool textureStages = true;
 
 private:
+    void ResetPlacement();
+    void ResetFlight();
     void LocateFloor(VECTOR& position, const char* failure) const;
     void PlaceBody(const VECTOR& position, const VECTOR& rotation);
-    void SetUpCamera(PLAYER_HOST* game, const VECTOR& position, const VECTOR& rotation);
-    void StartIntroSweep(PLAYER_HOST* game);
-    void CheckRolling(PLAYER_HOST* game);
-    void UpdateLost(PLAYER_HOST* game, float dt);
-    void UpdateTeleport(PLAYER_HOST* game, float dt);
+    void SetUpCamera(const VECTOR& position, const VECTOR& rotation);
+    void StartIntroSweep();
+    void CheckRolling();
+    void UpdateLost(float dt);
+    void UpdateTeleport(float dt);
     void StuntTriggers(float dt);
+    void DriveBall(float dt);
+    void BreakUp();
     void CountTimers(float dt);
     void MoveBallTowards(const VECTOR& target, float dt);
     void SetGravity(bool on);
     void StopBody();
-    float AngleToHeading() const;
 };
 
 // Set whenever a player drives; shared by all players so a stopped ball
 // sleeps one frame later.
 extern bool PlayerDriving;
+
+// The player's default bindings on controller (Player number's keyboard
+// column; every player takes player 0's in game types 2 and 8).
+void SetPlayerBindings(INPUT_SLOT& controls, CONTROLLER* controller, int number, int gameType);
+
+

@@ -60,6 +60,17 @@ public:
     // A game sample; the channel, -1 when none was free.
     virtual int PlaySound(int sample, float volume, bool loop) = 0;
     virtual void StopChannel(int channel) = 0;
+    // Whether channel still plays; its volume (times nothing) and pitch.
+    virtual bool ChannelPlaying(int channel) const = 0;
+    virtual void SetChannel(int channel, float volume, float pitch) = 0;
+    // The finish of player's level in the save data: the record place
+    // (-1 none) of SAVE_DATA::InsertRecord (player, a, b), and whether
+    // SAVE_DATA::MarkLevelComplete marked it.
+    virtual int InsertRecord(PLAYER& player, int a, int b) = 0;
+    virtual bool MarkLevelComplete(PLAYER& player) = 0;
     // The pause menu's retry question after a lost last ball.
     virtual void OpenRetry() = 0;
 };
+
+// The game object's host (next to the game's frame).
+PLAYER_HOST& GamePlayerHost();

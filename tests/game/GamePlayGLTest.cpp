@@ -8,6 +8,7 @@
 #include "game/Game.h"
 #include "game/GameMain.h"
 #include "game/WinMain.h"
+#include "game/level/Gate.h"
 #include "game/input/GameInput.h"
 #include "game/player/Player.h"
 #include "game/save/SaveData.h"
@@ -28,7 +29,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
 #include <filesystem>
 
 namespace {
@@ -133,6 +140,12 @@ TEST_F(GamePlayGL, TheLoaderRunsToThePlayScreenAndTheLevelIsDrawn)
     EXPECT_EQ(PhysicsWorld.substeps, 16);
     EXPECT_EQ(PhysicsWorld.solverIterations, 32);
 
+    // The intro sweep views the level from far off; after it the chase
+    // camera sits behind the ball, over the floor.
+    Game.SetState(GAME_STATE_PLAY_REQUESTED);
+    RunFrames(10, [] { return false; });
+    EXPECT_EQ(Game.state, GAME_STATE_PLAY);
+
     // One more frame, read back before it is presented.
     MenuController.Update(FRAME);
     MenuController.Draw();
@@ -143,6 +156,152 @@ TEST_F(GamePlayGL, TheLoaderRunsToThePlayScreenAndTheLevelIsDrawn)
     EXPECT_NE(floor, clear) << std::hex << floor;
     EXPECT_NE(floor, 0xFF000000u) << std::hex << floor;
     EXPECT_EQ(sky, clear) << std::hex << sky << " " << clear;
+}
+
+// What a shell command printed, trimmed; empty when it failed.
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        pclose(pipe);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+// Real key presses through the X server, held until released: the keys a
+// player would press, sent to the game's window.
+class KEYS {
+public:
+    explicit KEYS(std::string window) : window(std::move(window)) {}
+    ~KEYS()
+    {
+        for (auto& [key, down] : held)
+            if (down) Shell("xdotool keyup " + key);
+    }
+    void Set(const std::string& key, bool down)
+    {
+        bool& now = held[key];
+        if (now == down) return;
+        now = down;
+        Shell("xdotool windowfocus --sync " + window + " " + (down ? "keydown " : "keyup ") + key);
+    }
+
+private:
+    std::string window;
+    std::map<std::string, bool> held;
+};
+
+TEST_F(GamePlayGL, KeysRollTheBallThroughTheGatesInOrderToTheGoal)
+{
+    if (Shell("command -v xdotool").empty()) SKIP_OR_FAIL("no xdotool");
+    IDLE_MENU* menus = new IDLE_MENU;
+    MenuController.Push(menus, FADE_NONE);
+    MenuController.Push(new MENU_LOAD_MENUS(false), FADE_NONE);
+    ASSERT_TRUE(RunFrames(MENU_LOAD_FRAMES, [&] { return MenuController.Top() == menus && !MenuController.Outgoing(); }));
+    Game.type = GAME_TYPE_CAREER;
+    Game.theme = 0;
+    Game.level = 0;
+    MenuController.Push(new MENU_LOAD_GAME(true), FADE_BLACK);
+    ASSERT_TRUE(RunFrames(GAME_LOAD_FRAMES, [] {
+        return dynamic_cast<MENU_PLAY_GAME*>(MenuController.Top()) && !MenuController.Outgoing();
+    }));
+    GATE_LIST& gates = Game.currentLevel.gates;
+    ASSERT_GT(gates.gates.count, 0);
+    ASSERT_GT(Game.currentLevel.goalCount, 0);
+
+    std::string window = Shell("xdotool search --pid " + std::to_string(::getpid()) + " | head -n 1");
+    ASSERT_FALSE(window.empty()) << "no window of this process";
+    KEYS keys(window);
+    PLAYER* player = Game.players[0];
+
+    // The intro is skipped with its key (right Ctrl for the first player's
+    // action 32 on the keyboard's set), or ends by itself.
+    keys.Set("Control_R", true);
+    RunFrames(5, [] { return false; });
+    keys.Set("Control_R", false);
+    ASSERT_TRUE(RunFrames(400, [] { return Game.state == GAME_STATE_PLAY; })) << "the intro never ended";
+    RunFrames(35, [] { return false; }); // the first second brakes whatever the keys
+
+    // Forward: the ball rolls along the heading it started with.
+    VECTOR start = player->BallPosition();
+    VECTOR forward;
+    player->GetHeading().GetAxisZ(forward);
+    keys.Set("Up", true);
+    RunFrames(45, [] { return false; });
+    VECTOR moved = player->BallPosition() - start;
+    EXPECT_GT(moved.Dot(forward), 2.0f) << "the ball did not roll forward";
+
+    // Steered by the keys along the course: each gate sits half way along a
+    // straight piece, the corner between two gates lies on both pieces'
+    // lines, and the goal is on the last corner.
+    struct WAYPOINT {
+        VECTOR at;
+        int gate; // 0: a corner
+    };
+    std::vector<WAYPOINT> route;
+    std::vector<const GATE*> ordered;
+    for (int n = 1; n <= gates.gates.count; ++n)
+        for (int i = 0; i < gates.gates.count; ++i)
+            if (gates.gates[i]->number == n) ordered.push_back(gates.gates[i]);
+    ASSERT_EQ(int(ordered.size()), gates.gates.count) << "gates not numbered 1 to n";
+    for (size_t k = 0; k < ordered.size(); ++k) {
+        const GATE* g = ordered[k];
+        route.push_back({g->startPosition, g->number});
+        VECTOR next = k + 1 < ordered.size() ? ordered[k + 1]->startPosition : Game.currentLevel.goals[0]->GetPos(0);
+        bool alongZ = std::fabs(std::sin(g->startRotation.y)) < 0.5f;
+        VECTOR corner = alongZ ? VECTOR(g->startPosition.x, next.y, next.z) : VECTOR(next.x, next.y, g->startPosition.z);
+        route.push_back({corner, 0});
+    }
+    size_t step = 0;
+    std::vector<int> passed;
+    int expected = gates.nextExpected;
+    bool done = RunFrames(30 * 90, [&] {
+        if (gates.nextExpected != expected) {
+            passed.push_back(expected);
+            expected = gates.nextExpected;
+        }
+        if (player->state == PLAYER_FINISHED || player->state == PLAYER_LOST) return true;
+        if (player->state != PLAYER_ROLLING) return false; // the goal draws the ball in
+        VECTOR ball = player->BallPosition();
+        while (step + 1 < route.size()) {
+            const WAYPOINT& w = route[step];
+            VECTOR d = w.at - ball;
+            // A gate is driven through, not stopped in: near it the ball
+            // heads on for the corner beyond.
+            bool reached = d.x * d.x + d.z * d.z < 2.0f * 2.0f || (w.gate && gates.nextExpected > w.gate);
+            if (!reached) break;
+            ++step;
+        }
+        MATRIX heading = player->GetHeading();
+        VECTOR right, ahead;
+        heading.GetAxisX(right);
+        heading.GetAxisZ(ahead);
+        VECTOR to = route[step].at - ball, v = player->LinearVelocity();
+        float side = to.Dot(right), front = to.Dot(ahead);
+        // Speeds wanted towards the waypoint: slower the nearer it is.
+        float wantFront = std::clamp(front * 0.7f, -6.0f, 12.0f);
+        float wantSide = std::clamp(side * 0.7f, -6.0f, 6.0f);
+        float vf = v.Dot(ahead), vs = v.Dot(right);
+        keys.Set("Up", vf < wantFront - 0.5f);
+        keys.Set("Down", vf > wantFront + 1.5f);
+        keys.Set("Left", vs > wantSide + 0.5f);
+        keys.Set("Right", vs < wantSide - 0.5f);
+        return false;
+    });
+    keys.Set("Up", false);
+    keys.Set("Left", false);
+    keys.Set("Right", false);
+    keys.Set("Down", false);
+    ASSERT_TRUE(done) << "the run neither finished nor lost the ball in two minutes";
+    EXPECT_EQ(player->state, PLAYER_FINISHED) << "the ball was lost";
+    EXPECT_EQ(int(passed.size()), gates.gates.count);
+    for (size_t i = 0; i < passed.size(); ++i) EXPECT_EQ(passed[i], int(i) + 1);
+    EXPECT_TRUE(gates.AllActivated());
+    EXPECT_TRUE(player->completed);
+    ASSERT_TRUE(RunFrames(60, [] { return Game.state == GAME_STATE_RESULTS; })) << "no level results";
 }
 
 } // namespace
