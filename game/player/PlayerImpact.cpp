@@ -17,10 +17,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
-bool Begins(const char* name, const char* prefix) { return std::strncmp(name, prefix, std::strlen(prefix)) == 0; }
+bool Begins(const char* name, const char* prefix) { return std::string_view(name).starts_with(prefix); }
 
 constexpr float CRASH_SPEED = 8.0f;
 constexpr float DENT_SPEED = 14.0f;
