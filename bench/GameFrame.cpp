@@ -41,6 +41,8 @@ constexpr float FRAME = 1.0f / 30.0f;
 constexpr int MENU_LOAD_FRAMES = 200;
 constexpr int GAME_LOAD_FRAMES = 400;
 constexpr int SETTLE_FRAMES = 20;
+// The first of the arena themes, after the eight of the career.
+constexpr int ARENA_THEME = 8;
 
 class IDLE_MENU : public MENU {};
 
@@ -128,7 +130,8 @@ struct SCENE {
         Game.multiplayer = split;
         Game.playerCount = split ? 4 : 1;
         Game.tournament = 0;
-        Game.theme = 0;
+        // Split screen plays in an arena, which has a start for every player.
+        Game.theme = split ? ARENA_THEME : 0;
         Game.level = 0;
         if (loaded == NONE) MenuController.Push(new MENU_LOAD_GAME(true), FADE_BLACK);
         else MenuController.Replace(new MENU_LOAD_GAME(true), FADE_BLACK);
