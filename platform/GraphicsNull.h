@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -23,9 +24,10 @@ struct NULL_ADAPTER {
                      64.0f, 0, 0};
 };
 
-// One recorded call: its name and leading integer arguments.
+// One recorded call: its name and leading integer arguments. The names are
+// the device's own literals, so a call is recorded without an allocation.
 struct GRAPHICS_CALL {
-    std::string name;
+    std::string_view name;
     uint32_t a = 0, b = 0, c = 0;
 };
 

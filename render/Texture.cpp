@@ -260,39 +260,109 @@ namespace {
 struct BGRA {
     uint8_t b, g, r, a;
 };
+static_assert(sizeof(BGRA) == 4, "a line pixel is four bytes");
 
-// Pixel x of a source row as 8-bit blue, green, red, alpha.
-BGRA ReadPixel(int code, const uint8_t* row, int x, const uint8_t* palette, const uint8_t* limit)
+// Source row y as 8-bit blue, green, red and alpha, a row at a time: the
+// format is looked at once per row, not once per pixel, so that the loops
+// stay simple enough to be vectorised.
+void DecodeRow(int code, const uint8_t* row, int w, const uint8_t* palette, const uint8_t* limit, BGRA* line)
 {
     switch (code) {
-    case SOURCE_P8: {
-        const uint8_t* entry = palette + size_t(row[x]) * 4;
-        return {entry[0], entry[1], entry[2], entry[3]};
-    }
-    case SOURCE_P4: {
-        uint8_t byte = limit && row + x / 2 >= limit ? 0 : row[x / 2];
-        const uint8_t* entry = palette + size_t((x & 1) ? byte & 15 : byte >> 4) * 4;
-        return {entry[0], entry[1], entry[2], entry[3]};
-    }
-    case SOURCE_0888: return {row[3 * x], row[3 * x + 1], row[3 * x + 2], 255};
-    case SOURCE_8888: return {row[4 * x], row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]};
-    case SOURCE_X888: return {row[4 * x + 1], row[4 * x + 2], row[4 * x + 3], 255};
-    case SOURCE_1555: {
-        uint32_t v = uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8;
-        return {uint8_t((v & 31) * 255 / 31), uint8_t(((v >> 5) & 31) * 255 / 31), uint8_t(((v >> 10) & 31) * 255 / 31),
-                uint8_t((v >> 15) * 255)};
-    }
-    case SOURCE_0565: {
-        uint32_t v = uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8;
-        return {uint8_t((v & 31) * 255 / 31), uint8_t(((v >> 5) & 63) * 255 / 63), uint8_t((v >> 11) * 255 / 31), 255};
-    }
-    case SOURCE_4444: {
-        uint32_t v = uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8;
-        return {uint8_t((v & 15) * 17), uint8_t(((v >> 4) & 15) * 17), uint8_t(((v >> 8) & 15) * 17),
-                uint8_t((v >> 12) * 17)};
-    }
+    case SOURCE_P8:
+        for (int x = 0; x < w; ++x) std::memcpy(&line[x], palette + size_t(row[x]) * 4, 4);
+        return;
+    case SOURCE_P4:
+        for (int x = 0; x < w; ++x) {
+            uint8_t byte = limit && row + x / 2 >= limit ? 0 : row[x / 2];
+            std::memcpy(&line[x], palette + size_t((x & 1) ? byte & 15 : byte >> 4) * 4, 4);
+        }
+        return;
+    case SOURCE_0888:
+        for (int x = 0; x < w; ++x) line[x] = {row[3 * x], row[3 * x + 1], row[3 * x + 2], 255};
+        return;
+    case SOURCE_8888: std::memcpy(line, row, size_t(w) * 4); return;
+    case SOURCE_X888:
+        for (int x = 0; x < w; ++x) line[x] = {row[4 * x + 1], row[4 * x + 2], row[4 * x + 3], 255};
+        return;
+    case SOURCE_1555:
+        for (int x = 0; x < w; ++x) {
+            uint32_t v = uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8;
+            line[x] = {uint8_t((v & 31) * 255 / 31), uint8_t(((v >> 5) & 31) * 255 / 31),
+                       uint8_t(((v >> 10) & 31) * 255 / 31), uint8_t((v >> 15) * 255)};
+        }
+        return;
+    case SOURCE_0565:
+        for (int x = 0; x < w; ++x) {
+            uint32_t v = uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8;
+            line[x] = {uint8_t((v & 31) * 255 / 31), uint8_t(((v >> 5) & 63) * 255 / 63), uint8_t((v >> 11) * 255 / 31),
+                       255};
+        }
+        return;
+    case SOURCE_4444:
+        for (int x = 0; x < w; ++x) {
+            uint32_t v = uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8;
+            line[x] = {uint8_t((v & 15) * 17), uint8_t(((v >> 4) & 15) * 17), uint8_t(((v >> 8) & 15) * 17),
+                       uint8_t((v >> 12) * 17)};
+        }
+        return;
     default: // alpha and grey: all four from the byte
-        return {row[x], row[x], row[x], row[x]};
+        for (int x = 0; x < w; ++x) line[x] = {row[x], row[x], row[x], row[x]};
+        return;
+    }
+}
+
+// True when an alpha lies strictly between 0 and top + 1: what the
+// destination keeps of it is neither clear nor opaque.
+bool AnyPartialAlpha(const BGRA* line, int w, uint8_t top)
+{
+    uint8_t partial = 0;
+    for (int x = 0; x < w; ++x) partial |= uint8_t(uint8_t(line[x].a - 1) < top);
+    return partial != 0;
+}
+
+// Writes the line as destination class code; true when one of its pixels has
+// partial alpha in that class.
+bool EncodeRow(int code, const BGRA* line, int w, uint8_t* out)
+{
+    switch (code) {
+    case CLASS_0888:
+        for (int x = 0; x < w; ++x) out[3 * x] = line[x].b, out[3 * x + 1] = line[x].g, out[3 * x + 2] = line[x].r;
+        return false;
+    case CLASS_8888:
+        std::memcpy(out, line, size_t(w) * 4);
+        return AnyPartialAlpha(line, w, 254);
+    case CLASS_X888:
+        for (int x = 0; x < w; ++x)
+            out[4 * x] = line[x].b, out[4 * x + 1] = line[x].g, out[4 * x + 2] = line[x].r, out[4 * x + 3] = 0;
+        return false;
+    case CLASS_1555:
+        for (int x = 0; x < w; ++x) {
+            const BGRA p = line[x];
+            uint32_t v = (p.b >> 3) | (p.g & 0xF8u) << 2 | (p.r & 0xF8u) << 7 | (p.a & 0x80u) << 8;
+            out[2 * x] = uint8_t(v), out[2 * x + 1] = uint8_t(v >> 8);
+        }
+        return AnyPartialAlpha(line, w, 127);
+    case CLASS_0565:
+        for (int x = 0; x < w; ++x) {
+            const BGRA p = line[x];
+            uint32_t v = (p.b >> 3) | (p.g & 0xFCu) << 3 | (p.r & 0xF8u) << 8;
+            out[2 * x] = uint8_t(v), out[2 * x + 1] = uint8_t(v >> 8);
+        }
+        return false;
+    case CLASS_4444:
+        for (int x = 0; x < w; ++x) {
+            const BGRA p = line[x];
+            uint32_t v = (p.b >> 4) | (p.g & 0xF0u) | (p.r & 0xF0u) << 4 | (p.a & 0xF0u) << 8;
+            out[2 * x] = uint8_t(v), out[2 * x + 1] = uint8_t(v >> 8);
+        }
+        return AnyPartialAlpha(line, w, 239);
+    case CLASS_A8:
+        for (int x = 0; x < w; ++x) out[x] = line[x].a;
+        return false;
+    case CLASS_G8:
+        for (int x = 0; x < w; ++x) out[x] = uint8_t((line[x].r + line[x].g + line[x].b) / 3);
+        return false;
+    default: FatalError("Unsupported texture format\n");
     }
 }
 
@@ -346,45 +416,12 @@ const uint8_t* TEXTURE::ConvertImage(const TEXTURE_RECORD* record, int level, co
         rowBytes = w * 4;
     }
 
+    std::vector<BGRA> line(static_cast<size_t>(w));
+    const uint8_t* limit = source == SOURCE_P4 ? sourceLimit : nullptr;
     bool partial = false;
     for (int y = 0; y < h; ++y) {
-        const uint8_t* row = rows + size_t(y) * rowBytes;
-        uint8_t* out = target + size_t(y) * locked.Pitch;
-        for (int x = 0; x < w; ++x) {
-            BGRA p = ReadPixel(source, row, x, palette, source == SOURCE_P4 ? sourceLimit : nullptr);
-            switch (code) {
-            case CLASS_0888:
-                out[3 * x] = p.b, out[3 * x + 1] = p.g, out[3 * x + 2] = p.r;
-                break;
-            case CLASS_8888:
-                out[4 * x] = p.b, out[4 * x + 1] = p.g, out[4 * x + 2] = p.r, out[4 * x + 3] = p.a;
-                partial |= p.a >= 1 && p.a <= 254;
-                break;
-            case CLASS_X888:
-                out[4 * x] = p.b, out[4 * x + 1] = p.g, out[4 * x + 2] = p.r, out[4 * x + 3] = 0;
-                break;
-            case CLASS_1555: {
-                uint32_t v = (p.b >> 3) | (p.g & 0xF8u) << 2 | (p.r & 0xF8u) << 7 | (p.a & 0x80u) << 8;
-                out[2 * x] = uint8_t(v), out[2 * x + 1] = uint8_t(v >> 8);
-                partial |= p.a >= 1 && p.a <= 127;
-                break;
-            }
-            case CLASS_0565: {
-                uint32_t v = (p.b >> 3) | (p.g & 0xFCu) << 3 | (p.r & 0xF8u) << 8;
-                out[2 * x] = uint8_t(v), out[2 * x + 1] = uint8_t(v >> 8);
-                break;
-            }
-            case CLASS_4444: {
-                uint32_t v = (p.b >> 4) | (p.g & 0xF0u) | (p.r & 0xF0u) << 4 | (p.a & 0xF0u) << 8;
-                out[2 * x] = uint8_t(v), out[2 * x + 1] = uint8_t(v >> 8);
-                partial |= p.a >= 1 && p.a <= 239;
-                break;
-            }
-            case CLASS_A8: out[x] = p.a; break;
-            case CLASS_G8: out[x] = uint8_t((p.r + p.g + p.b) / 3); break;
-            default: FatalError("Unsupported texture format\n");
-            }
-        }
+        DecodeRow(source, rows + size_t(y) * rowBytes, w, palette, limit, line.data());
+        partial |= EncodeRow(code, line.data(), w, target + size_t(y) * locked.Pitch);
     }
     if (partial) flags |= TEXTURE_FLAG_PARTIAL_ALPHA;
     return end;

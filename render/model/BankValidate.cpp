@@ -20,6 +20,7 @@
 #include "render/model/MeshFormat.h"
 #include "render/model/SpatialTree.h"
 
+#include <algorithm>
 #include <vector>
 
 using namespace bank_header;
@@ -61,6 +62,9 @@ struct BANK_CHECK {
     FILE_HANDLE* file = nullptr;
     int32_t textureDataPosition = 0;
     BANK_BLOCK storedVertex, storedTexture;
+    // Where the sub-mesh spans measured on the way are kept.
+    std::vector<ENTITY_BANK::INDEX_SPAN>* spans = nullptr;
+    std::vector<int32_t>* firstSpan = nullptr;
 
     bool Tracks(int32_t count, uint32_t offset) const
     {
@@ -156,9 +160,28 @@ struct BANK_CHECK {
         if (vertexSize == 0 || !data.Holds(vertices, uint32_t(vertexCount), uint32_t(vertexSize))) return false;
         if (!data.Holds(indices, uint32_t(indexCount), 2)) return false;
         if (file) return true;
-        int lowest, highest;
-        IndexRange(vertex.data + indices, indexCount, &lowest, &highest);
-        return highest < vertexCount;
+        return IndicesFit(vertex.data + indices, indexCount, vertexCount, subMeshes, subMeshCount, j);
+    }
+
+    // True when every index names a vertex of the mesh. The sub-meshes'
+    // spans are kept as they are measured: together with the indices past
+    // the last sub-mesh they cover the whole list, which is read only here.
+    bool IndicesFit(const uint8_t* list, int32_t indexCount, int32_t vertexCount, uint32_t subMeshes,
+                    int32_t subMeshCount, int32_t j) const
+    {
+        (*firstSpan)[size_t(j)] = int32_t(spans->size());
+        int32_t used = 0, highest = -1;
+        for (int32_t i = 0; i < subMeshCount; ++i) {
+            int32_t count = main.U16(subMeshes + uint32_t(i) * SUBMESH_SIZE + SUBMESH_INDEX_COUNT);
+            ENTITY_BANK::INDEX_SPAN span;
+            IndexRange(list + 2 * size_t(used), count, &span.lowest, &span.highest);
+            spans->push_back(span);
+            highest = std::max(highest, span.highest);
+            used += count;
+        }
+        int lowest, rest;
+        IndexRange(list + 2 * size_t(used), indexCount - used, &lowest, &rest);
+        return std::max(highest, rest) < vertexCount;
     }
 
     bool HeightMap(uint32_t record) const
@@ -231,7 +254,7 @@ struct BANK_CHECK {
 
 bool ENTITY_BANK::Validate(FILE_HANDLE* from)
 {
-    BANK_CHECK check{mainBlock, MainBlock(), VertexBlock(), TextureBlock(), 0, 0, 0, nullptr, 0, {}, {}};
+    BANK_CHECK check{mainBlock, MainBlock(), VertexBlock(), TextureBlock(), 0, 0, 0, nullptr, 0, {}, {}, nullptr, nullptr};
     if (streaming) {
         check.file = from;
         check.textureDataPosition = textureDataPosition;
@@ -260,6 +283,9 @@ bool ENTITY_BANK::Validate(FILE_HANDLE* from)
         if (!check.Texture(i)) return false;
 
     if (uint64_t(check.entityCount) * DESCRIPTOR_SIZE > vertexSize) return false;
+    firstIndexSpan.assign(size_t(check.entityCount), -1);
+    check.spans = &indexSpans;
+    check.firstSpan = &firstIndexSpan;
     for (int32_t j = 0; j < check.entityCount; ++j)
         if (!check.Entity(entities + uint32_t(j) * ENTITY_SIZE, j)) return false;
     return check.Forest(entities);

@@ -54,8 +54,17 @@ uint32_t ENTITY_BANK::EntityRecord(int j) const
     return MainBlock().U32(ENTITIES) + uint32_t(j) * ENTITY_SIZE;
 }
 
+const ENTITY_BANK::INDEX_SPAN* ENTITY_BANK::MeasuredSpans(int j, int count) const
+{
+    if (j < 0 || size_t(j) >= firstIndexSpan.size() || firstIndexSpan[size_t(j)] < 0 || count < 0) return nullptr;
+    size_t first = size_t(firstIndexSpan[size_t(j)]);
+    return first + size_t(count) <= indexSpans.size() ? indexSpans.data() + first : nullptr;
+}
+
 void ENTITY_BANK::FreeFileData()
 {
+    indexSpans.clear();
+    firstIndexSpan.clear();
     ::Free(mainBlock);
     ::Free(vertexBlock);
     ::Free(textureBlock);

@@ -14,6 +14,7 @@
 #include "render/BankBlock.h"
 
 #include <cstdint>
+#include <vector>
 
 class FILE_HANDLE;
 
@@ -115,6 +116,15 @@ public:
     // The entity record j of the loaded file, as an offset in the main block.
     uint32_t EntityRecord(int j) const;
 
+    // The lowest and highest vertex that one sub-mesh's indices name.
+    struct INDEX_SPAN {
+        int32_t lowest, highest;
+    };
+    // Mesh j's spans of its count sub-meshes, as Load measured them while it
+    // checked the indices; null where it measured none (streaming banks,
+    // meshes without a buffer) or not that many.
+    const INDEX_SPAN* MeasuredSpans(int j, int count) const;
+
     int32_t entityCount = 0, firstEntity = -1;
     int32_t textureCount = 0, firstTexture = -1;
     int32_t vertexBufferCount = 0, firstVertexBuffer = -1;
@@ -149,4 +159,8 @@ private:
     // The vertex and texture block sizes stated by the file's header: what a
     // streaming bank's descriptors are checked against.
     uint32_t storedVertexSize = 0, storedTextureSize = 0;
+    // Every mesh's sub-mesh spans in entity order, and where mesh j's begin
+    // (-1: none): a level's indices are read once in a load, not twice.
+    std::vector<INDEX_SPAN> indexSpans;
+    std::vector<int32_t> firstIndexSpan;
 };

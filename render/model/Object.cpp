@@ -70,6 +70,15 @@ void MeasureRanges(SUB_MESH* subMeshes, int count, const uint8_t* indexData)
     }
 }
 
+// The ranges the bank measured when it checked the indices.
+void TakeRanges(SUB_MESH* subMeshes, int count, const ENTITY_BANK::INDEX_SPAN* spans)
+{
+    for (int i = 0; i < count; ++i) {
+        subMeshes[i].lowestVertex = spans[i].lowest;
+        subMeshes[i].vertexSpan = spans[i].highest - spans[i].lowest + 1;
+    }
+}
+
 } // namespace
 
 // ---- OBJECT -------------------------------------------------------------------
@@ -121,7 +130,10 @@ OBJECT::OBJECT(const BANK_BLOCK& main, uint32_t record, const BANK_BLOCK& vertic
                                  uint32_t(vertexSize), "vertices");
         indexData = vertices.At(vertices.U32(descriptor + bank_record::DESCRIPTOR_INDICES), uint32_t(indexCount), 2,
                                 "indices");
-        MeasureRanges(subMeshes, subMeshCount, indexData);
+        if (const ENTITY_BANK::INDEX_SPAN* spans = bank.MeasuredSpans(index, subMeshCount))
+            TakeRanges(subMeshes, subMeshCount, spans);
+        else
+            MeasureRanges(subMeshes, subMeshCount, indexData);
         rangesMeasured = true;
     }
     for (int card = 0; card < MAX_VIDEO_CARDS; ++card) {

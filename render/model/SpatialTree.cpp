@@ -49,6 +49,13 @@ SPATIALTREE_NODE* Link(ARRAY<SPATIALTREE_NODE*>& nodes, int32_t index)
     return IsNodeLink(index, nodes.count) && index != NO_NODE ? nodes[index] : nullptr;
 }
 
+// A squared length (never NaN, perhaps infinite) in whole units, held to a
+// byte.
+uint8_t EdgeUnits(float squared)
+{
+    return uint8_t(std::min(std::sqrt(squared), 255.0f));
+}
+
 } // namespace
 
 bool SPATIALTREE::InRecord(const BANK_BLOCK& block, uint32_t record)
@@ -158,18 +165,20 @@ void SPATIALTREE::OffsetMaterials(int firstMaterial)
 
 void SPATIALTREE::MeasureEdges()
 {
-    for (int i = 0; i < polygons.count; ++i) {
-        SPATIAL_POLYGON& polygon = polygons[i];
-        float longest = 0.0f; // squared
-        for (int corner = 0; corner < 3; ++corner) {
-            const SPATIAL_VERTEX& a = vertices[polygon.vertex[corner]];
-            const SPATIAL_VERTEX& b = vertices[polygon.vertex[(corner + 1) % 3]];
+    // Plain pointers: this runs over every polygon of a level's ground as it
+    // loads.
+    const SPATIAL_VERTEX* corners = vertices.items;
+    SPATIAL_POLYGON* const end = polygons.items + polygons.count;
+    for (SPATIAL_POLYGON* polygon = polygons.items; polygon < end; ++polygon) {
+        // A NaN edge loses every comparison and so counts as 0.
+        float longest = 0.0f;
+        for (int k = 0; k < 3; ++k) {
+            const SPATIAL_VERTEX& a = corners[polygon->vertex[k]];
+            const SPATIAL_VERTEX& b = corners[polygon->vertex[k == 2 ? 0 : k + 1]];
             float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
             float squared = dx * dx + dy * dy + dz * dz;
-            if (squared > longest) longest = squared;
+            longest = squared > longest ? squared : longest;
         }
-        // Truncated to whole units and held to a byte; NaN counts as 0.
-        longest = std::sqrt(longest);
-        polygon.longestEdge = longest >= 255.0f ? 255 : longest >= 1.0f ? uint8_t(longest) : 0;
+        polygon->longestEdge = EdgeUnits(longest);
     }
 }

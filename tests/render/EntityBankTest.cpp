@@ -347,6 +347,8 @@ TEST_F(EntityBankTest, DamagedFilesAreRefused)
         {"sub-mesh indices beyond the index count",
          [](MODEL_BANK& b) { b.entities[1].mesh.subMeshes[1].indexCount = 4; }, nullptr},
         {"index beyond the vertices", [](MODEL_BANK& b) { b.entities[1].mesh.indices[4] = 4; }, nullptr},
+        {"index past the last sub-mesh beyond the vertices",
+         [](MODEL_BANK& b) { b.entities[1].mesh.indices.push_back(4); }, nullptr},
         {"sub-mesh material beyond the materials",
          [](MODEL_BANK& b) { b.entities[1].mesh.subMeshes[0].material = 2; }, nullptr},
         {"vertex data past the vertex block", [](MODEL_BANK& b) { b.entities[1].mesh.vertexCount = 400; }, nullptr},

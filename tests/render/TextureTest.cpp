@@ -198,6 +198,29 @@ TEST_F(TextureTest, PartialAlphaThresholdsByClass)
     EXPECT_EQ(Pixels(Make(spec, CLASS_1555), 0, 0, 0, 4, 1), (std::vector<uint8_t>{0, 0, 0, 0x80}));
 }
 
+// Rows are converted one after another into the image's pitch, and a
+// partial alpha counts wherever it is: here only in the last pixel.
+TEST_F(TextureTest, EveryRowConvertsAndPartialAlphaIsSeenInAnyRow)
+{
+    RECORD_SPEC spec;
+    spec.width = 3;
+    spec.height = 3;
+    std::vector<uint8_t> pixels, colours;
+    for (uint8_t i = 1; i <= 9; ++i) {
+        pixels.insert(pixels.end(), {i, uint8_t(i * 2), uint8_t(i * 3), uint8_t(i == 9 ? 128 : 255)});
+        colours.insert(colours.end(), {i, uint8_t(i * 2), uint8_t(i * 3)});
+    }
+    spec.frameData = {pixels};
+    TEXTURE* texture = Make(spec, CLASS_0888);
+    EXPECT_EQ(Pixels(texture, 0, 0, 0, 9, 3), colours);
+    texture = Make(spec, CLASS_8888);
+    EXPECT_EQ(Pixels(texture, 0, 0, 0, 12, 3), pixels);
+    EXPECT_NE(texture->flags & TEXTURE_FLAG_PARTIAL_ALPHA, 0u);
+    pixels.back() = 255;
+    spec.frameData = {pixels};
+    EXPECT_EQ(Make(spec, CLASS_8888)->flags & TEXTURE_FLAG_PARTIAL_ALPHA, 0u);
+}
+
 TEST_F(TextureTest, CrossFormatConversions)
 {
     // 565 white into 1555 and 4444, 4444 into 565: through 8-bit channels.
