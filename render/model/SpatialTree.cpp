@@ -1,5 +1,7 @@
 #include "render/model/SpatialTree.h"
 
+#include "render/model/MeshFormat.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -30,12 +32,11 @@ bool NodeIsValid(const BANK_BLOCK& block, const uint8_t* node, int32_t nodeCount
     if (listCount > 0) {
         uint32_t list = uint32_t(I32At(node + NODE_POLYGON_LIST));
         if (!block.Holds(list, uint64_t(listCount), POLYGON_INDEX_SIZE)) return false;
-        const uint8_t* entry = block.data + list;
-        for (int32_t i = 0; i < listCount; ++i) {
-            uint16_t polygon;
-            std::memcpy(&polygon, entry + i * POLYGON_INDEX_SIZE, 2);
-            if (polygon >= polygonCount) return false;
-        }
+        // The list is checked whole through its highest entry: a level's
+        // leaves name every polygon of its ground.
+        int lowest, highest;
+        IndexRange(block.data + list, listCount, &lowest, &highest);
+        if (highest >= polygonCount) return false;
     }
     for (int i = 0; i < SPATIALTREE_CHILDREN; ++i)
         if (!IsNodeLink(I32At(node + NODE_CHILDREN + i * 4), nodeCount)) return false;
@@ -47,6 +48,23 @@ bool NodeIsValid(const BANK_BLOCK& block, const uint8_t* node, int32_t nodeCount
 SPATIALTREE_NODE* Link(ARRAY<SPATIALTREE_NODE*>& nodes, int32_t index)
 {
     return IsNodeLink(index, nodes.count) && index != NO_NODE ? nodes[index] : nullptr;
+}
+
+// The highest vertex index of the polygon records (three corners and a
+// packed word each), one word at a time so that the loop vectorises.
+uint16_t HighestCorner(const uint8_t* polygons, int count)
+{
+    uint16_t highest = 0;
+    for (int i = 0; i < count; ++i, polygons += POLYGON_SIZE) {
+        uint16_t a, b, c;
+        std::memcpy(&a, polygons, 2);
+        std::memcpy(&b, polygons + 2, 2);
+        std::memcpy(&c, polygons + 4, 2);
+        highest = a > highest ? a : highest;
+        highest = b > highest ? b : highest;
+        highest = c > highest ? c : highest;
+    }
+    return highest;
 }
 
 // A squared length (never NaN, perhaps infinite) in whole units, held to a
@@ -78,14 +96,7 @@ bool SPATIALTREE::Validate(const BANK_BLOCK& block, uint32_t record)
     if (values && !block.Holds(values, uint64_t(vertexCount), VERTEX_VALUE_SIZE)) return false;
     if (!block.Holds(polygons, uint64_t(polygonCount), POLYGON_SIZE)) return false;
 
-    const uint8_t* polygon = block.data + polygons;
-    uint16_t highest = 0;
-    for (int i = 0; i < polygonCount; ++i, polygon += POLYGON_SIZE) {
-        uint16_t corner[3];
-        std::memcpy(corner, polygon, sizeof corner);
-        highest = std::max({highest, corner[0], corner[1], corner[2]});
-    }
-    if (polygonCount > 0 && highest >= vertexCount) return false;
+    if (polygonCount > 0 && HighestCorner(block.data + polygons, polygonCount) >= vertexCount) return false;
     for (int32_t i = 0; i < nodeCount; ++i)
         if (!NodeIsValid(block, block.data + nodes + uint32_t(i) * NODE_SIZE, nodeCount, polygonCount)) return false;
     return true;
@@ -110,15 +121,19 @@ SPATIALTREE::SPATIALTREE(const BANK_BLOCK& block, uint32_t record)
     if (SPATIAL_POLYGON* polygon = polygons.Add(polygonCount)) {
         const uint8_t* from = block.At(block.U32(record + POLYGONS), uint32_t(polygonCount), POLYGON_SIZE,
                                        "tree polygons");
+        // Field by field, so that the loop vectorises.
         for (int i = 0; i < polygonCount; ++i, from += POLYGON_SIZE) {
-            uint16_t field[4];
-            std::memcpy(field, from, sizeof field);
-            polygon[i].vertex[0] = field[0];
-            polygon[i].vertex[1] = field[1];
-            polygon[i].vertex[2] = field[2];
-            polygon[i].flags = uint8_t(field[3] & 3);
+            uint16_t a, b, c, packed;
+            std::memcpy(&a, from, 2);
+            std::memcpy(&b, from + 2, 2);
+            std::memcpy(&c, from + 4, 2);
+            std::memcpy(&packed, from + 6, 2);
+            polygon[i].vertex[0] = a;
+            polygon[i].vertex[1] = b;
+            polygon[i].vertex[2] = c;
+            polygon[i].flags = uint8_t(packed & 3);
             polygon[i].longestEdge = 0;
-            polygon[i].material = uint16_t(field[3] >> 2);
+            polygon[i].material = uint16_t(packed >> 2);
         }
     }
 
