@@ -9,6 +9,9 @@
 #include <cctype>
 #include <mutex>
 #include <unordered_map>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace platform {
 
@@ -36,6 +39,8 @@ struct LISTING {
     bool recent = false;
     // Upper-cased name -> the first spelling in name order.
     std::unordered_map<std::string, std::string> names;
+    // Upper-cased names that had more than one spelling.
+    std::unordered_set<std::string> spelledTwice;
 };
 
 std::mutex ListingLock;
@@ -68,7 +73,9 @@ bool Scan(const std::string& folder, LISTING& out)
     while (dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
         auto [at, added] = out.names.emplace(Upper(name), name);
-        if (!added && name < at->second) at->second = name;
+        if (added) continue;
+        out.spelledTwice.insert(at->first);
+        if (name < at->second) at->second = name;
     }
     closedir(dir);
     return true;
@@ -106,19 +113,60 @@ std::string Join(const std::string& folder, const std::string& part)
     return folder + "/" + part;
 }
 
+// Join in place: folder becomes folder/part.
+void Append(std::string& folder, std::string_view part)
+{
+    if (!folder.empty() && folder != "/") folder += '/';
+    folder += part;
+}
+
+// The walk below in fewer system calls, or "" when it cannot tell. A part is
+// taken as written unless its folder's listing has it in one other spelling;
+// then one lstat asks whether the written spelling exists too (an exact match
+// wins). The whole path must then exist, which also catches listings that
+// are out of date. A path met before thus costs one lstat, plus one for each
+// part written in another case than on disk, instead of one or two for
+// every part; the path is built in one string, since this runs for every
+// file the program opens.
+std::string ResolveFromListings(const std::string& root, const std::vector<std::string_view>& parts)
+{
+    std::string guess = root, key;
+    std::lock_guard<std::mutex> hold(ListingLock);
+    for (std::string_view part : parts) {
+        auto listing = part == "." || part == ".." ? Listings.end() : Listings.find(guess);
+        const size_t folderEnd = guess.size();
+        Append(guess, part);
+        if (listing == Listings.end()) continue;
+        key.assign(part);
+        for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
+        auto found = listing->second.names.find(key);
+        if (found == listing->second.names.end() || listing->second.spelledTwice.count(key)) continue;
+        if (found->second == part || Exists(guess)) continue;
+        guess.resize(folderEnd);
+        Append(guess, found->second);
+    }
+    return !guess.empty() && Exists(guess) ? guess : "";
+}
+
 } // namespace
 
 std::string ResolveDiskPath(const std::string& path)
 {
-    std::string resolved = (!path.empty() && (path[0] == '/')) ? "/" : "";
-    bool missing = false; // once a part is missing, the rest cannot exist
-    size_t at = 0;
-    while (at <= path.size()) {
+    const std::string root = (!path.empty() && (path[0] == '/')) ? "/" : "";
+    std::vector<std::string_view> parts;
+    for (size_t at = 0; at <= path.size();) {
         size_t end = path.find_first_of("/\\", at);
         if (end == std::string::npos) end = path.size();
-        std::string part = path.substr(at, end - at);
+        if (end > at) parts.push_back(std::string_view(path).substr(at, end - at));
         at = end + 1;
-        if (part.empty()) continue;
+    }
+    std::string listed = ResolveFromListings(root, parts);
+    if (!listed.empty()) return listed;
+
+    std::string resolved = root;
+    bool missing = false; // once a part is missing, the rest cannot exist
+    for (std::string_view view : parts) {
+        const std::string part(view);
         if (part == "." || part == ".." || missing) {
             resolved = Join(resolved, part);
             continue;

@@ -76,13 +76,20 @@ BYTES SaveFile(const uint8_t* data, size_t size)
 {
     if (size == 0 || (data[0] & 1) == 0) return BYTES(data + (size ? 1 : 0), data + size);
     static const BYTES base = PopulatedContent();
+    static const uint32_t baseSum = [] {
+        uint32_t sum = 0;
+        for (uint8_t b : base) sum += b;
+        return sum;
+    }();
+    // The sum follows the patches instead of being taken again over the
+    // whole content for every input.
     BYTES content = base;
+    uint32_t sum = baseSum;
     for (size_t i = 1; i + 4 <= size; i += 4) {
         const size_t offset = (size_t(data[i]) | size_t(data[i + 1]) << 8 | size_t(data[i + 2]) << 16) % content.size();
+        sum += uint32_t(data[i + 3]) - content[offset];
         content[offset] = data[i + 3];
     }
-    uint32_t sum = 0;
-    for (uint8_t b : content) sum += b;
     if (!(data[0] & 2)) sum += 1;
     BYTES file = {uint8_t(sum), uint8_t(sum >> 8), uint8_t(sum >> 16), uint8_t(sum >> 24)};
     file.insert(file.end(), content.begin(), content.end());
@@ -105,8 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         d->Reset();
         return d;
     }();
+    // The data as every load finds it: a refused load leaves it as it was
+    // (checked below) and a taken one is followed by a reset, after which it
+    // is taken anew.
+    static BYTES before = Content(*saveData);
     try {
-        const BYTES before = Content(*saveData);
         const int result = saveData->Load();
         const BYTES after = Content(*saveData);
         if (result != SAVE_DONE) {
@@ -128,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int n = 0; n < SAVE_PROFILES; ++n) again->profiles[n].arcadeColumn = saveData->profiles[n].arcadeColumn;
         if (Content(*again) != after) std::abort();
         saveData->Reset();
+        before = Content(*saveData);
     } catch (const char*) {
         std::abort(); // nothing in a save file may be fatal
     }

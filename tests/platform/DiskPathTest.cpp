@@ -70,6 +70,23 @@ TEST_F(DiskPathTest, KeptListingsFollowFilesAddedRenamedAndRemoved)
         EXPECT_EQ(platform::ResolveDiskPath(base + "/DATA/LEVELS/b.TXT"), base + "/Data/levels/B.txt");
 }
 
+// Kept listings shorten the lookup of a path met before, but never hide what
+// the disk holds now: an exact spelling that appeared since wins, and a
+// renamed folder is found under its new name.
+TEST_F(DiskPathTest, PathsMetBeforeFollowTheDiskAsItIsNow)
+{
+    const std::string base = root.string();
+    const fs::path levels = root / "Data" / "levels";
+    const std::string asked = base + "/DATA/LEVELS/THEME01A.3DF";
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(platform::ResolveDiskPath(asked), base + "/Data/levels/Theme01a.3df");
+    std::fclose(std::fopen((levels / "THEME01A.3DF").c_str(), "wb"));
+    EXPECT_EQ(platform::ResolveDiskPath(asked), base + "/Data/levels/THEME01A.3DF");
+    fs::remove(levels / "THEME01A.3DF");
+    fs::rename(levels, root / "Data" / "Levels");
+    EXPECT_EQ(platform::ResolveDiskPath(asked), base + "/Data/Levels/Theme01a.3df");
+    EXPECT_EQ(platform::ResolveDiskPath(base + "/Data/Levels/Theme01a.3df"), base + "/Data/Levels/Theme01a.3df");
+}
+
 TEST_F(DiskPathTest, RegularFilesOnly)
 {
     EXPECT_TRUE(platform::IsRegularFile((root / "Data" / "levels" / "Theme01a.3df").string()));
