@@ -121,19 +121,15 @@ SPATIALTREE::SPATIALTREE(const BANK_BLOCK& block, uint32_t record)
     if (SPATIAL_POLYGON* polygon = polygons.Add(polygonCount)) {
         const uint8_t* from = block.At(block.U32(record + POLYGONS), uint32_t(polygonCount), POLYGON_SIZE,
                                        "tree polygons");
-        // Field by field, so that the loop vectorises.
         for (int i = 0; i < polygonCount; ++i, from += POLYGON_SIZE) {
-            uint16_t a, b, c, packed;
-            std::memcpy(&a, from, 2);
-            std::memcpy(&b, from + 2, 2);
-            std::memcpy(&c, from + 4, 2);
-            std::memcpy(&packed, from + 6, 2);
-            polygon[i].vertex[0] = a;
-            polygon[i].vertex[1] = b;
-            polygon[i].vertex[2] = c;
-            polygon[i].flags = uint8_t(packed & 3);
+            uint16_t field[4];
+            std::memcpy(field, from, sizeof field);
+            polygon[i].vertex[0] = field[0];
+            polygon[i].vertex[1] = field[1];
+            polygon[i].vertex[2] = field[2];
+            polygon[i].flags = uint8_t(field[3] & 3);
             polygon[i].longestEdge = 0;
-            polygon[i].material = uint16_t(packed >> 2);
+            polygon[i].material = uint16_t(field[3] >> 2);
         }
     }
 
