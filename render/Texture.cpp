@@ -311,13 +311,19 @@ void DecodeRow(int code, const uint8_t* row, int w, const uint8_t* palette, cons
     }
 }
 
-// True when an alpha lies strictly between 0 and top + 1: what the
-// destination keeps of it is neither clear nor opaque.
-bool AnyPartialAlpha(const BGRA* line, int w, uint8_t top)
+// True when one of w blue, green, red, alpha pixels has an alpha strictly
+// between 0 and top + 1: what the destination keeps of it is neither clear
+// nor opaque.
+bool AnyPartialAlpha(const uint8_t* pixels, int w, uint8_t top)
 {
     uint8_t partial = 0;
-    for (int x = 0; x < w; ++x) partial |= uint8_t(uint8_t(line[x].a - 1) < top);
+    for (int x = 0; x < w; ++x) partial |= uint8_t(uint8_t(pixels[4 * x + 3] - 1) < top);
     return partial != 0;
+}
+
+bool AnyPartialAlpha(const BGRA* line, int w, uint8_t top)
+{
+    return AnyPartialAlpha(reinterpret_cast<const uint8_t*>(line), w, top);
 }
 
 // Writes the line as destination class code; true when one of its pixels has
@@ -420,8 +426,16 @@ const uint8_t* TEXTURE::ConvertImage(const TEXTURE_RECORD* record, int level, co
     const uint8_t* limit = source == SOURCE_P4 ? sourceLimit : nullptr;
     bool partial = false;
     for (int y = 0; y < h; ++y) {
-        DecodeRow(source, rows + size_t(y) * rowBytes, w, palette, limit, line.data());
-        partial |= EncodeRow(code, line.data(), w, target + size_t(y) * locked.Pitch);
+        const uint8_t* row = rows + size_t(y) * rowBytes;
+        uint8_t* out = target + size_t(y) * locked.Pitch;
+        if (source == SOURCE_8888 && code == CLASS_8888) {
+            // The source is already in the destination's layout.
+            std::memcpy(out, row, size_t(w) * 4);
+            partial |= AnyPartialAlpha(out, w, 254);
+            continue;
+        }
+        DecodeRow(source, row, w, palette, limit, line.data());
+        partial |= EncodeRow(code, line.data(), w, out);
     }
     if (partial) flags |= TEXTURE_FLAG_PARTIAL_ALPHA;
     return end;
