@@ -128,9 +128,10 @@ void Append(std::string& folder, std::string_view part)
 // part written in another case than on disk, instead of one or two for
 // every part; the path is built in one string, since this runs for every
 // file the program opens.
-std::string ResolveFromListings(const std::string& root, const std::vector<std::string_view>& parts)
+std::string ResolveFromListings(const std::string& root, const std::vector<std::string_view>& parts, size_t length)
 {
     std::string guess = root, key;
+    guess.reserve(length + 1); // the parts' spellings differ in case only
     std::lock_guard<std::mutex> hold(ListingLock);
     for (std::string_view part : parts) {
         auto listing = part == "." || part == ".." ? Listings.end() : Listings.find(guess);
@@ -154,13 +155,14 @@ std::string ResolveDiskPath(const std::string& path)
 {
     const std::string root = (!path.empty() && (path[0] == '/')) ? "/" : "";
     std::vector<std::string_view> parts;
+    parts.reserve(size_t(std::count_if(path.begin(), path.end(), [](char c) { return c == '/' || c == '\\'; })) + 1);
     for (size_t at = 0; at <= path.size();) {
         size_t end = path.find_first_of("/\\", at);
         if (end == std::string::npos) end = path.size();
         if (end > at) parts.push_back(std::string_view(path).substr(at, end - at));
         at = end + 1;
     }
-    std::string listed = ResolveFromListings(root, parts);
+    std::string listed = ResolveFromListings(root, parts, path.size());
     if (!listed.empty()) return listed;
 
     std::string resolved = root;
