@@ -8,6 +8,8 @@
 #include "game/settings/LevelConfig.h"
 #include "game/settings/SpecialConfig.h"
 #include "render/Entity.h"
+#include "render/Material.h"
+#include "render/model/Object.h"
 #include "render/effects/EffectBank.h"
 #include "render/model/EntityBank.h"
 #include "render/sprites/Font.h"
@@ -290,4 +292,32 @@ TEST_F(ContentTest, TheStartAndFirstLevelFilesExist)
         std::replace(path.begin(), path.end(), '\\', '/');
         EXPECT_TRUE(fs::is_regular_file(DataTree / path)) << name;
     }
+}
+
+// The gates the levels' "GATE" markers turn into: a mesh the ball's contacts
+// reach (a collision tree) that never pushes it back, every surface named
+// "GATE…" so a touch counts, and wide and tall enough that a ball on the
+// course (10 wide between its rails) cannot pass beside or under it.
+TEST_F(ContentTest, TheGateModelsAreTriggersAcrossTheWholeCourse)
+{
+    ENTITY_BANK bank;
+    bank.Load("Game\\Goal.3df", false);
+    bank.Build();
+    for (const char* name : {"GATEBIG", "GATEBIGOFF"}) {
+        SCOPED_TRACE(name);
+        int index = bank.FindEntity(name);
+        ASSERT_GE(index, 0);
+        auto* gate = dynamic_cast<OBJECT*>(EntityArray[index]);
+        ASSERT_NE(gate, nullptr);
+        EXPECT_GT(gate->vertexCount, 0);
+        EXPECT_EQ(gate->collisionType, COLLISION_TRIMESH);
+        EXPECT_NE(gate->tree, nullptr);
+        EXPECT_EQ(gate->flags & (ENTITY_STATIC | ENTITY_NO_CONTACT_JOINT), ENTITY_STATIC | ENTITY_NO_CONTACT_JOINT);
+        for (int k = 0; k < gate->subMeshCount; ++k)
+            EXPECT_EQ(std::strncmp(MaterialArray[gate->subMeshes[k].material]->name, "GATE", 4), 0);
+        EXPECT_LE(gate->centre.x - gate->extents.x / 2, -5.0f);
+        EXPECT_GE(gate->centre.x + gate->extents.x / 2, 5.0f);
+        EXPECT_GE(gate->extents.y, 4.0f);
+    }
+    bank.Free();
 }

@@ -152,7 +152,11 @@ TEST_F(GamePlayGL, TheLoaderRunsToThePlayScreenAndTheLevelIsDrawn)
     uint32_t clear = Game.views[0]->clearColour.argb | 0xFF000000u;
     int w = int(ScreenWidth), h = int(ScreenHeight);
     uint32_t floor = Pixel(w / 2, h / 2), sky = Pixel(w / 2, 2);
+    // The first gate's top bar spans the course ahead, in its posts' blue.
+    uint32_t gate = Pixel(w / 2, 105);
     EndFrame();
+    int red = int(gate >> 16 & 0xFF), green = int(gate >> 8 & 0xFF), blue = int(gate & 0xFF);
+    EXPECT_TRUE(blue > green + 0x20 && blue > 2 * red) << std::hex << gate;
     EXPECT_NE(floor, clear) << std::hex << floor;
     EXPECT_NE(floor, 0xFF000000u) << std::hex << floor;
     EXPECT_EQ(sky, clear) << std::hex << sky << " " << clear;
