@@ -321,3 +321,41 @@ TEST_F(ContentTest, TheGateModelsAreTriggersAcrossTheWholeCourse)
     }
     bank.Free();
 }
+
+// The overlay sprites fit where the HUD, the pause menu and the results
+// place them (640 × 480 layout units): the corner emblem inside the view's
+// corner, lives and the gauge frame round its fill, the pause bars inside
+// the screen at their widest, a band thin enough to stretch, the bowling
+// sheet's ten frames across the screen.
+TEST_F(ContentTest, OverlaySpritesFitTheirPlacesOnTheScreen)
+{
+    SPRITE_BANK bank;
+    bank.Load("Game\\Overlays.spr");
+    bank.Init();
+    auto size = [&](int index) {
+        const SPRITE* s = bank.GetSprite(index);
+        return s ? std::pair<float, float>(s->width, s->height) : std::pair<float, float>(0, 0);
+    };
+    const struct {
+        int index;
+        float minWidth, maxWidth, minHeight, maxHeight;
+    } fits[] = {
+        {2, 16, 40, 16, 50},       // emblem at 40 × 50 from the corner
+        {3, 8, 16, 8, 16},         // lives 16 apart
+        {7, 16, 30, 16, 30},       // the symbol under a number
+        {8, 200, 248, 24, 48},     // label plate ending before its number
+        {12, 120, 190, 14, 20},    // bars 20 apart, 1.2 wide from x 412
+        {13, 120, 190, 14, 20},
+        {15, 48, 120, 24, 48},     // behind a yes or no
+        {16, 8, 32, 16, 64},       // air-brake bar and anchors 8 apart at a third
+        {21, 400, 600, 32, 60},    // the bowling sheet beside a name
+    };
+    for (const auto& f : fits) {
+        auto [w, h] = size(f.index);
+        EXPECT_TRUE(w >= f.minWidth && w <= f.maxWidth && h >= f.minHeight && h <= f.maxHeight)
+            << "sprite " << f.index << " is " << w << " x " << h;
+    }
+    EXPECT_EQ(size(5).first, size(4).first + 6) << "the gauge frame 3 round its fill";
+    EXPECT_EQ(size(5).second, size(4).second + 6);
+    for (int band : {9, 10, 14}) EXPECT_LE(size(band).first, 16) << "band " << band;
+}
