@@ -236,11 +236,10 @@ TEST_F(ContentTest, EveryGeneratedFileLoadsThroughTheGamesLoader)
     EXPECT_GT(loaded, 250);
 }
 
-// The files the program loads on its way to the first level, by the names
-// it uses.
 // The words the screens print, read back from the generated English table:
-// the main menu's wheel and footer, the title and loading texts and the
-// level select's labels. A text at the wrong id shows the wrong item.
+// the main menu's wheel and footer, the title and loading texts, the level
+// select's labels, the HUD, the pause menu and the results. A text at the
+// wrong id shows the wrong item.
 TEST_F(ContentTest, EnglishTextsSayWhatTheScreensPrint)
 {
     const std::map<int, std::string> expected = {
@@ -252,6 +251,10 @@ TEST_F(ContentTest, EnglishTextsSayWhatTheScreensPrint)
         // Level select: heading, rows, footer, the lock and the difficulty label.
         {58, "Level Select"}, {74, "Theme"}, {75, "Level"}, {80, "Records"}, {19, "Single Level"},
         {72, "Back"}, {73, "Accept"}, {120, "Locked"}, {62, "Difficulty"}, {64, "Harbour"}, {71, "Temple"},
+        // The HUD's captions, the pause menu's items and the results' headings.
+        {271, "Time"}, {275, "Gates"}, {276, "Lives"}, {280, "Wins"}, {281, "Air Brake"}, {478, "Demo"},
+        {4, "Yes"}, {5, "No"}, {240, "Paused"}, {246, "Quit to main menu"}, {247, "Resume"},
+        {314, "Level Complete"}, {316, "Your Time"}, {317, "Best Time"}, {334, "New Best Time"},
     };
     STRING_TABLE table;
     table.Load("Language\\English.txf", 0);
@@ -262,6 +265,8 @@ TEST_F(ContentTest, EnglishTextsSayWhatTheScreensPrint)
     table.Free();
 }
 
+// The files the program loads on its way to the first level, by the names
+// it uses.
 TEST_F(ContentTest, TheStartAndFirstLevelFilesExist)
 {
     const char* names[] = {
