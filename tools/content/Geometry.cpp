@@ -56,13 +56,15 @@ void MESH_BUILDER::Sphere(int material, VEC3 c, float r, int rows, int columns)
         }
 }
 
-void MESH_BUILDER::Ring(int material, VEC3 c, float radius, float thickness, int segments)
+void MESH_BUILDER::Ring(int material, VEC3 c, float radius, float thickness, int segments, bool across)
 {
     const int around = 6;
     auto point = [&](int s, int k) {
         double a = 2 * std::numbers::pi * s / segments, b = 2 * std::numbers::pi * k / around;
         double rr = radius + thickness * std::cos(b);
-        return VEC3{c[0] + float(rr * std::cos(a)), c[1] + float(rr * std::sin(a)), c[2] + float(thickness * std::sin(b))};
+        float x = float(rr * std::cos(a)), y = float(rr * std::sin(a)), z = float(thickness * std::sin(b));
+        // A quarter turn about y, (x, z) to (z, −x), keeps the faces outwards.
+        return across ? VEC3{c[0] + z, c[1] + y, c[2] - x} : VEC3{c[0] + x, c[1] + y, c[2] + z};
     };
     for (int s = 0; s < segments; ++s)
         for (int k = 0; k < around; ++k) Quad(material, point(s, k), point(s + 1, k), point(s + 1, k + 1), point(s, k + 1));

@@ -62,7 +62,7 @@ std::vector<uint8_t> Ring()
     return b.Write(false);
 }
 
-// Goal pad, and the big gate on and off: the gate's surfaces are triggers
+// Goal pad with its hoops, and the big gate on and off: the gate's surfaces are triggers
 // (contacts reported, never pushed back) named "GATE…". Its posts stand on
 // the course's rails (10 wide, rails half a unit thick outside that), so a
 // ball never rolls through a post, and the field between them, seen from
@@ -77,7 +77,9 @@ std::vector<uint8_t> Goal()
     int off = b.Material("GATEOFF", 0xFF606060);
     MESH_BUILDER pad;
     pad.Box(goal, {-3, 0, -3}, {3, 0.1f, 3});
+    // Two hoops crossed over the pad: seen from any side, one faces the ball.
     pad.Ring(goal, {0, 3, 0}, 2.5f, 0.15f, 20);
+    pad.Ring(goal, {0, 3, 0}, 2.5f, 0.15f, 20, true);
     b.Add(Solid(pad.Entity("GOAL", true), COLLIDE_MESH, 0, STATIC));
     for (int on = 1; on >= 0; --on) {
         MESH_BUILDER gate;
