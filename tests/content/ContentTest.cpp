@@ -83,6 +83,15 @@ protected:
 // What each kind of file must hold beyond loading: a failure text, or "".
 std::string CheckModelBank(const std::string& name, const ENTITY_BANK& bank)
 {
+    // The draw tests a mesh's box against the view: a box shrunk to a
+    // point hides a whole floor once that point has left the view.
+    for (int i = 0; i < bank.entityCount; ++i) {
+        auto* mesh = dynamic_cast<const OBJECT*>(EntityArray[bank.firstEntity + i]);
+        if (!mesh || mesh->vertexCount == 0) continue;
+        VECTOR span = mesh->bounds.corners[5] - mesh->bounds.corners[3];
+        if (span.x <= 0 && span.y <= 0 && span.z <= 0)
+            return "no box round mesh " + std::string(mesh->name, strnlen(mesh->name, sizeof mesh->name));
+    }
     auto needs = [&](std::initializer_list<const char*> entities) -> std::string {
         for (const char* e : entities)
             if (bank.FindEntity(e) < 0) return std::string("no entity ") + e;

@@ -105,6 +105,15 @@ fixtures::BANK_ENTITY MESH_BUILDER::Entity(const std::string& name, bool collide
     }
     entity.boxMin = low;
     entity.boxMax = high;
+    // The box's corners, which the draw tests against the view: without
+    // them every corner is the entity's origin, and a floor whose origin has
+    // left the view is not drawn at all. Bottom face then top, each from
+    // (min x, max z) round to (min x, min z).
+    entity.hasCorners = true;
+    for (int k = 0; k < 8; ++k) {
+        bool top = k >= 4, maxX = k % 4 == 1 || k % 4 == 2, maxZ = k % 4 < 2;
+        entity.corners[size_t(k)] = {maxX ? high[0] : low[0], top ? high[1] : low[1], maxZ ? high[2] : low[2]};
+    }
     entity.centre = {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
     VEC3 half = Sub(high, entity.centre);
     entity.radius = std::sqrt(half[0] * half[0] + half[1] * half[1] + half[2] * half[2]);
