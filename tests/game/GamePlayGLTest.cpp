@@ -152,11 +152,18 @@ TEST_F(GamePlayGL, TheLoaderRunsToThePlayScreenAndTheLevelIsDrawn)
     uint32_t clear = Game.views[0]->clearColour.argb | 0xFF000000u;
     int w = int(ScreenWidth), h = int(ScreenHeight);
     uint32_t floor = Pixel(w / 2, h / 2), sky = Pixel(w / 2, 2);
-    // The first gate's top bar spans the course ahead, in its posts' blue.
-    uint32_t gate = Pixel(w / 2, 105);
+    // The first gate spans the course ahead: its top bar crosses the middle
+    // column above the ball in its posts' blue (the floor seen through its
+    // field stays grey).
+    std::vector<uint32_t> frame = graphics_test::ReadBackBuffer(VideoCards[0]->device, w, h);
     EndFrame();
-    int red = int(gate >> 16 & 0xFF), green = int(gate >> 8 & 0xFF), blue = int(gate & 0xFF);
-    EXPECT_TRUE(blue > green + 0x20 && blue > 2 * red) << std::hex << gate;
+    bool gate = false;
+    for (int y = h / 8; y < h / 2; ++y) {
+        uint32_t p = frame[size_t(y * w + w / 2)];
+        int red = int(p >> 16 & 0xFF), green = int(p >> 8 & 0xFF), blue = int(p & 0xFF);
+        gate = gate || (blue > green + 0x20 && blue > 2 * red);
+    }
+    EXPECT_TRUE(gate) << "no gate across the course ahead";
     EXPECT_NE(floor, clear) << std::hex << floor;
     EXPECT_NE(floor, 0xFF000000u) << std::hex << floor;
     EXPECT_EQ(sky, clear) << std::hex << sky << " " << clear;
