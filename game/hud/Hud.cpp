@@ -15,6 +15,7 @@
 #include "render/sprites/Language.h"
 #include "render/Texture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -383,7 +384,10 @@ void HUD::DrawSpeed()
     const float x1 = rect.x1, y0 = rect.y0;
     DrawBox(x1 - 195, y0 + 20, x1, y0 + 56, SPEED_BOX.left, SPEED_BOX.fraction, SPEED_BOX.middle, SPEED_BOX.right);
     char digits[16];
-    int n = std::snprintf(digits, sizeof digits, "%d", int(Clamp(speed, 0.0f, 1e9f)));
+    // A speed that is not a number shows as 0 rather than converting
+    // undefined.
+    int kmh = speed >= 1.0f ? int(std::min(speed, 1e9f)) : 0;
+    int n = std::snprintf(digits, sizeof digits, "%d", kmh);
     GAME_FONT& font = Font(SIZE_60);
     float cell = CellWidth(font, '7');
     float x = x1 - float(n) * cell;

@@ -363,6 +363,35 @@ TEST_F(HudReadOutTest, SingleScreenElementsByGameType)
     EXPECT_EQ(Sprites(), (std::vector<int>{2, 7, 16, 16, 16})) << "no lives left, three anchors";
 }
 
+// Whole km/h at the right edge, each digit in a cell as wide as a "7".
+TEST_F(HudReadOutTest, SpeedDigitsEndAtTheRightEdgeInFixedCells)
+{
+    const float cell = BlockAdvance('7');
+    struct CASE {
+        float speed;
+        int digits;
+    };
+    const CASE cases[] = {{123.9f, 3}, {0.4f, 1}, {std::nanf(""), 1}};
+    for (const CASE& c : cases) {
+        hud.speed = c.speed;
+        Draw(GAME_TYPE_LEVEL_SELECT);
+        std::vector<float> centres;
+        for (const sprite_test::FILED& f : Filed(PRIM_TEXTURED_2D)) {
+            float x = 0, y = 0;
+            for (const PRIM_VERTEX_TEX& v : f.vertices) {
+                x += v.x / float(f.vertices.size());
+                y += v.y / float(f.vertices.size());
+            }
+            // Centred on y 36 by the text's measured height, not the block's.
+            if (x > 600 && std::fabs(y - 36) < 15) centres.push_back(x);
+        }
+        std::sort(centres.begin(), centres.end());
+        ASSERT_EQ(int(centres.size()), c.digits) << c.speed;
+        for (int i = 0; i < c.digits; ++i)
+            EXPECT_NEAR(centres[size_t(i)], 640 - (c.digits - i) * cell - 0.5f, 1e-3f) << c.speed << " " << i;
+    }
+}
+
 TEST_F(HudReadOutTest, SplitScreenElementsByMatch)
 {
     struct CASE {
