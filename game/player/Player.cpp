@@ -3,6 +3,7 @@
 
 #include "core/Memory.h"
 #include "core/Memory.h"
+#include "game/hud/Hud.h"
 #include "game/input/GameInput.h"
 #include "game/player/PlayerHost.h"
 #include "physics/PhysicsBody.h"
@@ -69,6 +70,7 @@ void PLAYER::Release()
 {
     ball.Clear();
     ring.Clear();
+    if (hud) hud->Unload();
     PLAYER_HOST* game = Host();
     if (game) {
         if (rollingChannel >= 0) game->StopChannel(rollingChannel);
@@ -128,6 +130,7 @@ void PLAYER::PlaceAtStart()
     matchPoints = 0;
     score = 0;
     wasHit = false;
+    if (hud) hud->Clear();
 }
 
 void PLAYER::LocateFloor(VECTOR& position, const char* failure) const

@@ -16,6 +16,7 @@
 
 class CONTROLLER;
 class GAME;
+class HUD;
 class PHYSICS_OBJECT;
 class PLAYER_HOST;
 class PROFILE;
@@ -99,6 +100,8 @@ public:
 
     VECTOR BallPosition() const;
     VECTOR LinearVelocity() const;
+    // How far out the level's intro sweep starts.
+    float IntroStartDistance() const;
 
     // The game the player plays in; null uses GamePlayerHost().
     PLAYER_HOST* host = nullptr;
@@ -110,6 +113,7 @@ public:
     bool active = false;
     ENTITY_BANK* ballBank = nullptr; // the game's, loaded by the game loader
     ENTITY_BANK* ringBank = nullptr; // holds "XorbRing"
+    HUD* hud = nullptr;              // the game's, one per player slot
     INSTANCE ball;
     INSTANCE ring;
     PHYSICS_OBJECT* physics = nullptr; // owned by PhysicsWorld

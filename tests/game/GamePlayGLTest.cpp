@@ -167,6 +167,23 @@ TEST_F(GamePlayGL, TheLoaderRunsToThePlayScreenAndTheLevelIsDrawn)
     EXPECT_NE(floor, clear) << std::hex << floor;
     EXPECT_NE(floor, 0xFF000000u) << std::hex << floor;
     EXPECT_EQ(sky, clear) << std::hex << sky << " " << clear;
+
+    // The heads-up display's level-time box: a red gradient, half
+    // transparent at its left edge, at the top left over the picture. The
+    // frame of "play requested" shows no display.
+    Game.SetState(GAME_STATE_PLAY_REQUESTED);
+    auto redness = [](uint32_t p) { return int((p >> 16) & 0xFF) - int(std::max((p >> 8) & 0xFF, p & 0xFF)); };
+    int bare = 0, boxed = 0, beside = 0;
+    for (int* read : {&bare, &boxed}) {
+        MenuController.Update(FRAME);
+        MenuController.Draw();
+        *read = redness(Pixel(2, 24));
+        beside = redness(Pixel(200, 24)); // just right of the box
+        EndFrame();
+    }
+    EXPECT_LT(bare, 30);
+    EXPECT_GT(boxed, 60);
+    EXPECT_GT(boxed - beside, 60);
 }
 
 // What a shell command printed, trimmed; empty when it failed.
