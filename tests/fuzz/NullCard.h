@@ -8,8 +8,8 @@
 #include "render/Primitive.h"
 #include "render/VideoCard.h"
 #include "render/View.h"
+#include "tests/render/NullDeviceCard.h"
 
-#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -25,15 +25,7 @@ inline std::vector<D3DFORMAT> AllTextureFormats()
 struct NULL_CARD {
     explicit NULL_CARD(std::vector<D3DFORMAT> textureFormats = AllTextureFormats())
     {
-        std::snprintf(IniBasePath, sizeof IniBasePath, "/nonexistent-kestrix-folder/Kestrix.exe");
-        platform::NULL_ADAPTER& a = script.adapters[0];
-        a.depthFormats = {D3DFMT_D16};
-        a.textureFormats = std::move(textureFormats);
-        a.modes = {{640, 480, 60, D3DFMT_X8R8G8B8}};
-        Direct3D = platform::CreateNullDirect3D(&script);
-        card = new VIDEO_CARD(0);
-        VideoCards[0] = card;
-        card->CreateDevice();
+        card = render_test::MakeNullDeviceCard(script, std::move(textureFormats));
     }
 
     platform::NULL_GRAPHICS_SCRIPT script;
