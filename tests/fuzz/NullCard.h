@@ -15,15 +15,8 @@
 
 namespace fuzz {
 
-// Every texture format the loaders can ask for.
-inline std::vector<D3DFORMAT> AllTextureFormats()
-{
-    return {D3DFMT_R8G8B8,   D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A1R5G5B5,
-            D3DFMT_A4R4G4B4, D3DFMT_DXT1,     D3DFMT_V8U8,     D3DFMT_A8,     D3DFMT_L8};
-}
-
 struct NULL_CARD {
-    explicit NULL_CARD(std::vector<D3DFORMAT> textureFormats = AllTextureFormats())
+    explicit NULL_CARD(std::vector<D3DFORMAT> textureFormats = render_test::AllTextureFormats())
     {
         card = render_test::MakeNullDeviceCard(script, std::move(textureFormats));
     }
@@ -34,7 +27,7 @@ struct NULL_CARD {
 
 // The card with the primitive blocks and a view with a camera on it.
 struct NULL_VIEW_CARD : NULL_CARD {
-    explicit NULL_VIEW_CARD(std::vector<D3DFORMAT> textureFormats = AllTextureFormats())
+    explicit NULL_VIEW_CARD(std::vector<D3DFORMAT> textureFormats = render_test::AllTextureFormats())
         : NULL_CARD(std::move(textureFormats))
     {
         PrimBuffer.Init();

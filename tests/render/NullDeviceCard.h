@@ -11,6 +11,13 @@
 
 namespace render_test {
 
+// Every texture format the loaders can ask for.
+inline std::vector<D3DFORMAT> AllTextureFormats()
+{
+    return {D3DFMT_R8G8B8,   D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A1R5G5B5,
+            D3DFMT_A4R4G4B4, D3DFMT_DXT1,     D3DFMT_V8U8,     D3DFMT_A8,     D3DFMT_L8};
+}
+
 // Points the settings at a folder that is not there, so that nothing is read
 // or written, and makes card 0 with its device through the card's own
 // CreateDevice, on an adapter with a 16-bit depth format, textureFormats and
