@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -144,13 +145,19 @@ BENCHMARK_CAPTURE(GameFrame, FourPlayerSplitScreen, SPLIT_SCREEN)->Apply(FrameRu
 
 } // namespace
 
-// The game is taken down after the runs as the program ends.
+// The game is taken down after the runs as the program ends; a fatal error
+// on the way fails the program with its text.
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    Scene().game.Stop();
+    try {
+        Scene().game.Stop();
+    } catch (const char* text) {
+        std::fprintf(stderr, "fatal error in the shut-down: %s\n", text);
+        return 1;
+    }
     return 0;
 }
