@@ -199,7 +199,7 @@ void PLAYER::ResetCheckPoint()
     PLAYER_HOST* game = Host();
     ResetPlacement();
     LocateFloor(checkPointPosition, "PLAYER::ResetCheckPoint, Unable to locate floor");
-    ResetFlight();
+    ResetFlight(checkPointPosition);
     physics = PhysicsWorld.AddInstance(&ball);
     if (!game->Multiplayer()) physics->collisionMask = 1;
     physics->SetMass(XOrbMass(), 0);
@@ -237,12 +237,13 @@ void PLAYER::ResetCheckPoint()
     pushCount = 0;
 }
 
-// The stunt accumulators and the ground bookkeeping of a fresh placement.
-void PLAYER::ResetFlight()
+// The stunt accumulators and the ground bookkeeping of a fresh placement at
+// position.
+void PLAYER::ResetFlight(const VECTOR& position)
 {
     jumpDistance = verticalTravel = airTime = 0;
     grounded = groundedLastFrame = fell = false;
-    lastPosition = checkPointPosition;
+    lastPosition = position;
     anchorCount = 0;
     lastSpeed = 0;
     friction = 1.0f;
@@ -254,13 +255,7 @@ void PLAYER::SetPosition(const VECTOR& position, const VECTOR& rotation)
     ResetPlacement();
     VECTOR placed = position;
     LocateFloor(placed, "PLAYER::SetPosition, Unable to locate floor");
-    jumpDistance = verticalTravel = airTime = 0;
-    grounded = groundedLastFrame = fell = false;
-    lastPosition = placed;
-    anchorCount = 0;
-    lastSpeed = 0;
-    friction = 1.0f;
-    airBrakeTime = 0;
+    ResetFlight(placed);
     if (physics) PlaceBody(placed, rotation);
     SetGravity(true);
     SetUpCamera(placed, rotation);

@@ -192,7 +192,7 @@ public:
 
 private:
     void ResetPlacement();
-    void ResetFlight();
+    void ResetFlight(const VECTOR& position);
     void LocateFloor(VECTOR& position, const char* failure) const;
     void PlaceBody(const VECTOR& position, const VECTOR& rotation);
     void SetUpCamera(const VECTOR& position, const VECTOR& rotation);

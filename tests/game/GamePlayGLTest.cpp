@@ -23,6 +23,7 @@
 #include "render/Texture.h"
 #include "render/VideoCard.h"
 #include "TestEnvironment.h"
+#include "tests/game/DataTreeGame.h"
 #include "tests/platform/GraphicsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -40,76 +41,26 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const fs::path DataTree = fs::path(KESTRIX_BINARY_DIR) / "data";
-constexpr float FRAME = 1.0f / 30.0f;
-// Loading the menus takes 32 frames and the game about 60 more, each
-// transition half a second or a second: generous bounds in frames.
-constexpr int MENU_LOAD_FRAMES = 200;
-constexpr int GAME_LOAD_FRAMES = 400;
-
-class IDLE_MENU : public MENU {};
+using game_test::FRAME;
+using game_test::GAME_LOAD_FRAMES;
+using game_test::IDLE_MENU;
+using game_test::MENU_LOAD_FRAMES;
+using game_test::RunFrames;
 
 class GamePlayGL : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
-        if (!fs::is_directory(DataTree)) SKIP_OR_FAIL("no generated data tree at " + DataTree.string());
-        root = fs::temp_directory_path() / ("gameplay-gl-" + std::to_string(::getpid()));
-        fs::create_directories(root / "data");
-        fs::create_directories(root / "runtime");
-        fs::copy_file(DataTree / "KESTRIX.INI", root / "KESTRIX.INI", fs::copy_options::overwrite_existing);
-        fs::copy_file(DataTree / "Special.ini", root / "Special.ini", fs::copy_options::overwrite_existing);
-        oldFolder = fs::current_path();
-        fs::current_path(root);
-        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
-        ScreenWidth = 640.0f;
-        ScreenHeight = 480.0f;
-        RenderTargetSize = 256;
-        FileSystem.ClearPaths();
-        FileSystem.Path(DataTree.c_str());
-        SetIniPath((root / "KESTRIX.INI").c_str());
-        StartEngine("");
-        started = true;
-        MenuController.Init();
-        GameInput.Init();
-        SfxConfig = new SFX_CONFIG("SFX", nullptr);
-        GameConfig = new GAME_CONFIG("Settings", nullptr);
-        LevelConfig = new LEVEL_CONFIG("Level", nullptr);
-        SpecialConfig = new SPECIAL_CONFIG("SPECIALS", "Special.ini");
-        SaveData.Reset();
-        Game.CreatePlayers(GAME_PLAYERS);
+        std::string missing = game_test::DATA_TREE_GAME::Missing();
+        if (!missing.empty()) SKIP_OR_FAIL(missing);
+        game.Start();
     }
 
-    void TearDown() override
-    {
-        if (started) ShutdownGame();
-        FileSystem.ClearPaths();
-        IniBasePath[0] = '\0';
-        if (!oldFolder.empty()) fs::current_path(oldFolder);
-        unsetenv("XDG_DATA_HOME");
-        unsetenv("XDG_RUNTIME_DIR");
-        if (!root.empty()) fs::remove_all(root);
-    }
-
-    // Frames of the main loop until done says so; false when it never did.
-    template <typename DONE>
-    bool RunFrames(int limit, DONE done)
-    {
-        for (int frame = 0; frame < limit; ++frame) {
-            if (done()) return true;
-            MainLoopFrame(FRAME);
-        }
-        return done();
-    }
+    void TearDown() override { game.Stop(); }
 
     uint32_t Pixel(int x, int y) { return graphics_test::BackBufferPixel(VideoCards[0]->device, x, y); }
 
-    fs::path root, oldFolder;
-    bool started = false;
+    game_test::DATA_TREE_GAME game{"gameplay-gl"};
 };
 
 TEST_F(GamePlayGL, TheLoaderRunsToThePlayScreenAndTheLevelIsDrawn)
