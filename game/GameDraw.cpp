@@ -85,7 +85,7 @@ void DrawSingleView(GAME& game, const LEVEL_RECORD* record)
     game.matchResults.Draw();
     game.levelResults.Draw();
     game.recordResults.Draw();
-    game.pauseMenu.Draw();
+    game.pauseMenu.Draw(0);
     view.Render(true);
 }
 
@@ -107,7 +107,7 @@ void DrawSplitScreen(GAME& game, const LEVEL_RECORD* record)
             SetListener(game.players[0]->camera);
             view.Begin();
             game.matchResults.Draw();
-            game.pauseMenu.Draw();
+            game.pauseMenu.Draw(i);
             view.Render(true);
         }
     }
