@@ -29,12 +29,13 @@ constexpr int ANSWER_NO_TEXT = 5;
 constexpr int DIFFICULTY_TEXT = 62;
 constexpr int THEME_NAME_TEXT = 64;
 
-// Layers, a larger number further back; the arrows keep their own 10.
+// Layers, a larger number further back; the arrows keep their own 10. The
+// tint takes the last layer in front of the level's scene.
 constexpr int ARROW_LAYER = 10;
 constexpr int TEXT_LAYER = 12;
 constexpr int HIGHLIGHT_LAYER = 13;
 constexpr int PANEL_LAYER = 14;
-constexpr int DIM_LAYER = 16;
+constexpr int DIM_LAYER = 15;
 
 constexpr uint32_t DIM_COLOUR = 0x6F091A;
 constexpr float DIM_ALPHA = 192.0f / 255.0f;
