@@ -81,20 +81,21 @@ void PlayGameSample(int sample)
     Game.PlaySound(sample, 1.0f, false);
 }
 
-// French, German and Spanish texts need longer bars, Italian a little.
-float ListX()
+bool TableIs(int32_t language)
 {
-    return StringTable.current == 0 ? LIST_X : LIST_X_WIDE;
+    return StringTable.current == LanguageTableFor(language).slot;
 }
+// French, German and Spanish texts need longer bars, Italian a little; the
+// longer bars start further left.
 float BarWiden()
 {
-    switch (StringTable.current) {
-    case 1:
-    case 2:
-    case 3: return 1.2f;
-    case 4: return 1.1f;
-    default: return 1.0f;
-    }
+    if (TableIs(LANGUAGE_ITALIAN)) return 1.1f;
+    if (TableIs(LANGUAGE_FRENCH) || TableIs(LANGUAGE_GERMAN) || TableIs(LANGUAGE_SPANISH)) return 1.2f;
+    return 1.0f;
+}
+float ListX()
+{
+    return BarWiden() > 1.0f ? LIST_X_WIDE : LIST_X;
 }
 
 bool IsMatchType(int type)
@@ -368,9 +369,12 @@ bool PAUSE_MENU::StepValue(int id, int direction, int last)
 void PAUSE_MENU::SweepVolume(int id, float dt)
 {
     float value = Value(id);
-    if (GameInput.Pressed(GAME_ACTION_LEFT) | GameInput.Pressed(GAME_ACTION_ANALOG_LEFT))
+    // Both twins' presses are taken, so neither answers again later.
+    const bool leftPressed = GameInput.Pressed(GAME_ACTION_LEFT);
+    if (GameInput.Pressed(GAME_ACTION_ANALOG_LEFT) || leftPressed)
         MenuController.PlaySound(value > 0.0f ? MENU_SOUND_TOGGLE : MENU_SOUND_BACK);
-    if (GameInput.Pressed(GAME_ACTION_RIGHT) | GameInput.Pressed(GAME_ACTION_ANALOG_RIGHT))
+    const bool rightPressed = GameInput.Pressed(GAME_ACTION_RIGHT);
+    if (GameInput.Pressed(GAME_ACTION_ANALOG_RIGHT) || rightPressed)
         MenuController.PlaySound(value < 1.0f ? MENU_SOUND_TOGGLE : MENU_SOUND_BACK);
     if (GameInput.FindDown(GAME_ACTION_LEFT) || GameInput.FindDown(GAME_ACTION_ANALOG_LEFT)) {
         value -= dt;
