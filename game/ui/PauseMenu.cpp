@@ -588,7 +588,7 @@ void PAUSE_MENU::DrawLane(float a)
 {
     const COLOUR_ARGB white = FadedWhite(a);
     const int position = int(Value(PAUSE_ITEM_LANE));
-    const int theme = BowlingLaneThemes[std::clamp(lane, 0, BOWLING_LANE_THEMES - 1)];
+    const int theme = BowlingLaneThemes[std::clamp(OfferedLane(position), 0, BOWLING_LANE_THEMES - 1)];
     DrawMenuSprite(THEME_PICTURE_SPRITE + theme, 153.0f, 228.0f, PANEL_LAYER, white);
     // The strip under the picture: the theme's name and the lane's number.
     const VECTOR2 from = Layout(153.0f, 332.0f), to = Layout(353.0f, 350.0f);
