@@ -12,6 +12,7 @@
 #include "game/hud/Hud.h"
 #include "game/level/Level.h"
 #include "game/player/PlayerHost.h"
+#include "game/ui/PauseMenu.h"
 #include "render/model/EntityBank.h"
 #include "render/View.h"
 #include "render/sprites/SpriteBank.h"

@@ -97,7 +97,7 @@ void DrawSingleView(GAME& game, const LEVEL_RECORD* record)
     game.matchResults.Draw();
     game.levelResults.Draw();
     game.recordResults.Draw();
-    game.pauseMenu.Draw();
+    game.pauseMenu.Draw(0);
     view.Render(true);
     if (player->hud) player->hud->SetupView();
 }
@@ -126,7 +126,7 @@ void DrawSplitScreen(GAME& game, const LEVEL_RECORD* record)
             SetListener(game.players[0]->camera);
             view.Begin();
             game.matchResults.Draw();
-            game.pauseMenu.Draw();
+            game.pauseMenu.Draw(i);
             view.Render(true);
         }
     }

@@ -1,6 +1,6 @@
 #pragma once
 // Members of the game object whose behaviour belongs to other parts of the
-// game: the ghost run, the particle effects, the weapons, the in-game
+// game: the ghost run, the particle effects, the weapons, the results
 // overlays and the save flow. Each offers the operations the game object
 // calls; until its own code is built it does the least those allow
 // (nothing drawn, nothing scored). The ghost already loads the recorded run
@@ -114,7 +114,6 @@ public:
     bool closing = false;
 };
 
-class PAUSE_MENU : public GAME_OVERLAY {};
 class MATCH_RESULTS : public GAME_OVERLAY {
 public:
     int32_t winner = -1;

@@ -202,7 +202,7 @@ void UpdateResults(GAME& game, float dt, bool accept)
 void FinishSaveFlow(GAME& game)
 {
     switch (game.type) {
-    case GAME_TYPE_LEVEL_SELECT: game.pauseMenu.Open(0); break;
+    case GAME_TYPE_LEVEL_SELECT: game.pauseMenu.Open(); break;
     case GAME_TYPE_LEVEL_SELECT_2: game.StartLevel(); break;
     case GAME_TYPE_TIME_ATTACK:
         // One player's run: the series' ranking belongs to the time-attack rules.

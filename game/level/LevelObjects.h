@@ -119,9 +119,21 @@ public:
     }
     int32_t impacts = 0;
 
+    // A new game for players bowlers: from the first frame, not over.
+    void Reset(int players)
+    {
+        playerCount = players;
+        frame = 0;
+        gameOver = 0;
+    }
+
     INSTANCE* pins = nullptr;
     // Cleared at every level start.
     uint8_t levelFlags[2] = {};
+    int32_t lane = 0; // the lane number
+    int32_t playerCount = 1;
+    int32_t frame = 0;
+    uint8_t gameOver = 0;
 };
 
 class LENS_FLARE : public SPRITE_BANK {

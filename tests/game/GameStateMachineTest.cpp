@@ -29,6 +29,7 @@ struct GameStateMachine : ::testing::Test {
     void SetUp() override
     {
         Game.Reset();
+        Game.soundsPaused = 0; // as a level's load leaves it
         Game.CreatePlayers(2);
         for (int i = 0; i < Game.players.count; ++i) Game.players[i]->number = i;
         MenuController.Push(new PLAY_SCREEN, FADE_NONE);
@@ -93,7 +94,8 @@ TEST_F(GameStateMachine, AFinishedLevelLeadsEachGameTypeToItsNextScreen)
         for (int i = 0; i < 3; ++i) Frame();
         switch (c.after) {
         case AFTER::PAUSE_MENU:
-            EXPECT_TRUE(Game.pauseMenu.shown);
+            EXPECT_TRUE(Game.IsPaused());
+            EXPECT_TRUE(Game.pauseMenu.opening);
             EXPECT_EQ(MenuController.Count(), 1);
             break;
         case AFTER::MENU_LOADER:

@@ -1,4 +1,4 @@
-#include "frontend/MenuLayout.h"
+#include "game/ui/MenuLayout.h"
 
 #include "core/Rectangle.h"
 #include "game/input/GameInput.h"
@@ -57,11 +57,17 @@ COLOUR_ARGB FadedWhite(float a)
     return COLOUR_ARGB(1.0f, 1.0f, 1.0f, alpha);
 }
 
-void DrawMenuSprite(int index, float x, float y, int layer, COLOUR_ARGB colour, float widen)
+void DrawLayoutSprite(SPRITE_BANK& bank, int index, float x, float y, int layer, COLOUR_ARGB colour,
+                      float widen)
 {
     VECTOR2 scale = LayoutScale();
     scale.x *= widen;
-    MenuController.menuSprites.DrawRotated(index, Layout(x, y), layer, colour, scale, 0.0f);
+    bank.DrawRotated(index, Layout(x, y), layer, colour, scale, 0.0f);
+}
+
+void DrawMenuSprite(int index, float x, float y, int layer, COLOUR_ARGB colour, float widen)
+{
+    DrawLayoutSprite(MenuController.menuSprites, index, x, y, layer, colour, widen);
 }
 
 void PrintText(int font, float x, float y, const char* text, int layer, int flags, COLOUR_ARGB colour)
