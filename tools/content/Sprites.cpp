@@ -80,7 +80,8 @@ std::vector<SPRITE_IMAGE> MenuSprites(RANDOM& random)
         case 3: image = Gradient(64, 62, 0xC0203050, 0xF0000000); break;       // footer strip
         case 4: image = Panel(120, 240, 0xC0304870, 0xC0101828, 0xFF90B0E0); break; // side panel
         case 5: case 6: image = Arrow(16, i == 5 ? 2 : 3, 0xFFFFFFFF); break;
-        case 7: case 8: image = Panel(64, 24, 0xFF6080C0, 0xFF203060, 0xFFFFFFFF); break;
+        case 7: image = Arrow(20, 3, 0xFFFFFFFF); break;                         // menu arrow, up at angle 0
+        case 8: image = Spot(28, 0xE0FFFFFF, 0.3); break;                         // its flash glow
         case 22: image = Gradient(16, 32, 0xC0000000, 0x80203040); break;        // stretched band
         case 31: image = Spot(12, 0xFFFFD040, 0.7); break;                       // pip on
         case 32: image = Spot(12, 0xFF505050, 0.7); break;                       // pip off
