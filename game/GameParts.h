@@ -115,12 +115,6 @@ public:
 };
 
 class PAUSE_MENU : public GAME_OVERLAY {};
-class MATCH_RESULTS : public GAME_OVERLAY {
-public:
-    int32_t winner = -1;
-};
-class LEVEL_RESULTS : public GAME_OVERLAY {};
-class RECORD_RESULTS : public GAME_OVERLAY {};
 
 // The save flow run at the end of a level.
 class MENU_SAVE_FLOW {
