@@ -11,8 +11,7 @@
 #include <climits>
 #include <cstdio>
 
-namespace
-{
+namespace {
 
 // The music entry the results ask for; a level's music bank never holds
 // it, so they play in silence.
@@ -23,9 +22,9 @@ constexpr float MEDAL_TEXT_SIZE = 1.2f;
 constexpr uint32_t CREDITS_COLOUR = 0xFFC80E;
 constexpr uint32_t SHADE_ALPHA = 92;
 
-PLAYER *FirstPlayer() { return Game.players.count > 0 ? Game.players[0] : nullptr; }
+PLAYER* FirstPlayer() { return Game.players.count > 0 ? Game.players[0] : nullptr; }
 
-int32_t MedalCreditsOf(int medal, const GAME_SETTINGS &settings)
+int32_t MedalCreditsOf(int medal, const GAME_SETTINGS& settings)
 {
     switch (medal) {
     case MEDAL_BRONZE:
@@ -51,13 +50,13 @@ int32_t AddCredits(int32_t have, int32_t more)
 int MedalEarned(float time, int ballClass, int theme, int level)
 {
     if (!LevelConfig || ballClass < 0 || ballClass >= OBJECTIVE_CLASSES) return MEDAL_NONE;
-    const LEVEL_RECORD *record = LevelConfig->GetLevel(theme, level);
+    const LEVEL_RECORD* record = LevelConfig->GetLevel(theme, level);
     if (!record) return MEDAL_NONE;
-    const float *t = record->objectiveTimes[ballClass]; // gold, silver, bronze
+    const float* t = record->objectiveTimes[ballClass]; // gold, silver, bronze
     return int(time < t[2]) + int(time < t[1]) + int(time < t[0]);
 }
 
-int MedalHeld(const PROFILE &profile, int theme, int level)
+int MedalHeld(const PROFILE& profile, int theme, int level)
 {
     if (SaveData.IsGold(profile, profile.ballClass, theme, level)) return MEDAL_GOLD;
     if (SaveData.IsSilver(profile, profile.ballClass, theme, level)) return MEDAL_SILVER;
@@ -65,7 +64,7 @@ int MedalHeld(const PROFILE &profile, int theme, int level)
     return MEDAL_NONE;
 }
 
-int MedalCredits(int earned, int held, const GAME_SETTINGS &settings)
+int MedalCredits(int earned, int held, const GAME_SETTINGS& settings)
 {
     if (earned <= held) return 0;
     return MedalCreditsOf(earned, settings) - MedalCreditsOf(held, settings);
@@ -104,13 +103,13 @@ void LEVEL_RESULTS_PANEL::DrawFrame(float a, int themeFont, int headingFont, flo
 void LEVEL_RESULTS::Open()
 {
     if (!OpenPanel()) return;
-    PLAYER *player = FirstPlayer();
+    PLAYER* player = FirstPlayer();
     if (!player) {
         medals = MEDAL_NONE;
         credits = 0;
         return;
     }
-    PROFILE &profile = *player->Profile();
+    PROFILE& profile = *player->Profile();
     medals = MedalEarned(player->levelClock, profile.ballClass, Game.theme, Game.level);
     // The stored best does not hold this run yet: the game update stores
     // it when these results close.
@@ -119,7 +118,7 @@ void LEVEL_RESULTS::Open()
     if (medals > MEDAL_NONE) profile.credits = AddCredits(profile.credits, credits);
 }
 
-void LEVEL_RESULTS::DrawNumber(const VECTOR2 &position, int32_t value, int32_t labelId, COLOUR_ARGB colour)
+void LEVEL_RESULTS::DrawNumber(const VECTOR2& position, int32_t value, int32_t labelId, COLOUR_ARGB colour)
 {
     if (labelId != -1) {
         DrawOverlaySprite(OVERLAY_LABEL, position.x - 248.0f, position.y - 12.0f, White());

@@ -23,15 +23,14 @@ constexpr int MEDAL_GOLD = 3;
 // the level or the class has no objective times.
 int MedalEarned(float time, int ballClass, int theme, int level);
 // The medal the profile's stored best time holds on the level.
-int MedalHeld(const PROFILE &profile, int theme, int level);
+int MedalHeld(const PROFILE& profile, int theme, int level);
 // What a medal pays over the one already held: the difference of their
 // credits, nothing when it is no better.
-int MedalCredits(int earned, int held, const GAME_SETTINGS &settings);
+int MedalCredits(int earned, int held, const GAME_SETTINGS& settings);
 
 // The twins' shared shape: opening with the results tune, closing with the
 // music stopped, the same slide, the same frame.
-class LEVEL_RESULTS_PANEL : public RESULTS_OVERLAY
-{
+class LEVEL_RESULTS_PANEL : public RESULTS_OVERLAY {
 public:
     void Close();
     void Free() {}
@@ -44,14 +43,13 @@ protected:
     void DrawFrame(float a, int themeFont, int headingFont, float headingY) const;
 };
 
-class LEVEL_RESULTS : public LEVEL_RESULTS_PANEL
-{
+class LEVEL_RESULTS : public LEVEL_RESULTS_PANEL {
 public:
     void Open();
     void Draw();
     // A whole number in the big font, thousands after a comma, with a
     // label plate and text before it unless labelId is -1.
-    void DrawNumber(const VECTOR2 &position, int32_t value, int32_t labelId, COLOUR_ARGB colour);
+    void DrawNumber(const VECTOR2& position, int32_t value, int32_t labelId, COLOUR_ARGB colour);
 
     int32_t medals = MEDAL_NONE;
     int32_t credits = 0;

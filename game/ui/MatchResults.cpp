@@ -16,8 +16,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace
-{
+namespace {
 
 // Closing ends a sixth of a second after the overlay has faded out.
 constexpr float CLOSED_AT = -0.5f;
@@ -48,7 +47,7 @@ enum : int {
     TEXT_GATE_MISSED_MORE = 337,
 };
 
-PLAYER *PlayerAt(int i) { return i >= 0 && i < Game.players.count ? Game.players[i] : nullptr; }
+PLAYER* PlayerAt(int i) { return i >= 0 && i < Game.players.count ? Game.players[i] : nullptr; }
 
 // Bowling and matches played for score rank by score, the rest by points.
 bool RanksByScore()
@@ -78,7 +77,7 @@ struct WALK {
 
 // The first player with the top value, and how many matched the best as
 // the walk went (all n only when every value is the same).
-WALK Walk(const int32_t *values, int n)
+WALK Walk(const int32_t* values, int n)
 {
     WALK walk;
     int32_t top = 0;
@@ -97,9 +96,9 @@ WALK Walk(const int32_t *values, int n)
     return walk;
 }
 
-const char *ProfileName(int player)
+const char* ProfileName(int player)
 {
-    PLAYER *p = PlayerAt(player);
+    PLAYER* p = PlayerAt(player);
     return p ? p->Profile()->name : "";
 }
 
@@ -108,7 +107,7 @@ void DrawPanel(float a, uint32_t rgb, float alpha)
     DrawScreenShade(COLOUR_ARGB((uint32_t(alpha * std::clamp(a, 0.0f, 1.0f)) << 24) | rgb));
 }
 
-void PrintNumber(int font, float x, float y, const char *format, int32_t value, int flags, COLOUR_ARGB colour)
+void PrintNumber(int font, float x, float y, const char* format, int32_t value, int flags, COLOUR_ARGB colour)
 {
     char text[32];
     std::snprintf(text, sizeof text, format, value);
@@ -116,7 +115,7 @@ void PrintNumber(int font, float x, float y, const char *format, int32_t value, 
 }
 
 // The title of the mode at the top right and a line under it.
-void DrawTitle(float s, int titleId, const char *line)
+void DrawTitle(float s, int titleId, const char* line)
 {
     PrintOverlayTextId(FONT_60, 620.0f - s, 0.0f, titleId, FONT_ALIGN_RIGHT, White());
     if (line) PrintOverlayText(FONT_30, 620.0f + s, 54.0f, line, FONT_ALIGN_RIGHT, White());
@@ -126,7 +125,7 @@ void DrawTitle(float s, int titleId, const char *line)
 bool BlinkHidden() { return int(MenuController.clockB * 10.0f) % 2 != 0; }
 
 // One roll's mark: "X" for ten pins, else the count; nothing when empty.
-void RollMark(char *out, int size, int32_t pins)
+void RollMark(char* out, int size, int32_t pins)
 {
     if (pins == BOWLING_SHEET_EMPTY)
         out[0] = '\0';
@@ -138,13 +137,13 @@ void RollMark(char *out, int size, int32_t pins)
 
 } // namespace
 
-int32_t MatchWinner(const int32_t *values, int n)
+int32_t MatchWinner(const int32_t* values, int n)
 {
     WALK walk = Walk(values, n);
     return walk.count == n ? -1 : walk.best;
 }
 
-int32_t FinalWinner(const int32_t *wins, const int32_t *tieBreak, int n)
+int32_t FinalWinner(const int32_t* wins, const int32_t* tieBreak, int n)
 {
     WALK walk = Walk(wins, n);
     if (walk.count != n) return walk.best;
@@ -204,7 +203,7 @@ void MATCH_RESULTS::Tally(int n)
 {
     int32_t values[GAME_PLAYERS] = {};
     for (int i = 0; i < n; ++i) {
-        PLAYER *p = Game.players[i];
+        PLAYER* p = Game.players[i];
         p->totalPoints += p->matchPoints;
         p->totalScore += p->score;
         values[i] = RanksByScore() ? p->score : p->matchPoints;
@@ -217,7 +216,7 @@ void MATCH_RESULTS::Final(int n)
 {
     int32_t wins[GAME_PLAYERS] = {}, tieBreak[GAME_PLAYERS] = {};
     for (int i = 0; i < n; ++i) {
-        PLAYER *p = Game.players[i];
+        PLAYER* p = Game.players[i];
         wins[i] = p->wins;
         tieBreak[i] = RanksByScore() ? p->score : p->totalPoints;
     }
@@ -258,7 +257,7 @@ void MATCH_RESULTS::Draw(int viewIndex)
 
 void MATCH_RESULTS::DrawBowlingSheet(float a, float s) const
 {
-    const BOWLING_GAME &bowling = Game.currentLevel.bowling;
+    const BOWLING_GAME& bowling = Game.currentLevel.bowling;
     DrawPanel(a, PANEL_COLOUR, PANEL_ALPHA);
     char lane[96];
     int theme = bowling.lane >= 0 && bowling.lane < BOWLING_LANE_THEMES ? BowlingLaneThemes[bowling.lane] : 0;
@@ -316,7 +315,7 @@ void MATCH_RESULTS::DrawLevelPanel(float a, float s) const
                            White());
         return;
     }
-    PLAYER *player = PlayerAt(Game.currentPlayer == -1 ? 0 : Game.currentPlayer);
+    PLAYER* player = PlayerAt(Game.currentPlayer == -1 ? 0 : Game.currentPlayer);
     DrawOverlayBand(OVERLAY_BAND, 132.0f, a);
     PrintOverlayTextId(FONT_30B, 320.0f + s, 137.0f, TEXT_ALL_GATES_PASSED, FONT_ALIGN_CENTRE, White());
     if (player) DrawOverlayTime(player->levelClock, 250.0f - s, 214.0f, White());
@@ -327,14 +326,14 @@ void MATCH_RESULTS::DrawLevelPanel(float a, float s) const
 
 void MATCH_RESULTS::DrawBestTime(float x, float y) const
 {
-    PLAYER *player = PlayerAt(Game.currentPlayer == -1 ? 0 : Game.currentPlayer);
+    PLAYER* player = PlayerAt(Game.currentPlayer == -1 ? 0 : Game.currentPlayer);
     float best = NO_TIME;
     bool blinks = false;
     if (Game.type == GAME_TYPE_TIME_ATTACK) {
         best = TimeAttack.bestTime;
         blinks = player && player->levelClock == best;
     } else {
-        if (const RECORD_ENTRY *entry = SaveData.GetRecord(Game.type, Game.theme, Game.level, 0)) best = entry->time;
+        if (const RECORD_ENTRY* entry = SaveData.GetRecord(Game.type, Game.theme, Game.level, 0)) best = entry->time;
         blinks = !Game.IsPaused() && player && player->recordPlace == 0;
     }
     if (blinks && BlinkHidden()) return;
@@ -390,7 +389,7 @@ void MATCH_RESULTS::DrawStandings(float a, float s) const
     const int n = MatchPlayers();
     float y = 190.0f;
     for (int i = 0; i < n; ++i) {
-        PLAYER *p = Game.players[i];
+        PLAYER* p = Game.players[i];
         if (Game.type != GAME_TYPE_BOWLING && !p->active) continue;
         PrintOverlayText(FONT_30, 60.0f - s, y, p->Profile()->name, 0, White());
         PrintNumber(FONT_30, 360.0f + s, y, "%d", p->wins, FONT_ALIGN_CENTRE, White());

@@ -22,16 +22,15 @@ enum : int32_t {
 
 // The winner of values walked in order: the first player with the top
 // value, or -1 when all n are the same (a draw, also for n = 0).
-int32_t MatchWinner(const int32_t *values, int n);
+int32_t MatchWinner(const int32_t* values, int n);
 // A tournament's winner: by wins, and when every player has as many, by
 // the tie-break values; -1 when those are all the same too.
-int32_t FinalWinner(const int32_t *wins, const int32_t *tieBreak, int n);
+int32_t FinalWinner(const int32_t* wins, const int32_t* tieBreak, int n);
 // A bowler's score: the last filled cell of 9, 10 and 11 of the running
 // totals (the sheet's third row); BOWLING_SHEET_EMPTY when none is.
 int32_t BowlingScore(const int32_t totals[BOWLING_SHEET_CELLS]);
 
-class MATCH_RESULTS : public RESULTS_OVERLAY
-{
+class MATCH_RESULTS : public RESULTS_OVERLAY {
 public:
     void Open(int32_t openKind);
     // The music is left as it is.

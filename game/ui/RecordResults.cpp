@@ -4,8 +4,7 @@
 #include "game/player/Player.h"
 #include "game/ui/MenuController.h"
 
-namespace
-{
+namespace {
 
 constexpr int TEXT_NEW_BEST_TIME = 334;
 constexpr float HEADING_SIZE = 1.2f;

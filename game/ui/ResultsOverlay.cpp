@@ -10,8 +10,7 @@
 
 #include <algorithm>
 
-namespace
-{
+namespace {
 
 constexpr float BAND_X = -50.0f;
 constexpr float BAND_WIDEN = 50.0f;
@@ -44,9 +43,9 @@ VECTOR2 OverlayPoint(float x, float y)
 
 VECTOR2 OverlayScale() { return VECTOR2(ScreenWidth / OVERLAY_WIDTH, ScreenHeight / OVERLAY_HEIGHT); }
 
-void PrintOverlayText(int font, float x, float y, const char *text, int flags, COLOUR_ARGB colour, float size)
+void PrintOverlayText(int font, float x, float y, const char* text, int flags, COLOUR_ARGB colour, float size)
 {
-    GAME_FONT &f = MenuController.fonts[font];
+    GAME_FONT& f = MenuController.fonts[font];
     if (f.spriteCount == 0) return;
     CurrentFontSize = SizeClass(font);
     VECTOR2 scale = OverlayScale();
@@ -96,7 +95,7 @@ bool RESULTS_OVERLAY::Animate(float dt, float closedAt)
     return true;
 }
 
-void FadeOutFinishedBall(PLAYER *player)
+void FadeOutFinishedBall(PLAYER* player)
 {
     if (!player || Game.state != GAME_STATE_RESULTS) return;
     float alpha = std::clamp(2.0f * (BALL_FADE_SECONDS - Game.stateTimer), 0.0f, 1.0f);
@@ -129,7 +128,7 @@ void DrawPrompt(int textId, float a)
 
 void DrawOverlayTime(float seconds, float x, float y, COLOUR_ARGB colour)
 {
-    GAME_FONT &font = MenuController.fonts[FONT_60];
+    GAME_FONT& font = MenuController.fonts[FONT_60];
     if (font.spriteCount == 0) return;
     CurrentFontSize = SizeClass(FONT_60);
     HUD::DrawTime(seconds, OverlayPoint(x, y), colour, &font, false);

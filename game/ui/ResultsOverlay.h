@@ -37,8 +37,7 @@ enum : int {
     TEXT_TRY_AGAIN_PROMPT = 326,
 };
 
-class RESULTS_OVERLAY
-{
+class RESULTS_OVERLAY {
 public:
     // Open or still sliding out: the game update waits while it is.
     bool IsVisible() const { return shown || closing; }
@@ -62,7 +61,7 @@ protected:
 
 // The ball of a finished player fades out in the first half second of the
 // results state (5).
-void FadeOutFinishedBall(PLAYER *player);
+void FadeOutFinishedBall(PLAYER* player);
 
 // The overlays' layout space, 640 × 480, scaled to the screen.
 constexpr float OVERLAY_WIDTH = 640.0f;
@@ -73,7 +72,7 @@ inline COLOUR_ARGB White() { return COLOUR_ARGB(0xFFFFFFFFu); }
 
 // A menu font's text at a layout point, size times the layout's scale;
 // nothing while the font is not loaded.
-void PrintOverlayText(int font, float x, float y, const char *text, int flags, COLOUR_ARGB colour, float size = 1.0f);
+void PrintOverlayText(int font, float x, float y, const char* text, int flags, COLOUR_ARGB colour, float size = 1.0f);
 void PrintOverlayTextId(int font, float x, float y, int id, int flags, COLOUR_ARGB colour, float size = 1.0f);
 
 // Parts in layout units; a is the overlay's progress (0..1).

@@ -18,11 +18,9 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
-class ResultsOverlays : public ::testing::Test
-{
+class ResultsOverlays : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -56,7 +54,7 @@ protected:
         IniBasePath[0] = '\0';
         std::filesystem::remove_all(folder);
     }
-    PROFILE &Profile() { return *Game.players[0]->Profile(); }
+    PROFILE& Profile() { return *Game.players[0]->Profile(); }
 
     std::filesystem::path folder;
 };
@@ -72,7 +70,7 @@ TEST_F(ResultsOverlays, AMedalPaysWhatItAddsToTheMedalAlreadyHeld)
         {MEDAL_GOLD, MEDAL_NONE, 300},     {MEDAL_GOLD, MEDAL_BRONZE, 200}, {MEDAL_GOLD, MEDAL_SILVER, 100},
         {MEDAL_GOLD, MEDAL_GOLD, 0},
     };
-    for (const CASE &c : cases)
+    for (const CASE& c : cases)
         EXPECT_EQ(MedalCredits(c.earned, c.held, *GameConfig), c.credits) << c.earned << " over " << c.held;
 }
 
@@ -90,7 +88,7 @@ TEST_F(ResultsOverlays, OpeningTheLevelResultsPaysTheRunsMedalOnce)
         {55.0f, FLT_MAX, 1, MEDAL_SILVER, 200},                                         // class 1: 54, 108, 162
         {1.0f, FLT_MAX, 7, MEDAL_NONE, 0}, // a class with no objective times
     };
-    for (const CASE &c : cases) {
+    for (const CASE& c : cases) {
         SCOPED_TRACE(c.time);
         Game.levelResults.Reset();
         Game.players[0]->levelClock = c.time;
@@ -117,7 +115,7 @@ TEST_F(ResultsOverlays, OpeningTheLevelResultsPaysTheRunsMedalOnce)
 
 TEST_F(ResultsOverlays, OverlaysSlideInAndOutAndStandStillWhilePaused)
 {
-    LEVEL_RESULTS &level = Game.levelResults;
+    LEVEL_RESULTS& level = Game.levelResults;
     level.Open();
     level.Update(0.1f);
     EXPECT_NEAR(level.progress, 0.3f, 1e-5f);
@@ -137,7 +135,7 @@ TEST_F(ResultsOverlays, OverlaysSlideInAndOutAndStandStillWhilePaused)
     EXPECT_EQ(level.progress, 0.0f);
 
     // The match results keep rising, and stay busy until -0.5.
-    MATCH_RESULTS &match = Game.matchResults;
+    MATCH_RESULTS& match = Game.matchResults;
     match.Open(MATCH_RESULTS_LEVEL);
     match.Update(1.0f);
     EXPECT_NEAR(match.progress, 3.0f, 1e-5f);
@@ -167,7 +165,7 @@ TEST_F(ResultsOverlays, TheMatchAndTheTournamentGoToTheFirstWithTheTopValue)
     } cases[] = {
         {{5, 5}, -1}, {{5, 5, 7, 7}, 2}, {{3, 3, 3, 3}, -1}, {{7, 5, 5}, 0}, {{5, 7}, 1}, {{5, 5, 5, 7}, 3}, {{}, -1},
     };
-    for (const CASE &c : cases)
+    for (const CASE& c : cases)
         EXPECT_EQ(MatchWinner(c.values.data(), int(c.values.size())), c.winner);
 
     const int32_t evenWins[] = {2, 2, 2}, unevenWins[] = {1, 3, 3};
@@ -209,7 +207,7 @@ TEST_F(ResultsOverlays, OpeningAfterAMatchTalliesItsWinner)
 TEST_F(ResultsOverlays, ABowlersScoreIsTheLastRunningTotalOfTheSheet)
 {
     int32_t totals[BOWLING_SHEET_CELLS];
-    for (int32_t &cell : totals)
+    for (int32_t& cell : totals)
         cell = BOWLING_SHEET_EMPTY;
     EXPECT_EQ(BowlingScore(totals), BOWLING_SHEET_EMPTY);
     totals[8] = 90;
@@ -223,7 +221,7 @@ TEST_F(ResultsOverlays, ABowlersScoreIsTheLastRunningTotalOfTheSheet)
     // The end of a game of two: scores from the sheets, the tally, then
     // the final.
     Game.type = GAME_TYPE_BOWLING;
-    BOWLING_GAME &bowling = Game.currentLevel.bowling;
+    BOWLING_GAME& bowling = Game.currentLevel.bowling;
     bowling.playerCount = 2;
     bowling.scoreSheet[0][2][9] = 150;
     bowling.scoreSheet[0][2][10] = 160;
