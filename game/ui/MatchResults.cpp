@@ -49,6 +49,9 @@ enum : int {
 
 PLAYER* PlayerAt(int i) { return i >= 0 && i < Game.players.count ? Game.players[i] : nullptr; }
 
+// The player whose run the results are about (-1 means the first).
+PLAYER* RunningPlayer() { return PlayerAt(Game.currentPlayer == -1 ? 0 : Game.currentPlayer); }
+
 // Bowling and matches played for score rank by score, the rest by points.
 bool RanksByScore()
 {
@@ -227,7 +230,7 @@ void MATCH_RESULTS::Update(float dt)
 {
     if (!Animate(dt, CLOSED_AT)) return;
     if (shown) model.Animate(dt);
-    FadeOutFinishedBall(PlayerAt(Game.currentPlayer == -1 ? 0 : Game.currentPlayer));
+    FadeOutFinishedBall(RunningPlayer());
 }
 
 void MATCH_RESULTS::Draw(int viewIndex)
@@ -315,7 +318,7 @@ void MATCH_RESULTS::DrawLevelPanel(float a, float s) const
                            White());
         return;
     }
-    PLAYER* player = PlayerAt(Game.currentPlayer == -1 ? 0 : Game.currentPlayer);
+    PLAYER* player = RunningPlayer();
     DrawOverlayBand(OVERLAY_BAND, 132.0f, a);
     PrintOverlayTextId(FONT_30B, 320.0f + s, 137.0f, TEXT_ALL_GATES_PASSED, FONT_ALIGN_CENTRE, White());
     if (player) DrawOverlayTime(player->levelClock, 250.0f - s, 214.0f, White());
@@ -326,7 +329,7 @@ void MATCH_RESULTS::DrawLevelPanel(float a, float s) const
 
 void MATCH_RESULTS::DrawBestTime(float x, float y) const
 {
-    PLAYER* player = PlayerAt(Game.currentPlayer == -1 ? 0 : Game.currentPlayer);
+    PLAYER* player = RunningPlayer();
     float best = NO_TIME;
     bool blinks = false;
     if (Game.type == GAME_TYPE_TIME_ATTACK) {
