@@ -111,15 +111,13 @@ constexpr int32_t BOWLING_SHEET_EMPTY = -1;
 
 class BOWLING_GAME {
 public:
-    // What the results read: the lane, the bowlers and their score sheet.
+    // The score sheet starts empty.
     BOWLING_GAME()
     {
         for (auto& player : scoreSheet)
             for (auto& row : player)
                 for (int32_t& cell : row) cell = BOWLING_SHEET_EMPTY;
     }
-    int32_t lane = 0;
-    int32_t playerCount = 1;
     int32_t scoreSheet[BOWLING_PLAYERS][BOWLING_SHEET_ROWS][BOWLING_SHEET_CELLS];
 
     void SetupPins(INSTANCE* instance) { pins = instance; }
@@ -140,6 +138,8 @@ public:
     INSTANCE* pins = nullptr;
     // Cleared at every level start.
     uint8_t levelFlags[2] = {};
+    int32_t lane = 0; // the lane number
+    int32_t playerCount = 1;
 };
 
 class LENS_FLARE : public SPRITE_BANK {
