@@ -13,11 +13,12 @@ class PLAYER;
 // How fast an overlay slides in and out: its progress per second.
 constexpr float OVERLAY_SPEED = 3.0f;
 
-// Drawing layers: a larger number lies further back.
-constexpr int OVERLAY_BACKGROUND_LAYER = 18;
-constexpr int OVERLAY_BAND_LAYER = 17;
-constexpr int OVERLAY_SPRITE_LAYER = 16;
-constexpr int OVERLAY_TEXT_LAYER = 13; // shadows one layer behind
+// Drawing layers: a larger number lies further back, and layers past 15
+// lie behind the scene, so an overlay keeps to 13..15.
+constexpr int OVERLAY_BACKGROUND_LAYER = 15;
+constexpr int OVERLAY_BAND_LAYER = 14;
+constexpr int OVERLAY_SPRITE_LAYER = 14;
+constexpr int OVERLAY_TEXT_LAYER = 13;
 
 // The overlay sprite bank's pictures the overlays draw.
 enum : int {

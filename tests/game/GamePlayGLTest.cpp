@@ -323,8 +323,9 @@ TEST_F(GamePlayGL, KeysRollTheBallThroughTheGatesInOrderToTheGoal)
     EXPECT_EQ(profile.credits, credits + results.credits);
     EXPECT_GT(results.credits, 0);
 
-    // The same frame drawn without and with the overlay: the screen is
-    // darkened where nothing else is, and the medal shows.
+    // The same frame drawn without and with the overlay: the scene is
+    // darkened where nothing else is drawn over it (the level's floor under
+    // the camera, however near), and the medal shows.
     auto drawn = [&](bool shown, int x, int y) {
         results.shown = shown;
         MenuController.Draw();
@@ -333,7 +334,7 @@ TEST_F(GamePlayGL, KeysRollTheBallThroughTheGatesInOrderToTheGoal)
         results.shown = true;
         return pixel;
     };
-    const uint32_t bare = drawn(false, 20, 420), shaded = drawn(true, 20, 420);
+    const uint32_t bare = drawn(false, 320, 470), shaded = drawn(true, 320, 470);
     EXPECT_GT(int(bare >> 16 & 0xFF) + int(bare >> 8 & 0xFF) + int(bare & 0xFF), 60) << "nothing there to darken";
     for (int shift : {0, 8, 16}) {
         int before = int(bare >> shift & 0xFF), after = int(shaded >> shift & 0xFF);
