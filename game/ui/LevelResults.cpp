@@ -93,10 +93,10 @@ void LEVEL_RESULTS_PANEL::Update(float dt)
 
 void LEVEL_RESULTS_PANEL::DrawFrame(float a, int themeFont, int headingFont, float headingY) const
 {
-    const float s = (1.0f - a) * OVERLAY_WIDTH;
+    const float s = (1.0f - a) * LAYOUT_WIDTH;
     DrawScreenShade(COLOUR_ARGB(uint32_t(float(SHADE_ALPHA) * a) << 24));
-    PrintOverlayTextId(themeFont, 620.0f - s, 0.0f, TEXT_THEME_NAMES + Game.theme, FONT_ALIGN_RIGHT, White());
-    PrintOverlayTextId(headingFont, 620.0f + s, headingY, TEXT_LEVEL_COMPLETE, FONT_ALIGN_RIGHT, White());
+    PrintOverlayTextId(themeFont, 620.0f - s, 0.0f, TEXT_THEME_NAMES + Game.theme, FONT_ALIGN_RIGHT, OpaqueWhite());
+    PrintOverlayTextId(headingFont, 620.0f + s, headingY, TEXT_LEVEL_COMPLETE, FONT_ALIGN_RIGHT, OpaqueWhite());
     DrawOverlayBand(OVERLAY_BAND, 132.0f, a);
 }
 
@@ -121,8 +121,8 @@ void LEVEL_RESULTS::Open()
 void LEVEL_RESULTS::DrawNumber(const VECTOR2& position, int32_t value, int32_t labelId, COLOUR_ARGB colour)
 {
     if (labelId != -1) {
-        DrawOverlaySprite(OVERLAY_LABEL, position.x - 248.0f, position.y - 12.0f, White());
-        PrintOverlayTextId(FONT_15, position.x - 215.0f, position.y, labelId, 0, White());
+        DrawOverlaySprite(OVERLAY_LABEL, position.x - 248.0f, position.y - 12.0f, OpaqueWhite());
+        PrintOverlayTextId(FONT_15, position.x - 215.0f, position.y, labelId, 0, OpaqueWhite());
     }
     char text[32];
     if (value < 1000)
@@ -136,18 +136,18 @@ void LEVEL_RESULTS::Draw()
 {
     if (!IsVisible()) return;
     const float a = progress;
-    const float s = (1.0f - a) * OVERLAY_WIDTH;
+    const float s = (1.0f - a) * LAYOUT_WIDTH;
     DrawFrame(a, FONT_60, FONT_30, 54.0f);
     if (medals > MEDAL_NONE && medals <= MEDAL_GOLD) {
-        DrawOverlaySprite(OVERLAY_NO_MEDAL + medals, 36.0f - s, 78.0f, White());
-        PrintOverlayTextId(FONT_30B, 360.0f + s, 132.0f, TEXT_NO_MEDAL + medals, FONT_ALIGN_CENTRE, White(),
+        DrawOverlaySprite(OVERLAY_NO_MEDAL + medals, 36.0f - s, 78.0f, OpaqueWhite());
+        PrintOverlayTextId(FONT_30B, 360.0f + s, 132.0f, TEXT_NO_MEDAL + medals, FONT_ALIGN_CENTRE, OpaqueWhite(),
                            MEDAL_TEXT_SIZE);
         DrawOverlayBand(OVERLAY_BAND_LOW, 272.0f, a);
-        PrintOverlayTextId(FONT_30B, 320.0f - s, 272.0f, TEXT_CREDITS_EARNED, FONT_ALIGN_CENTRE, White(),
+        PrintOverlayTextId(FONT_30B, 320.0f - s, 272.0f, TEXT_CREDITS_EARNED, FONT_ALIGN_CENTRE, OpaqueWhite(),
                            MEDAL_TEXT_SIZE);
         DrawNumber(VECTOR2(320.0f - s, 344.0f), credits, -1, WithAlpha(0xFF000000u | CREDITS_COLOUR, a));
     } else {
-        PrintOverlayTextId(FONT_30B, 320.0f + s, 132.0f, TEXT_NO_MEDAL, FONT_ALIGN_CENTRE, White(), MEDAL_TEXT_SIZE);
+        PrintOverlayTextId(FONT_30B, 320.0f + s, 132.0f, TEXT_NO_MEDAL, FONT_ALIGN_CENTRE, OpaqueWhite(), MEDAL_TEXT_SIZE);
     }
     DrawPrompt(TEXT_CONTINUE_PROMPT, a);
 }

@@ -120,8 +120,8 @@ void PrintNumber(int font, float x, float y, const char* format, int32_t value, 
 // The title of the mode at the top right and a line under it.
 void DrawTitle(float s, int titleId, const char* line)
 {
-    PrintOverlayTextId(FONT_60, 620.0f - s, 0.0f, titleId, FONT_ALIGN_RIGHT, White());
-    if (line) PrintOverlayText(FONT_30, 620.0f + s, 54.0f, line, FONT_ALIGN_RIGHT, White());
+    PrintOverlayTextId(FONT_60, 620.0f - s, 0.0f, titleId, FONT_ALIGN_RIGHT, OpaqueWhite());
+    if (line) PrintOverlayText(FONT_30, 620.0f + s, 54.0f, line, FONT_ALIGN_RIGHT, OpaqueWhite());
 }
 
 // Hidden in every other tenth of a second of the screen stack's clock.
@@ -238,7 +238,7 @@ void MATCH_RESULTS::Draw(int viewIndex)
     (void)viewIndex;
     if (!IsVisible()) return;
     const float a = std::clamp(progress, 0.0f, 1.0f);
-    const float s = (1.0f - a) * OVERLAY_WIDTH;
+    const float s = (1.0f - a) * LAYOUT_WIDTH;
     const bool split = Game.multiplayer != 0;
     const bool bowling = Game.type == GAME_TYPE_BOWLING;
 
@@ -271,8 +271,8 @@ void MATCH_RESULTS::DrawBowlingSheet(float a, float s) const
     const int n = BowlingPlayers();
     for (int p = 0; p < n; ++p) {
         const float y = ROW_Y + ROW_STEP * float(p);
-        PrintOverlayText(FONT_30, 20.0f - s, y, ProfileName(p), 0, White());
-        DrawOverlaySprite(OVERLAY_SCORE_SHEET, 20.0f - s, y + 30.0f, White());
+        PrintOverlayText(FONT_30, 20.0f - s, y, ProfileName(p), 0, OpaqueWhite());
+        DrawOverlaySprite(OVERLAY_SCORE_SHEET, 20.0f - s, y + 30.0f, OpaqueWhite());
         const int32_t(&sheet)[BOWLING_SHEET_ROWS][BOWLING_SHEET_CELLS] = bowling.scoreSheet[p];
         for (int f = 0; f < 10; ++f) {
             const float x = FRAME_X + FRAME_STEP * float(f) - s;
@@ -289,9 +289,9 @@ void MATCH_RESULTS::DrawBowlingSheet(float a, float s) const
             // The tenth frame's last ball, earned by a strike or a spare.
             if (f == 9 && (strike || spare)) RollMark(marks[2], 8, sheet[0][10]);
             for (int roll = 0; roll < 3; ++roll)
-                PrintOverlayText(FONT_15, x + 16.0f * float(roll), y + 34.0f, marks[roll], 0, White());
+                PrintOverlayText(FONT_15, x + 16.0f * float(roll), y + 34.0f, marks[roll], 0, OpaqueWhite());
             if (sheet[2][f] != BOWLING_SHEET_EMPTY)
-                PrintNumber(FONT_15, x + 20.0f, y + 54.0f, "%d", sheet[2][f], FONT_ALIGN_CENTRE, White());
+                PrintNumber(FONT_15, x + 20.0f, y + 54.0f, "%d", sheet[2][f], FONT_ALIGN_CENTRE, OpaqueWhite());
         }
     }
 }
@@ -303,27 +303,27 @@ void MATCH_RESULTS::DrawLevelPanel(float a, float s) const
         DrawPanel(a, PANEL_COLOUR, PANEL_ALPHA);
     else
         DrawPanel(a, 0, SHADE_ALPHA);
-    PrintOverlayTextId(FONT_60, 620.0f - s, 0.0f, TEXT_THEME_NAMES + Game.theme, FONT_ALIGN_RIGHT, White());
+    PrintOverlayTextId(FONT_60, 620.0f - s, 0.0f, TEXT_THEME_NAMES + Game.theme, FONT_ALIGN_RIGHT, OpaqueWhite());
     PrintOverlayTextId(FONT_30, 620.0f + s, 54.0f, allPassed ? TEXT_LEVEL_COMPLETE : TEXT_LEVEL_OVER, FONT_ALIGN_RIGHT,
-                       White());
+                       OpaqueWhite());
     if (!allPassed) {
         const int missed = totalGates - gatesPassed;
-        VECTOR2 top = OverlayPoint(0.0f, 145.0f), bottom = OverlayPoint(0.0f, 175.0f);
+        VECTOR2 top = Layout(0.0f, 145.0f), bottom = Layout(0.0f, 175.0f);
         USER_INTERFACE::FillRect(0.0f, top.y, ScreenWidth, bottom.y, OVERLAY_BAND_LAYER,
                                  COLOUR_ARGB(uint32_t(PANEL_ALPHA * a) << 24));
-        PrintOverlayTextId(FONT_30, 320.0f + s, 145.0f, TEXT_LEVEL_OVER, FONT_ALIGN_CENTRE, White());
+        PrintOverlayTextId(FONT_30, 320.0f + s, 145.0f, TEXT_LEVEL_OVER, FONT_ALIGN_CENTRE, OpaqueWhite());
         PrintNumber(FONT_60, 300.0f - s, 200.0f, "%02d", missed, FONT_ALIGN_RIGHT, COLOUR_ARGB(MISSED_COLOUR));
-        PrintOverlayTextId(FONT_30, 320.0f + s, 205.0f, TEXT_GATES_MISSED, 0, White());
+        PrintOverlayTextId(FONT_30, 320.0f + s, 205.0f, TEXT_GATES_MISSED, 0, OpaqueWhite());
         PrintOverlayTextId(FONT_30, 320.0f + s, 240.0f, missed == 1 ? TEXT_GATE_MISSED_ONE : TEXT_GATE_MISSED_MORE, 0,
-                           White());
+                           OpaqueWhite());
         return;
     }
     PLAYER* player = RunningPlayer();
     DrawOverlayBand(OVERLAY_BAND, 132.0f, a);
-    PrintOverlayTextId(FONT_30B, 320.0f + s, 137.0f, TEXT_ALL_GATES_PASSED, FONT_ALIGN_CENTRE, White());
-    if (player) DrawOverlayTime(player->levelClock, 250.0f - s, 214.0f, White());
+    PrintOverlayTextId(FONT_30B, 320.0f + s, 137.0f, TEXT_ALL_GATES_PASSED, FONT_ALIGN_CENTRE, OpaqueWhite());
+    if (player) DrawOverlayTime(player->levelClock, 250.0f - s, 214.0f, OpaqueWhite());
     DrawOverlayBand(OVERLAY_BAND_LOW, 272.0f, a);
-    PrintOverlayTextId(FONT_30B, 320.0f + s, 277.0f, TEXT_BEST_TIME, FONT_ALIGN_CENTRE, White());
+    PrintOverlayTextId(FONT_30B, 320.0f + s, 277.0f, TEXT_BEST_TIME, FONT_ALIGN_CENTRE, OpaqueWhite());
     DrawBestTime(250.0f - s, 354.0f);
 }
 
@@ -379,25 +379,25 @@ void MATCH_RESULTS::DrawStandings(float a, float s) const
     DrawPanel(a, PANEL_COLOUR, PANEL_ALPHA);
     if (Game.type == GAME_TYPE_BALL_GAME || Game.type == GAME_TYPE_MULTIPLAYER) {
         PrintOverlayTextId(FONT_60, 620.0f - s, 0.0f, Game.type == GAME_TYPE_BALL_GAME ? TEXT_BALL_GAME : TEXT_BATTLE,
-                           FONT_ALIGN_RIGHT, White());
-        PrintOverlayTextId(FONT_30, 620.0f + s, 54.0f, TEXT_RESULTS, FONT_ALIGN_RIGHT, White());
+                           FONT_ALIGN_RIGHT, OpaqueWhite());
+        PrintOverlayTextId(FONT_30, 620.0f + s, 54.0f, TEXT_RESULTS, FONT_ALIGN_RIGHT, OpaqueWhite());
     }
     DrawOverlayBand(OVERLAY_BAND, 132.0f, a);
     int thirdHeading = Game.type == GAME_TYPE_BALL_GAME                            ? TEXT_GOALS
                        : Game.type == GAME_TYPE_MULTIPLAYER && Game.scoreMode != 0 ? TEXT_SCORE
                                                                                    : TEXT_POINTS;
-    PrintOverlayTextId(FONT_15, 60.0f - s, 144.0f, TEXT_PLAYER, 0, White());
-    PrintOverlayTextId(FONT_15, 360.0f + s, 144.0f, TEXT_WINS, FONT_ALIGN_CENTRE, White());
-    PrintOverlayTextId(FONT_15, 500.0f + s, 144.0f, thirdHeading, FONT_ALIGN_CENTRE, White());
+    PrintOverlayTextId(FONT_15, 60.0f - s, 144.0f, TEXT_PLAYER, 0, OpaqueWhite());
+    PrintOverlayTextId(FONT_15, 360.0f + s, 144.0f, TEXT_WINS, FONT_ALIGN_CENTRE, OpaqueWhite());
+    PrintOverlayTextId(FONT_15, 500.0f + s, 144.0f, thirdHeading, FONT_ALIGN_CENTRE, OpaqueWhite());
     const int n = MatchPlayers();
     float y = 190.0f;
     for (int i = 0; i < n; ++i) {
         PLAYER* p = Game.players[i];
         if (Game.type != GAME_TYPE_BOWLING && !p->active) continue;
-        PrintOverlayText(FONT_30, 60.0f - s, y, p->Profile()->name, 0, White());
-        PrintNumber(FONT_30, 360.0f + s, y, "%d", p->wins, FONT_ALIGN_CENTRE, White());
+        PrintOverlayText(FONT_30, 60.0f - s, y, p->Profile()->name, 0, OpaqueWhite());
+        PrintNumber(FONT_30, 360.0f + s, y, "%d", p->wins, FONT_ALIGN_CENTRE, OpaqueWhite());
         PrintNumber(FONT_30, 500.0f + s, y, "%d", RanksByPoints() ? p->totalPoints : p->totalScore, FONT_ALIGN_CENTRE,
-                    White());
+                    OpaqueWhite());
         y += 50.0f;
     }
 }
@@ -407,9 +407,9 @@ void MATCH_RESULTS::DrawWinnerBanner(float a) const
     DrawPanel(a, 0, PANEL_ALPHA);
     const float pulse = 0.5f + std::fabs(MenuController.clockB - std::floor(MenuController.clockB) - 0.5f);
     RECTANGLE band;
-    VECTOR2 top = OverlayPoint(0.0f, 220.0f), bottom = OverlayPoint(0.0f, 270.0f);
+    VECTOR2 top = Layout(0.0f, 220.0f), bottom = Layout(0.0f, 270.0f);
     band.Set(0.0f, top.y, ScreenWidth - 1.0f, bottom.y);
     MenuController.menuSprites.Draw(BANNER_SPRITE, band, OVERLAY_BAND_LAYER,
                                     COLOUR_ARGB((uint32_t(pulse * 255.0f) << 24) | 0xFF0000u));
-    DrawWinnerLine(White());
+    DrawWinnerLine(OpaqueWhite());
 }

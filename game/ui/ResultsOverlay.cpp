@@ -4,6 +4,7 @@
 #include "game/hud/Hud.h"
 #include "game/player/Player.h"
 #include "game/ui/MenuController.h"
+#include "game/ui/MenuLayout.h"
 #include "game/ui/UserInterface.h"
 #include "render/Texture.h"
 #include "render/sprites/Language.h"
@@ -20,38 +21,11 @@ constexpr float PROMPT_SLIDE = 64.0f;
 // The ball is gone half a second into the results.
 constexpr float BALL_FADE_SECONDS = 0.5f;
 
-// The size class each menu font is measured and printed in.
-int SizeClass(int font)
-{
-    switch (font) {
-    case FONT_30:
-    case FONT_30B:
-        return 1;
-    case FONT_60:
-        return 2;
-    default:
-        return 0;
-    }
-}
-
 } // namespace
-
-VECTOR2 OverlayPoint(float x, float y)
-{
-    return VECTOR2(x * ScreenWidth / OVERLAY_WIDTH, y * ScreenHeight / OVERLAY_HEIGHT);
-}
-
-VECTOR2 OverlayScale() { return VECTOR2(ScreenWidth / OVERLAY_WIDTH, ScreenHeight / OVERLAY_HEIGHT); }
 
 void PrintOverlayText(int font, float x, float y, const char* text, int flags, COLOUR_ARGB colour, float size)
 {
-    GAME_FONT& f = MenuController.fonts[font];
-    if (f.spriteCount == 0) return;
-    CurrentFontSize = SizeClass(font);
-    VECTOR2 scale = OverlayScale();
-    scale.x *= size;
-    scale.y *= size;
-    f.PrintString(OverlayPoint(x, y), text, OVERLAY_TEXT_LAYER, flags, colour, scale, 0.0f, FONT_NO_CLIP, FONT_NO_CLIP);
+    PrintText(font, x, y, text, OVERLAY_TEXT_LAYER, flags, colour, size);
 }
 
 void PrintOverlayTextId(int font, float x, float y, int id, int flags, COLOUR_ARGB colour, float size)
@@ -109,29 +83,29 @@ void DrawScreenShade(COLOUR_ARGB colour)
 
 void DrawOverlayBand(int sprite, float y, float a)
 {
-    VECTOR2 scale = OverlayScale();
+    VECTOR2 scale = LayoutScale();
     scale.x *= BAND_WIDEN;
-    Game.sprites[GAME_SPRITES_OVERLAYS].DrawRotated(sprite, OverlayPoint(BAND_X, y), OVERLAY_BAND_LAYER,
+    Game.sprites[GAME_SPRITES_OVERLAYS].DrawRotated(sprite, Layout(BAND_X, y), OVERLAY_BAND_LAYER,
                                                     WithAlpha(0xFFFFFFFFu, a), scale, 0.0f);
 }
 
 void DrawOverlaySprite(int sprite, float x, float y, COLOUR_ARGB colour)
 {
-    Game.sprites[GAME_SPRITES_OVERLAYS].DrawRotated(sprite, OverlayPoint(x, y), OVERLAY_SPRITE_LAYER, colour,
-                                                    OverlayScale(), 0.0f);
+    Game.sprites[GAME_SPRITES_OVERLAYS].DrawRotated(sprite, Layout(x, y), OVERLAY_SPRITE_LAYER, colour,
+                                                    LayoutScale(), 0.0f);
 }
 
 void DrawPrompt(int textId, float a)
 {
-    PrintOverlayTextId(FONT_15, PROMPT_X, PROMPT_Y + (1.0f - a) * PROMPT_SLIDE, textId, FONT_ALIGN_RIGHT, White());
+    PrintOverlayTextId(FONT_15, PROMPT_X, PROMPT_Y + (1.0f - a) * PROMPT_SLIDE, textId, FONT_ALIGN_RIGHT, OpaqueWhite());
 }
 
 void DrawOverlayTime(float seconds, float x, float y, COLOUR_ARGB colour)
 {
     GAME_FONT& font = MenuController.fonts[FONT_60];
     if (font.spriteCount == 0) return;
-    CurrentFontSize = SizeClass(FONT_60);
-    HUD::DrawTime(seconds, OverlayPoint(x, y), colour, &font, false);
+    CurrentFontSize = FontSizeClass(FONT_60);
+    HUD::DrawTime(seconds, Layout(x, y), colour, &font, false);
 }
 
 COLOUR_ARGB WithAlpha(uint32_t argb, float a)

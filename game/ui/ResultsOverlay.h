@@ -5,6 +5,7 @@
 // bands of the overlay sprite bank, the prompt at the bottom right).
 #include "core/Colour.h"
 #include "core/Vector.h"
+#include "game/ui/MenuLayout.h"
 
 #include <cstdint>
 
@@ -64,15 +65,8 @@ protected:
 // results state (5).
 void FadeOutFinishedBall(PLAYER* player);
 
-// The overlays' layout space, 640 × 480, scaled to the screen.
-constexpr float OVERLAY_WIDTH = 640.0f;
-constexpr float OVERLAY_HEIGHT = 480.0f;
-VECTOR2 OverlayPoint(float x, float y);
-VECTOR2 OverlayScale();
-inline COLOUR_ARGB White() { return COLOUR_ARGB(0xFFFFFFFFu); }
-
-// A menu font's text at a layout point, size times the layout's scale;
-// nothing while the font is not loaded.
+// A menu font's text at a layout point (the menus' 640 × 480 space), on the
+// overlays' text layer.
 void PrintOverlayText(int font, float x, float y, const char* text, int flags, COLOUR_ARGB colour, float size = 1.0f);
 void PrintOverlayTextId(int font, float x, float y, int id, int flags, COLOUR_ARGB colour, float size = 1.0f);
 
