@@ -128,4 +128,21 @@ inline void Switch(const SWITCH& s, bool on)
     else on ? glEnable(s.cap) : glDisable(s.cap);
 }
 
+// What a bare loop over vertices with a position, a BGRA colour and texture
+// coordinates (x, colour, u) draws with: filled polygons blended by source
+// alpha, depths passing when less or equal, the arrays at the vertices and
+// the texture matrix cleared (left the current matrix).
+template <typename VERTEX>
+void BareVertexArrays(const VERTEX* v)
+{
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthFunc(GL_LEQUAL);
+    glVertexPointer(3, GL_FLOAT, sizeof *v, &v->x);
+    glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof *v, &v->colour);
+    glTexCoordPointer(2, GL_FLOAT, sizeof *v, &v->u);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+}
+
 } // namespace bench_gl

@@ -217,16 +217,8 @@ void BM_BareOpenGLInstances(benchmark::State& state)
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthFunc(GL_LEQUAL);
     glViewport(0, 0, Width, Height);
-    const TILE_VERTEX* v = scene.vertices.data();
-    glVertexPointer(3, GL_FLOAT, sizeof *v, &v->x);
-    glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof *v, &v->colour);
-    glTexCoordPointer(2, GL_FLOAT, sizeof *v, &v->u);
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
+    bench_gl::BareVertexArrays(scene.vertices.data());
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(glProjection.m);
     glMatrixMode(GL_MODELVIEW);

@@ -189,15 +189,7 @@ void BM_BareOpenGLTexturedTriangles(benchmark::State& state)
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     for (const SWITCH& s : BareSwitches) Switch(s, s.on);
     glShadeModel(GL_SMOOTH);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthFunc(GL_LEQUAL);
-    const PRIM_VERTEX_TEX* v = scene.vertices.data();
-    glVertexPointer(3, GL_FLOAT, sizeof *v, &v->x);
-    glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof *v, &v->colour);
-    glTexCoordPointer(2, GL_FLOAT, sizeof *v, &v->u);
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
+    bench_gl::BareVertexArrays(scene.vertices.data());
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     // Pixel centres as the engine places them (just under half a pixel on).

@@ -3,7 +3,7 @@
 #include "core/Maths.h"
 #include "frontend/OtherScreens.h"
 #include "game/Game.h"
-#include "frontend/MenuLayout.h"
+#include "game/ui/MenuLayout.h"
 #include "game/input/GameInput.h"
 #include "game/save/SaveData.h"
 #include "game/ui/GameFont.h"
@@ -14,11 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-
-const uint8_t LevelDifficulty[DIFFICULTY_THEMES][DIFFICULTY_LEVELS] = {
-    {1, 2, 1, 3, 2, 3}, {3, 4, 4, 3, 4, 3}, {2, 2, 3, 4, 4, 5}, {2, 4, 4, 3, 4, 3},
-    {3, 5, 4, 3, 4, 2}, {3, 5, 4, 3, 4, 5}, {5, 6, 5, 5, 6, 6}, {5, 4, 5, 5, 5, 6},
-};
 
 namespace {
 
@@ -65,12 +60,6 @@ ARCADE_CURSOR ProfileCursor()
 }
 
 } // namespace
-
-int DifficultyOf(int theme, int level)
-{
-    if (theme < 0 || theme >= DIFFICULTY_THEMES || level < 0 || level >= DIFFICULTY_LEVELS) return 0;
-    return LevelDifficulty[theme][level];
-}
 
 ARCADE_CURSOR OnLadder(int32_t row, int32_t column)
 {

@@ -7,14 +7,6 @@
 
 #include <cstdint>
 
-constexpr int DIFFICULTY_THEMES = 8;
-constexpr int DIFFICULTY_LEVELS = 6;
-constexpr int DIFFICULTY_PIPS = 6;
-// Filled pips (1..6) of each theme's levels.
-extern const uint8_t LevelDifficulty[DIFFICULTY_THEMES][DIFFICULTY_LEVELS];
-// The level's pips; 0 outside the table.
-int DifficultyOf(int theme, int level);
-
 struct ARCADE_CURSOR {
     int32_t row = 0;
     int32_t column = 0;

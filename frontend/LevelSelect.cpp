@@ -4,7 +4,7 @@
 #include "frontend/ArcadeMenu.h"
 #include "frontend/OtherScreens.h"
 #include "game/Game.h"
-#include "frontend/MenuLayout.h"
+#include "game/ui/MenuLayout.h"
 #include "game/input/GameInput.h"
 #include "game/save/SaveData.h"
 #include "game/ui/GameFont.h"

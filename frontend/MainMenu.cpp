@@ -5,7 +5,7 @@
 #include "frontend/OtherScreens.h"
 #include "game/Game.h"
 #include "frontend/LevelSelect.h"
-#include "frontend/MenuLayout.h"
+#include "game/ui/MenuLayout.h"
 #include "game/GameMain.h"
 #include "game/input/GameInput.h"
 #include "game/save/SaveData.h"

@@ -3,7 +3,7 @@
 #include "frontend/OtherScreens.h"
 #include "game/Game.h"
 #include "frontend/MainMenu.h"
-#include "frontend/MenuLayout.h"
+#include "game/ui/MenuLayout.h"
 #include "game/input/GameInput.h"
 #include "game/ui/GameFont.h"
 #include "game/ui/MenuController.h"

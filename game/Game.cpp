@@ -101,6 +101,7 @@ void GAME::CreatePlayers(int n)
         if (slot < GAME_PLAYERS) {
             player->ballBank = &ballBanks[slot];
             player->ringBank = &ringBanks[slot];
+            player->hud = &huds[slot];
         }
     }
 }
@@ -172,7 +173,7 @@ void GAME::LoadLevel()
             if (i > 0 && !hotSeat) continue;
             PLAYER* player = players[i];
             player->number = i;
-            if (i < GAME_PLAYERS) huds[i].Init(screen);
+            if (i < GAME_PLAYERS) huds[i].Init(screen, player);
             player->InitLevel(&GamePlayerHost());
             player->SetDefaultBindings(CurrentKeyboard, type);
         }
@@ -195,7 +196,7 @@ void GAME::LoadLevel()
             view->SetWindow(rects.window);
             view->SetScreenRect(rects.window);
             view->SetViewport(rects.viewport);
-            huds[i].Init(rects.hud);
+            huds[i].Init(rects.hud, player);
         }
         AddGameView(views, false); // draws over the players' views
     }

@@ -5,10 +5,13 @@
 // the step from "play requested" to play.
 #include "audio/Listener.h"
 #include "game/Game.h"
+#include "game/hud/Hud.h"
 #include "game/player/Player.h"
 #include "game/settings/GameConfig.h"
 #include "game/settings/LevelConfig.h"
 #include "game/ui/MenuController.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -65,6 +68,14 @@ void DrawBalls(GAME& game)
     }
 }
 
+// The states whose frames show no read-out: results, the time-attack
+// results, the save flow and the bowling results.
+bool ShowsHud(int state)
+{
+    return state != GAME_STATE_RESULTS && state != GAME_STATE_TIME_ATTACK_RESULTS &&
+           state != GAME_STATE_TIME_ATTACK_ALL && state != GAME_STATE_SAVE && state != GAME_STATE_BOWLING_RESULTS;
+}
+
 void DrawSingleView(GAME& game, const LEVEL_RECORD* record)
 {
     VIEW& view = *game.views[0];
@@ -82,11 +93,13 @@ void DrawSingleView(GAME& game, const LEVEL_RECORD* record)
     DrawBalls(game);
     game.ghost.Draw();
     if (game.state == GAME_STATE_PLAY_REQUESTED) game.SetState(GAME_STATE_PLAY); // no HUD this frame
-    game.matchResults.Draw();
+    else if (ShowsHud(game.state) && player->hud) player->hud->Draw();
+    game.matchResults.Draw(0);
     game.levelResults.Draw();
     game.recordResults.Draw();
-    game.pauseMenu.Draw();
+    game.pauseMenu.Draw(0);
     view.Render(true);
+    if (player->hud) player->hud->SetupView();
 }
 
 void DrawSplitScreen(GAME& game, const LEVEL_RECORD* record)
@@ -101,13 +114,19 @@ void DrawSplitScreen(GAME& game, const LEVEL_RECORD* record)
             game.particles.Draw();
             game.weapons.Draw();
             DrawBalls(game);
+            PLAYER* player = game.players[i];
+            if (ShowsHud(game.state) && game.state != GAME_STATE_PLAY_AGAIN) {
+                if (!player->active) std::printf("player not enabled\n");
+                else if (player->hud) player->hud->Draw();
+            }
             view.Render(true);
+            if (player->active && player->hud) player->hud->SetupView();
         } else if (i == game.views.count - 1) {
             view.SetCamera(&game.players[0]->camera);
             SetListener(game.players[0]->camera);
             view.Begin();
-            game.matchResults.Draw();
-            game.pauseMenu.Draw();
+            game.matchResults.Draw(i);
+            game.pauseMenu.Draw(i);
             view.Render(true);
         }
     }

@@ -69,7 +69,7 @@ public:
         (void)player;
         return SaveData.MarkLevelComplete(Game.type, Game.theme, Game.level, Game.arcadeRow, Game.arcadeColumn);
     }
-    void OpenRetry() override {}
+    void OpenRetry() override { Game.pauseMenu.OpenRetry(); }
 };
 
 } // namespace

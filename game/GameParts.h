@@ -1,6 +1,6 @@
 #pragma once
 // Members of the game object whose behaviour belongs to other parts of the
-// game: the ghost run, the particle effects, the weapons, the in-game
+// game: the ghost run, the particle effects, the weapons, the results
 // overlays and the save flow. Each offers the operations the game object
 // calls; until its own code is built it does the least those allow
 // (nothing drawn, nothing scored). The ghost already loads the recorded run
@@ -88,39 +88,6 @@ public:
     }
     int32_t impacts = 0;
 };
-
-// The in-game overlays share one shape: a progress, shown and closing.
-class GAME_OVERLAY {
-public:
-    void Open(int mode)
-    {
-        (void)mode;
-        shown = true;
-        closing = false;
-    }
-    void Close() { closing = shown; }
-    void Reset()
-    {
-        progress = 0.0f;
-        shown = false;
-        closing = false;
-    }
-    void Free() { Reset(); }
-    void Update(float dt) { (void)dt; }
-    void Draw() {}
-
-    float progress = 0.0f;
-    bool shown = false;
-    bool closing = false;
-};
-
-class PAUSE_MENU : public GAME_OVERLAY {};
-class MATCH_RESULTS : public GAME_OVERLAY {
-public:
-    int32_t winner = -1;
-};
-class LEVEL_RESULTS : public GAME_OVERLAY {};
-class RECORD_RESULTS : public GAME_OVERLAY {};
 
 // The save flow run at the end of a level.
 class MENU_SAVE_FLOW {

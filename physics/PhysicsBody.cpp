@@ -44,26 +44,6 @@ VECTOR Rotate(const dReal* R, const VECTOR& v)
     return ode::ToVector(out);
 }
 
-// Shapes that stand along y: ODE's capsules and cylinders lie along z.
-void StandAlongY(dGeomID shape)
-{
-    dMatrix3 R;
-    dRFromEulerAngles(R, std::numbers::pi / 2, 0, 0);
-    dGeomSetRotation(shape, R);
-}
-
-VECTOR Zero() { return VECTOR(0, 0, 0); }
-
-// Radius and length of a capsule or a cylinder.
-struct STANDING {
-    dReal radius = 0, length = 0;
-    explicit STANDING(dGeomID shape)
-    {
-        if (dGeomGetClass(shape) == dCapsuleClass) dGeomCapsuleGetParams(shape, &radius, &length);
-        else dGeomCylinderGetParams(shape, &radius, &length);
-    }
-};
-
 } // namespace
 
 PHYSICS_BODY::PHYSICS_BODY(PHYSICS_OBJECT* owner_) : owner(owner_)
@@ -199,41 +179,36 @@ void WakeOn(dBodyID body, const VECTOR& v)
     if (v.Length() > WakeLength) dBodyEnable(body);
 }
 
+// v through one of ODE's body setters or adders; a push that matters wakes
+// the body. A static body takes nothing.
+void Push(dBodyID body, void (*apply)(dBodyID, dReal, dReal, dReal), const VECTOR& v)
+{
+    if (!body) return;
+    apply(body, ode::Real(v.x), ode::Real(v.y), ode::Real(v.z));
+    WakeOn(body, v);
+}
+
+// One of ODE's body vectors; zero on a static body.
+VECTOR Read(dBodyID body, const dReal* (*get)(dBodyID))
+{
+    return body ? ode::ToVector(get(body)) : VECTOR(0, 0, 0);
+}
+
 } // namespace
 
-void PHYSICS_BODY::SetLinearVelocity(const VECTOR& v)
-{
-    if (!body) return;
-    dBodySetLinearVel(body, ode::Real(v.x), ode::Real(v.y), ode::Real(v.z));
-    WakeOn(body, v);
-}
+void PHYSICS_BODY::SetLinearVelocity(const VECTOR& v) { Push(body, dBodySetLinearVel, v); }
+void PHYSICS_BODY::SetAngularVelocity(const VECTOR& v) { Push(body, dBodySetAngularVel, v); }
+void PHYSICS_BODY::SetForce(const VECTOR& f) { Push(body, dBodySetForce, f); }
+void PHYSICS_BODY::SetTorque(const VECTOR& t) { Push(body, dBodySetTorque, t); }
+void PHYSICS_BODY::AddForce(const VECTOR& f) { Push(body, dBodyAddForce, f); }
+void PHYSICS_BODY::AddTorque(const VECTOR& t) { Push(body, dBodyAddTorque, t); }
 
-void PHYSICS_BODY::SetAngularVelocity(const VECTOR& v)
-{
-    if (!body) return;
-    dBodySetAngularVel(body, ode::Real(v.x), ode::Real(v.y), ode::Real(v.z));
-    WakeOn(body, v);
-}
+VECTOR PHYSICS_BODY::GetLinearVelocity() const { return Read(body, dBodyGetLinearVel); }
+VECTOR PHYSICS_BODY::GetAngularVelocity() const { return Read(body, dBodyGetAngularVel); }
+VECTOR PHYSICS_BODY::GetForce() const { return Read(body, dBodyGetForce); }
+VECTOR PHYSICS_BODY::GetTorque() const { return Read(body, dBodyGetTorque); }
 
-void PHYSICS_BODY::SetForce(const VECTOR& f)
-{
-    if (!body) return;
-    dBodySetForce(body, ode::Real(f.x), ode::Real(f.y), ode::Real(f.z));
-    WakeOn(body, f);
-}
-
-void PHYSICS_BODY::SetTorque(const VECTOR& t)
-{
-    if (!body) return;
-    dBodySetTorque(body, ode::Real(t.x), ode::Real(t.y), ode::Real(t.z));
-    WakeOn(body, t);
-}
-
-VECTOR PHYSICS_BODY::GetLinearVelocity() const { return body ? ode::ToVector(dBodyGetLinearVel(body)) : Zero(); }
-VECTOR PHYSICS_BODY::GetAngularVelocity() const { return body ? ode::ToVector(dBodyGetAngularVel(body)) : Zero(); }
-VECTOR PHYSICS_BODY::GetForce() const { return body ? ode::ToVector(dBodyGetForce(body)) : Zero(); }
-VECTOR PHYSICS_BODY::GetTorque() const { return body ? ode::ToVector(dBodyGetTorque(body)) : Zero(); }
-
+// The sum wakes the body when it is long enough, and so does the change.
 void PHYSICS_BODY::AddLinearVelocity(const VECTOR& d)
 {
     if (!body) return;
@@ -246,20 +221,6 @@ void PHYSICS_BODY::AddAngularVelocity(const VECTOR& d)
     if (!body) return;
     SetAngularVelocity(GetAngularVelocity() + d);
     WakeOn(body, d);
-}
-
-void PHYSICS_BODY::AddForce(const VECTOR& f)
-{
-    if (!body) return;
-    dBodyAddForce(body, ode::Real(f.x), ode::Real(f.y), ode::Real(f.z));
-    WakeOn(body, f);
-}
-
-void PHYSICS_BODY::AddTorque(const VECTOR& t)
-{
-    if (!body) return;
-    dBodyAddTorque(body, ode::Real(t.x), ode::Real(t.y), ode::Real(t.z));
-    WakeOn(body, t);
 }
 
 void PHYSICS_BODY::ApplyLinearAcceleration(const VECTOR& a)
@@ -338,56 +299,69 @@ void PHYSICS_BODY_BOX::SetMass(float total)
 
 float PHYSICS_BODY_BOX::GetCollisionGeomHeight() { return Lengths().y; }
 
-// Capsule.
+// Capsule and cylinder.
+
+void PHYSICS_BODY_STANDING::AttachStanding(PHYSICS_WORLD& world, dGeomID lyingShape)
+{
+    // ODE's capsules and cylinders lie along z.
+    dMatrix3 R;
+    dRFromEulerAngles(R, std::numbers::pi / 2, 0, 0);
+    dGeomSetRotation(lyingShape, R);
+    Attach(world, lyingShape);
+}
+
+namespace {
+
+struct STANDING_PARAMS {
+    dReal radius = 0, length = 0;
+};
+
+STANDING_PARAMS StandingParams(dGeomID shape)
+{
+    STANDING_PARAMS p;
+    if (dGeomGetClass(shape) == dCapsuleClass) dGeomCapsuleGetParams(shape, &p.radius, &p.length);
+    else dGeomCylinderGetParams(shape, &p.radius, &p.length);
+    return p;
+}
+
+} // namespace
+
+float PHYSICS_BODY_STANDING::Radius() const { return ode::Float(StandingParams(shape).radius); }
+float PHYSICS_BODY_STANDING::Length() const { return ode::Float(StandingParams(shape).length); }
+// A cylinder is measured like a capsule: its whole length and its diameter.
+float PHYSICS_BODY_STANDING::GetCollisionGeomHeight() { return 2 * Radius() + Length(); }
 
 PHYSICS_BODY_CAPSULE::PHYSICS_BODY_CAPSULE(PHYSICS_WORLD& world, PHYSICS_OBJECT* owner_, float x, float y,
                                            float z)
-    : PHYSICS_BODY(owner_)
+    : PHYSICS_BODY_STANDING(owner_)
 {
     float radius = std::max(z / 2, x / 2);
     float length = y - 2 * radius;
     if (length <= 0) FatalError("PHYSICS_BODY_CAPSULE::PHYSICS_BODY_CAPSULE, Invalid capsule size");
-    dGeomID capsule = dCreateCapsule(nullptr, ode::Real(radius), ode::Real(length));
-    StandAlongY(capsule);
-    Attach(world, capsule);
+    AttachStanding(world, dCreateCapsule(nullptr, ode::Real(radius), ode::Real(length)));
 }
-
-float PHYSICS_BODY_CAPSULE::Radius() const { return ode::Float(STANDING(shape).radius); }
-float PHYSICS_BODY_CAPSULE::Length() const { return ode::Float(STANDING(shape).length); }
 
 void PHYSICS_BODY_CAPSULE::SetMass(float total)
 {
     NeedBody("PHYSICS_BODY_CAPSULE::SetMass, no Body present");
-    STANDING standing(shape);
-    dMassSetCapsuleTotal(&mass, ode::Real(total), 2, standing.radius, standing.length);
+    STANDING_PARAMS p = StandingParams(shape);
+    dMassSetCapsuleTotal(&mass, ode::Real(total), 2, p.radius, p.length);
     dBodySetMass(body, &mass);
 }
 
-float PHYSICS_BODY_CAPSULE::GetCollisionGeomHeight() { return 2 * Radius() + Length(); }
-
-// Cylinder.
-
 PHYSICS_BODY_CYLINDER::PHYSICS_BODY_CYLINDER(PHYSICS_WORLD& world, PHYSICS_OBJECT* owner_, float x, float y,
                                              float z)
-    : PHYSICS_BODY(owner_)
+    : PHYSICS_BODY_STANDING(owner_)
 {
     if (y <= 0) FatalError("PHYSICS_BODY_CYLINDER::PHYSICS_BODY_CYLINDER, Invalid capsule size");
     float radius = std::max(z / 2, x / 2);
-    dGeomID cylinder = dCreateCylinder(nullptr, ode::Real(radius), ode::Real(y));
-    StandAlongY(cylinder);
-    Attach(world, cylinder);
+    AttachStanding(world, dCreateCylinder(nullptr, ode::Real(radius), ode::Real(y)));
 }
-
-float PHYSICS_BODY_CYLINDER::Radius() const { return ode::Float(STANDING(shape).radius); }
-float PHYSICS_BODY_CYLINDER::Length() const { return ode::Float(STANDING(shape).length); }
 
 void PHYSICS_BODY_CYLINDER::SetMass(float total)
 {
     NeedBody("PHYSICS_BODY_CYLINDER::SetMass, no Body present");
-    STANDING standing(shape);
-    dMassSetCylinderTotal(&mass, ode::Real(total), 2, standing.radius, standing.length);
+    STANDING_PARAMS p = StandingParams(shape);
+    dMassSetCylinderTotal(&mass, ode::Real(total), 2, p.radius, p.length);
     dBodySetMass(body, &mass);
 }
-
-// Its whole length and its diameter, as the game measures a standing cylinder.
-float PHYSICS_BODY_CYLINDER::GetCollisionGeomHeight() { return 2 * Radius() + Length(); }

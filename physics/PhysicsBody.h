@@ -108,24 +108,32 @@ public:
     VECTOR Lengths() const;
 };
 
-// Stands along y: radius max(x, z) / 2, and y is the whole height.
-class PHYSICS_BODY_CAPSULE : public PHYSICS_BODY {
+// A capsule or a cylinder, standing along y with radius max(x, z) / 2; its
+// height is the diameter plus the length.
+class PHYSICS_BODY_STANDING : public PHYSICS_BODY {
 public:
-    PHYSICS_BODY_CAPSULE(PHYSICS_WORLD& world, PHYSICS_OBJECT* owner, float x, float y, float z);
-    void SetMass(float total) override;
-    float GetCollisionGeomHeight() override;
-    float Radius() const;
-    float Length() const; // of the straight part
-};
-
-// Stands along y: radius max(x, z) / 2, length y.
-class PHYSICS_BODY_CYLINDER : public PHYSICS_BODY {
-public:
-    PHYSICS_BODY_CYLINDER(PHYSICS_WORLD& world, PHYSICS_OBJECT* owner, float x, float y, float z);
-    void SetMass(float total) override;
     float GetCollisionGeomHeight() override;
     float Radius() const;
     float Length() const;
+
+protected:
+    using PHYSICS_BODY::PHYSICS_BODY;
+    // The shape stood up along y, then attached.
+    void AttachStanding(PHYSICS_WORLD& world, dGeomID lyingShape);
+};
+
+// y is the whole height; Length is that of the straight part.
+class PHYSICS_BODY_CAPSULE : public PHYSICS_BODY_STANDING {
+public:
+    PHYSICS_BODY_CAPSULE(PHYSICS_WORLD& world, PHYSICS_OBJECT* owner, float x, float y, float z);
+    void SetMass(float total) override;
+};
+
+// y is the length.
+class PHYSICS_BODY_CYLINDER : public PHYSICS_BODY_STANDING {
+public:
+    PHYSICS_BODY_CYLINDER(PHYSICS_WORLD& world, PHYSICS_OBJECT* owner, float x, float y, float z);
+    void SetMass(float total) override;
 };
 
 // Built on a spatial tree's vertex and polygon arrays, which it shares: the

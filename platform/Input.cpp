@@ -76,11 +76,29 @@ DIDEVICEINSTANCEA MakeInstance(const GUID& guid, uint8_t type, const char* insta
     return instance;
 }
 
+// The device's button slot of an SDL mouse button, -1 for those it has none for.
+int MouseButtonIndex(Uint8 button)
+{
+    switch (button) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    case SDL_BUTTON_X1: return 3;
+    default: return -1;
+    }
+}
+
 int WatchEvents(void*, SDL_Event* event)
 {
     if (event->type == SDL_MOUSEWHEEL) {
         int32_t notches = event->wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event->wheel.y : event->wheel.y;
         WheelMotion.fetch_add(notches * 120);
+    } else if (event->type == SDL_KEYDOWN && !event->key.repeat) {
+        int sc = int(event->key.keysym.scancode);
+        if (sc >= 0 && sc < LATCHED_KEYS) KeyPressedSinceRead[sc].store(true);
+    } else if (event->type == SDL_MOUSEBUTTONDOWN) {
+        int index = MouseButtonIndex(event->button.button);
+        if (index >= 0) ButtonsPressedSinceRead.fetch_or(1u << index);
     } else if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         WindowFocused.store(false);
         FocusLossCount.fetch_add(1);

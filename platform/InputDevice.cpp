@@ -20,6 +20,8 @@ namespace input_detail {
 std::atomic<int32_t> WheelMotion{0};
 std::atomic<uint32_t> FocusLossCount{0};
 std::atomic<bool> WindowFocused{true};
+std::atomic<bool> KeyPressedSinceRead[LATCHED_KEYS];
+std::atomic<uint32_t> ButtonsPressedSinceRead{0};
 
 KIND KindOfType(uint8_t typeByte)
 {

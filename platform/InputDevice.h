@@ -19,6 +19,13 @@ extern std::atomic<uint32_t> FocusLossCount;   // window focus lost events
 // focused until SDL says otherwise (a display without a window manager may
 // never say it has).
 extern std::atomic<bool> WindowFocused;
+// Keys (by SDL scancode) and mouse buttons (bit i: button i) pressed since
+// the last read of their device. A press and release that fall between two
+// reads still count as down for one read: at a low frame rate a quick tap
+// would otherwise never be seen.
+constexpr int LATCHED_KEYS = 512;
+extern std::atomic<bool> KeyPressedSinceRead[LATCHED_KEYS];
+extern std::atomic<uint32_t> ButtonsPressedSinceRead;
 
 class INPUT_DEVICE : public IDirectInputDevice8A {
 public:

@@ -1,5 +1,6 @@
 // The SDL back ends: SDL's one logical keyboard and mouse, and its joysticks.
-// State comes from SDL's own tables as of the last event pump; nothing here
+// State comes from SDL's own tables as of the last event pump, plus the keys
+// and buttons the event watch saw go down since the last read; nothing here
 // takes events off the queue.
 #include "platform/InputDevice.h"
 
@@ -30,6 +31,11 @@ public:
     }
 
 protected:
+    // Taps from before the acquisition are stale.
+    void OnAcquired() override
+    {
+        for (std::atomic<bool>& key : KeyPressedSinceRead) key.store(false);
+    }
     void ReadState(void* data) override
     {
         int count = 0;
@@ -37,7 +43,9 @@ protected:
         uint8_t* keys = static_cast<uint8_t*>(data);
         for (int code = 1; code < 256; ++code) {
             int sc = scancodeOf[code];
-            if (sc != SDL_SCANCODE_UNKNOWN && sc < count && state[sc]) keys[code] = 0x80;
+            if (sc == SDL_SCANCODE_UNKNOWN) continue;
+            bool tapped = sc < LATCHED_KEYS && KeyPressedSinceRead[sc].exchange(false);
+            if ((sc < count && state[sc]) || tapped) keys[code] = 0x80;
         }
     }
 
@@ -56,6 +64,7 @@ protected:
         // Motion and wheel turns from before the acquisition are stale.
         SDL_GetRelativeMouseState(nullptr, nullptr);
         WheelMotion.store(0);
+        ButtonsPressedSinceRead.store(0);
         if (exclusive()) SDL_SetRelativeMouseMode(SDL_TRUE);
     }
     void OnUnacquired() override
@@ -72,7 +81,9 @@ protected:
         state->lY = y;
         state->lZ = WheelMotion.exchange(0);
         const Uint32 masks[4] = {SDL_BUTTON_LMASK, SDL_BUTTON_RMASK, SDL_BUTTON_MMASK, SDL_BUTTON_X1MASK};
-        for (int i = 0; i < 4; ++i) state->rgbButtons[i] = (buttons & masks[i]) ? 0x80 : 0;
+        uint32_t tapped = ButtonsPressedSinceRead.exchange(0);
+        for (int i = 0; i < 4; ++i)
+            state->rgbButtons[i] = ((buttons & masks[i]) || (tapped >> i & 1)) ? 0x80 : 0;
     }
 };
 

@@ -17,12 +17,15 @@ namespace platform {
 
 namespace {
 
-// Function-local statics: usable from the first allocation of static
-// initialisation to process exit.
+// Made on first use and never destroyed: usable from the first allocation
+// of static initialisation to the very end of the process, by the exit-time
+// destructors of global objects and by background threads still waiting
+// then. A destroyed condition variable with a thread still waiting on it
+// would block the process's exit for good.
 std::recursive_timed_mutex& ProcessLock()
 {
-    static std::recursive_timed_mutex lock;
-    return lock;
+    static auto* lock = new std::recursive_timed_mutex;
+    return *lock;
 }
 
 struct COUNTING_SEMAPHORE {
@@ -33,8 +36,8 @@ struct COUNTING_SEMAPHORE {
 
 COUNTING_SEMAPHORE& ProcessSemaphore()
 {
-    static COUNTING_SEMAPHORE semaphore;
-    return semaphore;
+    static auto* semaphore = new COUNTING_SEMAPHORE;
+    return *semaphore;
 }
 
 std::atomic<int64_t (*)()> TestClock{nullptr};

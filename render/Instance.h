@@ -183,6 +183,11 @@ private:
     void BuildNodes(int entity, int depth);
     // The index after the subtree of node; never past the node count.
     int SubtreeEnd(int node) const;
+    // The node a walk over the hierarchy stands on, for the entity at index;
+    // null when there is nothing to visit there, with counter moved past it:
+    // one step without usable or an entity, the whole subtree of a hidden
+    // node (which is not visible either).
+    PRS* EnterNode(int index, int& counter, bool usable);
     int SetSubtreeFlags(int node, uint32_t set, uint32_t clear);
     void ChooseDetailAndFade(float distanceSquared);
     PRS* Placeable(int node);

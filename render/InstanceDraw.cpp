@@ -69,21 +69,29 @@ void INSTANCE::UpdateMatrices()
     UpdateNodeMatrix(lods[0]->entity, counter, identity, force);
 }
 
-void INSTANCE::UpdateNodeMatrix(int index, int& counter, const MATRIX& parent, bool force)
+PRS* INSTANCE::EnterNode(int index, int& counter, bool usable)
 {
     int k = counter;
     if (k == 0) fade = 0.0f;
-    ENTITY* entity = EntityAt(index);
-    if (k < 0 || k >= nodes.count || !entity) {
+    if (!usable || k < 0 || k >= nodes.count || !EntityAt(index)) {
         ++counter;
-        return;
+        return nullptr;
     }
     PRS* node = nodes[k];
     if (node->flags & PRS_HIDDEN) {
         node->flags &= ~PRS_VISIBLE;
         counter = SubtreeEnd(k);
-        return;
+        return nullptr;
     }
+    return node;
+}
+
+void INSTANCE::UpdateNodeMatrix(int index, int& counter, const MATRIX& parent, bool force)
+{
+    int k = counter;
+    PRS* node = EnterNode(index, counter, true);
+    if (!node) return;
+    ENTITY* entity = EntityAt(index);
 
     CAMERA* camera = ViewCamera();
     bool followsCamera = k == 0 && (flags & INSTANCE_FOLLOWS_CAMERA) && camera;
@@ -154,18 +162,9 @@ void INSTANCE::UpdateNodeMatrix(int index, int& counter, const MATRIX& parent, b
 void INSTANCE::AddToView(int index, int& counter)
 {
     int k = counter;
-    if (k == 0) fade = 0.0f;
+    PRS* node = EnterNode(index, counter, CurrentView != nullptr);
+    if (!node) return;
     ENTITY* entity = EntityAt(index);
-    if (!CurrentView || k < 0 || k >= nodes.count || !entity) {
-        ++counter;
-        return;
-    }
-    PRS* node = nodes[k];
-    if (node->flags & PRS_HIDDEN) {
-        node->flags &= ~PRS_VISIBLE;
-        counter = SubtreeEnd(k);
-        return;
-    }
     float d2 = 0.0f;
     if (k == 0) {
         VECTOR centre;
@@ -225,13 +224,7 @@ void INSTANCE::Render()
 
     if (VIDEO_CARD* card = GetCurrentViewCard()) {
         if (flags & INSTANCE_NORMALISE_NORMALS) card->SetRenderState(D3DRS_NORMALIZENORMALS, 1);
-        switch (RenderMode) {
-        case 0: card->SetRenderState(D3DRS_FILLMODE, D3DFILL_POINT); break;
-        case 1: card->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME); break;
-        case 2:
-        case 3: card->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID); break;
-        default: break;
-        }
+        SetRenderModeFillMode(card);
     }
 
     int level = ShadowPass ? lods.count - 1 : currentLOD;

@@ -517,6 +517,17 @@ void MATERIAL::ApplyStages(VIDEO_CARD* card, VIEW* view)
     }
 }
 
+void SetRenderModeFillMode(VIDEO_CARD* card)
+{
+    switch (RenderMode) {
+    case 0: card->SetRenderState(D3DRS_FILLMODE, D3DFILL_POINT); break;
+    case 1: card->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME); break;
+    case 2:
+    case 3: card->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID); break;
+    default: break;
+    }
+}
+
 void FreeMaterials()
 {
     for (int i = 0; i < MaterialArray.count; ++i) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+class VIDEO_CARD;
 
 // Material flags.
 constexpr uint32_t MATERIAL_TWO_SIDED = 0x1;
@@ -153,3 +154,7 @@ extern bool DrawFog;
 // Set while a projected shadow draws its caster: objects draw with the
 // shadow material and every node counts as visible.
 extern bool ShadowPass;
+
+// The fill mode RenderMode asks for on card: points, wireframe, or solid
+// (for both solid and textured); any other mode leaves the fill mode as it is.
+void SetRenderModeFillMode(VIDEO_CARD* card);

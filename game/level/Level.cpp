@@ -74,17 +74,8 @@ void LEVEL::ResetPickups()
 void LEVEL::Free()
 {
     lensFlare.Release();
-    ballGame.Free();
-    pickups.Free();
-    teleports.Free();
-    fans.Free();
-    gates.Free();
-    props.Free();
-    animations.Clear();
-    bowling.Free();
+    ClearObjectLists();
     scene.Clear();
-    AmbientParticles.Clear();
-    Bolts.Clear();
     PhysicsShutdown();
     physicsSetUp = false;
     goalCount = 0;

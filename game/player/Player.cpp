@@ -3,6 +3,7 @@
 
 #include "core/Memory.h"
 #include "core/Memory.h"
+#include "game/hud/Hud.h"
 #include "game/input/GameInput.h"
 #include "game/player/PlayerHost.h"
 #include "physics/PhysicsBody.h"
@@ -41,7 +42,12 @@ PLAYER::PLAYER()
     textureStages = true;
 }
 
-PLAYER::~PLAYER() { Release(); }
+PLAYER::~PLAYER()
+{
+    Release();
+    // The HUD belongs to the game and outlives its player.
+    if (hud && hud->owner == this) hud->owner = nullptr;
+}
 
 PLAYER_HOST* PLAYER::Host() const { return host ? host : &GamePlayerHost(); }
 
@@ -69,6 +75,7 @@ void PLAYER::Release()
 {
     ball.Clear();
     ring.Clear();
+    if (hud) hud->Unload();
     PLAYER_HOST* game = Host();
     if (game) {
         if (rollingChannel >= 0) game->StopChannel(rollingChannel);
@@ -128,6 +135,7 @@ void PLAYER::PlaceAtStart()
     matchPoints = 0;
     score = 0;
     wasHit = false;
+    if (hud) hud->Clear();
 }
 
 void PLAYER::LocateFloor(VECTOR& position, const char* failure) const
@@ -196,7 +204,7 @@ void PLAYER::ResetCheckPoint()
     PLAYER_HOST* game = Host();
     ResetPlacement();
     LocateFloor(checkPointPosition, "PLAYER::ResetCheckPoint, Unable to locate floor");
-    ResetFlight();
+    ResetFlight(checkPointPosition);
     physics = PhysicsWorld.AddInstance(&ball);
     if (!game->Multiplayer()) physics->collisionMask = 1;
     physics->SetMass(XOrbMass(), 0);
@@ -234,12 +242,13 @@ void PLAYER::ResetCheckPoint()
     pushCount = 0;
 }
 
-// The stunt accumulators and the ground bookkeeping of a fresh placement.
-void PLAYER::ResetFlight()
+// The stunt accumulators and the ground bookkeeping of a fresh placement at
+// position.
+void PLAYER::ResetFlight(const VECTOR& position)
 {
     jumpDistance = verticalTravel = airTime = 0;
     grounded = groundedLastFrame = fell = false;
-    lastPosition = checkPointPosition;
+    lastPosition = position;
     anchorCount = 0;
     lastSpeed = 0;
     friction = 1.0f;
@@ -251,13 +260,7 @@ void PLAYER::SetPosition(const VECTOR& position, const VECTOR& rotation)
     ResetPlacement();
     VECTOR placed = position;
     LocateFloor(placed, "PLAYER::SetPosition, Unable to locate floor");
-    jumpDistance = verticalTravel = airTime = 0;
-    grounded = groundedLastFrame = fell = false;
-    lastPosition = placed;
-    anchorCount = 0;
-    lastSpeed = 0;
-    friction = 1.0f;
-    airBrakeTime = 0;
+    ResetFlight(placed);
     if (physics) PlaceBody(placed, rotation);
     SetGravity(true);
     SetUpCamera(placed, rotation);

@@ -16,6 +16,7 @@
 
 class CONTROLLER;
 class GAME;
+class HUD;
 class PHYSICS_OBJECT;
 class PLAYER_HOST;
 class PROFILE;
@@ -99,6 +100,8 @@ public:
 
     VECTOR BallPosition() const;
     VECTOR LinearVelocity() const;
+    // How far out the level's intro sweep starts.
+    float IntroStartDistance() const;
 
     // The game the player plays in; null uses GamePlayerHost().
     PLAYER_HOST* host = nullptr;
@@ -110,6 +113,7 @@ public:
     bool active = false;
     ENTITY_BANK* ballBank = nullptr; // the game's, loaded by the game loader
     ENTITY_BANK* ringBank = nullptr; // holds "XorbRing"
+    HUD* hud = nullptr;              // the game's, one per player slot
     INSTANCE ball;
     INSTANCE ring;
     PHYSICS_OBJECT* physics = nullptr; // owned by PhysicsWorld
@@ -165,6 +169,9 @@ public:
     int killer = -1;
     int weapon = 0, pendingWeapon = 0;
     int matchPoints = 0;
+    // The series' sums of match points and scores (the match results add
+    // each match's).
+    int totalPoints = 0, totalScore = 0;
     int weaponChannel = -1, secondChannel = -1, rollingChannel = -1, airBrakeChannel = -1;
     int lastHitter = -1;
     float contactAge = 0, rollingVolume = 0, rollingPitch = 1.0f, impactCooldown = 0, creditTimer = 0;
@@ -188,7 +195,7 @@ public:
 
 private:
     void ResetPlacement();
-    void ResetFlight();
+    void ResetFlight(const VECTOR& position);
     void LocateFloor(VECTOR& position, const char* failure) const;
     void PlaceBody(const VECTOR& position, const VECTOR& rotation);
     void SetUpCamera(const VECTOR& position, const VECTOR& rotation);

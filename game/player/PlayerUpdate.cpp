@@ -1,6 +1,7 @@
 // A player's frame: timers, the state checks and per-state work, the goal
 // and portal sequences, the level clock and the bookkeeping the contact
 // handler and the camera read next frame.
+#include "game/hud/Hud.h"
 #include "game/input/GameInput.h"
 #include "game/level/Gate.h"
 #include "game/player/EntityNames.h"
@@ -72,6 +73,12 @@ void PLAYER::StartIntroSweep()
     } else if (game->Multiplayer() && game->Tournament()) {
         SetMessage(36, 0);
     }
+}
+
+float PLAYER::IntroStartDistance() const
+{
+    PLAYER_HOST* game = Host();
+    return IntroStart(game->Theme(), game->Level(), game->GameType() == GAME_TYPE_BOWLING).distance;
 }
 
 void PLAYER::BreakUp()
@@ -363,6 +370,7 @@ void PLAYER::Update(float dt)
         creditTimer = 0;
     }
     airBrakeSound = false;
+    if (hud) hud->Update(dt);
     if (game->IsPaused()) return;
 
     ApplyPendingPush();

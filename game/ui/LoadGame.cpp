@@ -15,6 +15,8 @@
 
 #include <cstdio>
 
+// Until the bowling set-up screen chooses, every lane in order.
+int32_t BowlingLanes[BOWLING_LANES] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 int32_t BowlingLaneCount = BOWLING_LANES;
 RANDOM_GENERATOR LoaderRandom;
 

@@ -6,6 +6,7 @@
 // game's sounds, the particle effects), builds the level and replaces
 // itself with the play screen.
 #include "core/Random.h"
+#include "game/settings/LevelConfig.h"
 #include "game/ui/Menu.h"
 #include "render/sprites/SpriteBank.h"
 
@@ -63,6 +64,8 @@ private:
     bool LoadNextSample();
 };
 
-// The lanes the bowling set-up offers.
+// The lanes the bowling set-up offers: the first BowlingLaneCount lane
+// numbers of BowlingLanes.
+extern int32_t BowlingLanes[BOWLING_LANES];
 extern int32_t BowlingLaneCount;
 extern RANDOM_GENERATOR LoaderRandom;

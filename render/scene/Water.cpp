@@ -151,13 +151,7 @@ void WaterWaveEffect::Render()
     DrawFog = false;
     VIDEO_CARD* card = GetCurrentViewCard();
     if (!card) return;
-    switch (RenderMode) {
-    case 0: card->SetRenderState(D3DRS_FILLMODE, D3DFILL_POINT); break;
-    case 1: card->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME); break;
-    case 2:
-    case 3: card->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID); break;
-    default: break;
-    }
+    SetRenderModeFillMode(card);
     if (surface->material >= 0 && MaterialArray[surface->material])
         MaterialArray[surface->material]->Apply(surface->bufferSlot);
     surface->Draw();

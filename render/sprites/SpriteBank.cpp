@@ -317,6 +317,22 @@ void SPRITE_BANK::Draw(int index, const RECTANGLE& rect, int layer, const COLOUR
                  PRIM_DEPTH_TEST | PRIM_DEPTH_WRITE);
 }
 
+void SPRITE_BANK::DrawColumns(int index, const RECTANGLE& rect, float from, float to, int layer,
+                              const COLOUR_ARGB& colour)
+{
+    const SPRITE* sprite = GetSprite(index);
+    if (!sprite || sprite->IsEmpty() || !(from < to)) return;
+    if (rect.x0 >= ScreenWidth || rect.x1 < 0 || rect.y0 >= ScreenHeight || rect.y1 < 0) return;
+    float left = rect.x0 - 0.5f, right = rect.x1 + 0.5f, top = rect.y0 - 0.5f, bottom = rect.y1 + 0.5f;
+    const VECTOR2 corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+    QUAD_UV uv = UvOf(*sprite);
+    const float width = sprite->uR - sprite->uL;
+    uv.uL = sprite->uL + from * width;
+    uv.uR = sprite->uL + to * width;
+    SubmitQuad2D(corners, uv, sprite->texture, image, additive ? 1 : 0, layer, colour,
+                 PRIM_DEPTH_TEST | PRIM_DEPTH_WRITE);
+}
+
 void SPRITE_BANK::DrawRotated(int index, const VECTOR2& position, int layer, const COLOUR_ARGB& colour,
                               const VECTOR2& scale, float angle)
 {

@@ -55,6 +55,9 @@ public:
     // A camera-facing quad at a world position in the current view's scene.
     virtual void DrawBillboard(int index, const VECTOR& position, const VECTOR2& scale, const COLOUR_ARGB& colour,
                                float angle);
+    // As Draw, showing only the sprite's columns from fraction from to
+    // fraction to of its width (a gauge's filled and empty parts).
+    void DrawColumns(int index, const RECTANGLE& rect, float from, float to, int layer, const COLOUR_ARGB& colour);
     // Natural size times scale, placed by its pivot at position and turned
     // about it by angle (radians).
     virtual void DrawRotated(int index, const VECTOR2& position, int layer, const COLOUR_ARGB& colour,

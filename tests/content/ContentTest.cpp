@@ -8,6 +8,8 @@
 #include "game/settings/LevelConfig.h"
 #include "game/settings/SpecialConfig.h"
 #include "render/Entity.h"
+#include "render/Material.h"
+#include "render/model/Object.h"
 #include "render/effects/EffectBank.h"
 #include "render/model/EntityBank.h"
 #include "render/sprites/Font.h"
@@ -81,6 +83,15 @@ protected:
 // What each kind of file must hold beyond loading: a failure text, or "".
 std::string CheckModelBank(const std::string& name, const ENTITY_BANK& bank)
 {
+    // The draw tests a mesh's box against the view: a box shrunk to a
+    // point hides a whole floor once that point has left the view.
+    for (int i = 0; i < bank.entityCount; ++i) {
+        auto* mesh = dynamic_cast<const OBJECT*>(EntityArray[bank.firstEntity + i]);
+        if (!mesh || mesh->vertexCount == 0) continue;
+        VECTOR span = mesh->bounds.corners[5] - mesh->bounds.corners[3];
+        if (span.x <= 0 && span.y <= 0 && span.z <= 0)
+            return "no box round mesh " + std::string(mesh->name, strnlen(mesh->name, sizeof mesh->name));
+    }
     auto needs = [&](std::initializer_list<const char*> entities) -> std::string {
         for (const char* e : entities)
             if (bank.FindEntity(e) < 0) return std::string("no entity ") + e;
@@ -234,11 +245,10 @@ TEST_F(ContentTest, EveryGeneratedFileLoadsThroughTheGamesLoader)
     EXPECT_GT(loaded, 250);
 }
 
-// The files the program loads on its way to the first level, by the names
-// it uses.
 // The words the screens print, read back from the generated English table:
-// the main menu's wheel and footer, the title and loading texts and the
-// level select's labels. A text at the wrong id shows the wrong item.
+// the main menu's wheel and footer, the title and loading texts, the level
+// select's labels, the HUD, the pause menu and the results. A text at the
+// wrong id shows the wrong item.
 TEST_F(ContentTest, EnglishTextsSayWhatTheScreensPrint)
 {
     const std::map<int, std::string> expected = {
@@ -250,6 +260,10 @@ TEST_F(ContentTest, EnglishTextsSayWhatTheScreensPrint)
         // Level select: heading, rows, footer, the lock and the difficulty label.
         {58, "Level Select"}, {74, "Theme"}, {75, "Level"}, {80, "Records"}, {19, "Single Level"},
         {72, "Back"}, {73, "Accept"}, {120, "Locked"}, {62, "Difficulty"}, {64, "Harbour"}, {71, "Temple"},
+        // The HUD's captions, the pause menu's items and the results' headings.
+        {271, "Time"}, {275, "Gates"}, {276, "Lives"}, {280, "Wins"}, {281, "Air Brake"}, {478, "Demo"},
+        {4, "Yes"}, {5, "No"}, {240, "Paused"}, {246, "Quit to main menu"}, {247, "Resume"},
+        {314, "Level Complete"}, {316, "Your Time"}, {317, "Best Time"}, {334, "New Best Time"},
     };
     STRING_TABLE table;
     table.Load("Language\\English.txf", 0);
@@ -260,6 +274,8 @@ TEST_F(ContentTest, EnglishTextsSayWhatTheScreensPrint)
     table.Free();
 }
 
+// The files the program loads on its way to the first level, by the names
+// it uses.
 TEST_F(ContentTest, TheStartAndFirstLevelFilesExist)
 {
     const char* names[] = {
@@ -290,4 +306,70 @@ TEST_F(ContentTest, TheStartAndFirstLevelFilesExist)
         std::replace(path.begin(), path.end(), '\\', '/');
         EXPECT_TRUE(fs::is_regular_file(DataTree / path)) << name;
     }
+}
+
+// The gates the levels' "GATE" markers turn into: a mesh the ball's contacts
+// reach (a collision tree) that never pushes it back, every surface named
+// "GATE…" so a touch counts, and wide and tall enough that a ball on the
+// course (10 wide between its rails) cannot pass beside or under it.
+TEST_F(ContentTest, TheGateModelsAreTriggersAcrossTheWholeCourse)
+{
+    ENTITY_BANK bank;
+    bank.Load("Game\\Goal.3df", false);
+    bank.Build();
+    for (const char* name : {"GATEBIG", "GATEBIGOFF"}) {
+        SCOPED_TRACE(name);
+        int index = bank.FindEntity(name);
+        ASSERT_GE(index, 0);
+        auto* gate = dynamic_cast<OBJECT*>(EntityArray[index]);
+        ASSERT_NE(gate, nullptr);
+        EXPECT_GT(gate->vertexCount, 0);
+        EXPECT_EQ(gate->collisionType, COLLISION_TRIMESH);
+        EXPECT_NE(gate->tree, nullptr);
+        EXPECT_EQ(gate->flags & (ENTITY_STATIC | ENTITY_NO_CONTACT_JOINT), ENTITY_STATIC | ENTITY_NO_CONTACT_JOINT);
+        for (int k = 0; k < gate->subMeshCount; ++k)
+            EXPECT_EQ(std::strncmp(MaterialArray[gate->subMeshes[k].material]->name, "GATE", 4), 0);
+        EXPECT_LE(gate->centre.x - gate->extents.x / 2, -5.0f);
+        EXPECT_GE(gate->centre.x + gate->extents.x / 2, 5.0f);
+        EXPECT_GE(gate->extents.y, 4.0f);
+    }
+    bank.Free();
+}
+
+// The overlay sprites fit where the HUD, the pause menu and the results
+// place them (640 × 480 layout units): the corner emblem inside the view's
+// corner, lives and the gauge frame round its fill, the pause bars inside
+// the screen at their widest, a band thin enough to stretch, the bowling
+// sheet's ten frames across the screen.
+TEST_F(ContentTest, OverlaySpritesFitTheirPlacesOnTheScreen)
+{
+    SPRITE_BANK bank;
+    bank.Load("Game\\Overlays.spr");
+    bank.Init();
+    auto size = [&](int index) {
+        const SPRITE* s = bank.GetSprite(index);
+        return s ? std::pair<float, float>(s->width, s->height) : std::pair<float, float>(0, 0);
+    };
+    const struct {
+        int index;
+        float minWidth, maxWidth, minHeight, maxHeight;
+    } fits[] = {
+        {2, 16, 40, 16, 50},       // emblem at 40 × 50 from the corner
+        {3, 8, 16, 8, 16},         // lives 16 apart
+        {7, 16, 30, 16, 30},       // the symbol under a number
+        {8, 200, 248, 24, 48},     // label plate ending before its number
+        {12, 120, 190, 14, 20},    // bars 20 apart, 1.2 wide from x 412
+        {13, 120, 190, 14, 20},
+        {15, 48, 120, 24, 48},     // behind a yes or no
+        {16, 8, 32, 16, 64},       // air-brake bar and anchors 8 apart at a third
+        {21, 400, 600, 32, 60},    // the bowling sheet beside a name
+    };
+    for (const auto& f : fits) {
+        auto [w, h] = size(f.index);
+        EXPECT_TRUE(w >= f.minWidth && w <= f.maxWidth && h >= f.minHeight && h <= f.maxHeight)
+            << "sprite " << f.index << " is " << w << " x " << h;
+    }
+    EXPECT_EQ(size(5).first, size(4).first + 6) << "the gauge frame 3 round its fill";
+    EXPECT_EQ(size(5).second, size(4).second + 6);
+    for (int band : {9, 10, 14}) EXPECT_LE(size(band).first, 16) << "band " << band;
 }

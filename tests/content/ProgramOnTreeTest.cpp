@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include "TestEnvironment.h"
+#include "tests/game/ProgramDriver.h"
 
 // After the test headers: the X headers define names (None) that they use.
 #include <X11/Xatom.h>
@@ -30,16 +31,7 @@ namespace {
 constexpr auto POLL = std::chrono::milliseconds(100);
 constexpr int POLLS_PER_SECOND = 10;
 
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
+using game_test::Shell;
 
 class ProgramOnTreeTest : public ::testing::Test {
 protected:

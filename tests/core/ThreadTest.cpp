@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <string>
 #include <thread>
@@ -73,6 +78,20 @@ protected:
     void Run() override { fail(); }
 private:
     void (*fail)();
+};
+
+// A body that waits on the semaphore for work until it is asked to stop, as
+// the sound streaming thread does.
+class WAITING_THREAD : public THREAD {
+public:
+    ~WAITING_THREAD() override { Stop(true); }
+protected:
+    void Run() override
+    {
+        while (!StopRequested()) semaphore.Wait(-1.0f);
+    }
+private:
+    SEMAPHORE semaphore;
 };
 
 } // namespace
@@ -211,4 +230,32 @@ TEST(Thread, AnythingThrownInABodyIsHandedToTheMainThreadAsAFatalError)
             EXPECT_EQ(Fatal(RaisePendingFatalError), c.text);
         });
     }
+}
+
+// A shut-down cut short leaves a body waiting on the semaphore; the process
+// must still end when it exits (in a child process, whose exit-time
+// destructors run while the body waits).
+TEST(Thread, TheProcessEndsWhileABodyStillWaitsOnTheSemaphore)
+{
+    // An exit takes milliseconds: this bound only trips when it hangs.
+    constexpr double EXIT_SECONDS = 10;
+    pid_t child = ::fork();
+    if (child == 0) {
+        static WAITING_THREAD* left = new WAITING_THREAD; // never stopped
+        left->Start(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // into its wait
+        std::exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    pid_t ended = 0;
+    auto start = Clock::now();
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && SecondsSince(start) < EXIT_SECONDS)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    ASSERT_EQ(ended, child) << "the process did not end within " << EXIT_SECONDS << " s";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }

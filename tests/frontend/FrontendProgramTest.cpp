@@ -2,7 +2,8 @@
 // driven by real key presses: from the title through the main menu to the
 // level select and the arcade and back, then out through the main menu's
 // quit item with status 0 and the settings written; and from the level
-// select into a level, which loads and plays until the window is closed.
+// select into a level, which loads and plays until the pause menu leads
+// back to the main menu, whose quit item ends the program.
 // Each screen is told by a mark of its own where the others show nothing.
 #include "game/ProgramDriver.h"
 
@@ -43,6 +44,12 @@ protected:
         for (int s = 0; s < SCREENS; ++s)
             if (shown[s] != (s == screen)) return false;
         return true;
+    }
+    // The pause menu: its tint over the level where nothing of it is drawn
+    // (a dark red whatever lies under it), and its white item texts.
+    bool IsPaused(const std::string& w)
+    {
+        return IsTinted(w, 20, 400, 300, 470) && ShowsWhiteIn(w, 430, 195, 640, 340);
     }
     bool WaitForScreen(const std::string& w, int screen)
     {
@@ -87,7 +94,7 @@ TEST_F(FrontendProgramTest, TitleMainMenuLevelSelectArcadeAndQuitThroughTheMenu)
     EXPECT_NE(Settings().find("[Physics]"), std::string::npos) << "the settings written back";
 }
 
-TEST_F(FrontendProgramTest, TheLevelSelectStartsALevelThatLoadsAndPlays)
+TEST_F(FrontendProgramTest, ALevelFromTheLevelSelectPlaysAndThePauseMenuLeadsBackToQuit)
 {
     pid_t pid = Start();
     std::string window = WindowOf(pid);
@@ -109,8 +116,24 @@ TEST_F(FrontendProgramTest, TheLevelSelectStartsALevelThatLoadsAndPlays)
     EXPECT_GE(withoutMenus, 30);
     EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "still running";
 
-    game_test::Shell("timeout 10 xdotool windowfocus --sync " + window + " key alt+F4");
-    EXPECT_EQ(WaitFor(pid, 30), 0);
+    // A press that lands while the loader or the level's fade-in still runs
+    // is not taken; one that is keeps the menu up until the next key.
+    bool paused = false;
+    for (int attempt = 0; attempt < 15 && !paused; ++attempt) {
+        Key(window, "Escape");
+        paused = WaitUntil([&] { return IsPaused(window); }, 3);
+    }
+    ASSERT_TRUE(paused) << "Escape opens the pause menu over the level";
+    Key(window, "Up Return"); // from resume up to the main menu item
+    ASSERT_TRUE(WaitUntil([&] { return ShowsWhiteIn(window, 226, 308, 286, 332); }, 5)) << "its question, yes white";
+    Key(window, "Left Return"); // yes
+    ASSERT_TRUE(WaitUntil([&] { return IsOn(window, MAIN_MENU); }, 40)) << "the menus loaded again";
+    // The main menu shows from halfway through its fade in, and takes keys
+    // once the fade is over.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    Key(window, "Up Up Up Return"); // the menu kept the third item: up past the first to the last
+    EXPECT_EQ(WaitFor(pid, 30), 0) << "the quit item ends the program";
+    EXPECT_NE(Settings().find("[Physics]"), std::string::npos) << "the settings written back";
 }
 
 } // namespace

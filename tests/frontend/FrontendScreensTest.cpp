@@ -7,7 +7,7 @@
 #include "game/Game.h"
 #include "frontend/LevelSelect.h"
 #include "frontend/MainMenu.h"
-#include "frontend/MenuLayout.h"
+#include "game/ui/MenuLayout.h"
 #include "frontend/TitleScreen.h"
 
 #include "game/GameMain.h"

@@ -8,32 +8,17 @@
 #include "render/Primitive.h"
 #include "render/VideoCard.h"
 #include "render/View.h"
+#include "tests/render/NullDeviceCard.h"
 
-#include <cstdio>
 #include <utility>
 #include <vector>
 
 namespace fuzz {
 
-// Every texture format the loaders can ask for.
-inline std::vector<D3DFORMAT> AllTextureFormats()
-{
-    return {D3DFMT_R8G8B8,   D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A1R5G5B5,
-            D3DFMT_A4R4G4B4, D3DFMT_DXT1,     D3DFMT_V8U8,     D3DFMT_A8,     D3DFMT_L8};
-}
-
 struct NULL_CARD {
-    explicit NULL_CARD(std::vector<D3DFORMAT> textureFormats = AllTextureFormats())
+    explicit NULL_CARD(std::vector<D3DFORMAT> textureFormats = render_test::AllTextureFormats())
     {
-        std::snprintf(IniBasePath, sizeof IniBasePath, "/nonexistent-kestrix-folder/Kestrix.exe");
-        platform::NULL_ADAPTER& a = script.adapters[0];
-        a.depthFormats = {D3DFMT_D16};
-        a.textureFormats = std::move(textureFormats);
-        a.modes = {{640, 480, 60, D3DFMT_X8R8G8B8}};
-        Direct3D = platform::CreateNullDirect3D(&script);
-        card = new VIDEO_CARD(0);
-        VideoCards[0] = card;
-        card->CreateDevice();
+        card = render_test::MakeNullDeviceCard(script, std::move(textureFormats));
     }
 
     platform::NULL_GRAPHICS_SCRIPT script;
@@ -42,7 +27,7 @@ struct NULL_CARD {
 
 // The card with the primitive blocks and a view with a camera on it.
 struct NULL_VIEW_CARD : NULL_CARD {
-    explicit NULL_VIEW_CARD(std::vector<D3DFORMAT> textureFormats = AllTextureFormats())
+    explicit NULL_VIEW_CARD(std::vector<D3DFORMAT> textureFormats = render_test::AllTextureFormats())
         : NULL_CARD(std::move(textureFormats))
     {
         PrimBuffer.Init();

@@ -8,6 +8,7 @@
 // camera), bytes 1-4 its offset, bytes 5-8 a time; the whole input is the
 // block.
 #include "core/Config.h"
+#include "fuzz/NullCard.h"
 #include "platform/GraphicsNull.h"
 #include "render/Camera.h"
 #include "render/Entity.h"
@@ -19,27 +20,15 @@
 #include "render/View.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 namespace {
 
-struct FIXTURE {
-    platform::NULL_GRAPHICS_SCRIPT script;
-    VIDEO_CARD* card = nullptr;
+struct FIXTURE : fuzz::NULL_CARD {
     VIEW* view = nullptr;
 
-    FIXTURE()
+    FIXTURE() : NULL_CARD({D3DFMT_A8R8G8B8})
     {
-        std::snprintf(IniBasePath, sizeof IniBasePath, "/nonexistent-kestrix-folder/Kestrix.exe");
-        platform::NULL_ADAPTER& a = script.adapters[0];
-        a.depthFormats = {D3DFMT_D16};
-        a.textureFormats = {D3DFMT_A8R8G8B8};
-        a.modes = {{640, 480, 60, D3DFMT_X8R8G8B8}};
-        Direct3D = platform::CreateNullDirect3D(&script);
-        card = new VIDEO_CARD(0);
-        VideoCards[0] = card;
-        card->CreateDevice();
         PrimBuffer.Init();
         view = new VIEW();
         view->SetRenderTarget(0, 0);

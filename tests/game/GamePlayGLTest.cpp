@@ -23,6 +23,7 @@
 #include "render/Texture.h"
 #include "render/VideoCard.h"
 #include "TestEnvironment.h"
+#include "tests/game/DataTreeGame.h"
 #include "tests/platform/GraphicsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -40,76 +41,26 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const fs::path DataTree = fs::path(KESTRIX_BINARY_DIR) / "data";
-constexpr float FRAME = 1.0f / 30.0f;
-// Loading the menus takes 32 frames and the game about 60 more, each
-// transition half a second or a second: generous bounds in frames.
-constexpr int MENU_LOAD_FRAMES = 200;
-constexpr int GAME_LOAD_FRAMES = 400;
-
-class IDLE_MENU : public MENU {};
+using game_test::FRAME;
+using game_test::GAME_LOAD_FRAMES;
+using game_test::IDLE_MENU;
+using game_test::MENU_LOAD_FRAMES;
+using game_test::RunFrames;
 
 class GamePlayGL : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
-        if (!fs::is_directory(DataTree)) SKIP_OR_FAIL("no generated data tree at " + DataTree.string());
-        root = fs::temp_directory_path() / ("gameplay-gl-" + std::to_string(::getpid()));
-        fs::create_directories(root / "data");
-        fs::create_directories(root / "runtime");
-        fs::copy_file(DataTree / "KESTRIX.INI", root / "KESTRIX.INI", fs::copy_options::overwrite_existing);
-        fs::copy_file(DataTree / "Special.ini", root / "Special.ini", fs::copy_options::overwrite_existing);
-        oldFolder = fs::current_path();
-        fs::current_path(root);
-        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
-        ScreenWidth = 640.0f;
-        ScreenHeight = 480.0f;
-        RenderTargetSize = 256;
-        FileSystem.ClearPaths();
-        FileSystem.Path(DataTree.c_str());
-        SetIniPath((root / "KESTRIX.INI").c_str());
-        StartEngine("");
-        started = true;
-        MenuController.Init();
-        GameInput.Init();
-        SfxConfig = new SFX_CONFIG("SFX", nullptr);
-        GameConfig = new GAME_CONFIG("Settings", nullptr);
-        LevelConfig = new LEVEL_CONFIG("Level", nullptr);
-        SpecialConfig = new SPECIAL_CONFIG("SPECIALS", "Special.ini");
-        SaveData.Reset();
-        Game.CreatePlayers(GAME_PLAYERS);
+        std::string missing = game_test::DATA_TREE_GAME::Missing();
+        if (!missing.empty()) SKIP_OR_FAIL(missing);
+        game.Start();
     }
 
-    void TearDown() override
-    {
-        if (started) ShutdownGame();
-        FileSystem.ClearPaths();
-        IniBasePath[0] = '\0';
-        if (!oldFolder.empty()) fs::current_path(oldFolder);
-        unsetenv("XDG_DATA_HOME");
-        unsetenv("XDG_RUNTIME_DIR");
-        if (!root.empty()) fs::remove_all(root);
-    }
-
-    // Frames of the main loop until done says so; false when it never did.
-    template <typename DONE>
-    bool RunFrames(int limit, DONE done)
-    {
-        for (int frame = 0; frame < limit; ++frame) {
-            if (done()) return true;
-            MainLoopFrame(FRAME);
-        }
-        return done();
-    }
+    void TearDown() override { game.Stop(); }
 
     uint32_t Pixel(int x, int y) { return graphics_test::BackBufferPixel(VideoCards[0]->device, x, y); }
 
-    fs::path root, oldFolder;
-    bool started = false;
+    game_test::DATA_TREE_GAME game{"gameplay-gl"};
 };
 
 TEST_F(GamePlayGL, TheLoaderRunsToThePlayScreenAndTheLevelIsDrawn)
@@ -152,10 +103,38 @@ TEST_F(GamePlayGL, TheLoaderRunsToThePlayScreenAndTheLevelIsDrawn)
     uint32_t clear = Game.views[0]->clearColour.argb | 0xFF000000u;
     int w = int(ScreenWidth), h = int(ScreenHeight);
     uint32_t floor = Pixel(w / 2, h / 2), sky = Pixel(w / 2, 2);
+    // The first gate spans the course ahead: its top bar crosses the middle
+    // column above the ball in its posts' blue (the floor seen through its
+    // field stays grey).
+    std::vector<uint32_t> frame = graphics_test::ReadBackBuffer(VideoCards[0]->device, w, h);
     EndFrame();
+    bool gate = false;
+    for (int y = h / 8; y < h / 2; ++y) {
+        uint32_t p = frame[size_t(y * w + w / 2)];
+        int red = int(p >> 16 & 0xFF), green = int(p >> 8 & 0xFF), blue = int(p & 0xFF);
+        gate = gate || (blue > green + 0x20 && blue > 2 * red);
+    }
+    EXPECT_TRUE(gate) << "no gate across the course ahead";
     EXPECT_NE(floor, clear) << std::hex << floor;
     EXPECT_NE(floor, 0xFF000000u) << std::hex << floor;
     EXPECT_EQ(sky, clear) << std::hex << sky << " " << clear;
+
+    // The heads-up display's level-time box: a red gradient, half
+    // transparent at its left edge, at the top left over the picture. The
+    // frame of "play requested" shows no display.
+    Game.SetState(GAME_STATE_PLAY_REQUESTED);
+    auto redness = [](uint32_t p) { return int((p >> 16) & 0xFF) - int(std::max((p >> 8) & 0xFF, p & 0xFF)); };
+    int bare = 0, boxed = 0, beside = 0;
+    for (int* read : {&bare, &boxed}) {
+        MenuController.Update(FRAME);
+        MenuController.Draw();
+        *read = redness(Pixel(2, 24));
+        beside = redness(Pixel(200, 24)); // just right of the box
+        EndFrame();
+    }
+    EXPECT_LT(bare, 30);
+    EXPECT_GT(boxed, 60);
+    EXPECT_GT(boxed - beside, 60);
 }
 
 // What a shell command printed, trimmed; empty when it failed.
@@ -302,6 +281,59 @@ TEST_F(GamePlayGL, KeysRollTheBallThroughTheGatesInOrderToTheGoal)
     EXPECT_TRUE(gates.AllActivated());
     EXPECT_TRUE(player->completed);
     ASSERT_TRUE(RunFrames(60, [] { return Game.state == GAME_STATE_RESULTS; })) << "no level results";
+
+    // Accepted one after the other: the match results, the level results
+    // (the medal's credits paid), the record results of the level's first
+    // run, then the save flow, and the play screen leaves for the menus.
+    auto accept = [&] {
+        keys.Set("Return", true);
+        RunFrames(3, [] { return false; });
+        keys.Set("Return", false);
+        RunFrames(2, [] { return false; });
+    };
+    PROFILE& profile = *player->Profile();
+    const int credits = profile.credits;
+    ASSERT_TRUE(RunFrames(90, [] { return Game.stateTimer > 2.1f; }));
+    ASSERT_TRUE(Game.matchResults.shown);
+    accept();
+    LEVEL_RESULTS& results = Game.levelResults;
+    ASSERT_TRUE(RunFrames(30, [&] { return results.shown && results.progress >= 1.0f; })) << "no level results";
+    ASSERT_GT(results.medals, MEDAL_NONE) << "the run took " << player->levelClock << " s";
+    EXPECT_EQ(profile.credits, credits + results.credits);
+    EXPECT_GT(results.credits, 0);
+
+    // The same frame drawn without and with the overlay: the scene is
+    // darkened where nothing else is drawn over it (the level's floor under
+    // the camera, however near), and the medal shows.
+    auto drawn = [&](bool shown, int x, int y) {
+        results.shown = shown;
+        MenuController.Draw();
+        uint32_t pixel = Pixel(x, y);
+        EndFrame();
+        results.shown = true;
+        return pixel;
+    };
+    const uint32_t bare = drawn(false, 320, 470), shaded = drawn(true, 320, 470);
+    EXPECT_GT(int(bare >> 16 & 0xFF) + int(bare >> 8 & 0xFF) + int(bare & 0xFF), 60) << "nothing there to darken";
+    for (int shift : {0, 8, 16}) {
+        int before = int(bare >> shift & 0xFF), after = int(shaded >> shift & 0xFF);
+        EXPECT_NEAR(after, before * (255 - 92) / 255, 2) << std::hex << bare << " " << shaded;
+    }
+    // The generated medals: bronze, silver, gold discs 64 across, probed on
+    // the ring between the lighter centre and the dark rim.
+    const uint32_t medalColours[] = {0xFFB07030, 0xFFC0C0D0, 0xFFFFD040};
+    const uint32_t medal = drawn(true, 36 + 32 + 23, 78 + 32);
+    EXPECT_EQ(medal, medalColours[results.medals - 1]) << std::hex << medal;
+
+    accept();
+    EXPECT_FALSE(results.shown);
+    EXPECT_TRUE(Game.recordResults.shown) << "the first run is the level's best";
+    accept();
+    EXPECT_EQ(Game.state, GAME_STATE_SAVE);
+    ASSERT_TRUE(RunFrames(60, [] { return dynamic_cast<MENU_LOAD_MENUS*>(MenuController.Top()) != nullptr; }))
+        << "the play screen did not leave for the menu loader";
+    EXPECT_TRUE(RunFrames(MENU_LOAD_FRAMES, [&] { return MenuController.Top() == menus && !MenuController.Outgoing(); }))
+        << "the menus never came back";
 }
 
 } // namespace

@@ -74,9 +74,10 @@ protected:
         files.reset();
     }
 
-    // Whether the window shows a text-white pixel inside the rectangle (in
-    // 640 × 480 layout units).
-    bool ShowsWhiteIn(const std::string& window, float x0, float y0, float x1, float y1)
+    // Whether any pixel inside the rectangle (in 640 × 480 layout units)
+    // passes test (r, g, b), or with every, whether all of them do.
+    template <typename TEST>
+    bool PixelsIn(const std::string& window, float x0, float y0, float x1, float y1, bool every, TEST test)
     {
         Window id = Window(std::stoul(window));
         XWindowAttributes attributes;
@@ -86,14 +87,27 @@ protected:
         XImage* image = XGetImage(display, id, left, top, unsigned(right - left), unsigned(bottom - top), AllPlanes,
                                   ZPixmap);
         if (!image) return false;
-        bool found = false;
-        for (int y = 0; y < bottom - top && !found; ++y)
-            for (int x = 0; x < right - left && !found; ++x) {
+        bool decided = false;
+        for (int y = 0; y < bottom - top && !decided; ++y)
+            for (int x = 0; x < right - left && !decided; ++x) {
                 unsigned long p = XGetPixel(image, x, y);
-                found = (p & 0xFF) > 0xF0 && ((p >> 8) & 0xFF) > 0xF0 && ((p >> 16) & 0xFF) > 0xF0;
+                decided = test(int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)) != every;
             }
         XDestroyImage(image);
-        return found;
+        return decided != every;
+    }
+    // Whether the window shows a text-white pixel inside the rectangle.
+    bool ShowsWhiteIn(const std::string& window, float x0, float y0, float x1, float y1)
+    {
+        return PixelsIn(window, x0, y0, x1, y1, false,
+                        [](int r, int g, int b) { return r > 0xF0 && g > 0xF0 && b > 0xF0; });
+    }
+    // Whether every pixel inside the rectangle shows the in-game menus' dark
+    // red tint (three quarters of 0x6F091A over whatever lies beneath).
+    bool IsTinted(const std::string& window, float x0, float y0, float x1, float y1)
+    {
+        return PixelsIn(window, x0, y0, x1, y1, true,
+                        [](int r, int g, int b) { return r >= 80 && r <= 150 && g <= 72 && b <= 86; });
     }
     void Dump(const std::string& window, const char* file)
     {

@@ -117,6 +117,16 @@ void EndToEndTest::KeysAndMouse()
         EXPECT_TRUE(Until([&] { return CurrentKeyboard->keys[k.code] == 0; })) << k.key;
     }
 
+    // A tap that goes down and up between two reads still reads as down
+    // once: at a low frame rate a quick press is otherwise lost.
+    Focus();
+    ASSERT_TRUE(Shell("xdotool key b"));
+    Pump(200);
+    UpdateControllers();
+    EXPECT_EQ(CurrentKeyboard->keys[0x30], 0x80);
+    UpdateControllers();
+    EXPECT_EQ(CurrentKeyboard->keys[0x30], 0);
+
     // Motion inside the client area, averaged with the previous frame.
     Focus();
     ASSERT_TRUE(Shell("xdotool mousemove 100 100"));
@@ -129,6 +139,13 @@ void EndToEndTest::KeysAndMouse()
     EXPECT_TRUE(Until([] { return CurrentMouse->GetValue(VALUE_BUTTON, 1) == 128.0f; }));
     ASSERT_TRUE(Shell("xdotool mouseup 3"));
     EXPECT_TRUE(Until([] { return CurrentMouse->GetValue(VALUE_BUTTON, 1) == 0.0f; }));
+
+    ASSERT_TRUE(Shell("xdotool click 3"));
+    Pump(200);
+    UpdateControllers();
+    EXPECT_EQ(CurrentMouse->GetValue(VALUE_BUTTON, 1), 128.0f);
+    UpdateControllers();
+    EXPECT_EQ(CurrentMouse->GetValue(VALUE_BUTTON, 1), 0.0f);
 
     ASSERT_TRUE(Shell("xdotool click 4")); // one wheel notch away from the user
     EXPECT_TRUE(Until([] { return CurrentMouse->current.lZ == 60; })) << CurrentMouse->current.lZ;

@@ -12,6 +12,7 @@
 #include "render/Texture.h"
 #include "render/VideoCard.h"
 #include "render/model/EntityBank.h"
+#include "NullDeviceCard.h"
 
 #include <gtest/gtest.h>
 
@@ -41,15 +42,8 @@ class BANK_TEST : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::snprintf(IniBasePath, sizeof IniBasePath, "/nonexistent-kestrix-folder/Kestrix.exe");
-        platform::NULL_ADAPTER& a = script.adapters[0];
-        a.depthFormats = {D3DFMT_D16};
-        a.textureFormats = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5};
-        a.modes = {{800, 600, 60, D3DFMT_X8R8G8B8}};
-        Direct3D = platform::CreateNullDirect3D(&script);
-        card = new VIDEO_CARD(0);
-        VideoCards[0] = card;
-        card->CreateDevice();
+        card = render_test::MakeNullDeviceCard(script, {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5},
+                                               {800, 600, 60, D3DFMT_X8R8G8B8});
         root = std::filesystem::temp_directory_path() /
                ("banks-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -62,10 +56,7 @@ protected:
         FileSystem.ReleaseAll();
         FreeEntities();
         FreeMaterials();
-        delete card;
-        VideoCards[0] = nullptr;
-        Direct3D->Release();
-        Direct3D = nullptr;
+        render_test::RemoveNullCard(card);
         IniBasePath[0] = '\0';
         EnvironmentMapTexture = SpecularMapTexture = -1;
         std::filesystem::remove_all(root);

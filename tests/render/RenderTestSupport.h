@@ -4,6 +4,7 @@
 // scratch folder of the test's own.
 #include "core/Config.h"
 #include "fixtures/TextureRecords.h"
+#include "NullDeviceCard.h"
 #include "platform/GraphicsNull.h"
 #include "render/Primitive.h"
 #include "render/Texture.h"
@@ -87,13 +88,7 @@ public:
         card->ReadRenderState();
         script.Clear();
     }
-    ~NULL_CARD()
-    {
-        delete card;
-        VideoCards[0] = nullptr;
-        Direct3D->Release();
-        Direct3D = nullptr;
-    }
+    ~NULL_CARD() { RemoveNullCard(card); }
     NULL_CARD(const NULL_CARD&) = delete;
     NULL_CARD& operator=(const NULL_CARD&) = delete;
 

@@ -315,6 +315,19 @@ TEST_F(SpriteBankTest, DrawTakesTheRectangleAsInclusivePixels)
                    "full width");
 }
 
+TEST_F(SpriteBankTest, DrawColumnsShowsTheFractionOfTheSpritesWidthOverTheRectangle)
+{
+    SPRITE_BANK bank;
+    Make(bank, TwoTextureLayout()); // sprite 0: u 0..0.5, v 0..0.5
+    bank.DrawColumns(0, RECTANGLE{100, 199, 10, 19}, 0.25f, 0.75f, 4, COLOUR_ARGB(0xFFFFFFFFu));
+    bank.DrawColumns(0, RECTANGLE{100, 199, 10, 19}, 0.5f, 0.5f, 4, COLOUR_ARGB(0xFFFFFFFFu)); // nothing shown
+    std::vector<FILED> quads = Quads();
+    ASSERT_EQ(quads.size(), 1u);
+    ExpectVertices(quads[0], QuadOrder({{99.5f, 9.5f, 0.125f, 0}, {199.5f, 9.5f, 0.375f, 0},
+                                        {199.5f, 19.5f, 0.375f, 0.5f}, {99.5f, 19.5f, 0.125f, 0.5f}}),
+                   "the middle half");
+}
+
 TEST_F(SpriteBankTest, DrawLeavesOutRectanglesOffScreenButKeepsThoseOnItsEdge)
 {
     SPRITE_BANK bank;

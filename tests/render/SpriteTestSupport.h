@@ -12,6 +12,7 @@
 #include "render/VideoCard.h"
 #include "render/View.h"
 #include "tests/core/FatalText.h"
+#include "NullDeviceCard.h"
 #include "RenderTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -44,15 +45,7 @@ protected:
         FileSystem.ClearPaths();
         FileSystem.Path(root.c_str());
 
-        std::snprintf(IniBasePath, sizeof IniBasePath, "/nonexistent-kestrix-folder/Kestrix.exe");
-        platform::NULL_ADAPTER& a = script.adapters[0];
-        a.depthFormats = {D3DFMT_D16};
-        a.textureFormats = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8};
-        a.modes = {{640, 480, 60, D3DFMT_X8R8G8B8}};
-        Direct3D = platform::CreateNullDirect3D(&script);
-        card = new VIDEO_CARD(0);
-        VideoCards[0] = card;
-        card->CreateDevice();
+        card = render_test::MakeNullDeviceCard(script, {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8});
 
         PrimBuffer.Init();
         view.card = card;
@@ -64,10 +57,7 @@ protected:
     {
         CurrentView = nullptr;
         PrimBuffer.Free();
-        delete card;
-        VideoCards[0] = nullptr;
-        Direct3D->Release();
-        Direct3D = nullptr;
+        render_test::RemoveNullCard(card);
         IniBasePath[0] = '\0';
         FileSystem.ClearPaths();
         FileSystem.ReleaseAll();

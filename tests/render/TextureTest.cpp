@@ -37,8 +37,7 @@ protected:
         platform::NULL_ADAPTER& a = script.adapters[0];
         a.desktop = {1024, 768, 60, D3DFMT_X8R8G8B8};
         a.depthFormats = {D3DFMT_D16, D3DFMT_D24S8};
-        a.textureFormats = {D3DFMT_R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A1R5G5B5,
-                            D3DFMT_A4R4G4B4, D3DFMT_DXT1, D3DFMT_V8U8, D3DFMT_A8, D3DFMT_L8};
+        a.textureFormats = render_test::AllTextureFormats();
         a.modes = {{800, 600, 60, D3DFMT_X8R8G8B8}};
         Direct3D = platform::CreateNullDirect3D(&script);
         card = new VIDEO_CARD(0);

@@ -78,6 +78,7 @@ void WriteSpriteBanks(OUTPUT& out);
 void WriteModels(OUTPUT& out);
 void WriteLevels(OUTPUT& out);
 void WriteSounds(OUTPUT& out);
+void WriteMusic(OUTPUT& out);
 void WriteSettings(OUTPUT& out);
 void WriteRecordedRun(OUTPUT& out);
 void WriteEffects(OUTPUT& out);

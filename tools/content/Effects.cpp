@@ -15,95 +15,40 @@ using fixtures::XYZ;
 
 enum class LOOK { SPARKS, SMOKE, FLAME, EXPLOSION, GLOW, TRAIL, DUST };
 
+// One row per look, in the order above: what it sets, the rest being the
+// writer's defaults.
+const EFFECT_EMITTER Looks[] = {
+    // Sparks: a quick spray falling under gravity, drawn as short trails.
+    {.spawnBox = {0.2f, 0.2f, 0.2f}, .spawnInterval = 0.01f, .acceleration = {0, -9.8f, 0}, .velocity = {6, 6, 6},
+     .mode = fixtures::pef::MODE_TRAILS, .lifetime = 0.6f, .size = 0.15f, .trailSpacing = 0.3f, .trailSegments = 3,
+     .firstSprite = 0, .spriteCount = 4},
+    // Smoke: slow puffs rising and swelling, thinning as they go.
+    {.spawnBox = {1, 0.5f, 1}, .spawnInterval = 0.08f, .drift = {0, 1.5f, 0}, .velocity = {0.5f, 0.5f, 0.5f},
+     .lifetime = 3, .size = 1.5f, .sizeFadeIn = 0.5f, .sizeFadeOut = 0.1f, .alphaFadeOut = 0.8f, .alpha = 0.6f,
+     .firstSprite = 4, .spriteCount = 2, .spriteMode = fixtures::pef::SPRITE_AT_RANDOM},
+    // Flame: short-lived tongues rising fast.
+    {.spawnBox = {0.6f, 0.2f, 0.6f}, .spawnInterval = 0.02f, .drift = {0, 3, 0}, .velocity = {0.4f, 1, 0.4f},
+     .lifetime = 0.8f, .size = 0.9f, .alphaFadeOut = 0.6f, .firstSprite = 6, .spriteCount = 2},
+    // Explosion: a dense burst through every spark and flame sprite.
+    {.spawnBox = {1, 1, 1}, .spawnInterval = 0.005f, .acceleration = {0, -4, 0}, .velocity = {10, 10, 10},
+     .lifetime = 1.0f, .size = 1.2f, .sizeFadeIn = 0.05f, .alphaFadeOut = 0.7f, .firstSprite = 0, .spriteCount = 8,
+     .spriteRate = 8},
+    // Glow: a few soft blue motes.
+    {.spawnBox = {0.5f, 0.5f, 0.5f}, .spawnInterval = 0.05f, .velocity = {1, 1, 1}, .lifetime = 0.7f, .size = 0.6f,
+     .alpha = 0.8f, .firstSprite = 8, .spriteCount = 1},
+    // Trail: smoke left where the emitter was.
+    {.spawnInterval = 0.03f, .lifetime = 1.2f, .size = 0.5f, .alphaFadeOut = 1.0f, .alpha = 0.5f, .firstSprite = 4,
+     .spriteCount = 2},
+    // Dust: a low spray kicked off the floor.
+    {.spawnBox = {1.5f, 0.1f, 1.5f}, .spawnInterval = 0.02f, .acceleration = {0, -2, 0}, .velocity = {2, 1, 2},
+     .lifetime = 0.8f, .size = 0.7f, .alpha = 0.5f, .firstSprite = 4, .spriteCount = 2},
+};
+
 EFFECT_EMITTER Emitter(const char* name, LOOK look, float activeTime)
 {
-    EFFECT_EMITTER e;
+    EFFECT_EMITTER e = Looks[int(look)];
     e.name = name;
     e.activeTime = activeTime;
-    switch (look) {
-    case LOOK::SPARKS:
-        e.spawnBox = {0.2f, 0.2f, 0.2f};
-        e.spawnInterval = 0.01f;
-        e.velocity = {6, 6, 6};
-        e.acceleration = {0, -9.8f, 0};
-        e.lifetime = 0.6f;
-        e.size = 0.15f;
-        e.mode = fixtures::pef::MODE_TRAILS;
-        e.trailSpacing = 0.3f;
-        e.trailSegments = 3;
-        e.firstSprite = 0;
-        e.spriteCount = 4;
-        break;
-    case LOOK::SMOKE:
-        e.spawnBox = {1, 0.5f, 1};
-        e.spawnInterval = 0.08f;
-        e.drift = {0, 1.5f, 0};
-        e.velocity = {0.5f, 0.5f, 0.5f};
-        e.lifetime = 3;
-        e.size = 1.5f;
-        e.sizeFadeIn = 0.5f;
-        e.sizeFadeOut = 0.1f;
-        e.alpha = 0.6f;
-        e.alphaFadeOut = 0.8f;
-        e.firstSprite = 4;
-        e.spriteCount = 2;
-        e.spriteMode = fixtures::pef::SPRITE_AT_RANDOM;
-        break;
-    case LOOK::FLAME:
-        e.spawnBox = {0.6f, 0.2f, 0.6f};
-        e.spawnInterval = 0.02f;
-        e.drift = {0, 3, 0};
-        e.velocity = {0.4f, 1, 0.4f};
-        e.lifetime = 0.8f;
-        e.size = 0.9f;
-        e.alphaFadeOut = 0.6f;
-        e.firstSprite = 6;
-        e.spriteCount = 2;
-        break;
-    case LOOK::EXPLOSION:
-        e.spawnBox = {1, 1, 1};
-        e.spawnInterval = 0.005f;
-        e.velocity = {10, 10, 10};
-        e.acceleration = {0, -4, 0};
-        e.lifetime = 1.0f;
-        e.size = 1.2f;
-        e.sizeFadeIn = 0.05f;
-        e.alphaFadeOut = 0.7f;
-        e.firstSprite = 0;
-        e.spriteCount = 8;
-        e.spriteRate = 8;
-        break;
-    case LOOK::GLOW:
-        e.spawnBox = {0.5f, 0.5f, 0.5f};
-        e.spawnInterval = 0.05f;
-        e.velocity = {1, 1, 1};
-        e.lifetime = 0.7f;
-        e.size = 0.6f;
-        e.alpha = 0.8f;
-        e.firstSprite = 8;
-        e.spriteCount = 1;
-        break;
-    case LOOK::TRAIL:
-        e.spawnInterval = 0.03f;
-        e.lifetime = 1.2f;
-        e.size = 0.5f;
-        e.alpha = 0.5f;
-        e.alphaFadeOut = 1.0f;
-        e.firstSprite = 4;
-        e.spriteCount = 2;
-        break;
-    case LOOK::DUST:
-        e.spawnBox = {1.5f, 0.1f, 1.5f};
-        e.spawnInterval = 0.02f;
-        e.velocity = {2, 1, 2};
-        e.acceleration = {0, -2, 0};
-        e.lifetime = 0.8f;
-        e.size = 0.7f;
-        e.alpha = 0.5f;
-        e.firstSprite = 4;
-        e.spriteCount = 2;
-        break;
-    }
     return e;
 }
 

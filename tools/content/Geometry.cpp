@@ -56,13 +56,15 @@ void MESH_BUILDER::Sphere(int material, VEC3 c, float r, int rows, int columns)
         }
 }
 
-void MESH_BUILDER::Ring(int material, VEC3 c, float radius, float thickness, int segments)
+void MESH_BUILDER::Ring(int material, VEC3 c, float radius, float thickness, int segments, bool across)
 {
     const int around = 6;
     auto point = [&](int s, int k) {
         double a = 2 * std::numbers::pi * s / segments, b = 2 * std::numbers::pi * k / around;
         double rr = radius + thickness * std::cos(b);
-        return VEC3{c[0] + float(rr * std::cos(a)), c[1] + float(rr * std::sin(a)), c[2] + float(thickness * std::sin(b))};
+        float x = float(rr * std::cos(a)), y = float(rr * std::sin(a)), z = float(thickness * std::sin(b));
+        // A quarter turn about y, (x, z) to (z, −x), keeps the faces outwards.
+        return across ? VEC3{c[0] + z, c[1] + y, c[2] - x} : VEC3{c[0] + x, c[1] + y, c[2] + z};
     };
     for (int s = 0; s < segments; ++s)
         for (int k = 0; k < around; ++k) Quad(material, point(s, k), point(s + 1, k), point(s + 1, k + 1), point(s, k + 1));
@@ -103,6 +105,15 @@ fixtures::BANK_ENTITY MESH_BUILDER::Entity(const std::string& name, bool collide
     }
     entity.boxMin = low;
     entity.boxMax = high;
+    // The box's corners, which the draw tests against the view: without
+    // them every corner is the entity's origin, and a floor whose origin has
+    // left the view is not drawn at all. Bottom face then top, each from
+    // (min x, max z) round to (min x, min z).
+    entity.hasCorners = true;
+    for (int k = 0; k < 8; ++k) {
+        bool top = k >= 4, maxX = k % 4 == 1 || k % 4 == 2, maxZ = k % 4 < 2;
+        entity.corners[size_t(k)] = {maxX ? high[0] : low[0], top ? high[1] : low[1], maxZ ? high[2] : low[2]};
+    }
     entity.centre = {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
     VEC3 half = Sub(high, entity.centre);
     entity.radius = std::sqrt(half[0] * half[0] + half[1] * half[1] + half[2] * half[2]);

@@ -23,8 +23,9 @@ public:
     void Box(int material, VEC3 low, VEC3 high);
     // A sphere of rows × columns quads round the centre.
     void Sphere(int material, VEC3 centre, float radius, int rows, int columns);
-    // A ring in the x-y plane (a torus) round the centre.
-    void Ring(int material, VEC3 centre, float radius, float thickness, int segments);
+    // A ring (a torus) round the centre, in the x-y plane, or turned a
+    // quarter about y into the y-z plane when across is set.
+    void Ring(int material, VEC3 centre, float radius, float thickness, int segments, bool across = false);
     bool Empty() const { return triangles.empty(); }
 
     // An object entity with this mesh (position, normal, one texture set),

@@ -62,10 +62,14 @@ std::vector<uint8_t> Ring()
     return b.Write(false);
 }
 
-// Goal pad, and the big gate on and off: the gate's surfaces are triggers
-// (contacts reported, never pushed back) named "GATE…".
+// Goal pad with its hoops, and the big gate on and off: the gate's surfaces are triggers
+// (contacts reported, never pushed back) named "GATE…". Its posts stand on
+// the course's rails (10 wide, rails half a unit thick outside that), so a
+// ball never rolls through a post, and the field between them, seen from
+// both ways, covers the whole width: every ball that passes touches it.
 std::vector<uint8_t> Goal()
 {
+    constexpr float INNER = 5.0f, OUTER = 5.5f, HEIGHT = 5.5f, BAR = 0.4f, DEPTH = 0.25f;
     BANK_BUILDER b(false);
     int goal = b.Material("GOAL", 0xFFFFE040, b.Texture(NoiseTexture(32, 0xFFFFD020, 7, true)), 4, 1);
     int field = b.Material("GATEFIELD", 0x6040C0FF);
@@ -73,14 +77,20 @@ std::vector<uint8_t> Goal()
     int off = b.Material("GATEOFF", 0xFF606060);
     MESH_BUILDER pad;
     pad.Box(goal, {-3, 0, -3}, {3, 0.1f, 3});
+    // Two hoops crossed over the pad: seen from any side, one faces the ball.
     pad.Ring(goal, {0, 3, 0}, 2.5f, 0.15f, 20);
+    pad.Ring(goal, {0, 3, 0}, 2.5f, 0.15f, 20, true);
     b.Add(Solid(pad.Entity("GOAL", true), COLLIDE_MESH, 0, STATIC));
     for (int on = 1; on >= 0; --on) {
         MESH_BUILDER gate;
-        gate.Box(on ? post : off, {-4.2f, 0, -0.2f}, {-3.8f, 5, 0.2f});
-        gate.Box(on ? post : off, {3.8f, 0, -0.2f}, {4.2f, 5, 0.2f});
-        gate.Box(on ? post : off, {-4.2f, 5, -0.2f}, {4.2f, 5.4f, 0.2f});
-        if (on) gate.Quad(field, {-3.8f, 0, 0}, {-3.8f, 5, 0}, {3.8f, 5, 0}, {3.8f, 0, 0});
+        int frame = on ? post : off;
+        gate.Box(frame, {-OUTER, 0, -DEPTH}, {-INNER, HEIGHT, DEPTH});
+        gate.Box(frame, {INNER, 0, -DEPTH}, {OUTER, HEIGHT, DEPTH});
+        gate.Box(frame, {-OUTER, HEIGHT, -DEPTH}, {OUTER, HEIGHT + BAR, DEPTH});
+        if (on) {
+            gate.Quad(field, {-INNER, 0, 0}, {-INNER, HEIGHT, 0}, {INNER, HEIGHT, 0}, {INNER, 0, 0});
+            gate.Quad(field, {-INNER, 0, 0}, {INNER, 0, 0}, {INNER, HEIGHT, 0}, {-INNER, HEIGHT, 0});
+        }
         b.Add(Solid(gate.Entity(on ? "GATEBIG" : "GATEBIGOFF", true), COLLIDE_MESH, 0, STATIC | NO_PUSH));
     }
     return b.Write(false);

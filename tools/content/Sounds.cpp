@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 namespace content {
 namespace {
@@ -57,11 +58,6 @@ const SOUND Sounds[] = {
     {"Game2\\X_Start", KIND::VOICE, 140, 0.6, 0.1},
     {"Game3\\win", KIND::CHIME, 784, 0.9, 0}, {"Game3\\lose", KIND::SWEEP, -300, 0.9, 0.1},
     {"Game3\\cool", KIND::VOICE, 150, 0.5, 0.1}, {"Game3\\welldone", KIND::VOICE, 140, 0.8, 0.1},
-    {"Game3\\1togo", KIND::VOICE, 130, 0.6, 0.1}, {"Game3\\2togo", KIND::VOICE, 133, 0.6, 0.1},
-    {"Game3\\3togo", KIND::VOICE, 136, 0.6, 0.1}, {"Game3\\4togo", KIND::VOICE, 139, 0.6, 0.1},
-    {"Game3\\5togo", KIND::VOICE, 142, 0.6, 0.1}, {"Game3\\6togo", KIND::VOICE, 145, 0.6, 0.1},
-    {"Game3\\7togo", KIND::VOICE, 148, 0.6, 0.1}, {"Game3\\8togo", KIND::VOICE, 151, 0.6, 0.1},
-    {"Game3\\9togo", KIND::VOICE, 154, 0.6, 0.1}, {"Game3\\10togo", KIND::VOICE, 157, 0.7, 0.1},
 };
 
 std::vector<int16_t> Synthesise(const SOUND& s, RANDOM& random)
@@ -132,8 +128,14 @@ void WriteSounds(OUTPUT& out)
     RANDOM random(0x50D5);
     fixtures::WAV_LAYOUT layout;
     layout.rate = RATE;
-    for (const SOUND& s : Sounds)
-        out.Put(std::string("Audio\\") + s.name + ".wav", fixtures::WavBytes(layout, fixtures::Pcm16(Synthesise(s, random))));
+    auto put = [&](const std::string& name, const SOUND& s) {
+        out.Put("Audio\\" + name + ".wav", fixtures::WavBytes(layout, fixtures::Pcm16(Synthesise(s, random))));
+    };
+    for (const SOUND& s : Sounds) put(s.name, s);
+    // The bowling calls "1togo" to "10togo": one voice rising a little with
+    // each number, the two-syllable ten a little longer.
+    for (int n = 1; n <= 10; ++n)
+        put("Game3\\" + std::to_string(n) + "togo", {"", KIND::VOICE, 127.0 + 3 * n, n == 10 ? 0.7 : 0.6, 0.1});
 }
 
 } // namespace content

@@ -80,7 +80,8 @@ std::vector<SPRITE_IMAGE> MenuSprites(RANDOM& random)
         case 3: image = Gradient(64, 62, 0xC0203050, 0xF0000000); break;       // footer strip
         case 4: image = Panel(120, 240, 0xC0304870, 0xC0101828, 0xFF90B0E0); break; // side panel
         case 5: case 6: image = Arrow(16, i == 5 ? 2 : 3, 0xFFFFFFFF); break;
-        case 7: case 8: image = Panel(64, 24, 0xFF6080C0, 0xFF203060, 0xFFFFFFFF); break;
+        case 7: image = Arrow(20, 3, 0xFFFFFFFF); break;                         // menu arrow, up at angle 0
+        case 8: image = Spot(28, 0xE0FFFFFF, 0.3); break;                         // its flash glow
         case 22: image = Gradient(16, 32, 0xC0000000, 0x80203040); break;        // stretched band
         case 31: image = Spot(12, 0xFFFFD040, 0.7); break;                       // pip on
         case 32: image = Spot(12, 0xFF505050, 0.7); break;                       // pip off
@@ -105,23 +106,117 @@ std::vector<SPRITE_IMAGE> MenuSprites(RANDOM& random)
     return sprites;
 }
 
-// Overlays: bands, medals, HUD gauges and markers. Index 9 and 10 are bands
-// stretched across the screen; 16..19 no medal, bronze, silver, gold.
+// A band stretched across the screen: a dark gradient with a light line
+// along each edge.
+RGBA_IMAGE Band(int height, uint32_t top, uint32_t bottom)
+{
+    RGBA_IMAGE image = Gradient(16, height, top, bottom);
+    FillRect(image, 0, 0, 16, 1, 0xC0FFFFFF);
+    FillRect(image, 0, height - 1, 16, height, 0xC0FFFFFF);
+    return image;
+}
+
+// A band that fades out above and below its middle.
+RGBA_IMAGE SoftBand(int height, uint32_t argb)
+{
+    RGBA_IMAGE image = RGBA_IMAGE::Filled(16, height, 0);
+    for (int y = 0; y < height; ++y) {
+        double edge = std::min(y + 0.5, height - y - 0.5) / (height * 0.25);
+        uint32_t alpha = uint32_t(std::lround(std::min(1.0, edge) * double(argb >> 24)));
+        FillRect(image, 0, y, 16, y + 1, (argb & 0xFFFFFF) | alpha << 24);
+    }
+    return image;
+}
+
+// A rounded plate whose edge fades out over soft texels.
+RGBA_IMAGE Pill(int width, int height, uint32_t argb, double soft)
+{
+    RGBA_IMAGE image = RGBA_IMAGE::Filled(width, height, argb & 0xFFFFFF);
+    double r = height / 2.0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            double cx = std::clamp(x + 0.5, r, width - r);
+            double inside = r - std::hypot(x + 0.5 - cx, y + 0.5 - r);
+            double a = std::clamp(inside / soft, 0.0, 1.0);
+            image.At(x, y) = (argb & 0xFFFFFF) | uint32_t(std::lround(a * double(argb >> 24))) << 24;
+        }
+    return image;
+}
+
+// The bowling sheet: ten frames in a row, the first nine 46 wide and the
+// tenth 66; each frame's top half holds its roll boxes (18 wide, against its
+// right edge: two for a frame, three for the tenth), its bottom half the
+// running total.
+RGBA_IMAGE BowlingSheet()
+{
+    constexpr int FRAME = 46, TENTH = 66, HEIGHT = 48, BOX = 18, HALF = 22;
+    constexpr uint32_t PAPER = 0xE0F4F0E4, INK = 0xFF303848;
+    RGBA_IMAGE image = RGBA_IMAGE::Filled(9 * FRAME + TENTH, HEIGHT, PAPER);
+    Frame(image, 2, INK);
+    for (int f = 0; f < 10; ++f) {
+        int right = f < 9 ? (f + 1) * FRAME : image.width;
+        if (f < 9) FillRect(image, right - 1, 0, right + 1, HEIGHT, INK);
+        int boxes = f < 9 ? 1 : 3; // the first roll of a frame shares the frame's left part
+        for (int b = 0; b < boxes; ++b) {
+            int x = right - (b + 1) * BOX;
+            FillRect(image, x, 0, x + 1, HALF, INK);
+            FillRect(image, x, HALF, x + BOX, HALF + 1, INK);
+        }
+    }
+    return image;
+}
+
+// Overlays: the HUD's symbols and gauge, the pause menu's bars and its
+// confirmation band, the results' bands, plate, medals and bowling sheet.
 std::vector<SPRITE_IMAGE> OverlaySprites()
 {
     std::vector<SPRITE_IMAGE> sprites;
-    const uint32_t medals[] = {0xFF606060, 0xFFB07030, 0xFFC0C0D0, 0xFFFFD040};
+    const uint32_t medals[] = {0xFFB07030, 0xFFC0C0D0, 0xFFFFD040};
     for (int i = 0; i < 26; ++i) {
         RGBA_IMAGE image;
-        if (i == 9 || i == 10) image = Gradient(16, 40, 0xA0000000, 0xA0203060);
-        else if (i >= 16 && i <= 19) {
+        switch (i) {
+        case 2: // the HUD's corner emblem, 40 × 50 from the view's corner
+            image = RGBA_IMAGE::Filled(36, 36, 0);
+            FillCircle(image, 18, 18, 17, 0xC0FFFFFF);
+            FillCircle(image, 18, 18, 14, 0xFF2060C0);
+            FillCircle(image, 13, 13, 4, 0xC0FFFFFF);
+            break;
+        case 3: // a life: a small ball, 16 apart
+            image = RGBA_IMAGE::Filled(14, 14, 0);
+            FillCircle(image, 7, 7, 6.5, 0xFF202020);
+            FillCircle(image, 7, 7, 5.5, 0xFF60A0F0);
+            FillCircle(image, 5, 5, 2, 0xE0FFFFFF);
+            break;
+        case 4: image = Gradient(128, 12, 0xFF40FF40, 0xFF20A020); break; // gauge fill, stretched
+        case 5: image = Panel(134, 18, 0xC0202020, 0xC0000000, 0xFFFFFFFF); break; // gauge frame, 3 round the fill
+        case 7: // the gate, score and ammunition symbol a number is printed over
+            image = RGBA_IMAGE::Filled(26, 26, 0);
+            FillCircle(image, 13, 13, 12.5, 0xE0FFFFFF);
+            FillCircle(image, 13, 13, 10.5, 0x802060C0);
+            break;
+        case 8: // the label plate of a number: the label 33 in, the number past its end
+            image = Panel(240, 36, 0xC0405070, 0xC0101828, 0xFFFFC80E);
+            FillRect(image, 0, 0, 6, 36, 0xFFFFC80E);
+            break;
+        case 9: case 10: image = Band(40, 0xA0000000, 0xA0203060); break; // bands, stretched 50 times
+        case 12: case 13: // pause menu bars, the highlighted one lit
+            image = i == 12 ? Panel(180, 18, 0xC0304060, 0xC0101828, 0xFF8090B0)
+                            : Panel(180, 18, 0xF0FFB040, 0xF0C06010, 0xFFFFFFFF);
+            break;
+        case 14: image = SoftBand(96, 0xD0000000); break; // confirmation band, stretched across
+        case 15: image = Pill(80, 36, 0xA0FFFFFF, 6); break; // behind the chosen answer
+        case 16: // air-brake bar (stretched by the time left) and anchor
+            image = Panel(24, 32, 0xFF80E0FF, 0xFF2080C0, 0xFFFFFFFF);
+            break;
+        case 17: case 18: case 19: // bronze, silver, gold
             image = RGBA_IMAGE::Filled(64, 64, 0);
             FillCircle(image, 32, 32, 30, 0xFF202020);
-            FillCircle(image, 32, 32, 27, medals[i - 16]);
-        } else if (i == 4) image = Gradient(128, 12, 0xFF40FF40, 0xFF20A020); // gauge fill
-        else if (i == 5) image = Panel(134, 18, 0xC0202020, 0xC0000000, 0xFFFFFFFF); // gauge frame
-        else if (i == 2) image = Spot(80, 0xC0FFFFFF, 0.8);
-        else image = Panel(48, 32, Mix(0xC0406080, 0xC0804020, (i % 5) / 4.0), 0xC0101010, 0xFFFFFFFF);
+            FillCircle(image, 32, 32, 27, medals[i - 17]);
+            FillCircle(image, 32, 32, 19, Mix(medals[i - 17], 0xFFFFFFFF, 0.3));
+            break;
+        case 21: image = BowlingSheet(); break;
+        default: image = Panel(48, 32, Mix(0xC0406080, 0xC0804020, (i % 5) / 4.0), 0xC0101010, 0xFFFFFFFF);
+        }
         sprites.push_back(Sprite(std::move(image)));
     }
     return sprites;

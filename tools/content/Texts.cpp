@@ -62,18 +62,24 @@ const std::map<int, const char*> English = {
     {203, "Shell"}, {204, "Body"}, {205, "Hatch"}, {206, "Trim"}, {207, "Light"},
     {208, "Shell"}, {209, "Body"}, {210, "Hatch"}, {211, "Trim"}, {212, "Light"},
     {227, "%d credits"},
-    {240, "Paused"}, {241, "Restart"}, {242, "Quit"}, {243, "Level"}, {244, "Music"},
-    {245, "Effects"}, {246, "Main Menu"}, {247, "Resume"}, {248, "Help"}, {249, "Lane"},
+    // The pause menu; 241, 242 and 246 are also its confirmations' questions,
+    // 249 also the multiplayer set-up's arena.
+    {240, "Paused"}, {241, "Restart level"}, {242, "Back to menu"}, {243, "Level"}, {244, "Music"},
+    {245, "Effects"}, {246, "Quit to main menu"}, {247, "Resume"}, {248, "Help"}, {249, "Arena"},
     {268, "Roll to the goal"}, {269, "through every gate"}, {270, "in order"},
-    {271, "Gate"}, {272, "Time"}, {273, "Speed"}, {274, "Energy"}, {275, "Cash"},
-    {276, "Lap"}, {277, "Best"}, {278, "Record"}, {279, "Bonus"}, {280, "Pins"}, {281, "Frame"},
+    // The HUD's captions (the level time, the previous and best times, the
+    // speed's unit, gates, lives, the match's points, goals and score, the air
+    // brake); 277 to 280 also head the standings' columns.
+    {271, "Time"}, {272, "Last"}, {273, "Best"}, {274, "km/h"}, {275, "Gates"},
+    {276, "Lives"}, {277, "Points"}, {278, "Goals"}, {279, "Score"}, {280, "Wins"}, {281, "Air Brake"},
     {282, "+%d cash"}, {283, "+%d seconds"}, {284, "Special found"},
     {289, "Gate"}, {290, "Time up"}, {291, "Out of energy"}, {293, "Out of bounds"}, {296, "%d"},
     {310, "Spare!"}, {311, "Strike!"}, {312, "Gutter ball"},
-    {314, "Level Complete"}, {315, "Level Over"}, {316, "All gates passed"}, {317, "Best time"},
-    {325, "Press accept to continue"}, {326, "Try again"}, {327, "Continue"}, {328, "Replay"},
+    // The results: headings, the time labels, the prompts.
+    {314, "Level Complete"}, {315, "Level Incomplete"}, {316, "Your Time"}, {317, "Best Time"},
+    {325, "Press accept to continue"}, {326, "Press accept to try again"}, {327, "Continue"}, {328, "Replay"},
     {329, "No medal"}, {330, "Bronze medal"}, {331, "Silver medal"}, {332, "Gold medal"},
-    {333, "Credits earned"}, {334, "Time up"}, {335, "Gates missed"}, {336, "gate missed"},
+    {333, "Credits earned"}, {334, "New Best Time"}, {335, "Gates missed"}, {336, "gate missed"},
     {337, "gates missed"}, {338, "Reward"}, {339, "Unlocked"},
     {340, "A new ball shell"}, {341, "A new paint set"}, {342, "A new theme"}, {343, "A bonus level"},
     {344, "A new lane"}, {345, "A new arena"}, {346, "Extra credits"}, {347, "A secret"},

@@ -1,10 +1,12 @@
 #pragma once
 // Drawing in the menus' 640 × 480 layout space, scaled to the screen: menu
 // sprites, texts of the menu fonts, the wheel of row labels that the main
-// menu and the level select share, and the footer strip.
+// menu and the level select share, and the footer strip. The in-game
+// overlays draw in the same space.
 #include "core/Colour.h"
 #include "core/Vector.h"
 #include "game/ui/MenuArrow.h"
+#include "render/sprites/SpriteBank.h"
 
 #include <cstdint>
 
@@ -17,10 +19,18 @@ VECTOR2 LayoutScale();
 COLOUR_ARGB FadedWhite(float a);
 inline COLOUR_ARGB OpaqueWhite() { return COLOUR_ARGB(0xFFFFFFFFu); }
 
+// A sprite of bank placed by its pivot at a layout point, at the layout's
+// scale with its width times widen.
+void DrawLayoutSprite(SPRITE_BANK& bank, int index, float x, float y, int layer, COLOUR_ARGB colour,
+                      float widen = 1.0f);
 void DrawMenuSprite(int index, float x, float y, int layer, COLOUR_ARGB colour, float widen = 1.0f);
-// A menu font's text at a layout point; nothing while the font is not loaded.
-void PrintText(int font, float x, float y, const char* text, int layer, int flags, COLOUR_ARGB colour);
-void PrintTextId(int font, float x, float y, int id, int layer, int flags, COLOUR_ARGB colour);
+// The size class (0, 1, 2) a menu font is measured and printed in.
+int FontSizeClass(int font);
+// A menu font's text at a layout point, size times the layout's scale;
+// nothing while the font is not loaded.
+void PrintText(int font, float x, float y, const char* text, int layer, int flags, COLOUR_ARGB colour,
+               float size = 1.0f);
+void PrintTextId(int font, float x, float y, int id, int layer, int flags, COLOUR_ARGB colour, float size = 1.0f);
 // The highlight bar behind a screen's big label, sliding in from the left.
 void DrawHighlightBar(float y, float alpha);
 // Sprite 3 stretched across the screen from y = 418, pushed down while the

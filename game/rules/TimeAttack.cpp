@@ -1,0 +1,3 @@
+#include "game/rules/TimeAttack.h"
+
+TIME_ATTACK_STATE TimeAttack;

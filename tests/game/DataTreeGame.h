@@ -1,0 +1,152 @@
+#pragma once
+// The whole game in this process over the generated data tree (<build>/data),
+// for the play tests and the frame benchmark alike (so no test framework
+// here): a scratch working folder with the settings files copied in and
+// per-user and runtime folders beside them, the engine started as the
+// program starts it, the game's settings, save data and players made as its
+// main routine makes them, the loaders run frame by frame, and the game and
+// the engine taken down again as the program ends.
+#include "core/Config.h"
+#include "core/FileSystem.h"
+#include "game/Game.h"
+#include "game/GameMain.h"
+#include "game/WinMain.h"
+#include "game/input/GameInput.h"
+#include "game/save/SaveData.h"
+#include "game/settings/GameConfig.h"
+#include "game/settings/LevelConfig.h"
+#include "game/settings/SpecialConfig.h"
+#include "game/ui/LoadGame.h"
+#include "game/ui/LoadMenus.h"
+#include "game/ui/MenuController.h"
+#include "game/ui/PlayGame.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace game_test {
+
+inline const std::filesystem::path DATA_TREE = std::filesystem::path(KESTRIX_BINARY_DIR) / "data";
+constexpr float FRAME = 1.0f / 30.0f;
+// Loading the menus takes 32 frames and the game about 60 more, each
+// transition half a second or a second: generous bounds in frames, which
+// only trip when loading is stuck.
+constexpr int MENU_LOAD_FRAMES = 200;
+constexpr int GAME_LOAD_FRAMES = 400;
+
+// The screen under the menu loader: it does nothing.
+class IDLE_MENU : public MENU {};
+
+// Frames of the main loop until done says so; false when it never did.
+template <typename DONE>
+bool RunFrames(int limit, DONE done)
+{
+    for (int frame = 0; frame < limit; ++frame) {
+        if (done()) return true;
+        MainLoopFrame(FRAME);
+    }
+    return done();
+}
+
+class DATA_TREE_GAME {
+public:
+    // prefix names the scratch folder (with the process id after it).
+    explicit DATA_TREE_GAME(std::string prefix) : prefix(std::move(prefix)) {}
+    ~DATA_TREE_GAME() { Stop(); }
+    DATA_TREE_GAME(const DATA_TREE_GAME&) = delete;
+    DATA_TREE_GAME& operator=(const DATA_TREE_GAME&) = delete;
+
+    // Why the game cannot run on this machine (no display, no generated
+    // data tree); empty when it can.
+    static std::string Missing()
+    {
+        if (!std::getenv("DISPLAY")) return "no display";
+        if (!std::filesystem::is_directory(DATA_TREE)) return "no generated data tree at " + DATA_TREE.string();
+        return "";
+    }
+
+    // The engine and the game up on a 640 × 480 window; the engine's fatal
+    // texts are thrown as they are.
+    void Start()
+    {
+        namespace fs = std::filesystem;
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        root = fs::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()));
+        fs::create_directories(root / "data");
+        fs::create_directories(root / "runtime");
+        fs::copy_file(DATA_TREE / "KESTRIX.INI", root / "KESTRIX.INI", fs::copy_options::overwrite_existing);
+        fs::copy_file(DATA_TREE / "Special.ini", root / "Special.ini", fs::copy_options::overwrite_existing);
+        oldFolder = fs::current_path();
+        fs::current_path(root);
+        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
+        ScreenWidth = 640.0f;
+        ScreenHeight = 480.0f;
+        RenderTargetSize = 256;
+        FileSystem.ClearPaths();
+        FileSystem.Path(DATA_TREE.c_str());
+        SetIniPath((root / "KESTRIX.INI").c_str());
+        started = true;
+        StartEngine("");
+        MenuController.Init();
+        GameInput.Init();
+        SfxConfig = new SFX_CONFIG("SFX", nullptr);
+        GameConfig = new GAME_CONFIG("Settings", nullptr);
+        LevelConfig = new LEVEL_CONFIG("Level", nullptr);
+        SpecialConfig = new SPECIAL_CONFIG("SPECIALS", "Special.ini");
+        SaveData.Reset();
+        Game.CreatePlayers(GAME_PLAYERS);
+    }
+
+    // The menu loader run over an idle screen until it has given way to it;
+    // false when it never did.
+    static bool LoadMenus()
+    {
+        IDLE_MENU* menus = new IDLE_MENU;
+        MenuController.Push(menus, FADE_NONE);
+        MenuController.Push(new MENU_LOAD_MENUS(false), FADE_NONE);
+        return RunFrames(MENU_LOAD_FRAMES, [&] { return MenuController.Top() == menus && !MenuController.Outgoing(); });
+    }
+
+    // The game loader for Game's type, theme and level, over the top screen
+    // or in its place, run until the play screen is on top; false when it
+    // never got there.
+    static bool LoadGame(bool replaceTop)
+    {
+        if (replaceTop) MenuController.Replace(new MENU_LOAD_GAME(true), FADE_BLACK);
+        else MenuController.Push(new MENU_LOAD_GAME(true), FADE_BLACK);
+        return RunFrames(GAME_LOAD_FRAMES, [] {
+            return dynamic_cast<MENU_PLAY_GAME*>(MenuController.Top()) && !MenuController.Outgoing();
+        });
+    }
+
+    // The game and the engine taken down as the program ends (also after a
+    // start that a fatal error cut short), then the scratch folder.
+    void Stop()
+    {
+        namespace fs = std::filesystem;
+        if (started) ShutdownGame();
+        started = false;
+        FileSystem.ClearPaths();
+        IniBasePath[0] = '\0';
+        std::error_code ignored;
+        if (!oldFolder.empty()) fs::current_path(oldFolder, ignored);
+        oldFolder.clear();
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_RUNTIME_DIR");
+        if (!root.empty()) fs::remove_all(root, ignored);
+        root.clear();
+    }
+
+    std::filesystem::path root; // the working folder while it runs
+
+private:
+    std::string prefix;
+    std::filesystem::path oldFolder;
+    bool started = false;
+};
+
+} // namespace game_test
