@@ -94,7 +94,7 @@ void DrawSingleView(GAME& game, const LEVEL_RECORD* record)
     game.ghost.Draw();
     if (game.state == GAME_STATE_PLAY_REQUESTED) game.SetState(GAME_STATE_PLAY); // no HUD this frame
     else if (ShowsHud(game.state) && player->hud) player->hud->Draw();
-    game.matchResults.Draw();
+    game.matchResults.Draw(0);
     game.levelResults.Draw();
     game.recordResults.Draw();
     game.pauseMenu.Draw(0);
@@ -125,7 +125,7 @@ void DrawSplitScreen(GAME& game, const LEVEL_RECORD* record)
             view.SetCamera(&game.players[0]->camera);
             SetListener(game.players[0]->camera);
             view.Begin();
-            game.matchResults.Draw();
+            game.matchResults.Draw(i);
             game.pauseMenu.Draw(i);
             view.Render(true);
         }

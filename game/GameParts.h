@@ -89,38 +89,6 @@ public:
     int32_t impacts = 0;
 };
 
-// The in-game overlays share one shape: a progress, shown and closing.
-class GAME_OVERLAY {
-public:
-    void Open(int mode)
-    {
-        (void)mode;
-        shown = true;
-        closing = false;
-    }
-    void Close() { closing = shown; }
-    void Reset()
-    {
-        progress = 0.0f;
-        shown = false;
-        closing = false;
-    }
-    void Free() { Reset(); }
-    void Update(float dt) { (void)dt; }
-    void Draw() {}
-
-    float progress = 0.0f;
-    bool shown = false;
-    bool closing = false;
-};
-
-class MATCH_RESULTS : public GAME_OVERLAY {
-public:
-    int32_t winner = -1;
-};
-class LEVEL_RESULTS : public GAME_OVERLAY {};
-class RECORD_RESULTS : public GAME_OVERLAY {};
-
 // The save flow run at the end of a level.
 class MENU_SAVE_FLOW {
 public:

@@ -22,15 +22,13 @@ constexpr int ATTRACT_LAST_SAMPLE = 1224;
 constexpr float RESULTS_ACCEPT_DELAY = 2.0f;
 constexpr int SAVE_FLOW_DONE = 18;
 constexpr int SAVE_FLOW_DONE_TOO = 19;
-constexpr int MATCH_RESULTS_LEVEL = 0;
-constexpr int MATCH_RESULTS_MATCH = 2;
 constexpr int OUTCOME_CAREER = 2;
 constexpr int OUTCOME_LEVEL_RESULTS = 0;
 constexpr int OUTCOME_RECORD_RESULTS = 1;
 constexpr int OUTCOME_OTHER = 3;
 constexpr float TIME_ATTACK_NO_TIME = 999.0f;
 
-bool ResultsShown(const GAME& game) { return game.matchResults.shown && !game.matchResults.closing; }
+bool ResultsShown(const GAME& game) { return game.matchResults.IsVisible(); }
 
 bool AllGatesDone(GAME& game) { return game.currentLevel.gates.AllActivated(); }
 
@@ -107,7 +105,7 @@ void UpdatePlay(GAME& game, float dt)
             if (ended) EndMatch(game);
         }
         if (ended) {
-            game.matchResults.Open(game.tournament ? MATCH_RESULTS_LEVEL : MATCH_RESULTS_MATCH);
+            game.matchResults.Open(game.tournament ? MATCH_RESULTS_LEVEL : MATCH_RESULTS_FINAL);
             game.SetState(GAME_STATE_RESULTS);
         }
         return;
@@ -136,7 +134,7 @@ void UpdateResults(GAME& game, float dt, bool accept)
         case OUTCOME_CAREER:
             game.matchResults.Close();
             if (AllGatesDone(game)) {
-                game.levelResults.Open(0);
+                game.levelResults.Open();
                 game.outcome = OUTCOME_LEVEL_RESULTS;
             } else {
                 ActivateSaveFlow(game);
@@ -148,7 +146,7 @@ void UpdateResults(GAME& game, float dt, bool accept)
             game.levelResults.Close();
             PLAYER* p = game.players.count > 0 ? game.players[0] : nullptr;
             if (p && SaveData.StoreBestTime(*p->Profile(), p->levelClock, game.theme, game.level)) {
-                game.recordResults.Open(0);
+                game.recordResults.Open();
                 game.outcome = OUTCOME_RECORD_RESULTS;
             } else {
                 ActivateSaveFlow(game);
@@ -221,7 +219,7 @@ void FinishSaveFlow(GAME& game)
             MenuController.Back(FADE_BACKGROUND);
             MenuController.Push(new MENU_LOAD_GAME(true), FADE_BLACK);
         } else if (game.tournament) {
-            game.matchResults.Open(MATCH_RESULTS_MATCH);
+            game.matchResults.Open(MATCH_RESULTS_FINAL);
             game.SetState(GAME_STATE_FINAL_RESULTS);
         } else {
             MenuController.Back(FADE_BACKGROUND);

@@ -102,8 +102,24 @@ public:
     INSTANCE* goals[3] = {};
 };
 
+// The bowling score sheet: per player three rows of twelve cells (first
+// balls, second balls, running totals), -1 where nothing is written.
+constexpr int BOWLING_PLAYERS = 4;
+constexpr int BOWLING_SHEET_ROWS = 3;
+constexpr int BOWLING_SHEET_CELLS = 12;
+constexpr int32_t BOWLING_SHEET_EMPTY = -1;
+
 class BOWLING_GAME {
 public:
+    // The score sheet starts empty.
+    BOWLING_GAME()
+    {
+        for (auto& player : scoreSheet)
+            for (auto& row : player)
+                for (int32_t& cell : row) cell = BOWLING_SHEET_EMPTY;
+    }
+    int32_t scoreSheet[BOWLING_PLAYERS][BOWLING_SHEET_ROWS][BOWLING_SHEET_CELLS];
+
     void SetupPins(INSTANCE* instance) { pins = instance; }
     void Free() { pins = nullptr; }
     void Start() {}

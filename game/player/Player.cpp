@@ -42,7 +42,12 @@ PLAYER::PLAYER()
     textureStages = true;
 }
 
-PLAYER::~PLAYER() { Release(); }
+PLAYER::~PLAYER()
+{
+    Release();
+    // The HUD belongs to the game and outlives its player.
+    if (hud && hud->owner == this) hud->owner = nullptr;
+}
 
 PLAYER_HOST* PLAYER::Host() const { return host ? host : &GamePlayerHost(); }
 

@@ -169,6 +169,9 @@ public:
     int killer = -1;
     int weapon = 0, pendingWeapon = 0;
     int matchPoints = 0;
+    // The series' sums of match points and scores (the match results add
+    // each match's).
+    int totalPoints = 0, totalScore = 0;
     int weaponChannel = -1, secondChannel = -1, rollingChannel = -1, airBrakeChannel = -1;
     int lastHitter = -1;
     float contactAge = 0, rollingVolume = 0, rollingPitch = 1.0f, impactCooldown = 0, creditTimer = 0;

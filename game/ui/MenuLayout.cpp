@@ -28,7 +28,8 @@ constexpr int WHEEL_TEXT_LAYER = 13;
 // The longest time shown: 9999 minutes.
 constexpr float LONGEST_SHOWN_TIME = 9999.0f * 60.0f;
 
-// The size class the fonts are measured and printed in.
+} // namespace
+
 int FontSizeClass(int font)
 {
     switch (font) {
@@ -38,8 +39,6 @@ int FontSizeClass(int font)
     default: return 0;
     }
 }
-
-} // namespace
 
 VECTOR2 Layout(float x, float y)
 {
@@ -76,17 +75,20 @@ void DrawMenuSprite(int index, float x, float y, int layer, COLOUR_ARGB colour, 
     DrawLayoutSprite(MenuController.menuSprites, index, x, y, layer, colour, widen);
 }
 
-void PrintText(int font, float x, float y, const char* text, int layer, int flags, COLOUR_ARGB colour)
+void PrintText(int font, float x, float y, const char* text, int layer, int flags, COLOUR_ARGB colour, float size)
 {
     GAME_FONT& f = MenuController.fonts[font];
     if (f.spriteCount == 0) return;
     CurrentFontSize = FontSizeClass(font);
-    f.PrintString(Layout(x, y), text, layer, flags, colour, LayoutScale(), 0.0f, FONT_NO_CLIP, FONT_NO_CLIP);
+    VECTOR2 scale = LayoutScale();
+    scale.x *= size;
+    scale.y *= size;
+    f.PrintString(Layout(x, y), text, layer, flags, colour, scale, 0.0f, FONT_NO_CLIP, FONT_NO_CLIP);
 }
 
-void PrintTextId(int font, float x, float y, int id, int layer, int flags, COLOUR_ARGB colour)
+void PrintTextId(int font, float x, float y, int id, int layer, int flags, COLOUR_ARGB colour, float size)
 {
-    PrintText(font, x, y, StringTable.GetString(id), layer, flags, colour);
+    PrintText(font, x, y, StringTable.GetString(id), layer, flags, colour, size);
 }
 
 void DrawHighlightBar(float y, float alpha)

@@ -27,9 +27,13 @@ COLOUR_ARGB NameStrip(float a);
 void DrawLayoutSprite(SPRITE_BANK& bank, int index, float x, float y, int layer, COLOUR_ARGB colour,
                       float widen = 1.0f);
 void DrawMenuSprite(int index, float x, float y, int layer, COLOUR_ARGB colour, float widen = 1.0f);
-// A menu font's text at a layout point; nothing while the font is not loaded.
-void PrintText(int font, float x, float y, const char* text, int layer, int flags, COLOUR_ARGB colour);
-void PrintTextId(int font, float x, float y, int id, int layer, int flags, COLOUR_ARGB colour);
+// The size class (0, 1, 2) a menu font is measured and printed in.
+int FontSizeClass(int font);
+// A menu font's text at a layout point, size times the layout's scale;
+// nothing while the font is not loaded.
+void PrintText(int font, float x, float y, const char* text, int layer, int flags, COLOUR_ARGB colour,
+               float size = 1.0f);
+void PrintTextId(int font, float x, float y, int id, int layer, int flags, COLOUR_ARGB colour, float size = 1.0f);
 // The highlight bar behind a screen's big label, sliding in from the left.
 void DrawHighlightBar(float y, float alpha);
 // Sprite 3 stretched across the screen from y = 418, pushed down while the

@@ -281,6 +281,59 @@ TEST_F(GamePlayGL, KeysRollTheBallThroughTheGatesInOrderToTheGoal)
     EXPECT_TRUE(gates.AllActivated());
     EXPECT_TRUE(player->completed);
     ASSERT_TRUE(RunFrames(60, [] { return Game.state == GAME_STATE_RESULTS; })) << "no level results";
+
+    // Accepted one after the other: the match results, the level results
+    // (the medal's credits paid), the record results of the level's first
+    // run, then the save flow, and the play screen leaves for the menus.
+    auto accept = [&] {
+        keys.Set("Return", true);
+        RunFrames(3, [] { return false; });
+        keys.Set("Return", false);
+        RunFrames(2, [] { return false; });
+    };
+    PROFILE& profile = *player->Profile();
+    const int credits = profile.credits;
+    ASSERT_TRUE(RunFrames(90, [] { return Game.stateTimer > 2.1f; }));
+    ASSERT_TRUE(Game.matchResults.shown);
+    accept();
+    LEVEL_RESULTS& results = Game.levelResults;
+    ASSERT_TRUE(RunFrames(30, [&] { return results.shown && results.progress >= 1.0f; })) << "no level results";
+    ASSERT_GT(results.medals, MEDAL_NONE) << "the run took " << player->levelClock << " s";
+    EXPECT_EQ(profile.credits, credits + results.credits);
+    EXPECT_GT(results.credits, 0);
+
+    // The same frame drawn without and with the overlay: the scene is
+    // darkened where nothing else is drawn over it (the level's floor under
+    // the camera, however near), and the medal shows.
+    auto drawn = [&](bool shown, int x, int y) {
+        results.shown = shown;
+        MenuController.Draw();
+        uint32_t pixel = Pixel(x, y);
+        EndFrame();
+        results.shown = true;
+        return pixel;
+    };
+    const uint32_t bare = drawn(false, 320, 470), shaded = drawn(true, 320, 470);
+    EXPECT_GT(int(bare >> 16 & 0xFF) + int(bare >> 8 & 0xFF) + int(bare & 0xFF), 60) << "nothing there to darken";
+    for (int shift : {0, 8, 16}) {
+        int before = int(bare >> shift & 0xFF), after = int(shaded >> shift & 0xFF);
+        EXPECT_NEAR(after, before * (255 - 92) / 255, 2) << std::hex << bare << " " << shaded;
+    }
+    // The generated medals: bronze, silver, gold discs 64 across, probed on
+    // the ring between the lighter centre and the dark rim.
+    const uint32_t medalColours[] = {0xFFB07030, 0xFFC0C0D0, 0xFFFFD040};
+    const uint32_t medal = drawn(true, 36 + 32 + 23, 78 + 32);
+    EXPECT_EQ(medal, medalColours[results.medals - 1]) << std::hex << medal;
+
+    accept();
+    EXPECT_FALSE(results.shown);
+    EXPECT_TRUE(Game.recordResults.shown) << "the first run is the level's best";
+    accept();
+    EXPECT_EQ(Game.state, GAME_STATE_SAVE);
+    ASSERT_TRUE(RunFrames(60, [] { return dynamic_cast<MENU_LOAD_MENUS*>(MenuController.Top()) != nullptr; }))
+        << "the play screen did not leave for the menu loader";
+    EXPECT_TRUE(RunFrames(MENU_LOAD_FRAMES, [&] { return MenuController.Top() == menus && !MenuController.Outgoing(); }))
+        << "the menus never came back";
 }
 
 } // namespace

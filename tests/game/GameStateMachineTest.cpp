@@ -4,6 +4,7 @@
 #include "game/Game.h"
 #include "game/input/GameInput.h"
 #include "game/player/Player.h"
+#include "game/save/SaveData.h"
 #include "game/ui/LoadMenus.h"
 #include "game/ui/MenuController.h"
 
@@ -32,6 +33,11 @@ struct GameStateMachine : ::testing::Test {
         Game.soundsPaused = 0; // as a level's load leaves it
         Game.CreatePlayers(2);
         for (int i = 0; i < Game.players.count; ++i) Game.players[i]->number = i;
+        SaveData.Reset();
+        // As a level load leaves them.
+        Game.matchResults.Reset();
+        Game.levelResults.Reset();
+        Game.recordResults.Reset();
         MenuController.Push(new PLAY_SCREEN, FADE_NONE);
     }
     void TearDown() override
@@ -60,7 +66,7 @@ TEST_F(GameStateMachine, AFinishedLevelLeadsEachGameTypeToItsNextScreen)
     const CASE cases[] = {
         {GAME_TYPE_LEVEL_SELECT, false, 1, GAME_STATE_SAVE, AFTER::PAUSE_MENU},
         {GAME_TYPE_TIME_ATTACK, false, 1, GAME_STATE_TIME_ATTACK_RESULTS, AFTER::MENU_LOADER},
-        {GAME_TYPE_CAREER, false, 2, GAME_STATE_SAVE, AFTER::MENU_LOADER},
+        {GAME_TYPE_CAREER, false, 3, GAME_STATE_SAVE, AFTER::MENU_LOADER}, // level and record results too
         {GAME_TYPE_ARCADE, false, 1, GAME_STATE_SAVE, AFTER::MENU_LOADER},
         {GAME_TYPE_MULTIPLAYER, true, 1, GAME_STATE_PLAY_AGAIN, AFTER::MENU_LOADER},
     };
@@ -91,7 +97,7 @@ TEST_F(GameStateMachine, AFinishedLevelLeadsEachGameTypeToItsNextScreen)
         EXPECT_EQ(Game.state, c.stateAfterAccepts);
 
         if (c.stateAfterAccepts == GAME_STATE_PLAY_AGAIN) Frame(true); // "no"
-        for (int i = 0; i < 3; ++i) Frame();
+        Wait(0.6f); // the results slide out
         switch (c.after) {
         case AFTER::PAUSE_MENU:
             EXPECT_TRUE(Game.IsPaused());
@@ -104,6 +110,39 @@ TEST_F(GameStateMachine, AFinishedLevelLeadsEachGameTypeToItsNextScreen)
             break;
         case AFTER::NOTHING: break;
         }
+    }
+}
+
+TEST_F(GameStateMachine, ACareerRunShowsTheRecordResultsOnlyForANewBest)
+{
+    Game.type = GAME_TYPE_CAREER;
+    Game.currentPlayer = 0;
+    PLAYER* player = Game.players[0];
+    player->active = true;
+    player->state = PLAYER_FINISHED;
+    for (float time : {70.0f, 80.0f}) {
+        SCOPED_TRACE(time);
+        const bool newBest = time == 70.0f;
+        player->levelClock = time;
+        Game.state = GAME_STATE_PLAY;
+        Frame();
+        Wait(2.1f);
+        Frame(true);
+        EXPECT_TRUE(Game.levelResults.shown);
+        EXPECT_FALSE(Game.matchResults.shown);
+        Frame(true);
+        EXPECT_FALSE(Game.levelResults.shown);
+        EXPECT_EQ(Game.recordResults.shown, newBest);
+        EXPECT_EQ(Game.state, newBest ? GAME_STATE_RESULTS : GAME_STATE_SAVE);
+        if (newBest) {
+            Frame(true);
+            EXPECT_FALSE(Game.recordResults.shown);
+            EXPECT_EQ(Game.state, GAME_STATE_SAVE);
+        }
+        EXPECT_EQ(SaveData.GetBestRecord(0, 0, 0)->time, 70.0f);
+        Game.matchResults.Reset();
+        Game.levelResults.Reset();
+        Game.recordResults.Reset();
     }
 }
 
