@@ -147,8 +147,8 @@ void MENU_LEVEL_SELECT::Draw()
         const bool chosen = l == level;
         DrawMenuSprite(chosen ? CHOSEN_LEVEL_BOX_SPRITE : LEVEL_BOX_SPRITE, x, y, 15, faded);
         std::snprintf(text, sizeof text, "%d", (l + 1) % 10);
-        PrintText(chosen ? FONT_30 : FONT_30B, x + BOX_MIDDLE_X, y + BOX_MIDDLE_Y, text, 14, FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE,
-                  faded);
+        PrintText(chosen ? FONT_30 : FONT_30B, x + BOX_MIDDLE_X, y + BOX_MIDDLE_Y, text, 14,
+                  FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE, faded);
     }
     PlaceArrow(leftArrow, 32.0f, 136.0f, a);
     PlaceArrow(rightArrow, 360.0f, 136.0f, a);

@@ -161,14 +161,14 @@ std::vector<SPRITE_IMAGE> MenuSprites(RANDOM& random)
             }
             Ball(image, 25, 25, 12, 0xFF102C60, 0xFFA0C8FF);
             break;
-        case 2: // the title's band, drawn twenty times as wide about the screen's middle
+        case 2: // the title's band, twenty times as wide about the screen's middle; tinted, the winner's banner
             image = RGBA_IMAGE::Filled(64, 48, 0);
             for (int y = 0; y < 48; ++y)
                 for (int x = 0; x < 64; ++x) {
                     double across = std::min(1.0, std::min(x + 0.5, 63.5 - x) / 16.0);
                     double down = 1.0 - std::abs(y + 0.5 - 24.0) / 24.0;
                     double a = across * (down * down * 0.7 + (std::abs(y + 0.5 - 24.0) < 1.5 ? 0.3 : 0.0));
-                    image.At(x, y) = 0x0080C8FF | uint32_t(std::lround(a * 255.0)) << 24;
+                    image.At(x, y) = 0x00B8E4FF | uint32_t(std::lround(a * 255.0)) << 24;
                 }
             centred = true;
             break;
@@ -232,7 +232,8 @@ std::vector<SPRITE_IMAGE> MenuSprites(RANDOM& random)
                 image = ThemePicture(ThemeColours[i - 13], random);
             } else if (i >= 40 && i <= 47) { // rungs behind the ladder's last rows, 32 apart
                 image = RGBA_IMAGE::Filled(96, 4, 0);
-                for (int x = 0; x < 96; ++x) FillRect(image, x, 1, x + 1, 3, Mix(0x00D8E4FF, 0x50D8E4FF, std::min(1.0, (96 - x) / 48.0)) );
+                for (int x = 0; x < 96; ++x)
+                    FillRect(image, x, 1, x + 1, 3, Mix(0x00D8E4FF, 0x50D8E4FF, std::min(1.0, (96 - x) / 48.0)));
             } else if (i >= 57 && i <= 61) { // slot markers
                 image = Spot(32, Mix(0xFF40A0FF, 0xFFFF6040, (i - 57) / 4.0), 0.5);
             } else {
