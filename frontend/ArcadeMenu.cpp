@@ -36,6 +36,10 @@ constexpr int ROW_LABEL_SPRITE = 40;
 constexpr int RECORD_LEFT_SPRITE = 29;
 constexpr int RECORD_RIGHT_SPRITE = 30;
 constexpr float RECORD_SLIDE = 440.0f;
+// The middle of the level box, from its top-left corner.
+constexpr float BOX_MIDDLE_X = 22.0f, BOX_MIDDLE_Y = 20.0f;
+// The pips stand above their caption: the record's time takes the line below it.
+constexpr float PIPS_Y = 322.0f;
 
 void FillQuad(const VECTOR2 (&corners)[4], int layer, COLOUR_ARGB colour)
 {
@@ -154,10 +158,11 @@ void MENU_ARCADE::Draw()
     DrawMenuSprite(THEME_PICTURE_SPRITE + theme, 414.0f, 200.0f, 15, faded);
     DrawMenuSprite(LEVEL_BOX_SPRITE, 587.0f, 270.0f, 14, faded);
     std::snprintf(text, sizeof text, "%d", (level + 1) % 10);
-    PrintText(FONT_30B, 587.0f, 270.0f, text, 13, FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE, faded);
+    PrintText(FONT_30B, 587.0f + BOX_MIDDLE_X, 270.0f + BOX_MIDDLE_Y, text, 13, FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE,
+              faded);
 
     PrintTextId(FONT_15, 507.0f, 343.0f, DIFFICULTY_TEXT, 15, FONT_ALIGN_CENTRE, faded);
-    DrawPips(457.0f, 365.0f, DifficultyOf(theme, level));
+    DrawPips(457.0f, PIPS_Y, DifficultyOf(theme, level));
 
     DrawMenuSprite(LADDER_FRAME_SPRITE, 20.0f, 165.0f, 15, faded);
     for (int r = 0; r < ARCADE_ROWS; ++r)
@@ -199,7 +204,7 @@ void MENU_ARCADE::Draw()
     }
 
     const VECTOR2 boxFrom = Layout(412.0f, 178.0f), boxTo = Layout(616.0f, 199.0f);
-    USER_INTERFACE::FillRect(boxFrom.x, boxFrom.y, boxTo.x, boxTo.y, 15, faded);
+    USER_INTERFACE::FillRect(boxFrom.x, boxFrom.y, boxTo.x, boxTo.y, 15, NameStrip(a));
     PrintTextId(FONT_15, 514.0f, 181.0f, THEME_NAME_TEXT + theme, 14, FONT_ALIGN_CENTRE, faded);
 
     DrawFooterStrip(a);

@@ -30,6 +30,8 @@ constexpr int LEVEL_BOX_SPRITE = 10;
 constexpr int CHOSEN_LEVEL_BOX_SPRITE = 11;
 constexpr int PIP_FILLED_SPRITE = 31;
 constexpr int PIP_EMPTY_SPRITE = 32;
+// The middle of a level box, from its top-left corner.
+constexpr float BOX_MIDDLE_X = 22.0f, BOX_MIDDLE_Y = 20.0f;
 
 void PlaceArrow(MENU_ARROW& arrow, float x, float y, float alpha)
 {
@@ -119,7 +121,8 @@ void MENU_LEVEL_SELECT::Draw()
     if (!open) PrintTextId(FONT_15, 514.0f, 176.0f, LOCKED_TEXT, 14, FONT_ALIGN_CENTRE, faded);
     DrawMenuSprite(CHOSEN_LEVEL_BOX_SPRITE, 587.0f, 136.0f, 15, faded);
     std::snprintf(text, sizeof text, "%d", (level + 1) % 10);
-    PrintText(FONT_30B, 587.0f, 136.0f, text, 14, FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE, faded);
+    PrintText(FONT_30B, 587.0f + BOX_MIDDLE_X, 136.0f + BOX_MIDDLE_Y, text, 14, FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE,
+              faded);
 
     MENU_WHEEL wheel;
     wheel.x0 = GermanTable() ? 417.0f : 427.0f;
@@ -135,22 +138,23 @@ void MENU_LEVEL_SELECT::Draw()
     // The theme box and the level boxes.
     DrawMenuSprite(THEME_PICTURE_SPRITE + theme, 153.0f, 228.0f, 15, faded);
     const VECTOR2 nameFrom = Layout(153.0f, 332.0f), nameTo = Layout(353.0f, 346.0f);
-    USER_INTERFACE::FillRect(nameFrom.x, nameFrom.y, nameTo.x, nameTo.y, 15, faded);
+    USER_INTERFACE::FillRect(nameFrom.x, nameFrom.y, nameTo.x, nameTo.y, 15, NameStrip(a));
     PrintTextId(FONT_15B, 253.0f, 339.0f, THEME_NAME_TEXT + theme, 14, FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE, faded);
     PlaceArrow(leftArrow, 133.0f, 278.0f, a);
     PlaceArrow(rightArrow, 373.0f, 278.0f, a);
     for (int l = 0; l <= LAST_LEVEL; ++l) {
-        const float x = 190.0f + 62.0f * float(l % 3), y = 86.0f + 46.0f * float(l / 3);
+        const float x = 48.0f + 50.0f * float(l), y = 116.0f;
         const bool chosen = l == level;
         DrawMenuSprite(chosen ? CHOSEN_LEVEL_BOX_SPRITE : LEVEL_BOX_SPRITE, x, y, 15, faded);
         std::snprintf(text, sizeof text, "%d", (l + 1) % 10);
-        PrintText(chosen ? FONT_30 : FONT_30B, x + 22.0f, y + 20.0f, text, 14, FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE,
-                  faded);
+        PrintText(chosen ? FONT_30 : FONT_30B, x + BOX_MIDDLE_X, y + BOX_MIDDLE_Y, text, 14,
+                  FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE, faded);
     }
     PlaceArrow(leftArrow, 32.0f, 136.0f, a);
     PlaceArrow(rightArrow, 360.0f, 136.0f, a);
 
-    PrintTextId(FONT_15, 277.0f, 258.0f, DIFFICULTY_TEXT, 15, FONT_ALIGN_CENTRE, faded);
+    // In front of the theme's picture it is printed over.
+    PrintTextId(FONT_15, 277.0f, 258.0f, DIFFICULTY_TEXT, 14, FONT_ALIGN_CENTRE, faded);
     const int filled = DifficultyOf(theme, level);
     for (int i = 0; i < DIFFICULTY_PIPS; ++i)
         DrawMenuSprite(i < filled ? PIP_FILLED_SPRITE : PIP_EMPTY_SPRITE, 220.0f + 20.0f * float(i), 230.0f, 15,

@@ -56,6 +56,12 @@ COLOUR_ARGB FadedWhite(float a)
     return COLOUR_ARGB(1.0f, 1.0f, 1.0f, alpha);
 }
 
+COLOUR_ARGB NameStrip(float a)
+{
+    float alpha = a < 0.0f ? 0.0f : (a > 1.0f ? 1.0f : a);
+    return COLOUR_ARGB(0.0f, 0.0f, 0.0f, alpha * 0.75f);
+}
+
 void DrawLayoutSprite(SPRITE_BANK& bank, int index, float x, float y, int layer, COLOUR_ARGB colour,
                       float widen)
 {

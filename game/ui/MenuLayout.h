@@ -18,6 +18,9 @@ VECTOR2 LayoutScale();
 // White with alpha a (0..1).
 COLOUR_ARGB FadedWhite(float a);
 inline COLOUR_ARGB OpaqueWhite() { return COLOUR_ARGB(0xFFFFFFFFu); }
+// The strip a theme's name is printed on in white: black at three quarters
+// of alpha a (0..1).
+COLOUR_ARGB NameStrip(float a);
 
 // A sprite of bank placed by its pivot at a layout point, at the layout's
 // scale with its width times widen.

@@ -373,3 +373,55 @@ TEST_F(ContentTest, OverlaySpritesFitTheirPlacesOnTheScreen)
     EXPECT_EQ(size(5).second, size(4).second + 6);
     for (int band : {9, 10, 14}) EXPECT_LE(size(band).first, 16) << "band " << band;
 }
+
+// The menu sprites fit where the screens place them (640 × 480 layout
+// units): the logo and the title's band about a point, wheel bars 20 apart
+// reaching the right edge, arrows turned about their middle, level cells 50
+// apart, the theme pictures between their arrows, the slider between its
+// arrows, record plates meeting at x 370, the ladder's cells 38 apart with
+// the cursor's mark (23 below a cell's top) under them; the loading bar's
+// frame over its fill.
+TEST_F(ContentTest, MenuSpritesFitTheirPlacesOnTheScreen)
+{
+    SPRITE_BANK bank;
+    bank.Load("Menus\\Menus.spr");
+    bank.Init();
+    const struct {
+        int first, last;
+        float minWidth, maxWidth, minHeight, maxHeight;
+        bool centred; // else hung from the top-left corner
+    } fits[] = {
+        {0, 0, 300, 600, 70, 160, true},     // the logo at the screen's middle, 160 down
+        {2, 2, 32, 128, 16, 96, true},       // the band, twenty times as wide
+        {5, 5, 213, 240, 14, 20, false},     // bars from x 427 to the edge
+        {6, 6, 233, 260, 14, 20, false},     // the selected bar from x 407
+        {7, 8, 8, 32, 8, 32, true},          // arrow and glow, turned
+        {10, 11, 36, 48, 30, 44, false},     // level cells 50 apart, the number 22 and 20 in
+        {13, 20, 200, 200, 100, 100, false}, // pictures between arrows 240 apart, their name at +104
+        {23, 23, 160, 182, 10, 20, false},   // the slider from x 190, its right arrow at 372
+        {26, 26, 6, 10, 12, 24, false},      // the knob 4 left of the cut
+        {29, 29, 200, 298, 28, 44, false},   // the record's name from x 72 to the time's plate
+        {30, 30, 200, 270, 28, 44, false},   // the time's plate from x 370
+        {31, 32, 6, 18, 6, 18, false},       // pips 20 apart
+        {36, 38, 20, 38, 12, 23, false},     // ladder cells
+        {39, 39, 40, 80, 12, 32, false},     // the ladder's start, ending before its first cell at 100
+    };
+    for (const auto& f : fits)
+        for (int i = f.first; i <= f.last; ++i) {
+            const SPRITE* s = bank.GetSprite(i);
+            ASSERT_NE(s, nullptr) << "sprite " << i;
+            EXPECT_TRUE(s->width >= f.minWidth && s->width <= f.maxWidth && s->height >= f.minHeight &&
+                        s->height <= f.maxHeight)
+                << "sprite " << i << " is " << s->width << " x " << s->height;
+            EXPECT_EQ(s->pivotX, f.centred ? s->width / 2 : 0.0f) << "sprite " << i;
+            EXPECT_EQ(s->pivotY, f.centred ? s->height / 2 : 0.0f) << "sprite " << i;
+        }
+
+    // The loading bar's two sprites are drawn from one corner at one stretch.
+    SPRITE_BANK bar;
+    bar.Load("Menus\\Load.spr");
+    bar.Init();
+    ASSERT_GE(bar.spriteCount, 2);
+    EXPECT_EQ(bar.GetSprite(0)->width, bar.GetSprite(1)->width);
+    EXPECT_EQ(bar.GetSprite(0)->height, bar.GetSprite(1)->height);
+}

@@ -17,10 +17,10 @@ enum { TITLE, MAIN_MENU, LEVEL_SELECT, ARCADE, SCREENS };
 
 // Regions (640 × 480 layout) that show white text or frames on one screen
 // only: the title's footnote, the profile card's letter, the level
-// select's heading (the arcade has one there too) and the band behind the
-// arcade's theme name.
+// select's heading (the arcade has one there too) and the digit of the
+// arcade's level box.
 constexpr float MARKS[SCREENS][4] = {
-    {270, 434, 420, 446}, {62, 412, 104, 428}, {10, 60, 100, 100}, {566, 188, 610, 196}};
+    {270, 434, 420, 446}, {62, 412, 104, 428}, {10, 60, 100, 100}, {603, 282, 615, 298}};
 
 class FrontendProgramTest : public ProgramDriverTest {
 protected:

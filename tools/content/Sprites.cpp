@@ -36,18 +36,22 @@ RGBA_IMAGE Panel(int w, int h, uint32_t top, uint32_t bottom, uint32_t edge)
     return image;
 }
 
-RGBA_IMAGE Arrow(int size, int direction, uint32_t argb)
+// The menu arrow: a triangle pointing up in a square, its edges smoothed by
+// sampling each texel four by four.
+RGBA_IMAGE UpArrow(int size, uint32_t argb)
 {
-    RGBA_IMAGE image = RGBA_IMAGE::Filled(size, size, 0);
+    RGBA_IMAGE image = RGBA_IMAGE::Filled(size, size, argb & 0xFFFFFF);
+    const double tipY = size * 0.2, baseY = size * 0.8, halfBase = size * 0.45, mid = size / 2.0;
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            // A triangle pointing right, turned by direction quarter turns.
-            int u = x, v = y;
-            if (direction == 1) u = size - 1 - x;
-            if (direction == 2) { u = y; v = x; }
-            if (direction == 3) { u = size - 1 - y; v = x; }
-            double half = double(u) / 2.0;
-            if (std::abs(v - size / 2.0 + 0.5) <= size / 2.0 - half) image.At(x, y) = argb;
+            int hits = 0;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx) {
+                    double px = x + (sx + 0.5) / 4, py = y + (sy + 0.5) / 4;
+                    double t = (py - tipY) / (baseY - tipY);
+                    if (t >= 0 && t <= 1 && std::abs(px - mid) <= t * halfBase) ++hits;
+                }
+            image.At(x, y) = (argb & 0xFFFFFF) | uint32_t(std::lround(hits / 16.0 * double(argb >> 24))) << 24;
         }
     return image;
 }
@@ -66,42 +70,177 @@ RGBA_IMAGE Picture(int w, int h, const THEME_COLOURS& colours, RANDOM& random, c
     return image;
 }
 
+// A rectangle with rounded corners: a vertical gradient inside an edge of
+// the given thickness, smoothed where it meets the clear corners.
+RGBA_IMAGE Plate(int w, int h, uint32_t top, uint32_t bottom, uint32_t edge, int thickness, double radius)
+{
+    RGBA_IMAGE image = Gradient(w, h, top, bottom);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double cx = std::clamp(x + 0.5, radius, w - radius), cy = std::clamp(y + 0.5, radius, h - radius);
+            double inside = radius - std::hypot(x + 0.5 - cx, y + 0.5 - cy); // to the outline
+            uint32_t c = inside < thickness ? edge : image.At(x, y);
+            double cover = std::clamp(inside + 0.5, 0.0, 1.0);
+            image.At(x, y) = (c & 0xFFFFFF) | uint32_t(std::lround(cover * double(c >> 24))) << 24;
+        }
+    return image;
+}
+
+// A shaded ball: rings from its dark rim towards a light spot up and to
+// the left.
+void Ball(RGBA_IMAGE& image, double cx, double cy, double radius, uint32_t dark, uint32_t light)
+{
+    for (int step = 0; step <= 40; ++step) {
+        double t = step / 40.0, r = radius * (1.0 - 0.85 * t);
+        FillCircle(image, cx - radius * 0.35 * t, cy - radius * 0.35 * t, r, Mix(dark, light, t));
+    }
+}
+
+// A cell of the arcade ladder: a parallelogram leaning like the ladder's
+// columns (11 left for every 32 down), 22 high so that the cursor's mark
+// (23 to 32 below the cell's top) shows under it.
+RGBA_IMAGE LadderCell(uint32_t top, uint32_t bottom, uint32_t edge)
+{
+    constexpr int W = 32, H = 22, LEAN = 7;
+    RGBA_IMAGE image = RGBA_IMAGE::Filled(W, H, 0);
+    for (int y = 0; y < H; ++y) {
+        double left = LEAN * (1.0 - (y + 0.5) / H);
+        uint32_t fill = Mix(top, bottom, double(y) / (H - 1));
+        for (int x = 0; x < W; ++x) {
+            double u = x + 0.5 - left; // across the cell, 0..W - LEAN
+            double inside = std::min({u, W - LEAN - u, y + 0.5, H - y - 0.5});
+            if (inside <= 0) continue;
+            uint32_t c = inside < 2.0 ? edge : fill;
+            double cover = std::min(1.0, inside * 2.0);
+            image.At(x, y) = (c & 0xFFFFFF) | uint32_t(std::lround(cover * double(c >> 24))) << 24;
+        }
+    }
+    return image;
+}
+
+// A planet over a starry sky in the theme's colours, framed: the theme's
+// picture on the level choices (200 × 100, the planet on the left so the
+// difficulty printed over its right half stays readable).
+RGBA_IMAGE ThemePicture(const THEME_COLOURS& c, RANDOM& random)
+{
+    RGBA_IMAGE image = Gradient(200, 100, Mix(c.top, 0xFF000000, 0.55), Mix(c.top, 0xFF000000, 0.2));
+    for (int star = 0; star < 40; ++star)
+        FillCircle(image, random.Range(90, 198), random.Range(2, 98), random.Range(0.4, 1.0), 0xC0FFFFFF);
+    FillCircle(image, 42, 56, 38, Mix(c.accent, 0xFFFFFFFF, 0.3) & 0x60FFFFFF); // its haze
+    FillCircle(image, 42, 56, 34, c.bottom);
+    FillCircle(image, 34, 48, 20, Mix(c.bottom, c.accent, 0.5));
+    AddNoise(image, random, 0.15, 6);
+    Frame(image, 2, 0xFFE0E8FF);
+    return image;
+}
+
 // The menu bank: what each index is drawn as. Indices the screens stretch
 // (bands, strips, panels) are small gradients; arrows, pips and markers are
-// shapes.
+// shapes. Sprites drawn about a point (the logo, the title band, the arrows)
+// have their pivot in the middle; the rest hang from their top-left corner.
 std::vector<SPRITE_IMAGE> MenuSprites(RANDOM& random)
 {
+    constexpr uint32_t EDGE = 0xFFD8E4FF, DARK = 0xD0142034, DEEP = 0xD0060A14;
     std::vector<SPRITE_IMAGE> sprites;
     for (int i = 0; i < 67; ++i) {
         RGBA_IMAGE image;
+        bool centred = false;
         switch (i) {
-        case 0: image = Panel(240, 60, 0xFF4060A0, 0xFF102040, 0xFFFFFFFF); DrawText(image, "KESTRIX", 4, 120, -4, 0xFFFFFFFF, true); break;
-        case 1: case 2: image = Arrow(16, i == 1 ? 1 : 0, 0xFFFFFFFF); break;
-        case 3: image = Gradient(64, 62, 0xC0203050, 0xF0000000); break;       // footer strip
-        case 4: image = Panel(120, 240, 0xC0304870, 0xC0101828, 0xFF90B0E0); break; // side panel
-        case 5: case 6: image = Arrow(16, i == 5 ? 2 : 3, 0xFFFFFFFF); break;
-        case 7: image = Arrow(20, 3, 0xFFFFFFFF); break;                         // menu arrow, up at angle 0
-        case 8: image = Spot(28, 0xE0FFFFFF, 0.3); break;                         // its flash glow
+        case 0: // the title's logo, about half the screen's width above its middle
+            image = Plate(420, 110, 0xF0305890, 0xF00C1830, EDGE, 3, 20);
+            FillRect(image, 40, 92, 380, 95, 0xFFE0C060);
+            DrawText(image, "KESTRIX", 4, 210, 14, 0xFFFFFFFF, true);
+            centred = true;
+            break;
+        case 1: // the title's corner: a bracket with a ball at its bend
+            image = RGBA_IMAGE::Filled(180, 120, 0);
+            for (int t = 0; t < 150; ++t) {
+                uint32_t fade = Mix(0xFFE0C060, 0x00E0C060, t / 150.0);
+                FillRect(image, 24 + t, 24, 25 + t, 27, fade);
+                if (t < 90) FillRect(image, 24, 24 + t, 27, 25 + t, fade);
+            }
+            Ball(image, 25, 25, 12, 0xFF102C60, 0xFFA0C8FF);
+            break;
+        case 2: // the title's band, twenty times as wide about the screen's middle; tinted, the winner's banner
+            image = RGBA_IMAGE::Filled(64, 48, 0);
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 64; ++x) {
+                    double across = std::min(1.0, std::min(x + 0.5, 63.5 - x) / 16.0);
+                    double down = 1.0 - std::abs(y + 0.5 - 24.0) / 24.0;
+                    double a = across * (down * down * 0.7 + (std::abs(y + 0.5 - 24.0) < 1.5 ? 0.3 : 0.0));
+                    image.At(x, y) = 0x00B8E4FF | uint32_t(std::lround(a * 255.0)) << 24;
+                }
+            centred = true;
+            break;
+        case 3: // footer strip, stretched across
+            image = Gradient(64, 62, 0xC0203050, 0xF0000000);
+            FillRect(image, 0, 0, 64, 2, 0xFF70ABF0);
+            break;
+        case 4: // the main menu's side panel: its name above the highlight bar
+            image = Plate(380, 150, 0xB0203858, 0x60101828, 0xFF90B0E0, 2, 12);
+            FillRect(image, 2, 12, 8, 138, 0xFFE0C060);
+            DrawText(image, "KESTRIX", 3, 24, 16, 0xFFFFFFFF, false);
+            FillRect(image, 24, 58, 240, 60, 0xFF70ABF0);
+            Ball(image, 310, 80, 46, 0xFF102C60, 0xFFA0C8FF);
+            break;
+        case 5: // a wheel row's bar, 20 apart, running off the right edge
+            image = Plate(216, 18, 0xC0304870, 0xC0101828, 0xFF8090B0, 1, 4);
+            FillRect(image, 1, 1, 4, 17, 0xFF70ABF0);
+            break;
+        case 6: // the selected row's bar, 20 further left
+            image = Plate(236, 18, 0xF0FFB040, 0xF0C06010, 0xFFFFFFFF, 1, 4);
+            break;
+        case 7: // menu arrow, up at angle 0, turned about its middle
+            image = UpArrow(16, 0xFFFFFFFF);
+            centred = true;
+            break;
+        case 8: image = Spot(28, 0xE0FFFFFF, 0.3); centred = true; break; // its flash glow
+        case 10: case 11: // level cells 50 apart, the number in their middle
+            image = i == 10 ? Plate(44, 40, 0xE0304870, 0xE0101828, 0xFFB0C4E8, 2, 6)
+                            : Plate(44, 40, 0xF0FFB040, 0xF0C06010, 0xFFFFFFFF, 2, 6);
+            break;
         case 22: image = Gradient(16, 32, 0xC0000000, 0x80203040); break;        // stretched band
+        case 23: image = Plate(176, 16, DARK, DEEP, EDGE, 1, 5); break;          // slider back
+        case 24: image = Gradient(170, 10, 0xFF90E0FF, 0xFF2080D0); break;       // slider, filled part
+        case 25: image = Gradient(170, 10, 0xFF303848, 0xFF181C24); break;       // slider, empty part
+        case 26: image = Plate(8, 20, 0xFFFFFFFF, 0xFFB0B8C8, 0xFF404858, 1, 3); break; // slider knob
+        case 29: image = Plate(290, 36, DARK, DEEP, EDGE, 1, 8); break;          // record name plate
+        case 30: image = Plate(270, 36, DARK, DEEP, EDGE, 1, 8); break;          // record time plate
         case 31: image = Spot(12, 0xFFFFD040, 0.7); break;                       // pip on
-        case 32: image = Spot(12, 0xFF505050, 0.7); break;                       // pip off
-        case 34: image = Panel(180, 90, 0xE0304060, 0xE0101020, 0xFFC0D0FF); break; // profile card
+        case 32: // pip off
+            image = Spot(12, 0xFF505050, 0.7);
+            FillCircle(image, 6, 6, 3, 0xFF202020);
+            break;
+        case 34: // profile card: caption, letter and name
+            image = Plate(280, 96, 0xE0304060, 0xE0101020, 0xFFC0D0FF, 2, 10);
+            break;
+        case 36: image = LadderCell(0xFFFFD060, 0xFFC08020, 0xFFFFFFFF); break; // ladder: completed
+        case 37: image = LadderCell(0xF04A78C0, 0xF0203C70, 0xFFD8E4FF); break; // reachable
+        case 38: image = LadderCell(0xB0303438, 0xB0181A1C, 0xC0606468); break; // closed
+        case 39: // the ladder's start, pointing at its first cell
+            image = RGBA_IMAGE::Filled(76, 30, 0);
+            for (int y = 0; y < 30; ++y) {
+                int tip = 76 - int(std::abs(y + 0.5 - 15.0));
+                FillRect(image, 0, y, tip - 14, y + 1, 0xC0203858);
+                FillRect(image, tip - 14, y, tip, y + 1, 0xFFE0C060);
+            }
+            break;
         case 52: image = Panel(250, 150, 0xD0202838, 0xD0080810, 0xFF8090B0); break; // description panel
         case 64: image = Gradient(128, 96, 0xFF101830, 0xFF000000); break;      // full-screen backdrop
         default:
-            if (i >= 13 && i <= 20) { // planet pictures, 13 + theme
-                const THEME_COLOURS& c = ThemeColours[i - 13];
-                image = RGBA_IMAGE::Filled(96, 96, 0);
-                FillCircle(image, 48, 48, 44, c.bottom);
-                FillCircle(image, 40, 40, 26, Mix(c.bottom, c.accent, 0.5));
-                AddNoise(image, random, 0.2, 8);
+            if (i >= 13 && i <= 20) { // theme pictures, 13 + theme
+                image = ThemePicture(ThemeColours[i - 13], random);
+            } else if (i >= 40 && i <= 47) { // rungs behind the ladder's last rows, 32 apart
+                image = RGBA_IMAGE::Filled(96, 4, 0);
+                for (int x = 0; x < 96; ++x)
+                    FillRect(image, x, 1, x + 1, 3, Mix(0x00D8E4FF, 0x50D8E4FF, std::min(1.0, (96 - x) / 48.0)));
             } else if (i >= 57 && i <= 61) { // slot markers
                 image = Spot(32, Mix(0xFF40A0FF, 0xFFFF6040, (i - 57) / 4.0), 0.5);
             } else {
                 image = Panel(48, 48, Mix(0xFF5070B0, 0xFF70B050, (i % 7) / 6.0), 0xFF102030, 0xFFFFFFFF);
             }
         }
-        sprites.push_back(Sprite(std::move(image)));
+        sprites.push_back(Sprite(std::move(image), centred));
     }
     return sprites;
 }
@@ -257,8 +396,13 @@ void WriteSpriteBanks(OUTPUT& out)
     DrawText(logo, "HARROWDEL", 3, 125, 40, 0xFFE0E8FF, true);
     out.Put("Menus\\HarrowdelLogo.spr", Bank({Sprite(logo)}, 256));
     out.Put("Menus\\LoadGen.spr", Bank({Sprite(Picture(254, 190, grey, random, "Loading"))}, 256));
-    out.Put("Menus\\Load.spr", Bank({Sprite(Panel(200, 16, 0xFF202020, 0xFF000000, 0xFFFFFFFF)),
-                                     Sprite(Gradient(196, 12, 0xFF60C0FF, 0xFF2060C0))}, 256));
+    // The loading bar: a frame with a glassy top, and the fill it lies over
+    // (both from the same corner at the same stretch; of two sprites of one
+    // texture on a layer the one drawn first ends on top).
+    RGBA_IMAGE glass = RGBA_IMAGE::Filled(200, 16, 0);
+    Frame(glass, 2, 0xFFE0E8FF);
+    FillRect(glass, 2, 2, 198, 6, 0x50FFFFFF);
+    out.Put("Menus\\Load.spr", Bank({Sprite(glass), Sprite(Gradient(200, 16, 0xFF60C0FF, 0xFF1850A0))}, 256));
     RGBA_IMAGE card = Panel(48, 64, 0xFF303030, 0xFF101010, 0xFFC0C0C0);
     FillRect(card, 10, 10, 38, 30, 0xFFE0C040);
     out.Put("Menus\\MemCard.spr", Bank({Sprite(card)}, 128));

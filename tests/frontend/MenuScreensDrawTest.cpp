@@ -1,0 +1,182 @@
+// Where the level select and the arcade draw their pieces, read back from
+// the view's primitive lists: the level cells in one row between their
+// arrows, the level's digit in the middle of its box, the theme's name on a
+// dark strip, the difficulty readable beside the theme's picture and the
+// record line.
+#include "frontend/ArcadeMenu.h"
+#include "frontend/LevelSelect.h"
+#include "game/Game.h"
+#include "game/save/SaveData.h"
+#include "game/ui/GameFont.h"
+#include "game/ui/MenuController.h"
+#include "render/sprites/Language.h"
+
+#include "render/SpriteTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct BOX {
+    float x0, y0, x1, y1;
+    int layer;
+    uint32_t colour; // the first vertex's
+    float Width() const { return x1 - x0; }
+    float Height() const { return y1 - y0; }
+    float MiddleX() const { return (x0 + x1) / 2; }
+    float MiddleY() const { return (y0 + y1) / 2; }
+};
+
+class MenuScreensDrawTest : public sprite_test::SpriteTest {
+protected:
+    static constexpr int FONTS[] = {FONT_15, FONT_15B, FONT_30, FONT_30B, FONT_60};
+
+    void SetUp() override
+    {
+        SpriteTest::SetUp();
+        std::string fontFile = Write("font.spr", fixtures::FontFile(sprite_test::BlockFont()));
+        for (int f : FONTS) {
+            MenuController.fonts[f].Load(fontFile.c_str());
+            MenuController.fonts[f].Init(0);
+        }
+        // Small squares but for the level boxes, the theme pictures and the pips.
+        std::vector<fixtures::SPRITE_IMAGE> images;
+        for (int i = 0; i < 67; ++i) {
+            int w = 4, h = 4;
+            if (i == 10 || i == 11) w = 44, h = 40;
+            if (i >= 13 && i <= 20) w = 200, h = 100;
+            if (i == 31 || i == 32) w = h = 12;
+            images.push_back({fixtures::RGBA_IMAGE::Filled(w, h, 0xFFFFFFFFu), 0, 0, 0, 0});
+        }
+        MenuController.menuSprites.Load(
+            Write("menus.spr", fixtures::SpriteBankFile(fixtures::PackSprites(images, 512))).c_str());
+        MenuController.menuSprites.Init();
+        StringTable.Load(Write("texts.txf", fixtures::LanguageFile(std::vector<std::string>(480, "ab"))).c_str(), 0);
+        StringTable.SetLanguage(0);
+        SaveData.Reset();
+        SaveData.currentProfile = nullptr;
+        Game.type = Game.theme = Game.level = 0;
+    }
+    void TearDown() override
+    {
+        StringTable.Free();
+        StringTable.SetLanguage(-1);
+        MenuController.menuSprites.Release();
+        for (int f : FONTS) MenuController.fonts[f].Release();
+        SaveData.Reset();
+        Game.Reset();
+        SpriteTest::TearDown();
+    }
+
+    void Draw(MENU& screen)
+    {
+        view.primitives.Clear();
+        screen.Draw();
+    }
+    std::vector<BOX> Boxes(int kind) const
+    {
+        std::vector<BOX> boxes;
+        for (int layer = 0; layer < PRIM_LAYERS; ++layer)
+            for (const PRIM* p = view.primitives.Head(layer, kind); p; p = p->next) {
+                const bool textured = kind == PRIM_TEXTURED_2D;
+                const size_t stride = textured ? sizeof(PRIM_VERTEX_TEX) : sizeof(PRIM_VERTEX);
+                BOX b{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX, layer, 0};
+                for (int v = 0; v < p->vertexCount; ++v) {
+                    const auto* at = reinterpret_cast<const PRIM_VERTEX*>(p->vertices + size_t(v) * stride);
+                    b.x0 = std::min(b.x0, at->x), b.y0 = std::min(b.y0, at->y);
+                    b.x1 = std::max(b.x1, at->x), b.y1 = std::max(b.y1, at->y);
+                    if (v == 0) b.colour = at->colour;
+                }
+                boxes.push_back(b);
+            }
+        return boxes;
+    }
+    // Textured quads of about the size given (glyphs of the block font are
+    // 10 high).
+    std::vector<BOX> Quads(float width, float height) const
+    {
+        std::vector<BOX> out;
+        for (const BOX& b : Boxes(PRIM_TEXTURED_2D))
+            if (std::abs(b.Height() - height) <= 1.5f && (width < 0 || std::abs(b.Width() - width) <= 1.5f))
+                out.push_back(b);
+        return out;
+    }
+    std::vector<BOX> GlyphsIn(float x0, float y0, float x1, float y1) const
+    {
+        std::vector<BOX> out;
+        for (const BOX& g : Quads(-1, 10))
+            if (g.MiddleX() >= x0 && g.MiddleX() <= x1 && g.MiddleY() >= y0 && g.MiddleY() <= y1) out.push_back(g);
+        return out;
+    }
+    // The untextured fill covering a rectangle, or a box of colour 0.
+    BOX FillAt(float x0, float y0, float x1, float y1) const
+    {
+        for (const BOX& b : Boxes(PRIM_TRIANGLES_2D))
+            if (std::abs(b.x0 - x0) <= 1 && std::abs(b.y0 - y0) <= 1 && std::abs(b.x1 - x1) <= 1 &&
+                std::abs(b.y1 - y1) <= 1)
+                return b;
+        return BOX{0, 0, 0, 0, -1, 0};
+    }
+    // The digit printed in a 44 × 40 box whose corner is at (x, y) stands in
+    // it, in the middle across (the block font's glyphs hang above the line
+    // they are centred on, so down it need only be inside).
+    void ExpectDigitInTheMiddleOf(float x, float y)
+    {
+        std::vector<BOX> digit = GlyphsIn(x, y, x + 44, y + 40);
+        ASSERT_EQ(digit.size(), 1u) << "box at " << x << ", " << y;
+        EXPECT_NEAR(digit[0].MiddleX(), x + 22, 3.0f);
+    }
+    // A strip under white text is dark.
+    static bool Dark(const BOX& strip) { return strip.layer >= 0 && (strip.colour & 0xFFFFFF) == 0; }
+};
+
+TEST_F(MenuScreensDrawTest, LevelSelectCellsDigitsNameAndDifficulty)
+{
+    MENU_LEVEL_SELECT screen;
+    screen.Activate();
+    Draw(screen);
+
+    // Six cells in one row between the arrows at x 32 and 360, level with
+    // them (y 136), under the heading.
+    std::vector<BOX> cells;
+    for (const BOX& b : Quads(44, 40))
+        if (b.x0 < 400) cells.push_back(b);
+    ASSERT_EQ(cells.size(), 6u);
+    for (const BOX& c : cells) {
+        EXPECT_EQ(c.y0, cells[0].y0);
+        EXPECT_TRUE(c.x0 > 32 && c.x1 < 360) << c.x0 << ".." << c.x1;
+        EXPECT_TRUE(c.y0 < 136 && c.y1 > 136) << c.y0 << ".." << c.y1;
+        ExpectDigitInTheMiddleOf(c.x0, c.y0);
+    }
+    ExpectDigitInTheMiddleOf(587, 136);
+
+    EXPECT_TRUE(Dark(FillAt(153, 332, 353, 346))) << "the theme's name strip";
+
+    // The difficulty caption in front of the theme's picture it lies on.
+    std::vector<BOX> pictures = Quads(200, 100);
+    auto box = std::find_if(pictures.begin(), pictures.end(), [](const BOX& b) { return b.x0 < 400; });
+    ASSERT_NE(box, pictures.end());
+    std::vector<BOX> caption = GlyphsIn(230, 255, 330, 280);
+    ASSERT_FALSE(caption.empty());
+    for (const BOX& g : caption) EXPECT_LT(g.layer, box->layer);
+}
+
+TEST_F(MenuScreensDrawTest, ArcadeDigitNameAndDifficultyClearOfTheRecordLine)
+{
+    MENU_ARCADE screen;
+    Draw(screen);
+
+    ExpectDigitInTheMiddleOf(587, 270);
+    EXPECT_TRUE(Dark(FillAt(412, 178, 616, 199))) << "the theme's name strip";
+    // The pips stand above their caption (343) and the record's line (360).
+    std::vector<BOX> pips = Quads(12, 12);
+    ASSERT_EQ(pips.size(), 6u);
+    for (const BOX& p : pips) EXPECT_LE(p.y1, 343.0f) << "a pip at " << p.x0 << ", " << p.y0;
+}
+
+} // namespace
