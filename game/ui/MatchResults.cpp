@@ -280,14 +280,14 @@ void MATCH_RESULTS::DrawBowlingSheet(float a, float s) const
             const bool strike = first == 10;
             const bool spare =
                 !strike && first != BOWLING_SHEET_EMPTY && second != BOWLING_SHEET_EMPTY && first + second == 10;
-            char marks[3][8] = {};
-            RollMark(marks[0], 8, first);
+            char marks[3][12] = {};
+            RollMark(marks[0], int(sizeof marks[0]), first);
             if (spare)
-                std::snprintf(marks[1], 8, "/");
+                std::snprintf(marks[1], sizeof marks[1], "/");
             else if (!strike || f == 9)
-                RollMark(marks[1], 8, second);
+                RollMark(marks[1], int(sizeof marks[1]), second);
             // The tenth frame's last ball, earned by a strike or a spare.
-            if (f == 9 && (strike || spare)) RollMark(marks[2], 8, sheet[0][10]);
+            if (f == 9 && (strike || spare)) RollMark(marks[2], int(sizeof marks[2]), sheet[0][10]);
             for (int roll = 0; roll < 3; ++roll)
                 PrintOverlayText(FONT_15, x + 16.0f * float(roll), y + 34.0f, marks[roll], 0, OpaqueWhite());
             if (sheet[2][f] != BOWLING_SHEET_EMPTY)
