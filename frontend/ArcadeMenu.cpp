@@ -25,7 +25,6 @@ constexpr int FOOTER_RIGHT_TEXT = 152;
 constexpr int DIFFICULTY_TEXT = 62;
 constexpr int THEME_NAME_TEXT = 64;
 constexpr int THEME_PICTURE_SPRITE = 13;
-constexpr int LEVEL_BOX_SPRITE = 11;
 constexpr int PIP_FILLED_SPRITE = 31;
 constexpr int PIP_EMPTY_SPRITE = 32;
 constexpr int LADDER_FRAME_SPRITE = 39;
@@ -36,8 +35,6 @@ constexpr int ROW_LABEL_SPRITE = 40;
 constexpr int RECORD_LEFT_SPRITE = 29;
 constexpr int RECORD_RIGHT_SPRITE = 30;
 constexpr float RECORD_SLIDE = 440.0f;
-// The middle of the level box, from its top-left corner.
-constexpr float BOX_MIDDLE_X = 22.0f, BOX_MIDDLE_Y = 20.0f;
 // The pips stand above their caption: the record's time takes the line below it.
 constexpr float PIPS_Y = 322.0f;
 
@@ -156,10 +153,7 @@ void MENU_ARCADE::Draw()
     PrintTextId(FONT_60, 7.0f, 46.0f, HEADING_TEXT, 14, 0, faded);
 
     DrawMenuSprite(THEME_PICTURE_SPRITE + theme, 414.0f, 200.0f, 15, faded);
-    DrawMenuSprite(LEVEL_BOX_SPRITE, 587.0f, 270.0f, 14, faded);
-    std::snprintf(text, sizeof text, "%d", (level + 1) % 10);
-    PrintText(FONT_30B, 587.0f + BOX_MIDDLE_X, 270.0f + BOX_MIDDLE_Y, text, 13, FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE,
-              faded);
+    DrawLevelBox(587.0f, 270.0f, level, CHOSEN_LEVEL_BOX_SPRITE, FONT_30B, 14, 13, faded);
 
     PrintTextId(FONT_15, 507.0f, 343.0f, DIFFICULTY_TEXT, 15, FONT_ALIGN_CENTRE, faded);
     DrawPips(457.0f, PIPS_Y, DifficultyOf(theme, level));

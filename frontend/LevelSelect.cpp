@@ -26,22 +26,8 @@ constexpr int GAME_TYPE_TEXT = 19;
 constexpr int FOOTER_BACK_TEXT = 72;
 constexpr int FOOTER_PLAY_TEXT = 73;
 constexpr int THEME_PICTURE_SPRITE = 13;
-constexpr int LEVEL_BOX_SPRITE = 10;
-constexpr int CHOSEN_LEVEL_BOX_SPRITE = 11;
 constexpr int PIP_FILLED_SPRITE = 31;
 constexpr int PIP_EMPTY_SPRITE = 32;
-// The middle of a level box, from its top-left corner.
-constexpr float BOX_MIDDLE_X = 22.0f, BOX_MIDDLE_Y = 20.0f;
-
-void PlaceArrow(MENU_ARROW& arrow, float x, float y, float alpha)
-{
-    VECTOR2 at = Layout(x, y);
-    arrow.x = at.x;
-    arrow.y = at.y;
-    arrow.colour = FadedWhite(alpha).argb;
-    arrow.Draw();
-}
-
 bool GermanTable() { return StringTable.current == 2; }
 
 } // namespace
@@ -113,16 +99,12 @@ void MENU_LEVEL_SELECT::Draw()
     const float a = MenuController.GetFadeAlpha();
     const COLOUR_ARGB faded = FadedWhite(a);
     const bool open = SaveData.IsFirstRowUnlocked(theme);
-    char text[16];
 
     PrintTextId(FONT_60, 7.0f, 46.0f, HEADING_TEXT, 14, 0, faded);
 
     DrawMenuSprite(THEME_PICTURE_SPRITE + theme, 414.0f, 66.0f, 15, faded);
     if (!open) PrintTextId(FONT_15, 514.0f, 176.0f, LOCKED_TEXT, 14, FONT_ALIGN_CENTRE, faded);
-    DrawMenuSprite(CHOSEN_LEVEL_BOX_SPRITE, 587.0f, 136.0f, 15, faded);
-    std::snprintf(text, sizeof text, "%d", (level + 1) % 10);
-    PrintText(FONT_30B, 587.0f + BOX_MIDDLE_X, 136.0f + BOX_MIDDLE_Y, text, 14, FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE,
-              faded);
+    DrawLevelBox(587.0f, 136.0f, level, CHOSEN_LEVEL_BOX_SPRITE, FONT_30B, 15, 14, faded);
 
     MENU_WHEEL wheel;
     wheel.x0 = GermanTable() ? 417.0f : 427.0f;
@@ -144,11 +126,7 @@ void MENU_LEVEL_SELECT::Draw()
     PlaceArrow(rightArrow, 373.0f, 278.0f, a);
     for (int l = 0; l <= LAST_LEVEL; ++l) {
         const float x = 48.0f + 50.0f * float(l), y = 116.0f;
-        const bool chosen = l == level;
-        DrawMenuSprite(chosen ? CHOSEN_LEVEL_BOX_SPRITE : LEVEL_BOX_SPRITE, x, y, 15, faded);
-        std::snprintf(text, sizeof text, "%d", (l + 1) % 10);
-        PrintText(chosen ? FONT_30 : FONT_30B, x + BOX_MIDDLE_X, y + BOX_MIDDLE_Y, text, 14,
-                  FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE, faded);
+        DrawLevelCell(x, y, l, l == level, 15, 14, faded);
     }
     PlaceArrow(leftArrow, 32.0f, 136.0f, a);
     PlaceArrow(rightArrow, 360.0f, 136.0f, a);

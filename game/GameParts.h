@@ -8,6 +8,8 @@
 #include "render/Instance.h"
 #include "render/model/EntityBank.h"
 
+#include "game/level/ContactCounter.h"
+
 #include <cstdint>
 
 class INSTANCE;
@@ -71,22 +73,13 @@ public:
     }
 };
 
-class WEAPONS {
+class WEAPONS : public CONTACT_COUNTER {
 public:
     void Load() {}
     void Clear() {}
     void FreeProjectiles() {}
     void Update(float dt) { (void)dt; }
     void Draw() {}
-    // Counts the contacts handed to it.
-    void ImpactHandler(INSTANCE* instance, int part, PHYSICS_CONTACT* contact)
-    {
-        (void)instance;
-        (void)part;
-        (void)contact;
-        ++impacts;
-    }
-    int32_t impacts = 0;
 };
 
 // The save flow run at the end of a level.

@@ -9,6 +9,8 @@
 #include "core/Vector.h"
 #include "render/sprites/SpriteBank.h"
 
+#include "game/level/ContactCounter.h"
+
 #include <cstdint>
 
 class INSTANCE;
@@ -57,18 +59,7 @@ public:
 };
 class FAN_LIST : public LEVEL_OBJECT_LIST {};
 
-class LEVEL_PROP_LIST : public LEVEL_OBJECT_LIST {
-public:
-    // Counts the contacts handed to it.
-    void ImpactHandler(INSTANCE* instance, int part, PHYSICS_CONTACT* contact)
-    {
-        (void)instance;
-        (void)part;
-        (void)contact;
-        ++impacts;
-    }
-    int32_t impacts = 0;
-};
+class LEVEL_PROP_LIST : public LEVEL_OBJECT_LIST, public CONTACT_COUNTER {};
 
 class ANIMATION_LIST {
 public:
@@ -77,7 +68,7 @@ public:
     void Draw() {}
 };
 
-class BALL_GAME {
+class BALL_GAME : public CONTACT_COUNTER {
 public:
     void SetupBall(INSTANCE* instance) { ball = instance; }
     void SetupGoal(INSTANCE* instance, int goal) { goals[goal] = instance; }
@@ -88,15 +79,6 @@ public:
     }
     void Reset() {}
     void Update(float dt) { (void)dt; }
-    // Counts the contacts handed to it.
-    void ImpactHandler(INSTANCE* instance, int part, PHYSICS_CONTACT* contact)
-    {
-        (void)instance;
-        (void)part;
-        (void)contact;
-        ++impacts;
-    }
-    int32_t impacts = 0;
 
     INSTANCE* ball = nullptr;
     INSTANCE* goals[3] = {};
@@ -109,7 +91,7 @@ constexpr int BOWLING_SHEET_ROWS = 3;
 constexpr int BOWLING_SHEET_CELLS = 12;
 constexpr int32_t BOWLING_SHEET_EMPTY = -1;
 
-class BOWLING_GAME {
+class BOWLING_GAME : public CONTACT_COUNTER {
 public:
     // The score sheet starts empty.
     BOWLING_GAME()
@@ -125,15 +107,6 @@ public:
     void Start() {}
     void UpdatePins(float dt) { (void)dt; }
     void Draw() {}
-    // Counts the contacts handed to it.
-    void ImpactHandler(INSTANCE* instance, int part, PHYSICS_CONTACT* contact)
-    {
-        (void)instance;
-        (void)part;
-        (void)contact;
-        ++impacts;
-    }
-    int32_t impacts = 0;
 
     // A new game for players bowlers: from the first frame, not over.
     void Reset(int players)

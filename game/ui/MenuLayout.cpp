@@ -1,6 +1,7 @@
 #include "game/ui/MenuLayout.h"
 
 #include "core/Rectangle.h"
+#include "game/hud/Hud.h"
 #include "game/input/GameInput.h"
 #include "game/ui/MenuController.h"
 #include "game/ui/UserInterface.h"
@@ -161,14 +162,35 @@ void CountDownFlash(MENU_ARROW& arrow, float dt)
     if (arrow.flash < 0.0f) arrow.flash = 0.0f;
 }
 
+void PlaceArrow(MENU_ARROW& arrow, float x, float y, float alpha)
+{
+    VECTOR2 at = Layout(x, y);
+    arrow.x = at.x;
+    arrow.y = at.y;
+    arrow.colour = FadedWhite(alpha).argb;
+    arrow.Draw();
+}
+
+void DrawLevelBox(float x, float y, int level, int sprite, int font, int boxLayer, int textLayer, COLOUR_ARGB colour)
+{
+    DrawMenuSprite(sprite, x, y, boxLayer, colour);
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", (level + 1) % 10);
+    PrintText(font, x + LEVEL_BOX_MIDDLE_X, y + LEVEL_BOX_MIDDLE_Y, text, textLayer, FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE,
+              colour);
+}
+
+void DrawLevelCell(float x, float y, int level, bool chosen, int boxLayer, int textLayer, COLOUR_ARGB colour)
+{
+    DrawLevelBox(x, y, level, chosen ? CHOSEN_LEVEL_BOX_SPRITE : LEVEL_BOX_SPRITE, chosen ? FONT_30 : FONT_30B, boxLayer,
+                 textLayer, colour);
+}
+
 void FormatRecordTime(char* out, int size, float seconds)
 {
     if (!(seconds >= 0.0f && seconds < LONGEST_SHOWN_TIME)) {
         std::snprintf(out, size_t(size), "-'--\"--");
         return;
     }
-    int minutes = int(std::trunc(seconds / 60.0f));
-    int wholeSeconds = int(std::trunc(seconds)) % 60;
-    int hundredths = int(std::trunc(seconds * 100.0f)) % 100;
-    std::snprintf(out, size_t(size), "%d'%02d\"%02d", minutes, wholeSeconds, hundredths);
+    FormatTime(seconds, out, size_t(size));
 }

@@ -62,6 +62,19 @@ bool StepWheel(int32_t& selection, int count, MENU_ARROW& upArrow, MENU_ARROW& d
 // A flash counts down to 0.
 void CountDownFlash(MENU_ARROW& arrow, float dt);
 
+// An arrow drawn at a layout point in white with alpha (0..1).
+void PlaceArrow(MENU_ARROW& arrow, float x, float y, float alpha);
+
+// A level's box, a menu sprite with its top-left corner at a layout point
+// and the level's number (level + 1, mod 10) in its middle in font.
+constexpr int LEVEL_BOX_SPRITE = 10;
+constexpr int CHOSEN_LEVEL_BOX_SPRITE = 11;
+constexpr float LEVEL_BOX_MIDDLE_X = 22.0f, LEVEL_BOX_MIDDLE_Y = 20.0f;
+void DrawLevelBox(float x, float y, int level, int sprite, int font, int boxLayer, int textLayer, COLOUR_ARGB colour);
+// One of a row of level cells: box 11 and Font30 when chosen, else box 10
+// and Font30b.
+void DrawLevelCell(float x, float y, int level, bool chosen, int boxLayer, int textLayer, COLOUR_ARGB colour);
+
 // A time in seconds as minutes'seconds"hundredths, or -'--"-- when it is
 // no record (the largest float) or cannot be shown.
 void FormatRecordTime(char* out, int size, float seconds);

@@ -53,9 +53,7 @@ constexpr float ROW_STEP = 20.0f;
 constexpr float TEXT_INSET = 10.0f;
 constexpr float BAR_SLIDE = 440.0f;
 
-// The level cells and the difficulty pips (menu sprites).
-constexpr int LEVEL_CELL_SPRITE = 10;
-constexpr int CHOSEN_LEVEL_CELL_SPRITE = 11;
+// The difficulty pips (menu sprites).
 constexpr int PIP_FILLED_SPRITE = 31;
 constexpr int PIP_EMPTY_SPRITE = 32;
 
@@ -151,14 +149,6 @@ private:
     int query;
 };
 
-void PlaceArrow(MENU_ARROW& arrow, float x, float y, float a)
-{
-    VECTOR2 at = Layout(x, y);
-    arrow.x = at.x;
-    arrow.y = at.y;
-    arrow.colour = FadedWhite(a).argb;
-    arrow.Draw();
-}
 
 SPRITE_BANK& Overlays()
 {
@@ -540,15 +530,9 @@ void PAUSE_MENU::DrawList(float a)
 void PAUSE_MENU::DrawLevelCells(float a)
 {
     const int chosenLevel = int(Value(PAUSE_ITEM_LEVEL));
-    char text[16];
     for (int i = 0; i <= LAST_LEVEL; ++i) {
-        const float x = 68.0f + 50.0f * float(i), y = 116.0f;
-        const bool chosenCell = i == chosenLevel;
         const COLOUR_ARGB colour = FadedWhite(LevelOpen(Game.theme, i) ? a : a * 0.5f);
-        DrawMenuSprite(chosenCell ? CHOSEN_LEVEL_CELL_SPRITE : LEVEL_CELL_SPRITE, x, y, PANEL_LAYER, colour);
-        std::snprintf(text, sizeof text, "%d", (i + 1) % 10);
-        PrintText(chosenCell ? FONT_30 : FONT_30B, x + 22.0f, y + 20.0f, text, TEXT_LAYER,
-                  FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE, colour);
+        DrawLevelCell(68.0f + 50.0f * float(i), 116.0f, i, i == chosenLevel, PANEL_LAYER, TEXT_LAYER, colour);
     }
     if (chosenLevel > 0) PlaceArrow(leftArrow, 52.0f, 136.0f, a);
     if (chosenLevel < LAST_LEVEL) PlaceArrow(rightArrow, 380.0f, 136.0f, a);
