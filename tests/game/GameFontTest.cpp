@@ -6,6 +6,7 @@
 #include "game/ui/MenuController.h"
 #include "game/ui/UserInterface.h"
 
+#include "BlockFontTest.h"
 #include "render/SpriteTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,19 +21,8 @@ using sprite_test::BlockWidth;
 
 namespace {
 
-class GameFontTest : public sprite_test::SpriteTest {
+class GameFontTest : public game_test::BLOCK_FONT_TEST {
 protected:
-    void SetUp() override
-    {
-        SpriteTest::SetUp();
-        font.Load(Write("font.spr", fixtures::FontFile(sprite_test::BlockFont())).c_str());
-        font.Init(0);
-    }
-    void TearDown() override
-    {
-        font.Release();
-        SpriteTest::TearDown();
-    }
     void Print(const std::string& text, int flags = 0, int layer = 5, uint32_t colour = 0xFFFFFFFF,
                float angle = 0.0f, VECTOR2 at = VECTOR2(100, 100))
     {
@@ -58,8 +48,6 @@ protected:
         return widths;
     }
     static float Width(char c, float scale = 1.0f) { return std::round(BlockWidth(c) * scale * 100.0f) / 100.0f; }
-
-    GAME_FONT font;
 };
 
 } // namespace

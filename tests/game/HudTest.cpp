@@ -10,6 +10,7 @@
 #include "render/Light.h"
 #include "render/sprites/Language.h"
 
+#include "BlockFontTest.h"
 #include "render/SpriteTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -46,19 +47,8 @@ TEST(HudTimeText, MinutesSecondsAndHundredths)
     }
 }
 
-class HudDrawTest : public sprite_test::SpriteTest {
+class HudDrawTest : public game_test::BLOCK_FONT_TEST {
 protected:
-    void SetUp() override
-    {
-        SpriteTest::SetUp();
-        font.Load(Write("font.spr", fixtures::FontFile(sprite_test::BlockFont())).c_str());
-        font.Init(0);
-    }
-    void TearDown() override
-    {
-        font.Release();
-        SpriteTest::TearDown();
-    }
     // The centres of the drawn glyphs, left to right, on one layer.
     std::vector<float> Centres(int layer = HUD_LAYER)
     {
@@ -68,8 +58,6 @@ protected:
         std::sort(centres.begin(), centres.end());
         return centres;
     }
-
-    GAME_FONT font;
 };
 
 // Each character is centred on its cell; a cell is as wide as its

@@ -22,24 +22,15 @@ constexpr UINT Size = 64;
 constexpr uint32_t Red = 0xFFFF0000u, Green = 0xFF00FF00u, Blue = 0xFF0000FFu, White = 0xFFFFFFFFu,
                    Yellow = 0xFFFFFF00u, Black = 0xFF000000u;
 
-class PrimGL : public ::testing::Test {
+class PrimGL : public render_test::GL_SCREEN_TEST<Size> {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
-        gl = std::make_unique<render_test::GL_SCREEN_CARD>(Size);
-        card = gl->card;
-        ASSERT_NE(card, nullptr);
+        GL_SCREEN_TEST::SetUp();
+        if (!Ready()) return;
         view.card = card;
         CurrentView = &view;
         gl->BeginFrame(true);
-    }
-
-    void TearDown() override
-    {
-        if (!card) return;
-        CurrentView = nullptr;
-        gl.reset();
     }
 
     void Quad2D(float x0, float y0, float x1, float y1, uint32_t colour, int layer, int blend = 0)
@@ -73,10 +64,6 @@ protected:
         EXPECT_EQ(Pixel(x + 16, y + 4), Black) << what;
     }
 
-    uint32_t Pixel(int x, int y) { return gl->Pixel(x, y); }
-
-    std::unique_ptr<render_test::GL_SCREEN_CARD> gl;
-    VIDEO_CARD* card = nullptr;
     VIEW view;
     CAMERA camera;
     std::vector<uint8_t> textureBlock;

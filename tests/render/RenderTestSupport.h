@@ -11,6 +11,7 @@
 #include "render/VShader.h"
 #include "render/VideoCard.h"
 #include "render/View.h"
+#include "tests/TestEnvironment.h"
 #include "tests/core/FatalText.h"
 #include "tests/platform/GraphicsTestSupport.h"
 
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -277,6 +279,32 @@ public:
 class GL_SCREEN_CARD : private SCREEN_SIZE, public GL_CARD {
 public:
     explicit GL_SCREEN_CARD(UINT side) : SCREEN_SIZE(float(side), float(side)), GL_CARD(side) {}
+};
+
+// A test drawing on a GL_SCREEN_CARD of side × side: skipped (failed where
+// the tools are required) without a display. A derived SetUp goes on only
+// when this one made the card.
+template <UINT side>
+class GL_SCREEN_TEST : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
+        gl = std::make_unique<GL_SCREEN_CARD>(side);
+        card = gl->card;
+        ASSERT_NE(card, nullptr);
+    }
+    void TearDown() override
+    {
+        if (!card) return;
+        CurrentView = nullptr;
+        gl.reset();
+    }
+    bool Ready() const { return card != nullptr; }
+    uint32_t Pixel(int x, int y) { return gl->Pixel(x, y); }
+
+    std::unique_ptr<GL_SCREEN_CARD> gl;
+    VIDEO_CARD* card = nullptr;
 };
 
 } // namespace render_test

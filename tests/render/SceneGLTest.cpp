@@ -97,14 +97,12 @@ void FloorTriangles(const VECTOR& centre, float radius, int* count, int* indices
     *count = 2;
 }
 
-class SceneGL : public ::testing::Test {
+class SceneGL : public render_test::GL_SCREEN_TEST<Size> {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
-        gl = std::make_unique<render_test::GL_SCREEN_CARD>(Size);
-        card = gl->card;
-        ASSERT_NE(card, nullptr);
+        GL_SCREEN_TEST::SetUp();
+        if (!Ready()) return;
         camera.aspect = 1;
         camera.fieldOfView = 1.5707964f;
     }
@@ -116,7 +114,7 @@ protected:
         ShadowTriangleQuery = nullptr;
         DrawLighting = true;
         FreeEntities();
-        gl.reset();
+        GL_SCREEN_TEST::TearDown();
     }
 
     void Look(const VECTOR& from, const VECTOR& at)
@@ -132,10 +130,6 @@ protected:
         view.clearColour = COLOUR_ARGB(clear);
     }
 
-    uint32_t Pixel(int x, int y) { return gl->Pixel(x, y); }
-
-    std::unique_ptr<render_test::GL_SCREEN_CARD> gl;
-    VIDEO_CARD* card = nullptr;
     CAMERA camera;
 };
 

@@ -55,27 +55,8 @@ public:
     MATERIAL* material = nullptr;
 };
 
-class ViewGL : public ::testing::Test {
+class ViewGL : public render_test::GL_SCREEN_TEST<Size> {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
-        gl = std::make_unique<render_test::GL_SCREEN_CARD>(Size);
-        card = gl->card;
-        ASSERT_NE(card, nullptr);
-    }
-
-    void TearDown() override
-    {
-        if (!card) return;
-        CurrentView = nullptr;
-        gl.reset();
-    }
-
-    uint32_t Pixel(int x, int y) { return gl->Pixel(x, y); }
-
-    std::unique_ptr<render_test::GL_SCREEN_CARD> gl;
-    VIDEO_CARD* card = nullptr;
     std::vector<uint8_t> textureBlock;
 };
 
