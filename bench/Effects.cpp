@@ -243,6 +243,7 @@ void BM_BareOpenGLParticles(benchmark::State& state)
     glActiveTexture(GL_TEXTURE0);
     glClientActiveTexture(GL_TEXTURE0);
     for (size_t i = 0; i < SwitchCount; ++i) wasOn[i] = glIsEnabled(BareSwitches[i].cap);
+    bench_gl::SAVED_ARRAYS savedArrays;
     GLint sizeArrayOn = 0;
     glGetVertexAttribiv(SizeAttribute, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &sizeArrayOn);
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);

@@ -195,6 +195,7 @@ void BM_BareOpenGLInstances(benchmark::State& state)
     glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
     glActiveTexture(GL_TEXTURE0);
     glClientActiveTexture(GL_TEXTURE0);
+    bench_gl::SAVED_ARRAYS savedArrays;
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
     for (GLenum mode : {GL_PROJECTION, GL_MODELVIEW, GL_TEXTURE}) {
