@@ -203,8 +203,8 @@ inline uint64_t Load64(const uint8_t* p)
 // The longest code with its extra bits, twice (length and distance), fits
 // in 56 bits: one refill per length/distance pair, or per three literals.
 constexpr int REFILL_BITS = 56;
-// A match may write up to 16 bytes past its end in the fast loop.
-constexpr size_t FAST_OUTPUT_MARGIN = 258 + 16;
+// A match may write up to 32 bytes past its end in the fast loop.
+constexpr size_t FAST_OUTPUT_MARGIN = 258 + 32;
 constexpr size_t FAST_INPUT_MARGIN = 8;
 
 class INFLATER {
@@ -224,6 +224,9 @@ private:
     int DecodeDynamicBlock();
     int DecodeCodes(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance);
     int DecodeCodesFast(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance, bool* ended);
+    int DecodeCodesFastBmi2(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance, bool* ended);
+    [[gnu::always_inline]] inline int DecodeCodesFastBody(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance,
+                                                          bool* ended);
     bool CopyMatch(size_t length, size_t distance);
 
     // Past the end of the input the bit buffer fills with zero bytes; using
@@ -437,24 +440,28 @@ bool INFLATER::CopyMatch(size_t length, size_t distance)
 }
 
 // A match inside the output with room for the overshoot: whole words,
-// which may write up to 16 bytes past the match. Distances under a word
+// which may write up to 32 bytes past the match. Distances under a word
 // repeat their pattern a period at a time. Returns the match's end.
-inline uint8_t* CopyMatchFast(uint8_t* to, size_t length, size_t distance)
+[[gnu::always_inline]] inline uint8_t* CopyMatchFast(uint8_t* to, size_t length, size_t distance)
 {
     const uint8_t* from = to - distance;
     uint8_t* const end = to + length;
-    if (distance >= 16) {
-        do {
-            std::memcpy(to, from, 16);
-            to += 16;
-            from += 16;
-        } while (to < end);
-    } else if (distance >= 8) {
-        do {
-            std::memcpy(to, from, 8);
+    if (distance >= 8) {
+        // Four words whatever the length (most matches need no more, and no
+        // branch on it), then a word at a time. Each word reads bytes at
+        // least a word behind those it writes, all written already.
+        auto word = [&] {
+            uint64_t w;
+            std::memcpy(&w, from, 8);
+            std::memcpy(to, &w, 8);
             to += 8;
             from += 8;
-        } while (to < end);
+        };
+        word();
+        word();
+        word();
+        word();
+        while (to < end) word();
     } else if (distance == 1) {
         const uint64_t repeated = 0x0101010101010101ull * *from;
         do {
@@ -480,7 +487,26 @@ inline uint8_t* CopyMatchFast(uint8_t* to, size_t length, size_t distance)
 // through the output pointer would otherwise force them back to memory at
 // every byte). Returns like DecodeCodes, with *ended set when the block
 // ended; otherwise the slow loop carries on from where this one stopped.
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same loop built for processors with BMI2's shifts and bit extracts
+// (taken when the processor has them), which shorten every step.
+__attribute__((target("bmi2"))) int INFLATER::DecodeCodesFastBmi2(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance,
+                                                                  bool* ended)
+{
+    return DecodeCodesFastBody(literal, distance, ended);
+}
+#endif
+
 int INFLATER::DecodeCodesFast(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance, bool* ended)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool bmi2 = __builtin_cpu_supports("bmi2");
+    if (bmi2) return DecodeCodesFastBmi2(literal, distance, ended);
+#endif
+    return DecodeCodesFastBody(literal, distance, ended);
+}
+
+inline int INFLATER::DecodeCodesFastBody(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance, bool* ended)
 {
     *ended = false;
     if (size_t(inEnd - in) < FAST_INPUT_MARGIN || size_t(outEnd - out) < FAST_OUTPUT_MARGIN) return 0;
@@ -498,24 +524,33 @@ int INFLATER::DecodeCodesFast(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance, boo
         b >>= k;
         n -= k;
     };
-    int result = 0;
-    while (from <= inLast && to <= outLast) {
+    // Every step starts with a full bit buffer and the table entry of the
+    // next code already read, so that its lookup overlaps the step before.
+    auto refill = [&] {
         b |= Load64(from) << n;
         from += (63 - n) >> 3;
         n |= REFILL_BITS;
-        uint32_t e = literals[b & literalMask];
+    };
+    int result = 0;
+    refill();
+    uint32_t e = literals[b & literalMask];
+    while (from <= inLast && to <= outLast) {
         if (Op(e) == OP_LITERAL) {
             // Three literals of up to 15 bits each fit in what a refill gives.
             drop(Bits(e));
             *to++ = uint8_t(Value(e));
             e = literals[b & literalMask];
-            if (Op(e) != OP_LITERAL) continue;
-            drop(Bits(e));
-            *to++ = uint8_t(Value(e));
+            if (Op(e) == OP_LITERAL) {
+                drop(Bits(e));
+                *to++ = uint8_t(Value(e));
+                e = literals[b & literalMask];
+                if (Op(e) == OP_LITERAL) {
+                    drop(Bits(e));
+                    *to++ = uint8_t(Value(e));
+                }
+            }
+            refill();
             e = literals[b & literalMask];
-            if (Op(e) != OP_LITERAL) continue;
-            drop(Bits(e));
-            *to++ = uint8_t(Value(e));
             continue;
         }
         if (IsSubtable(Op(e))) {
@@ -524,6 +559,8 @@ int INFLATER::DecodeCodesFast(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance, boo
             if (Op(e) == OP_LITERAL) {
                 drop(Bits(e));
                 *to++ = uint8_t(Value(e));
+                refill();
+                e = literals[b & literalMask];
                 continue;
             }
         }
@@ -553,6 +590,8 @@ int INFLATER::DecodeCodesFast(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance, boo
         }
         const uint32_t back = Value(e) + uint32_t(b & ((1u << op) - 1));
         drop(op);
+        refill();
+        e = literals[b & literalMask];
         if (back <= size_t(to - outStart)) {
             to = CopyMatchFast(to, length, back);
             continue;
