@@ -317,6 +317,11 @@ protected:
         if (pictureProgram) glDeleteProgram(pictureProgram);
         for (GLsync fence : streamFences)
             if (fence) glDeleteSync(fence);
+        for (int i = 0; i < 2; ++i)
+            if (streamMapped[i]) {
+                glBindBuffer(GL_ARRAY_BUFFER, streamBuffers[i]);
+                glUnmapBuffer(GL_ARRAY_BUFFER);
+            }
         if (streamBuffers[0]) glDeleteBuffers(2, streamBuffers);
         glDeleteSamplers(D3D_MAX_TEXTURE_STAGES, samplers);
         glDeleteFramebuffers(1, &backFramebuffer);
@@ -637,6 +642,7 @@ private:
     void BindElementBuffer(GLuint name);
     void UploadBuffer(BUFFER_COPY& copy, const std::vector<uint8_t>& data, GLenum target);
     uint8_t* StreamMap(size_t size, size_t alignment, size_t* offset);
+    void StreamUnmap();
 
     SDL_Window* window;
     bool ownWindow;
@@ -672,6 +678,8 @@ private:
     bool arraysKnown = false;
     GLuint boundArrayBuffer = ~0u, boundElementBuffer = ~0u;
     GLuint streamBuffers[2] = {};
+    uint8_t* streamMapped[2] = {}; // kept mapped for good, where the driver can
+    int persistentStreams = -1;    // whether it can; -1 not yet asked
     GLsync streamFences[2] = {};
     int streamCurrent = 0;
     size_t streamCapacity = 0, streamPosition = 0;
@@ -1240,11 +1248,13 @@ void GL_DEVICE::UploadBuffer(BUFFER_COPY& copy, const std::vector<uint8_t>& data
 // in *offset. Writes only ever go past what earlier draws read, so they need
 // not wait for them. The stream has two buffers: when one is full the other
 // takes over, once the draws that read it last have finished (long since,
-// as a rule: a fence marks them). Null when the driver cannot map it.
+// as a rule: a fence marks them). Where the driver keeps buffers mapped
+// while they are drawn from, both stay mapped for good and a draw only
+// copies; elsewhere each draw maps its range. Null when the driver cannot
+// map it; StreamUnmap ends the writing.
 uint8_t* GL_DEVICE::StreamMap(size_t size, size_t alignment, size_t* offset)
 {
     constexpr size_t StreamBytes = size_t(4) << 20;
-    if (!streamBuffers[0]) glGenBuffers(2, streamBuffers);
     size_t at = (streamPosition + alignment - 1) / alignment * alignment;
     if (streamCapacity == 0 || at + size > streamCapacity) {
         if (streamCapacity) {
@@ -1258,22 +1268,56 @@ uint8_t* GL_DEVICE::StreamMap(size_t size, size_t alignment, size_t* offset)
             }
         }
         if (size > streamCapacity) {
-            // Both buffers grow to take the largest draw twice.
+            // Both buffers are made anew to take the largest draw twice; the
+            // old ones live on for the draws already made.
             streamCapacity = std::max(StreamBytes, size * 2);
-            for (GLuint name : streamBuffers) {
-                BindArrayBuffer(name);
-                glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(streamCapacity), nullptr, GL_STREAM_DRAW);
+            if (streamBuffers[0]) {
+                for (int i = 0; i < 2; ++i)
+                    if (streamMapped[i]) {
+                        BindArrayBuffer(streamBuffers[i]);
+                        glUnmapBuffer(GL_ARRAY_BUFFER);
+                    }
+                glDeleteBuffers(2, streamBuffers);
+                arraysKnown = false;
+                boundArrayBuffer = boundElementBuffer = ~0u;
+            }
+            glGenBuffers(2, streamBuffers);
+            if (persistentStreams < 0) persistentStreams = SDL_GL_ExtensionSupported("GL_ARB_buffer_storage") ? 1 : 0;
+            constexpr GLbitfield Persistent = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
+            for (int i = 0; i < 2; ++i) {
+                BindArrayBuffer(streamBuffers[i]);
+                streamMapped[i] = nullptr;
+                if (persistentStreams) {
+                    glBufferStorage(GL_ARRAY_BUFFER, GLsizeiptr(streamCapacity), nullptr, Persistent);
+                    streamMapped[i] =
+                        static_cast<uint8_t*>(glMapBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(streamCapacity), Persistent));
+                } else {
+                    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(streamCapacity), nullptr, GL_STREAM_DRAW);
+                }
             }
         }
         at = 0;
     }
     BindArrayBuffer(streamBuffers[streamCurrent]);
-    void* mapped = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(size),
-                                    GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
-    if (!mapped) return nullptr;
+    uint8_t* mapped = streamMapped[streamCurrent];
+    if (mapped) {
+        mapped += at;
+    } else {
+        mapped = static_cast<uint8_t*>(
+            glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(size),
+                             GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT));
+        if (!mapped) return nullptr;
+    }
     streamPosition = at + size;
     *offset = at;
-    return static_cast<uint8_t*>(mapped);
+    return mapped;
+}
+
+void GL_DEVICE::StreamUnmap()
+{
+    if (streamMapped[streamCurrent]) return;
+    BindArrayBuffer(streamBuffers[streamCurrent]);
+    glUnmapBuffer(GL_ARRAY_BUFFER);
 }
 
 // Puts a draw's vertices (and indices from memory) where the arrays read
@@ -1351,8 +1395,7 @@ bool GL_DEVICE::PlaceVertices(const DRAW& draw, bool blended, VERTEX_ARRAYS* out
             BindElementBuffer(streamBuffers[streamCurrent]);
         }
     }
-    BindArrayBuffer(streamBuffers[streamCurrent]);
-    glUnmapBuffer(GL_ARRAY_BUFFER);
+    StreamUnmap();
     *out = arrays;
     return true;
 }
