@@ -5,10 +5,10 @@
 // in the clear colour. With KESTRIX_SCREENSHOTS=<folder> it also writes each
 // frame there, with its heads-up display, as "level-<theme>.png" at half
 // size (tools/screenshots.sh).
-#include "game/Game.h"
+#include "game/play/Game.h"
 #include "game/player/Player.h"
 #include "game/settings/LevelConfig.h"
-#include "game/ui/MenuController.h"
+#include "ui/MenuController.h"
 #include "render/Instance.h"
 #include "render/VideoCard.h"
 #include "PngFile.h"
