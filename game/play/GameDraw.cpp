@@ -91,6 +91,7 @@ void DrawSingleView(GAME& game, const LEVEL_RECORD* record)
     game.particles.Draw();
     view.SetCamera(&player->camera);
     DrawBalls(game);
+    player->DrawHud(player->number);
     game.ghost.Draw();
     if (game.state == GAME_STATE_PLAY_REQUESTED) game.SetState(GAME_STATE_PLAY); // no HUD this frame
     else if (ShowsHud(game.state) && player->hud) player->hud->Draw();
@@ -114,6 +115,8 @@ void DrawSplitScreen(GAME& game, const LEVEL_RECORD* record)
             game.particles.Draw();
             game.weapons.Draw();
             DrawBalls(game);
+            for (int j = 0; j < game.players.count; ++j)
+                if (game.players[j]->active) game.players[j]->DrawHud(i);
             PLAYER* player = game.players[i];
             if (ShowsHud(game.state) && game.state != GAME_STATE_PLAY_AGAIN) {
                 if (!player->active) std::printf("player not enabled\n");

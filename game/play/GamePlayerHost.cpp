@@ -19,6 +19,7 @@ public:
     bool Multiplayer() const override { return Game.multiplayer != 0; }
     bool Attract() const override { return Game.attract != 0; }
     bool Tournament() const override { return Game.tournament != 0; }
+    int MatchIndex() const override { return Game.matchIndex; }
     int GameState() const override { return Game.state; }
     float GameStateTimer() const override { return Game.stateTimer; }
     bool IsPaused() const override { return Game.IsPaused(); }

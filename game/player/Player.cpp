@@ -199,7 +199,7 @@ void PLAYER::ResetPlacement()
 {
     drive.throttle = drive.steer = drive.driveSpin = drive.turnSpin = 0;
     airBrakeSoundTime = 0;
-    for (PLAYER_MESSAGE& m : messages) m = PLAYER_MESSAGE();
+    for (HUD_MESSAGE& m : messages) m = HUD_MESSAGE();
 }
 
 void PLAYER::ResetCheckPoint()
@@ -282,17 +282,6 @@ void PLAYER::SetPosition(const VECTOR& position, const VECTOR& rotation)
     camera.Reset(placed, rotation);
     pushDirection = VECTOR(0, 0, 0, 1);
     pushCount = 0;
-}
-
-void PLAYER::SetMessage(int message, int slot)
-{
-    if (slot < 0 || slot >= PLAYER_MESSAGE_SLOTS) FatalError("PLAYER::SetMessage, Invalid message slot specified");
-    PLAYER_MESSAGE& m = messages[slot];
-    if (m.message >= 0 && m.timeLeft > 0) return;
-    // 13, 14 and numbers past 37 show nothing.
-    if (message < 0 || message > 37 || message == 13 || message == 14) return;
-    m.message = message;
-    m.timeLeft = MESSAGE_SECONDS;
 }
 
 void PLAYER::SetDefaultBindings(CONTROLLER* controller, int gameType)

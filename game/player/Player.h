@@ -10,6 +10,7 @@
 #include "core/Vector.h"
 #include "game/player/ChaseCamera.h"
 #include "game/player/Handling.h"
+#include "game/player/HudMessage.h"
 #include "input/ActionBinding.h"
 #include "render/Instance.h"
 #include "render/model/EntityBank.h"
@@ -41,14 +42,6 @@ constexpr int PLAYER_LOST = 8;
 constexpr int CAMERA_CHASE = 0;
 constexpr int CAMERA_OVERHEAD = 1;
 
-// How long a slot stays busy with a message it took.
-constexpr float MESSAGE_SECONDS = 2.0f;
-
-// The message a slot shows last (the HUD's message slots draw it).
-struct PLAYER_MESSAGE {
-    int message = -1; // -1 free
-    float timeLeft = 0;
-};
 
 class PLAYER {
 public:
@@ -69,7 +62,12 @@ public:
     void ImpactHandler(PLAYER_HOST* game, PHYSICS_CONTACT* contact) { host = game; ImpactHandler(contact); }
     void ResetCheckPoint();
     void SetPosition(const VECTOR& position, const VECTOR& rotation);
+    // Shows event message in slot 0..3 (PlayerMessages.cpp); a slot still
+    // showing one drops the new one.
     void SetMessage(int message, int slot);
+    // What belongs to this player in view player's view: its message slots
+    // in its own view.
+    void DrawHud(int viewPlayer);
     void SetDefaultBindings(CONTROLLER* controller, int gameType);
     bool CanControl() const;
     int GetProfile() const { return profile; }
@@ -159,7 +157,7 @@ public:
     bool wasHit = false;
     int target = -1;
     float targetTimer = 0;
-    PLAYER_MESSAGE messages[PLAYER_MESSAGE_SLOTS];
+    HUD_MESSAGE messages[PLAYER_MESSAGE_SLOTS];
     VECTOR crashPoint{0, 0, 0, 1}, crashNormal{0, 0, 0, 1};
     bool crashed = false;
     VECTOR checkPointPosition{0, 0, 0, 1}, checkPointRotation{0, 0, 0, 1};

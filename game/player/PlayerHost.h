@@ -57,6 +57,13 @@ public:
     virtual float NearDistance() const = 0; // of the game's first view
     // The texture slot of the ball's projected shadow; -1 when none is loaded.
     virtual int ShadowTexture() const { return -1; }
+    // What the messages name: the bowler whose turn it is, the ball of the
+    // frame (0 first, 1 second, 2 extra), the pins the last ball took, and
+    // the match of a tournament (0 first).
+    virtual int BowlingPlayer() const { return 0; }
+    virtual int BowlingRollState() const { return 0; }
+    virtual int BowlingPinsThisBall() const { return 0; }
+    virtual int MatchIndex() const { return 0; }
 
     virtual void SetState(int state) = 0;
     // A game sample; the channel, -1 when none was free.

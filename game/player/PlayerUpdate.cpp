@@ -128,8 +128,7 @@ void PLAYER::CountTimers(float dt)
     if (wobbleTimer > 0) wobbleTimer -= dt;
     if (massFlickerTimer > 0) massFlickerTimer -= dt;
     if (weaponTimer[2] > 0) weaponTimer[2] -= dt;
-    for (PLAYER_MESSAGE& m : messages)
-        if (m.timeLeft > 0) m.timeLeft -= dt;
+    for (HUD_MESSAGE& m : messages) m.Update(dt);
 }
 
 void PLAYER::CheckRolling()

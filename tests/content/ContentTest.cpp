@@ -274,6 +274,36 @@ TEST_F(ContentTest, EnglishTextsSayWhatTheScreensPrint)
     table.Free();
 }
 
+// The messages that sweep across the play screen fit its 640 units of width
+// in the large font, in every language table, with a three-digit number
+// where they take one.
+TEST_F(ContentTest, PlayMessagesFitTheScreenInEveryLanguage)
+{
+    FONT font;
+    font.Load("Menus\\Font60.spr");
+    font.Init(0);
+    std::vector<int> ids;
+    for (int id = 282; id <= 313; ++id)
+        if (id != 294 && id != 295 && id != 297) ids.push_back(id);
+    for (int id = 473; id <= 477; ++id) ids.push_back(id);
+    for (const char* language : {"English", "French", "German", "Italian", "Spanish"}) {
+        STRING_TABLE table;
+        table.Load((std::string("Language\\") + language + ".txf").c_str(), 0);
+        table.current = 0;
+        for (int id : ids) {
+            const char* text = table.GetString(id);
+            EXPECT_EQ(std::string(text).rfind("Text ", 0), std::string::npos) << language << " " << id;
+            char shown[256];
+            std::snprintf(shown, sizeof shown, text, 100);
+            VECTOR2 size;
+            font.GetSize(size, shown);
+            EXPECT_LE(size.x, 640.0f) << language << " " << id << " \"" << shown << "\"";
+        }
+        table.Free();
+    }
+    font.Release();
+}
+
 // The files the program loads on its way to the first level, by the names
 // it uses.
 TEST_F(ContentTest, TheStartAndFirstLevelFilesExist)
@@ -405,6 +435,7 @@ TEST_F(ContentTest, MenuSpritesFitTheirPlacesOnTheScreen)
         {31, 32, 6, 18, 6, 18, false},       // pips 20 apart
         {36, 38, 20, 38, 12, 23, false},     // ladder cells
         {39, 39, 40, 80, 12, 32, false},     // the ladder's start, ending before its first cell at 100
+        {61, 63, 200, 400, 40, 100, true},   // the goal, strike and spare banners across the middle
     };
     for (const auto& f : fits)
         for (int i = f.first; i <= f.last; ++i) {

@@ -274,7 +274,12 @@ std::vector<SPRITE_IMAGE> MenuSprites()
                 image = RGBA_IMAGE::Filled(96, 4, 0);
                 for (int x = 0; x < 96; ++x)
                     FillRect(image, x, 1, x + 1, 3, Mix(0x00D8E4FF, 0x50D8E4FF, std::min(1.0, (96 - x) / 48.0)));
-            } else if (i >= 57 && i <= 61) { // slot markers
+            } else if (i >= 61 && i <= 63) { // the play screen's goal, strike and spare banners
+                static const char* const words[] = {"GOAL!", "STRIKE!", "SPARE!"};
+                image = Plate(340, 84, 0xC0304870, 0xC0101828, 0xFFFFD060, 3, 12);
+                DrawText(image, words[i - 61], 4, 170, 6, 0xFFFFFFFF, true);
+                centred = true;
+            } else if (i >= 57 && i <= 60) { // slot markers
                 image = Spot(32, Mix(0xFF40A0FF, 0xFFFF6040, (i - 57) / 4.0), 0.5);
             } else {
                 image = Panel(48, 48, Mix(0xFF5070B0, 0xFF70B050, (i % 7) / 6.0), 0xFF102030, 0xFFFFFFFF);

@@ -26,6 +26,7 @@ struct FAKE_HOST : PLAYER_HOST {
     std::vector<int> sounds, states;
     int retries = 0;
     int records = 0;
+    int bowler = 0, rollState = 0, pinsThisBall = 0, matchIndex = 0;
 
     int GameType() const override { return type; }
     bool Multiplayer() const override { return multiplayer; }
@@ -68,6 +69,10 @@ struct FAKE_HOST : PLAYER_HOST {
     int InsertRecord(PLAYER&, int, int) override { return records++; }
     bool MarkLevelComplete(PLAYER&) override { return true; }
     void OpenRetry() override { ++retries; }
+    int BowlingPlayer() const override { return bowler; }
+    int BowlingRollState() const override { return rollState; }
+    int BowlingPinsThisBall() const override { return pinsThisBall; }
+    int MatchIndex() const override { return matchIndex; }
 };
 
 } // namespace player_test
