@@ -108,22 +108,22 @@ void PLAYER::SetMessage(int message, int slot)
         std::snprintf(text, TEXT_BYTES, "%s", StringTable.GetString(TEXT_EVENTS_FIRST + message - 4));
         break;
     case 15: Format(text, StringTable.GetString(TEXT_COUNTDOWN), COUNTDOWN_SECONDS); break;
-    case 16: std::snprintf(text, TEXT_BYTES, "%s", Profile()->name); break;
-    case 17: std::snprintf(text, TEXT_BYTES, "%s %d", StringTable.GetString(TEXT_PLAYER), number + 1); break;
-    case 18:
+    case MESSAGE_PROFILE_NAME: std::snprintf(text, TEXT_BYTES, "%s", Profile()->name); break;
+    case MESSAGE_PLAYER_NUMBER: std::snprintf(text, TEXT_BYTES, "%s %d", StringTable.GetString(TEXT_PLAYER), number + 1); break;
+    case MESSAGE_BOWLER_NUMBER:
         std::snprintf(text, TEXT_BYTES, "%s %d", StringTable.GetString(TEXT_PLAYER), game->BowlingPlayer() + 1);
         break;
-    case 31:
+    case MESSAGE_SPARE:
         std::snprintf(text, TEXT_BYTES, "%s", StringTable.GetString(TEXT_SPARE));
         game->PlaySound(SOUND_SPARE, 1.0f, false);
         picture = PICTURE_SPARE;
         break;
-    case 32:
+    case MESSAGE_STRIKE:
         std::snprintf(text, TEXT_BYTES, "%s", StringTable.GetString(TEXT_STRIKE));
         game->PlaySound(SOUND_STRIKE, 1.0f, false);
         picture = PICTURE_STRIKE;
         break;
-    case 33: {
+    case MESSAGE_PINS: {
         int pins = game->BowlingPinsThisBall();
         if (pins <= 0) {
             std::snprintf(text, TEXT_BYTES, "%s", StringTable.GetString(TEXT_GUTTER));
@@ -134,7 +134,7 @@ void PLAYER::SetMessage(int message, int slot)
         }
         break;
     }
-    case 34: {
+    case MESSAGE_BALL_START: {
         int roll = game->BowlingRollState();
         if (roll < 2) Format(text, StringTable.GetString(TEXT_BALL), roll + 1);
         else std::snprintf(text, TEXT_BYTES, "%s", StringTable.GetString(TEXT_EXTRA_BALL));
@@ -145,14 +145,14 @@ void PLAYER::SetMessage(int message, int slot)
         std::snprintf(text, TEXT_BYTES, "%s", StringTable.GetString(TEXT_GOAL));
         picture = PICTURE_GOAL;
         break;
-    case 36: Format(text, StringTable.GetString(TEXT_MATCH), game->MatchIndex() + 1); break;
+    case MESSAGE_MATCH_NUMBER: Format(text, StringTable.GetString(TEXT_MATCH), game->MatchIndex() + 1); break;
     case 37: std::snprintf(text, TEXT_BYTES, "%s", StringTable.GetString(TEXT_UNLOCKED)); break;
     default:
         if (message >= 19 && message <= 30) {
             std::snprintf(text, TEXT_BYTES, "%s", StringTable.GetString(TEXT_WEAPONS_FIRST + message - 19));
             break;
         }
-        return; // 13, 14 and unknown events show nothing
+        return; // MESSAGE_BLANK_13, MESSAGE_BLANK_14 and from HUD_MESSAGES on: nothing
     }
     if (!EnglishInUse()) picture = HUD_MESSAGE_NO_SPRITE;
 
