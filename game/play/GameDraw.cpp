@@ -92,7 +92,7 @@ void DrawSingleView(GAME& game, const LEVEL_RECORD* record)
     view.SetCamera(&player->camera);
     DrawBalls(game);
     player->DrawHud(player->number);
-    game.ghost.Draw();
+    game.ghost.Draw(game.state);
     if (game.state == GAME_STATE_PLAY_REQUESTED) game.SetState(GAME_STATE_PLAY); // no HUD this frame
     else if (ShowsHud(game.state) && player->hud) player->hud->Draw();
     game.matchResults.Draw(0);

@@ -18,6 +18,13 @@ public:
     bool Attract() const override { return Game.attract != 0; }
     bool Tournament() const override { return Game.tournament != 0; }
     int MatchIndex() const override { return Game.matchIndex; }
+    int ScoreMode() const override { return Game.scoreMode; }
+    bool GhostPose(MATRIX& pose) const override
+    {
+        if (!Game.ghost.Playing()) return false;
+        pose = Game.ghost.pose;
+        return true;
+    }
     int GameState() const override { return Game.state; }
     float GameStateTimer() const override { return Game.stateTimer; }
     bool IsPaused() const override { return Game.IsPaused(); }

@@ -5,9 +5,11 @@
 #include "game/play/Game.h"
 #include "game/input/GameInput.h"
 #include "game/player/Player.h"
+#include "game/rules/TimeAttack.h"
 #include "game/save/SaveData.h"
 #include "game/play/LoadGame.h"
 #include "ui/MenuController.h"
+#include "physics/PhysicsObject.h"
 #include "render/VideoCard.h"
 
 #include <algorithm>
@@ -76,6 +78,23 @@ void EndMatch(GAME& game)
     game.matchDecided = 1;
     for (int i = 0; i < game.players.count; ++i)
         if (game.players[i]->active) game.players[i]->SetAnimState(PLAYER_FINISHED);
+}
+
+// The ghost: recording every level-select and time-attack run, playing the
+// best back from the start of play, and the attract run's recording.
+void UpdateGhost(GAME& game, float dt)
+{
+    GHOST& ghost = game.ghost;
+    if (game.type == GAME_TYPE_LEVEL_SELECT_2 || game.type == GAME_TYPE_TIME_ATTACK) {
+        if (!ghost.Recording()) ghost.StartRecording();
+        if (!ghost.Playing() && ghost.playbackValid && game.state == GAME_STATE_PLAY) ghost.UpdateModel();
+    }
+    if (game.state == GAME_STATE_ATTRACT && !ghost.Playing() && ghost.playbackValid) ghost.UpdateModel();
+    MATRIX pose;
+    const MATRIX* ball = nullptr;
+    PLAYER* current = game.players.count > 0 ? game.GetPlayerByIndex(game.currentPlayer) : nullptr;
+    if (current && current->physics) ball = &current->physics->GetMatrix(pose, 0);
+    ghost.Update(dt, game.endTimer, ball);
 }
 
 void UpdatePlay(GAME& game, float dt)
@@ -180,7 +199,15 @@ void UpdateResults(GAME& game, float dt, bool accept)
     PLAYER* current = Current(game);
     if (game.type == GAME_TYPE_LEVEL_SELECT_2 && AllGatesDone(game)) {
         current->lastTime = current->levelClock;
-        if (current->lastTime < current->bestTime) current->bestTime = current->levelClock;
+        if (current->lastTime < current->bestTime) {
+            game.ghost.Finish(); // the new best is the ghost to beat
+            current->bestTime = current->levelClock;
+        }
+    }
+    if (game.type == GAME_TYPE_TIME_ATTACK && AllGatesDone(game)) {
+        TimeAttack.lastTime = current->levelClock;
+        if (TimeAttack.lastTime < TimeAttack.bestTime) TimeAttack.bestTime = TimeAttack.lastTime;
+        if (TimeAttack.lastTime == TimeAttack.bestTime) game.ghost.Finish();
     }
     game.matchResults.Close();
     if (game.type == GAME_TYPE_TIME_ATTACK) {
@@ -270,7 +297,7 @@ void GAME::Update(float dt)
     if (soundsPaused) return;
 
     if (state != GAME_STATE_SAVE) {
-        ghost.Update(dt);
+        UpdateGhost(*this, dt);
         currentLevel.Update(dt);
         particles.Update(dt);
         weapons.Update(dt);

@@ -72,6 +72,7 @@ void PLAYER::Reset()
 
 void PLAYER::Release()
 {
+    stunts.Clear();
     ball.Clear();
     ring.Clear();
     if (hud) hud->Unload();
@@ -205,6 +206,7 @@ void PLAYER::ResetCheckPoint()
     PLAYER_HOST* game = Host();
     ResetPlacement();
     LocateFloor(checkPointPosition, "PLAYER::ResetCheckPoint, Unable to locate floor");
+    stunts.Reset();
     ResetFlight(checkPointPosition);
     physics = PhysicsWorld.AddInstance(&ball);
     if (!game->Multiplayer()) physics->collisionMask = 1;

@@ -13,6 +13,7 @@
 #include "game/player/Handling.h"
 #include "game/player/HudMessage.h"
 #include "game/player/PlayerHud.h"
+#include "game/player/Stunts.h"
 #include "input/ActionBinding.h"
 #include "render/Instance.h"
 #include "render/model/EntityBank.h"
@@ -159,6 +160,7 @@ public:
     int target = -1;
     float targetTimer = 0;
     HUD_MESSAGE messages[PLAYER_MESSAGE_SLOTS];
+    STUNT_LIST stunts;
     VECTOR crashPoint{0, 0, 0, 1}, crashNormal{0, 0, 0, 1};
     bool crashed = false;
     VECTOR checkPointPosition{0, 0, 0, 1}, checkPointRotation{0, 0, 0, 1};

@@ -1,7 +1,9 @@
-// What a player queues into a view besides the scene: its message slots in
-// its own view and the notice that its pickups are off.
+// What a player queues into a view besides the scene: its stunt panels (in
+// split screen) and message slots in its own view, and the notice that its
+// pickups are off.
 #include "game/player/Player.h"
 
+#include "game/player/PlayerHost.h"
 #include "ui/GameFont.h"
 #include "ui/MenuController.h"
 
@@ -17,8 +19,10 @@ constexpr uint32_t NOTICE_WHITE = 0xFFFFFFFFu;
 
 void PLAYER::DrawHud(int viewPlayer)
 {
-    if (viewPlayer == number)
+    if (viewPlayer == number) {
+        if (Host()->Multiplayer()) stunts.Draw();
         for (const HUD_MESSAGE& m : messages) m.Draw();
+    }
     if (!pickupsEnabled && MenuController.fonts[FONT_30].spriteCount > 0) {
         CurrentFontSize = FONT_SIZE_30;
         MenuController.fonts[FONT_30].PrintString(VECTOR2(LAYOUT_CENTRE_X, LAYOUT_CENTRE_Y), "PICKUPS DISABLED",

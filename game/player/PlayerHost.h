@@ -2,6 +2,7 @@
 // What a player needs of the game it plays in. The game object implements
 // it (through an adapter next to the game's frame update), so the players'
 // rules can run, and be tested, without a whole game behind them.
+#include "core/Matrix.h"
 #include "core/Vector.h"
 #include "game/defs/GameSounds.h"
 #include "game/defs/GameTypes.h"
@@ -10,6 +11,8 @@ class GATE_LIST;
 class INSTANCE;
 class PLAYER;
 struct LEVEL_RECORD;
+
+constexpr int SCORE_TO_TIME_LIMIT = 0;
 
 class PLAYER_HOST {
 public:
@@ -49,6 +52,10 @@ public:
     virtual int BowlingRollState() const { return 0; }
     virtual int BowlingPinsThisBall() const { return 0; }
     virtual int MatchIndex() const { return 0; }
+    // The match's scoring: SCORE_TO_TIME_LIMIT plays to the time limit.
+    virtual int ScoreMode() const { return SCORE_TO_TIME_LIMIT; }
+    // The recorded run's pose while the ghost plays one; false when not.
+    virtual bool GhostPose(MATRIX& pose) const { (void)pose; return false; }
 
     virtual void SetState(int state) = 0;
     // A game sample; the channel, -1 when none was free.

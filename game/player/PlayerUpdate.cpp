@@ -103,7 +103,11 @@ void PLAYER::SetAnimState(int newState)
         StopBody();
         if (physics) physics->SetAngularVelocity(VECTOR(0, 0, 0), 0);
         break;
-    case PLAYER_LOST: BreakUp(); break;
+    case PLAYER_FINISHED: stunts.DismissAll(); break;
+    case PLAYER_LOST:
+        stunts.DismissAll();
+        BreakUp();
+        break;
     default: break;
     }
     stateTimer = 0;
@@ -127,6 +131,7 @@ void PLAYER::CountTimers(float dt)
     if (massFlickerTimer > 0) massFlickerTimer -= dt;
     if (weaponTimer[2] > 0) weaponTimer[2] -= dt;
     for (HUD_MESSAGE& m : messages) m.Update(dt);
+    stunts.Update(dt);
 }
 
 void PLAYER::CheckRolling()
@@ -222,12 +227,16 @@ void PLAYER::UpdateLost(float dt)
 
 void PLAYER::StuntTriggers(float dt)
 {
-    // The stunt list shows the stunts; here only the accumulators run.
     VECTOR p = BallPosition();
+    const float fast = STUNT_SPEED_KMH[0] * KMH_TO_MPS;
+    if (lastSpeed < fast && LinearVelocity().Length() >= fast) stunts.StartSpeed(this);
     if (!grounded) {
+        if (airTime < STUNT_AIR_TIME && airTime + dt >= STUNT_AIR_TIME) stunts.StartAirTime(this);
         airTime += dt;
         if (groundedLastFrame) jumpDistance = verticalTravel = 0;
-        verticalTravel += std::fabs(p.y - lastPosition.y);
+        float dy = std::fabs(p.y - lastPosition.y);
+        if (verticalTravel < STUNT_JUMP_HEIGHT && verticalTravel + dy >= STUNT_JUMP_HEIGHT) stunts.StartJump(this);
+        verticalTravel += dy;
         float dx = p.x - lastPosition.x, dz = p.z - lastPosition.z;
         jumpDistance += std::sqrt(dx * dx + dz * dz);
     }
