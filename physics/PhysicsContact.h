@@ -24,6 +24,12 @@ struct PHYSICS_CONTACT {
     VECTOR normalVelocity;
     VECTOR point; // the contact point moved along this report's normal by the depth
     PLANE plane;  // through point, with this report's normal
+
+    // The contact's friction from now on (FLT_MAX: it never slides).
+    void SetFriction(float mu)
+    {
+        if (contact) contact->surface.mu = mu;
+    }
 };
 
 // The game's contact callback: (self instance, self part, other instance,

@@ -8,6 +8,8 @@
 #include "render/View.h"
 #include "render/sprites/SpriteBank.h"
 
+#include <cstdio>
+
 AMBIENT_PARTICLES AmbientParticles;
 BOLT_LIST Bolts;
 

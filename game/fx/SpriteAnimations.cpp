@@ -151,9 +151,10 @@ void ANIMATION_LIST::Add(ANIMATION* animation)
 
 void ANIMATION_LIST::Update(float dt)
 {
-    for (int i = 0; i < list.count; ++i) list[i]->Update(dt);
+    // What stopped last time goes first: its last frame has been drawn once.
     for (int i = list.count - 1; i >= 0; --i)
         if (!list[i]->running) list.DeleteRange(i, 1);
+    for (int i = 0; i < list.count; ++i) list[i]->Update(dt);
 }
 
 void ANIMATION_LIST::Draw()

@@ -86,7 +86,8 @@ class ANIMATION_LIST {
 public:
     // Updated once with no time (so its first frame is set), then owned.
     void Add(ANIMATION* animation);
-    // Every animation advanced, then the stopped ones deleted in order.
+    // The animations that stopped at the last update are deleted (so each
+    // is drawn with its last frame once), then every other one advances.
     void Update(float dt);
     void Draw();
     void Clear() { list.Clear(); }

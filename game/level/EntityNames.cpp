@@ -23,3 +23,9 @@ const char* EntityName(const ENTITY* entity, char (&buffer)[17])
 }
 
 bool IsGateName(const char* name) { return name && strncasecmp(name, "GATE", 4) == 0; }
+
+float EntityRadius(const INSTANCE* instance)
+{
+    ENTITY* e = NodeEntity(instance, 0);
+    return e ? e->sphereRadius : 0;
+}

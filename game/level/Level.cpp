@@ -1,6 +1,7 @@
 #include "game/level/Level.h"
 
 #include "game/play/Game.h"
+#include "game/player/Player.h"
 #include "physics/PhysicsWorld.h"
 #include "render/Instance.h"
 
@@ -10,6 +11,18 @@ LEVEL::LEVEL()
         startPositions[i] = VECTOR(0, 0, 0, 1);
         startRotations[i] = VECTOR(0, 0, 0, 1);
     }
+}
+
+AMBIENT_VIEWER FirstPlayerView()
+{
+    AMBIENT_VIEWER viewer{};
+    if (Game.players.count == 0 || !Game.players[0]) return viewer;
+    PLAYER& player = *Game.players[0];
+    viewer.ballPosition = player.BallPosition();
+    viewer.ballVelocity = player.LinearVelocity();
+    viewer.cameraPosition = player.camera.eyePosition;
+    viewer.cameraForward = player.camera.forward;
+    return viewer;
 }
 
 LEVEL::~LEVEL()
@@ -48,15 +61,15 @@ void LEVEL::Update(float dt)
     props.Update(dt);
     animations.Update(dt);
     bowling.UpdatePins(dt);
-    AmbientParticles.Update(dt);
-    Bolts.Update(dt);
+    AmbientParticles.Update(dt, FirstPlayerView());
+    Bolts.Update(dt, &Game.particles);
 }
 
 void LEVEL::Draw()
 {
     scene.Render();
     pickups.Draw();
-    lensFlare.DrawFlare();
+    lensFlare.Draw();
     PhysicsWorld.DebugDraw();
     props.Draw();
     bowling.Draw();
@@ -70,7 +83,7 @@ void LEVEL::ResetPickups()
 
 void LEVEL::Free()
 {
-    lensFlare.Release();
+    lensFlare.Free();
     ClearObjectLists();
     scene.Clear();
     PhysicsShutdown();

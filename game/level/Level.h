@@ -101,3 +101,6 @@ private:
 // The name prefixes (compared without case over the prefix's length; "START"
 // must be the whole name).
 bool LevelNameMatches(const char* name, const char* prefix);
+
+// The first player's ball and chase camera, as the ambient field follows them.
+AMBIENT_VIEWER FirstPlayerView();

@@ -167,6 +167,7 @@ void GAME::LoadLevel()
     framesSinceLoad = 0;
     slowFrames = 0;
     slowWatch = true;
+    InstallGameObjectHost();
     currentLevel.Init();
     weapons.Load();
     views.Clear();

@@ -89,6 +89,8 @@ void DrawSingleView(GAME& game, const LEVEL_RECORD* record)
     view.Begin();
     game.currentLevel.Draw();
     game.particles.Draw();
+    AmbientParticles.Draw(&game.sprites[GAME_SPRITES_WEATHER], FirstPlayerView());
+    Bolts.Draw(&game.sprites[GAME_SPRITES_LIGHTNING]);
     view.SetCamera(&player->camera);
     DrawBalls(game);
     game.ghost.Draw();

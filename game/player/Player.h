@@ -18,6 +18,7 @@ class CONTROLLER;
 class GAME;
 class HUD;
 class PHYSICS_OBJECT;
+class TELEPORT;
 class PLAYER_HOST;
 class PROFILE;
 struct PHYSICS_CONTACT;
@@ -186,6 +187,7 @@ public:
     float ballFade = 1.0f;
     INSTANCE* capturedGoal = nullptr;
     INSTANCE* capturedPortal = nullptr;
+    TELEPORT* teleport = nullptr; // where the portal touched last leads
     BALL_DRIVE drive;
     bool pickupsEnabled = true;
     bool mouseSteering = false;
@@ -203,6 +205,8 @@ private:
     void CheckRolling();
     void UpdateLost(float dt);
     void UpdateTeleport(float dt);
+    // The portal contact that starts a teleport (the material names where to).
+    void StartTeleport(PHYSICS_CONTACT* contact, const char* materialName);
     void StuntTriggers(float dt);
     void DriveBall(float dt);
     void BreakUp();

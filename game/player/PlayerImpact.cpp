@@ -5,6 +5,7 @@
 #include "core/Memory.h"
 #include "game/level/Gate.h"
 #include "game/level/EntityNames.h"
+#include "game/objects/Teleports.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerHost.h"
 #include "game/save/Profile.h"
@@ -26,6 +27,12 @@ bool Begins(const char* name, const char* prefix) { return std::string_view(name
 constexpr float CRASH_SPEED = 8.0f;
 constexpr float DENT_SPEED = 14.0f;
 constexpr float CRASH_UPRIGHT = 0.9063078f; // sin(1.134464): within 25 degrees of straight up
+// A portal takes the ball when the contact lies this deep inside its radius.
+constexpr float PORTAL_REACH = 0.6f;
+constexpr int TELEPORT_SOUND = 18;
+// A hard enough hit throws up the landing puff, following the ball.
+constexpr float LANDING_PUFF_VOLUME = 0.6f;
+constexpr int LANDING_PUFF_EFFECT = 22;
 
 } // namespace
 
@@ -85,8 +92,8 @@ void PLAYER::ImpactHandler(PHYSICS_CONTACT* contact)
     contactAge = 0;
 
     if (contact->otherInstance && contact->otherInstance->collisionKind == 5) contact->noJoint = true;
-    // Pickups, teleports, weapons and the ball game answer through their own
-    // lists; the surfaces below are the ball's own.
+    // Pickups, weapons and the ball game answer through their own lists.
+    StartTeleport(contact, name);
 
     bool isSpeed = Begins(name, "SPEED");
     if (isSpeed && speedArmed) {
@@ -174,10 +181,33 @@ void PLAYER::ImpactHandler(PHYSICS_CONTACT* contact)
         crashedNow = true;
     }
     float volume = Clamp(impact * 0.125f, 0, 1);
-    if (volume > 0.2f && impactCooldown == 0) {
+    if (volume > 0.2f && impactCooldown == 0 && game->FreePlainChannel()) {
         game->PlaySound(std::strcmp(entityName, "BALL") == 0 ? 4 : 7, volume, false);
         if (crashedNow) game->PlaySound(5, volume, false);
         impactCooldown = 0.25f;
+        if (volume > LANDING_PUFF_VOLUME) game->SpawnAttachedEffect(LANDING_PUFF_EFFECT, &ball);
     }
     (void)DENT_SPEED; // the dents belong to the ball pieces
+}
+
+void PLAYER::StartTeleport(PHYSICS_CONTACT* contact, const char* materialName)
+{
+    PLAYER_HOST* game = Host();
+    TELEPORT* destination = game->FindTeleport(materialName);
+    if (!destination) {
+        if (state != PLAYER_TELEPORTING) teleportArmed = true;
+        return;
+    }
+    if (!teleportArmed) return;
+    for (int i = 0; i < game->PortalCount(); ++i) {
+        INSTANCE* portal = game->Portal(i);
+        if (!portal) continue;
+        if ((contact->point - portal->GetPos(0)).Length() >= PORTAL_REACH * EntityRadius(portal)) continue;
+        teleport = destination;
+        if (state != PLAYER_TELEPORTING) {
+            SetAnimState(PLAYER_TELEPORTING); // disarms and stops the ball
+            game->PlaySound(TELEPORT_SOUND, 1.0f, false);
+        }
+        return;
+    }
 }

@@ -24,16 +24,13 @@ TEST(SpriteAnimationTest, ASparkBurstOfTwelveFramesShowsEachInTurnForFourTenthsO
     std::vector<int> frames;
     int updates = 0;
     while (list.Count() == 1 && updates < 100) {
-        if (burst->running) {
-            list.Update(FRAME);
-            frames.push_back(burst->currentFrame);
-        } else {
-            list.Update(FRAME);
-        }
+        list.Update(FRAME);
+        if (list.Count() == 1) frames.push_back(burst->currentFrame);
         ++updates;
     }
     // Each of the twelve frames in turn over 0.4 s (twelve or thirteen
-    // updates, as the sum of the steps rounds), then it leaves the list.
+    // updates, as the sum of the steps rounds), the last one drawn too, then
+    // it leaves the list at the next update.
     frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
     std::vector<int> expected;
     for (int i = 0; i < 12; ++i) expected.push_back(i);
