@@ -71,7 +71,7 @@ void LEVEL_PROP::Init(INSTANCE* prop)
     prop->SetFadeRange(PROP_FADE_NEAR, PROP_FADE_FAR);
     prop->flags &= ~(INSTANCE_RECEIVES_SHADOWS | INSTANCE_HAS_SHADOW);
     prop->collisionKind = PROP_COLLISION_KIND;
-    sound = -1;
+    sound = 0; // the first prop sound when no sound settings are loaded
     if (SfxConfig) {
         char name[ENTITY_NAME_SIZE + 1] = {};
         if (const ENTITY* root = RootEntity(prop)) std::memcpy(name, root->name, ENTITY_NAME_SIZE);

@@ -31,7 +31,7 @@ struct OBJECT {
     std::array<float, 3> rotation = {0, 0, 0};
 };
 
-BANK_ENTITY Entity(const OBJECT& o)
+inline BANK_ENTITY Entity(const OBJECT& o)
 {
     BANK_ENTITY e;
     e.name = o.name;
@@ -47,7 +47,7 @@ BANK_ENTITY Entity(const OBJECT& o)
 }
 
 // A flat static ground, 60 units square at height y.
-BANK_ENTITY Ground(float y)
+inline BANK_ENTITY Ground(float y)
 {
     BANK_ENTITY ground;
     ground.name = "Ground";
@@ -60,7 +60,7 @@ BANK_ENTITY Ground(float y)
 }
 
 // A level bank: a root whose children are the objects, in order.
-MODEL_BANK LevelBank(const std::vector<OBJECT>& objects, bool ground = false)
+inline MODEL_BANK LevelBank(const std::vector<OBJECT>& objects, bool ground = false)
 {
     MODEL_BANK bank;
     bank.materials = {PlainMaterial("Floor")};
