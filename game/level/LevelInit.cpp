@@ -110,6 +110,8 @@ void LEVEL::Init()
     gates.announce = AnnounceGate;
     gates.announceContext = nullptr;
 
+    pickups.models = &banks[LEVEL_BANK_PICKUPS];
+    pickups.level = Game.level;
     for (int i = 0; i < scene.instances.count; ++i)
         if (scene.instances[i]) SortInstance(scene.instances[i]);
 

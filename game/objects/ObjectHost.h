@@ -29,6 +29,8 @@ public:
     virtual int PlayerOfBall(const INSTANCE* instance) const { (void)instance; return -1; }
     // The player earns a crash stunt for knocking prop far enough.
     virtual void CrashStunt(int player, INSTANCE* prop) { (void)player, (void)prop; }
+    // A particle effect (its number, as the particle manager numbers them).
+    virtual void SpawnEffect(int effect, const VECTOR& position) { (void)effect, (void)position; }
     // The spark burst where something breaks up.
     virtual void SparkBurst(const VECTOR& position, float size) { (void)position, (void)size; }
 };

@@ -81,6 +81,7 @@ public:
     void OpenRetry() override { Game.pauseMenu.OpenRetry(); }
 
     VECTOR FanForce(const VECTOR& point) override { return Game.currentLevel.fans.GetForce(point); }
+    PICKUP* FindPickup(const INSTANCE* instance) override { return Game.currentLevel.pickups.Find(instance); }
     TELEPORT* FindTeleport(const char* name) override { return Game.currentLevel.teleports.Find(name); }
     void SpawnAttachedEffect(int effect, INSTANCE* owner) override { Game.particles.SpawnAttached(effect, owner); }
     void CrashEffect(const VECTOR& point, const VECTOR& normal) override
@@ -120,6 +121,10 @@ public:
         for (int i = 0; i < Game.players.count; ++i)
             if (Game.players[i] && &Game.players[i]->ball == instance) return i;
         return -1;
+    }
+    void SpawnEffect(int effect, const VECTOR& position) override
+    {
+        Game.particles.Spawn(effect, position, VECTOR(0, 0, 0, 0));
     }
     void SparkBurst(const VECTOR& position, float size) override
     {

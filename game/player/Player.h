@@ -138,6 +138,7 @@ public:
     bool checkPointReached = false;
     int anchorCount = 0;
     float airBrakeTime = 0;
+    bool airBrakeFromPickup = false; // the physics pickup gave anchors, not air-brake time
     float respawnTimer = 0;
     float bestTime = NO_TIME;
     float lastTime = NO_TIME;
@@ -149,7 +150,7 @@ public:
     float massFlickerTimer = 0;
     bool completed = false;
     int recordPlace = -1;
-    int livesLost = 0; // the int before lives
+    int cash = 0; // what the cash pickups gathered in this level
     int lives = 3;
     int score = 0;
     bool teleportArmed = true, speedArmed = true, brakeArmed = true;
@@ -205,6 +206,8 @@ private:
     void CheckRolling();
     void UpdateLost(float dt);
     void UpdateTeleport(float dt);
+    // The pickup the ball touched, collected while pickups are enabled.
+    void CollectPickup(PHYSICS_CONTACT* contact);
     // The portal contact that starts a teleport (the material names where to).
     void StartTeleport(PHYSICS_CONTACT* contact, const char* materialName);
     void StuntTriggers(float dt);

@@ -6,6 +6,7 @@
 
 class GATE_LIST;
 class TELEPORT;
+class PICKUP;
 class INSTANCE;
 class PLAYER;
 struct LEVEL_RECORD;
@@ -78,6 +79,8 @@ public:
     // a level has no fans, teleports or effects.
     // The summed push of the level's fans at point (w = 1).
     virtual VECTOR FanForce(const VECTOR& point) { (void)point; return VECTOR(0, 0, 0, 1); }
+    // The waiting pickup of instance, null for none.
+    virtual PICKUP* FindPickup(const INSTANCE* instance) { (void)instance; return nullptr; }
     // The teleport destination a portal's material names, null for none.
     virtual TELEPORT* FindTeleport(const char* name) { (void)name; return nullptr; }
     // A particle effect that follows instance (its number, as the particle

@@ -5,6 +5,7 @@
 #include "core/Memory.h"
 #include "game/level/Gate.h"
 #include "game/level/EntityNames.h"
+#include "game/objects/Pickups.h"
 #include "game/objects/Teleports.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerHost.h"
@@ -33,6 +34,7 @@ constexpr int TELEPORT_SOUND = 18;
 // A hard enough hit throws up the landing puff, following the ball.
 constexpr float LANDING_PUFF_VOLUME = 0.6f;
 constexpr int LANDING_PUFF_EFFECT = 22;
+constexpr int PICKUP_SOUND = 9, POWER_PICKUP_SOUND = 15, WEAPON_PICKUP_SOUND = 35;
 
 } // namespace
 
@@ -91,8 +93,7 @@ void PLAYER::ImpactHandler(PHYSICS_CONTACT* contact)
     }
     contactAge = 0;
 
-    if (contact->otherInstance && contact->otherInstance->collisionKind == 5) contact->noJoint = true;
-    // Pickups, weapons and the ball game answer through their own lists.
+    CollectPickup(contact);
     StartTeleport(contact, name);
 
     bool isSpeed = Begins(name, "SPEED");
@@ -210,4 +211,19 @@ void PLAYER::StartTeleport(PHYSICS_CONTACT* contact, const char* materialName)
         }
         return;
     }
+}
+
+void PLAYER::CollectPickup(PHYSICS_CONTACT* contact)
+{
+    PLAYER_HOST* game = Host();
+    PICKUP* pickup = game->FindPickup(contact->otherInstance);
+    if (contact->otherInstance && contact->otherInstance->collisionKind == PICKUP_COLLISION_KIND) {
+        contact->noJoint = true;
+        if (!pickup) Log("aftereffect\n");
+    }
+    if (!pickup || !pickupsEnabled) return;
+    game->PlaySound(PICKUP_SOUND, 1.0f, false);
+    pickup->Collect(this);
+    if (pickup->kind == PICKUP_POWER) game->PlaySound(POWER_PICKUP_SOUND, 1.0f, false);
+    else if (pickup->kind == PICKUP_WEAPON) game->PlaySound(WEAPON_PICKUP_SOUND, 1.0f, false);
 }

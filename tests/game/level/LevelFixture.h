@@ -125,10 +125,10 @@ public:
     INSTANCE* Object(int i) const { return Game.currentLevel.scene.instances[i]; }
     int RootEntity(int i) const { return Object(i)->nodes[0]->entity; }
 
-    static bool Holds(const LEVEL_OBJECT_LIST& list, const INSTANCE* instance)
+    static bool Holds(const PICKUP_LIST& list, const INSTANCE* instance)
     {
         for (int i = 0; i < list.Count(); ++i)
-            if (list[i] == instance) return true;
+            if (list[i].instance == instance) return true;
         return false;
     }
     static bool Holds(const FAN_LIST& list, const INSTANCE* instance)

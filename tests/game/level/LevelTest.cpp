@@ -109,8 +109,9 @@ TEST_F(LevelTest, NamesSortInstancesByTheirPrefixes)
 TEST_F(LevelTest, SomeNamesCountOnlyInSomeGameTypes)
 {
     const int box = COLLISION_BOX;
+    // A pickup becomes a static sphere trigger, so even a shapeless one gets a body.
     SaveData.weapons = 1;
-    RunTable(*this, GAME_TYPE_MULTI_5, {{{"POWER", box}, "pPB"}, {{"PHYSICS"}, "p"}, {{"WEAPON", box}, "pPB"}});
+    RunTable(*this, GAME_TYPE_MULTI_5, {{{"POWER", box}, "pPB"}, {{"PHYSICS"}, "pB"}, {{"WEAPON", box}, "pPB"}});
     Game.currentLevel.Free();
     RunTable(*this, GAME_TYPE_BALL_GAME, {{{"WEAPON", box}, "pPB"}, {{"POWER", box}, "PB"}, {{"GOAL", box}, "GP"}});
     // The ball game's goal is its own model from the level bank.
@@ -199,17 +200,17 @@ TEST_F(LevelTest, CareerSpecialsNotYetCollectedBecomePickups)
     Game.theme = theme;
     Game.level = level;
     InitLevel(GAME_TYPE_CAREER, {{"START"}});
-    const STRUCT_ARRAY<PICKUP_LIST::PLACED>& placed = Game.currentLevel.pickups.placed;
-    ASSERT_EQ(placed.count, 2);
-    EXPECT_EQ(placed[0].index, 0);
-    EXPECT_EQ(placed[1].index, 2);
-    EXPECT_EQ(placed[1].position.z, 9.0f);
+    const PICKUP_LIST& placed = Game.currentLevel.pickups;
+    ASSERT_EQ(placed.Count(), 2);
+    EXPECT_EQ(placed[0].specialIndex, 0);
+    EXPECT_EQ(placed[1].specialIndex, 2);
+    EXPECT_EQ(placed[1].startPosition.z, 9.0f);
     EXPECT_EQ(placed[1].kind, PICKUP_KIND_SPECIAL);
 
     // Outside the career, none.
     Game.currentLevel.Free();
     InitLevel(GAME_TYPE_ARCADE, {{"START"}});
-    EXPECT_EQ(Game.currentLevel.pickups.placed.count, 0);
+    EXPECT_EQ(Game.currentLevel.pickups.Count(), 0);
     profile.specials[record].Resize(0);
     delete SpecialConfig;
     SpecialConfig = nullptr;
