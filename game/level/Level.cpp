@@ -1,7 +1,7 @@
 #include "game/level/Level.h"
 
-#include "game/play/Game.h"
-#include "game/player/Player.h"
+#include "game/level/LevelHost.h"
+#include "game/defs/GameTypes.h"
 #include "physics/PhysicsWorld.h"
 #include "render/Instance.h"
 
@@ -13,16 +13,9 @@ LEVEL::LEVEL()
     }
 }
 
-AMBIENT_VIEWER FirstPlayerView()
+LEVEL_HOST* LEVEL::Host() const
 {
-    AMBIENT_VIEWER viewer{};
-    if (Game.players.count == 0 || !Game.players[0]) return viewer;
-    PLAYER& player = *Game.players[0];
-    viewer.ballPosition = player.BallPosition();
-    viewer.ballVelocity = player.LinearVelocity();
-    viewer.cameraPosition = player.camera.eyePosition;
-    viewer.cameraForward = player.camera.forward;
-    return viewer;
+    return host ? host : &GameLevelHost();
 }
 
 LEVEL::~LEVEL()
@@ -56,13 +49,13 @@ void LEVEL::Update(float dt)
     PhysicsWorld.substeps = LEVEL_PHYSICS_SUBSTEPS;
     PhysicsWorld.solverIterations = LEVEL_PHYSICS_SOLVER_ITERATIONS;
     PhysicsWorld.Update(dt);
-    if (Game.type == GAME_TYPE_BALL_GAME) ballGame.Update(dt);
+    if (Host()->GameType() == GAME_TYPE_BALL_GAME) ballGame.Update(dt);
     pickups.Update(dt);
     props.Update(dt);
     animations.Update(dt);
     bowling.UpdatePins(dt);
-    AmbientParticles.Update(dt, FirstPlayerView());
-    Bolts.Update(dt, &Game.particles);
+    AmbientParticles.Update(dt, Host()->AmbientViewer());
+    Bolts.Update(dt, Host()->Particles());
 }
 
 void LEVEL::Draw()

@@ -13,8 +13,6 @@
 namespace {
 
 constexpr float DEFAULT_NEAR = 1.5f;
-constexpr int GATE_SAMPLE = 19;
-constexpr int GATE_MESSAGE = 8;
 // The shock wave of a crash: a ring on the ground that grows out and fades.
 constexpr float CRASH_WAVE_SIZE = 6.0f;
 constexpr float CRASH_WAVE_RATE = 45.0f;
@@ -150,6 +148,6 @@ void InstallGameObjectHost()
 void AnnounceGate(void* context)
 {
     (void)context;
-    Game.PlaySound(GATE_SAMPLE, 1.0f, false);
-    if (Game.players.count > 0) Game.GetPlayerByIndex(Game.currentPlayer)->SetMessage(GATE_MESSAGE, 0);
+    Game.PlaySound(SOUND_GATE, 1.0f, false);
+    if (Game.players.count > 0) Game.GetPlayerByIndex(Game.currentPlayer)->SetMessage(MESSAGE_GATE, MESSAGE_SLOT_TOP);
 }

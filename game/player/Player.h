@@ -8,15 +8,16 @@
 // PlayerCamera.cpp.
 #include "core/Matrix.h"
 #include "core/Vector.h"
+#include "game/defs/HudMessages.h"
 #include "game/player/ChaseCamera.h"
 #include "game/player/Handling.h"
+#include "game/player/PlayerHud.h"
 #include "input/ActionBinding.h"
 #include "render/Instance.h"
 #include "render/model/EntityBank.h"
 
 class CONTROLLER;
 class GAME;
-class HUD;
 class PHYSICS_OBJECT;
 class TELEPORT;
 class PLAYER_HOST;
@@ -114,7 +115,7 @@ public:
     bool active = false;
     ENTITY_BANK* ballBank = nullptr; // the game's, loaded by the game loader
     ENTITY_BANK* ringBank = nullptr; // holds "XorbRing"
-    HUD* hud = nullptr;              // the game's, one per player slot
+    PLAYER_HUD* hud = nullptr;            // the game's, one per player slot
     INSTANCE ball;
     INSTANCE ring;
     PHYSICS_OBJECT* physics = nullptr; // owned by PhysicsWorld
@@ -206,10 +207,6 @@ private:
     void CheckRolling();
     void UpdateLost(float dt);
     void UpdateTeleport(float dt);
-    // The pickup the ball touched, collected while pickups are enabled.
-    void CollectPickup(PHYSICS_CONTACT* contact);
-    // The portal contact that starts a teleport (the material names where to).
-    void StartTeleport(PHYSICS_CONTACT* contact, const char* materialName);
     void StuntTriggers(float dt);
     void DriveBall(float dt);
     void BreakUp();
