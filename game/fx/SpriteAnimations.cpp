@@ -2,8 +2,6 @@
 
 #include "core/Colour.h"
 #include "core/Matrix.h"
-#include "game/level/Level.h"
-#include "game/play/Game.h"
 #include "render/Camera.h"
 #include "render/Instance.h"
 #include "render/Primitive.h"
@@ -162,9 +160,9 @@ void ANIMATION_LIST::Draw()
     for (int i = 0; i < list.count; ++i) list[i]->Draw();
 }
 
-void SpawnCameraPolygonAnimation(const VECTOR& position, INSTANCE* parent, float size)
+void SpawnCameraPolygonAnimation(ANIMATION_LIST& list, SPRITE_BANK& bank, const VECTOR& position,
+                                 INSTANCE* parent, float size)
 {
-    SPRITE_BANK& bank = Game.sprites[GAME_SPRITES_EXPLODE];
     if (bank.spriteCount <= 0) return;
     auto* burst = new CAMERA_POLYGON_ANIMATION;
     burst->SetAlphaRamp(1.0f, 0.0f, 1.0f);
@@ -174,5 +172,5 @@ void SpawnCameraPolygonAnimation(const VECTOR& position, INSTANCE* parent, float
     burst->position = position;
     burst->parent = parent;
     burst->SetFrameRate(SPARK_BURST_RATE);
-    Game.currentLevel.animations.Add(burst);
+    list.Add(burst);
 }

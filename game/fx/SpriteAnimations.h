@@ -100,5 +100,6 @@ private:
 
 // The spark burst: every frame of the explosion bank at 30 frames a second,
 // facing the camera 1.5 units in front of position (riding on parent when
-// given), added to the level's list. Nothing when the bank is not loaded.
-void SpawnCameraPolygonAnimation(const VECTOR& position, INSTANCE* parent, float size);
+// given), added to list. Nothing when the bank has no sprites.
+void SpawnCameraPolygonAnimation(ANIMATION_LIST& list, SPRITE_BANK& explosion, const VECTOR& position,
+                                 INSTANCE* parent, float size);

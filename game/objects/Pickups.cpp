@@ -1,18 +1,11 @@
 #include "game/objects/Pickups.h"
 
-#include "core/Random.h"
 #include "game/objects/ObjectHost.h"
-#include "game/player/Player.h"
-#include "game/player/PlayerHost.h"
-#include "game/save/SaveData.h"
-#include "game/settings/GameConfig.h"
-#include "game/settings/SpecialConfig.h"
 #include "physics/PhysicsWorld.h"
 #include "render/Entity.h"
 #include "render/Instance.h"
 #include "render/model/EntityBank.h"
 #include "render/model/SpatialTree.h"
-#include "ui/MenuController.h"
 
 #include <cstdio>
 #include <cstring>
@@ -33,39 +26,6 @@ constexpr float COLLECTED_SPIN = 10.0f;
 constexpr float COLLECTED_RISE = 6.0f;
 constexpr float COLLECTED_ALPHA = 225.0f;
 constexpr int WEAPON_RETURN_EFFECT = 6;
-constexpr float POWER_HEALTH = 0.25f;
-// What the pickups give when no settings are loaded.
-constexpr int DEFAULT_CASH = 100;
-constexpr int DEFAULT_TIME = 10;
-constexpr int DEFAULT_ANCHORS = 3;
-constexpr float DEFAULT_AIR_BRAKE_TIME = 7.0f;
-// The specials are counted in ninths of all of them.
-constexpr int SPECIAL_SHARES = 9;
-
-// Messages a pickup gives (the player's message numbers) and their slots.
-enum : int {
-    MESSAGE_CASH = 0,
-    MESSAGE_TIME = 1,
-    MESSAGE_SPECIAL = 2,
-    MESSAGE_SPECIALS_LEFT = 3,
-    MESSAGE_POWER = 4,
-    MESSAGE_SPEED = 5,
-    MESSAGE_ANCHORS = 6,
-    MESSAGE_AIR_BRAKE = 7,
-    MESSAGE_SPECIAL_SHARE = 37,
-    MESSAGE_WEAPON_EXTRA = 30,
-};
-constexpr int SLOT_MAIN = 0, SLOT_EXTRA = 2, SLOT_SPECIALS = 3;
-
-// A weapon pickup's draw: its message and the weapon it gives.
-struct WEAPON_DRAW {
-    int message;
-    int weapon;
-};
-constexpr WEAPON_DRAW WEAPON_DRAWS[] = {{22, 1}, {23, 2}, {19, 3}, {21, 4}, {24, 5},
-                                        {20, 6}, {25, 7}, {27, 8}, {29, 9}, {26, 10}};
-constexpr int WEAPON_CHOICES = 9; // draws 0..8; the tenth is never drawn
-
 ENTITY* RootEntity(const INSTANCE* instance)
 {
     if (!instance || instance->nodes.count == 0) return nullptr;
@@ -121,65 +81,6 @@ void PICKUP::Update(float dt)
     if (timer >= PICKUP_WEAPON_RETURN) {
         ObjectHost().SpawnEffect(WEAPON_RETURN_EFFECT, startPosition);
         Reset();
-    }
-}
-
-void PICKUP::Collect(PLAYER* player)
-{
-    timer = 0.0f;
-    state = PICKUP_COLLECTED;
-    if (!player) return;
-    const GAME_SETTINGS* settings = GameConfig;
-    switch (kind) {
-    case PICKUP_CASH:
-        player->cash += settings ? settings->pickupCash : DEFAULT_CASH;
-        player->SetMessage(MESSAGE_CASH, SLOT_MAIN);
-        break;
-    case PICKUP_SPECIAL: {
-        int n = SaveData.GetSpecialCount();
-        int total = SpecialConfig ? SpecialConfig->total : 0;
-        // With no specials configured every collection is a share of its own.
-        bool share = total <= 0 || ((n + 1) * SPECIAL_SHARES) / total != (n * SPECIAL_SHARES) / total;
-        player->SetMessage(share ? MESSAGE_SPECIAL_SHARE : MESSAGE_SPECIAL, SLOT_MAIN);
-        PLAYER_HOST* game = player->Host();
-        SaveData.CollectSpecial(game->Theme(), game->Level(), specialIndex);
-        player->SetMessage(MESSAGE_SPECIALS_LEFT, SLOT_SPECIALS);
-        break;
-    }
-    case PICKUP_TIME:
-        player->levelClock -= float(settings ? settings->pickupTime : DEFAULT_TIME);
-        player->SetMessage(MESSAGE_TIME, SLOT_MAIN);
-        break;
-    case PICKUP_POWER:
-        player->health = player->health + POWER_HEALTH > 1.0f ? 1.0f : player->health + POWER_HEALTH;
-        if (player->health < 0.0f) player->health = 0.0f;
-        player->SetMessage(MESSAGE_POWER, SLOT_MAIN);
-        break;
-    case PICKUP_SPEED:
-        player->Boost(true);
-        player->SetMessage(MESSAGE_SPEED, SLOT_MAIN);
-        break;
-    case PICKUP_PHYSICS:
-        if (RandomGenerator.Unit() > 0.5f) {
-            player->airBrakeTime = 0.0f;
-            player->airBrakeFromPickup = true;
-            player->anchorCount = settings ? settings->anchorsPerPickup : DEFAULT_ANCHORS;
-            player->SetMessage(MESSAGE_ANCHORS, SLOT_MAIN);
-        } else {
-            player->anchorCount = 0;
-            player->airBrakeTime = settings ? settings->airBrakeTimePerPickup : DEFAULT_AIR_BRAKE_TIME;
-            player->SetMessage(MESSAGE_AIR_BRAKE, SLOT_MAIN);
-        }
-        break;
-    case PICKUP_WEAPON: {
-        int draw = (int(MenuController.clockB * 9.0f) & 15) % WEAPON_CHOICES;
-        player->weaponTimer[0] = 0.0f;
-        player->pendingWeapon = WEAPON_DRAWS[draw].weapon;
-        player->SetMessage(WEAPON_DRAWS[draw].message, SLOT_MAIN);
-        if (draw == 8) player->SetMessage(MESSAGE_WEAPON_EXTRA, SLOT_EXTRA);
-        break;
-    }
-    default: break;
     }
 }
 

@@ -1,6 +1,5 @@
 #include "game/objects/Teleports.h"
 
-#include "game/player/Player.h"
 #include "render/Instance.h"
 
 #include <cstdio>
@@ -10,11 +9,6 @@
 TELEPORT_LIST::TELEPORT_LIST()
 {
     std::snprintf(records.name, sizeof records.name, "TELEPORT_LIST");
-}
-
-void TELEPORT::MovePlayer(PLAYER* player) const
-{
-    if (player) player->SetPosition(position, rotation);
 }
 
 void TELEPORT_LIST::Add(INSTANCE* instance)

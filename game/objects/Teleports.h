@@ -11,7 +11,8 @@ class PLAYER;
 
 class TELEPORT {
 public:
-    // Puts player at the marker's position and rotation.
+    // Puts player at the marker's position and rotation (with the player's
+    // own code, game/player/PlayerObjects.cpp).
     void MovePlayer(PLAYER* player) const;
 
     char name[ENTITY_NAME_SIZE + 1] = {};

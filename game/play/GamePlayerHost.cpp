@@ -126,7 +126,8 @@ public:
     }
     void SparkBurst(const VECTOR& position, float size) override
     {
-        SpawnCameraPolygonAnimation(position, nullptr, size);
+        SpawnCameraPolygonAnimation(Game.currentLevel.animations, Game.sprites[GAME_SPRITES_EXPLODE], position,
+                                    nullptr, size);
     }
 };
 
