@@ -51,7 +51,6 @@ void GATE::Activate(GATE_LIST& list, bool silent)
         activatedByPlayer = true;
         if (list.announce) list.announce(list.announceContext);
     }
-    if (list.theme > GATE_ACTIVATE_THEME_LIMIT) FatalError("GATE::Activate, unknown game enum");
     ShowModel(list, "GATEBIGOFF");
 }
 
