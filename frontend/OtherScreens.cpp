@@ -1,6 +1,10 @@
 #include "frontend/OtherScreens.h"
 
 #include "core/Memory.h"
+#include "frontend/CheatMenu.h"
+#include "frontend/Options.h"
+#include "frontend/ProfileSelect.h"
+#include "frontend/Records.h"
 #include "frontend/TitleScreen.h"
 #include "game/ui/LoadGame.h"
 #include "game/ui/LoadMenus.h"
@@ -13,18 +17,48 @@ MENU* MakeGameLoader(int freeModels, int, int)
     return new MENU_LOAD_GAME(freeModels != 0);
 }
 
+MENU* MakeProfiles(int player, int, int)
+{
+    return new MENU_PROFILE_SELECT(player);
+}
+
+MENU* MakeOptions(int, int, int)
+{
+    return new MENU_OPTIONS;
+}
+
+MENU* MakeRecords(int category, int theme, int level)
+{
+    return new MENU_VIEW_RECORDS(category, theme, level);
+}
+
+MENU* MakeCheatMenu(int, int, int)
+{
+    return new MENU_COMBO;
+}
+
 } // namespace
 
-SCREEN_MAKER ScreenMakers[OTHER_SCREENS] = {MakeGameLoader};
+SCREEN_MAKER ScreenMakers[OTHER_SCREENS] = {
+    MakeGameLoader, nullptr, nullptr, nullptr, nullptr, MakeProfiles, MakeOptions, MakeRecords, MakeCheatMenu,
+};
 
-bool OpenScreen(int screen, int fade, int a, int b, int c)
+bool SaveWanted = true;
+
+MENU* MakeScreen(int screen, int a, int b, int c)
 {
     if (screen < 0 || screen >= OTHER_SCREENS || !ScreenMakers[screen]) {
         Log("screen %d is not built yet\n", screen);
-        return false;
+        return nullptr;
     }
-    MenuController.Push(ScreenMakers[screen](a, b, c), fade);
-    return true;
+    return ScreenMakers[screen](a, b, c);
+}
+
+bool OpenScreen(int screen, int fade, int a, int b, int c)
+{
+    MENU* menu = MakeScreen(screen, a, b, c);
+    if (menu) MenuController.Push(menu, fade);
+    return menu != nullptr;
 }
 
 void StartFrontendScreens()

@@ -1,0 +1,117 @@
+// The texts of the profile, name entry, paint shop, tuning, options, records
+// and key mapping screens, in English and the four translations (Windows-1252
+// bytes). Each stays inside the box its screen gives it at 640 × 480.
+#include "Content.h"
+
+namespace content {
+
+const TOPIC_TEXTS& FrontendScreenTexts()
+{
+    static const TOPIC_TEXTS texts = {
+        {
+            {63, "Arcade Bonus"},
+            {154, "Defaults"}, {155, "Music"}, {156, "Effects"}, {163, "Resolution"}, {164, "Colour depth"},
+            {165, "Credits"}, {166, "Key mappings"}, {167, "Select"},
+            {168, "Records"}, {169, "Best Times"}, {170, "Back"},
+            {171, "Profile"}, {172, "Name"}, {175, "Customise"}, {176, "Reset"},
+            {178, "Profiles"}, {179, "Credits"}, {180, "Profile"},
+            {182, "Slot 1"}, {183, "Slot 2"}, {184, "Slot 3"}, {185, "Slot 4"},
+            {186, "This profile and all its progress will be lost."}, {187, "Are you sure?"},
+            {188, "Enter Name"}, {189, "Confirm"}, {190, "Clear"}, {191, "Cancel"},
+            {192, "Left and right choose a letter, accept adds it, back removes the last one."},
+            {193, "Tuning"}, {194, "Acceleration"}, {195, "Brake"}, {196, "Air control"}, {197, "Traction"},
+            {198, "Top speed"}, {199, "Boost speed"}, {200, "Available"},
+            {202, "Paint Shop"},
+            {208, "Shell"}, {209, "Body"}, {210, "Hatch"}, {211, "Trim"}, {212, "Light"},
+            {227, "%d credits"},
+            {228, "The display refused that mode: the previous one is kept."},
+            {480, "Player 1"}, {481, "Player 2"},
+        },
+        {
+            {"French",
+             {
+                 {63, "Bonus arcade"},
+                 {154, "Par d\xE9" "faut"}, {155, "Musique"}, {156, "Effets"}, {163, "R\xE9solution"},
+                 {164, "Couleurs"}, {165, "G\xE9n\xE9rique"}, {166, "Touches"}, {167, "Choisir"},
+                 {168, "Records"}, {169, "Meilleurs temps"}, {170, "Retour"},
+                 {171, "Profil"}, {172, "Nom"}, {175, "Personnaliser"}, {176, "R\xE9initialiser"},
+                 {178, "Profils"}, {179, "Cr\xE9" "dits"}, {180, "Profil"},
+                 {182, "Place 1"}, {183, "Place 2"}, {184, "Place 3"}, {185, "Place 4"},
+                 {186, "Ce profil et toute sa progression seront perdus."}, {187, "\xCAtes-vous s\xFBr ?"},
+                 {188, "Votre nom"}, {189, "Valider"}, {190, "Effacer"}, {191, "Annuler"},
+                 {192, "Gauche et droite choisissent une lettre, valider l'ajoute, retour efface la derni\xE8re."},
+                 {193, "R\xE9glages"}, {194, "Acc\xE9l\xE9ration"}, {195, "Freins"}, {196, "Contr\xF4le en l'air"},
+                 {197, "Adh\xE9rence"}, {198, "Vitesse max"}, {199, "Vitesse turbo"}, {200, "Disponible"},
+                 {202, "Atelier"},
+                 {208, "Coque"}, {209, "Carrosserie"}, {210, "Trappe"}, {211, "Liser\xE9"}, {212, "Feu"},
+                 {227, "%d cr\xE9" "dits"},
+                 {228, "L'\xE9" "cran refuse ce mode : le pr\xE9" "c\xE9" "dent est gard\xE9."},
+                 {480, "Joueur 1"}, {481, "Joueur 2"},
+             }},
+            {"German",
+             {
+                 {63, "Arcade-Bonus"},
+                 {154, "Standard"}, {155, "Musik"}, {156, "Effekte"}, {163, "Aufl\xF6sung"}, {164, "Farbtiefe"},
+                 {165, "Mitwirkende"}, {166, "Tasten"}, {167, "Ausw\xE4hlen"},
+                 {168, "Rekorde"}, {169, "Bestzeiten"}, {170, "Zur\xFC" "ck"},
+                 {171, "Profil"}, {172, "Name"}, {175, "Anpassen"}, {176, "Zur\xFC" "cksetzen"},
+                 {178, "Profile"}, {179, "Guthaben"}, {180, "Profil"},
+                 {182, "Platz 1"}, {183, "Platz 2"}, {184, "Platz 3"}, {185, "Platz 4"},
+                 {186, "Dieses Profil und sein ganzer Fortschritt gehen verloren."}, {187, "Bist du sicher?"},
+                 {188, "Name eingeben"}, {189, "Fertig"}, {190, "Leeren"}, {191, "Abbrechen"},
+                 {192, "Links und rechts w\xE4hlen einen Buchstaben, Best\xE4tigen f\xFCgt ihn an, "
+                       "Zur\xFC" "ck l\xF6scht den letzten."},
+                 {193, "Tuning"}, {194, "Beschleunigung"}, {195, "Bremse"}, {196, "Luftkontrolle"},
+                 {197, "Bodenhaftung"}, {198, "H\xF6" "chsttempo"}, {199, "Turbotempo"}, {200, "Verf\xFC" "gbar"},
+                 {202, "Lackiererei"},
+                 {208, "Schale"}, {209, "Karosserie"}, {210, "Luke"}, {211, "Zierleiste"}, {212, "Licht"},
+                 {227, "%d Credits"},
+                 {228, "Der Bildschirm lehnt diesen Modus ab: der vorige bleibt."},
+                 {480, "Spieler 1"}, {481, "Spieler 2"},
+             }},
+            {"Italian",
+             {
+                 {63, "Bonus arcade"},
+                 {154, "Predefiniti"}, {155, "Musica"}, {156, "Effetti"}, {163, "Risoluzione"},
+                 {164, "Colori"}, {165, "Riconoscimenti"}, {166, "Tasti"}, {167, "Scegli"},
+                 {168, "Record"}, {169, "Tempi migliori"}, {170, "Indietro"},
+                 {171, "Profilo"}, {172, "Nome"}, {175, "Personalizza"}, {176, "Azzera"},
+                 {178, "Profili"}, {179, "Crediti"}, {180, "Profilo"},
+                 {182, "Posto 1"}, {183, "Posto 2"}, {184, "Posto 3"}, {185, "Posto 4"},
+                 {186, "Questo profilo e tutti i suoi progressi andranno persi."}, {187, "Sei sicuro?"},
+                 {188, "Inserisci nome"}, {189, "Conferma"}, {190, "Cancella"}, {191, "Annulla"},
+                 {192, "Sinistra e destra scelgono una lettera, conferma la aggiunge, indietro toglie l'ultima."},
+                 {193, "Messa a punto"}, {194, "Accelerazione"}, {195, "Freni"}, {196, "Controllo in aria"},
+                 {197, "Trazione"}, {198, "Velocit\xE0 massima"}, {199, "Velocit\xE0 turbo"}, {200, "Disponibili"},
+                 {202, "Officina"},
+                 {208, "Guscio"}, {209, "Carrozzeria"}, {210, "Portello"}, {211, "Finiture"}, {212, "Luce"},
+                 {227, "%d crediti"},
+                 {228, "Lo schermo rifiuta questa modalit\xE0: resta la precedente."},
+                 {480, "Giocatore 1"}, {481, "Giocatore 2"},
+             }},
+            {"Spanish",
+             {
+                 {63, "Bonus arcade"},
+                 {154, "Predeterminado"}, {155, "M\xFAsica"}, {156, "Efectos"}, {163, "Resoluci\xF3n"},
+                 {164, "Colores"}, {165, "Cr\xE9" "ditos"}, {166, "Teclas"}, {167, "Elegir"},
+                 {168, "R\xE9" "cords"}, {169, "Mejores tiempos"}, {170, "Atr\xE1s"},
+                 {171, "Perfil"}, {172, "Nombre"}, {175, "Personalizar"}, {176, "Reiniciar"},
+                 {178, "Perfiles"}, {179, "Cr\xE9" "ditos"}, {180, "Perfil"},
+                 {182, "Ranura 1"}, {183, "Ranura 2"}, {184, "Ranura 3"}, {185, "Ranura 4"},
+                 {186, "Este perfil y todo su progreso se perder\xE1n."}, {187, "\xBF" "Est\xE1s seguro?"},
+                 {188, "Tu nombre"}, {189, "Aceptar"}, {190, "Borrar"}, {191, "Cancelar"},
+                 {192, "Izquierda y derecha eligen una letra, aceptar la a\xF1" "ade, atr\xE1s borra la \xFAltima."},
+                 {193, "Ajustes"}, {194, "Aceleraci\xF3n"}, {195, "Frenos"}, {196, "Control en el aire"},
+                 {197, "Tracci\xF3n"}, {198, "Velocidad m\xE1xima"}, {199, "Velocidad turbo"}, {200, "Disponible"},
+                 {202, "Taller"},
+                 {208, "Carcasa"}, {209, "Carrocer\xED" "a"}, {210, "Escotilla"}, {211, "Molduras"}, {212, "Luz"},
+                 {227, "%d cr\xE9" "ditos"},
+                 {228, "La pantalla rechaza ese modo: se mantiene el anterior."},
+                 {480, "Jugador 1"}, {481, "Jugador 2"},
+             }},
+        },
+    };
+    return texts;
+}
+
+} // namespace content
