@@ -22,8 +22,8 @@ constexpr int LAST_ARCADE_ROW = 7;
 constexpr int ARCADE_SETS = 2;
 constexpr int MEDAL_CLASS = 0;
 constexpr int MUSIC_BACKGROUND = 2;
-constexpr float ROWS_Y = 132.0f, ROW_STEP = 52.0f;
-constexpr float VALUE_X = 330.0f, ARROW_SPREAD = 150.0f, SWATCH_X = 520.0f;
+constexpr float ROWS_Y = 168.0f, ROW_STEP = 52.0f;
+constexpr float VALUE_X = 440.0f, ARROW_SPREAD = 128.0f, SWATCH_X = 590.0f;
 constexpr float SLIDE = 440.0f;
 // A part's skin beside its row: the skin's picture at half size.
 constexpr float SWATCH_SCALE = 0.5f, SWATCH_SIZE = 31.0f;

@@ -17,7 +17,8 @@ constexpr int WIDE_KEY_SPRITE = 66;
 constexpr int HEADING_TEXT = 480; // + column
 constexpr int PROMPT_TEXT = 325;
 constexpr float HEADING_X[KEY_MAP_COLUMNS] = {90.0f, 390.0f};
-constexpr float HEADING_Y = 12.0f;
+// Above the first row (its keys reach up to 30).
+constexpr float HEADING_Y = 14.0f, HEADING_SIZE = 0.8f;
 constexpr float COLUMN_X = 58.0f, COLUMN_STEP = 300.0f;
 constexpr float ROW_Y = 42.0f, ROW_STEP = 28.0f;
 constexpr float LABEL_X = 62.0f;
@@ -70,7 +71,7 @@ void MENU_KEYMAPPINGS::Draw()
     screen.Set(0.0f, 0.0f, ScreenWidth, ScreenHeight);
     MenuController.menuSprites.Draw(BACKDROP_SPRITE, screen, 15, faded);
     for (int c = 0; c < KEY_MAP_COLUMNS; ++c) {
-        PrintTextId(FONT_30, HEADING_X[c], HEADING_Y, HEADING_TEXT + c, 14, 0, faded);
+        PrintTextId(FONT_30, HEADING_X[c], HEADING_Y, HEADING_TEXT + c, 14, FONT_ALIGN_MIDDLE, faded, HEADING_SIZE);
         const float x = COLUMN_X + COLUMN_STEP * float(c);
         for (int row = 0; KeyMapRows[row].actions[c] != KEY_MAP_NO_ACTION; ++row) {
             ACTION_BINDING binding;

@@ -22,7 +22,7 @@ constexpr int FIRST_ROW_TEXT = 189; // rows 1..3: 189..191
 constexpr int HELP_TEXT = 192;
 constexpr int LAST_ROW = NAME_ROW_CANCEL;
 constexpr float HIGHLIGHT_RATE = 400.0f; // per second
-constexpr float NAME_Y = 112.0f;
+constexpr float NAME_Y = 148.0f;
 constexpr float STRIP_Y = 210.0f;
 constexpr float STRIP_GAP = 0.6f; // of a character's width
 constexpr float ROWS_X = 427.0f, ROWS_Y = 305.0f, ROW_STEP = 20.0f;

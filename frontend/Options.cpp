@@ -26,10 +26,11 @@ constexpr int YES_TEXT = 4, NO_TEXT = 5;
 constexpr int MODE_REFUSED_TEXT = 228;
 constexpr int OPTIONS_BACKGROUND = 1;
 constexpr int SLIDER_SPRITE = 23, KNOB_SPRITE = 26;
-constexpr float SLIDER_X = 190.0f, SLIDER_Y = 260.0f;
+// Left of where the German and Spanish wheel's bars begin.
+constexpr float SLIDER_X = 150.0f, SLIDER_Y = 260.0f;
 constexpr float SLIDER_FILL_X = SLIDER_X + 3.0f, SLIDER_FILL_Y = SLIDER_Y + 3.0f;
 constexpr float SLIDER_FILL_WIDTH = 170.0f, SLIDER_FILL_HEIGHT = 10.0f;
-constexpr float VALUE_X = 200.0f, VALUE_Y = 295.0f;
+constexpr float VALUE_X = SLIDER_X + 88.0f, VALUE_Y = 295.0f;
 constexpr float VOLUME_ARROW_LEFT = SLIDER_X - 16.0f, VOLUME_ARROW_RIGHT = SLIDER_X + 192.0f;
 constexpr float MODE_ARROW_SPREAD = 96.0f;
 constexpr float QUESTION_Y = 340.0f, ANSWER_Y = 384.0f, YES_X = 96.0f, NO_X = 196.0f, QUESTION_X = 32.0f;

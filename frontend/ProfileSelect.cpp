@@ -33,12 +33,18 @@ constexpr int RESET_QUESTION_TEXT = 187;
 constexpr int YES_TEXT = 4, NO_TEXT = 5;
 constexpr int CARD_SPRITE = 34;
 
-// The profile card, as on the main menu.
-constexpr float CARD_X = 40.0f, CARD_Y = 120.0f;
-// The item carousel: the selected row's middle, the rows either side.
+// The profile card: its caption in the top corner, the letter below it and
+// the name beside the letter.
+constexpr float CARD_X = 40.0f, CARD_Y = 130.0f;
+constexpr float CARD_CAPTION_X = 12.0f, CARD_CAPTION_Y = 14.0f;
+constexpr float CARD_LETTER_X = 22.0f, CARD_LETTER_Y = 30.0f;
+constexpr float CARD_NAME_X = 84.0f, CARD_NAME_Y = 60.0f;
+// The item carousel: the selected row's middle; the previous row and the
+// up arrow above it, the profile row's value, the down arrow and the next
+// row below it.
 constexpr float LIST_X = 470.0f, LIST_Y = 250.0f;
-constexpr float LIST_STEP = 62.0f;
-constexpr float VALUE_Y = LIST_Y + 32.0f;
+constexpr float PREVIOUS_Y = LIST_Y - 64.0f, UP_ARROW_Y = LIST_Y - 31.0f;
+constexpr float VALUE_Y = LIST_Y + 34.0f, DOWN_ARROW_Y = LIST_Y + 62.0f, NEXT_Y = LIST_Y + 90.0f;
 constexpr float VALUE_ARROW_SPREAD = 80.0f;
 constexpr float SLIDE = 440.0f;
 // The reset question's panel.
@@ -46,6 +52,8 @@ constexpr float PANEL_X0 = 110.0f, PANEL_Y0 = 150.0f, PANEL_X1 = 530.0f, PANEL_Y
 constexpr float ANSWER_Y = 305.0f, ANSWER_SPREAD = 70.0f;
 constexpr float ANSWER_BAR_HALF_WIDTH = 55.0f, ANSWER_BAR_HALF_HEIGHT = 17.0f;
 constexpr int CONFIRMATION_LAYER = 5;
+const COLOUR PANEL_FILL = {0.04f, 0.06f, 0.12f, 1.0f};
+const COLOUR PANEL_EDGE = {0.55f, 0.65f, 0.85f, 1.0f};
 
 PLAYER* PlayerAt(int playerIndex)
 {
@@ -219,10 +227,11 @@ void MENU_PROFILE_SELECT::DrawProfileBlock(float a)
     const COLOUR_ARGB faded = FadedWhite(a);
     const float x = CARD_X - (1.0f - a) * SLIDE;
     DrawMenuSprite(CARD_SPRITE, x, CARD_Y, 12, faded);
-    PrintTextId(FONT_15, x + 9.0f, CARD_Y + 36.0f, CARD_TEXT, 11, 0, faded);
+    PrintTextId(FONT_15, x + CARD_CAPTION_X, CARD_Y + CARD_CAPTION_Y, CARD_TEXT, 11, FONT_ALIGN_MIDDLE, faded);
     const char letter[2] = {char('A' + PlayerProfileIndex(player)), 0};
-    PrintText(FONT_60, x + 43.0f, CARD_Y + 28.0f, letter, 11, 0, faded);
-    PrintText(FONT_30, x + 104.0f, CARD_Y + 54.0f, PlayerProfile(player).name, 11, FONT_SHADOW, faded);
+    PrintText(FONT_60, x + CARD_LETTER_X, CARD_Y + CARD_LETTER_Y, letter, 11, 0, faded);
+    PrintText(FONT_30, x + CARD_NAME_X, CARD_Y + CARD_NAME_Y, PlayerProfile(player).name, 11,
+              FONT_ALIGN_MIDDLE | FONT_SHADOW, faded);
 }
 
 void MENU_PROFILE_SELECT::DrawItems(float a)
@@ -230,11 +239,11 @@ void MENU_PROFILE_SELECT::DrawItems(float a)
     const COLOUR_ARGB faded = FadedWhite(a);
     const float x = LIST_X + (1.0f - a) * SLIDE;
     const int centred = FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE;
-    PrintTextId(FONT_15, x, LIST_Y - LIST_STEP, items[WheelItemAt(selection, itemCount, 0)], 13, centred, faded);
+    PrintTextId(FONT_15, x, PREVIOUS_Y, items[WheelItemAt(selection, itemCount, 0)], 13, centred, faded);
     PrintTextId(FONT_30B, x, LIST_Y, items[selection], 13, centred | FONT_SHADOW, faded);
-    PrintTextId(FONT_15, x, LIST_Y + LIST_STEP, items[WheelItemAt(selection, itemCount, 2)], 13, centred, faded);
-    PlaceArrow(upArrow, x, LIST_Y - LIST_STEP * 0.5f, a);
-    PlaceArrow(downArrow, x, LIST_Y + LIST_STEP * 0.5f + 4.0f, a);
+    PrintTextId(FONT_15, x, NEXT_Y, items[WheelItemAt(selection, itemCount, 2)], 13, centred, faded);
+    PlaceArrow(upArrow, x, UP_ARROW_Y, a);
+    PlaceArrow(downArrow, x, DOWN_ARROW_Y, a);
     if (items[selection] != PROFILE_ITEM_PROFILE) return;
     const int index = PlayerProfileIndex(player);
     PrintTextId(FONT_15B, x, VALUE_Y, SLOT_TEXT + index, 13, centred, faded);
@@ -245,7 +254,12 @@ void MENU_PROFILE_SELECT::DrawItems(float a)
 void MENU_PROFILE_SELECT::DrawConfirmation(float a)
 {
     const VECTOR2 from = Layout(PANEL_X0, PANEL_Y0), to = Layout(PANEL_X1, PANEL_Y1);
-    USER_INTERFACE::FillRect(from.x, from.y, to.x, to.y, CONFIRMATION_LAYER + 2, NameStrip(a));
+    // An edge, then the panel over everything the screen shows behind it.
+    const VECTOR2 edge = LayoutScale();
+    USER_INTERFACE::FillRect(from.x - 2.0f * edge.x, from.y - 2.0f * edge.y, to.x + 2.0f * edge.x, to.y + 2.0f * edge.y,
+                             CONFIRMATION_LAYER + 3, COLOUR_ARGB(PANEL_EDGE.r, PANEL_EDGE.g, PANEL_EDGE.b, a));
+    USER_INTERFACE::FillRect(from.x, from.y, to.x, to.y, CONFIRMATION_LAYER + 2,
+                             COLOUR_ARGB(PANEL_FILL.r, PANEL_FILL.g, PANEL_FILL.b, PANEL_FILL.a * a));
     const COLOUR_ARGB white = FadedWhite(a);
     PrintInBox(FONT_15, PANEL_X0 + 20.0f, PANEL_Y0 + 14.0f, PANEL_X1 - 20.0f, PANEL_Y0 + 80.0f, RESET_WARNING_TEXT,
                CONFIRMATION_LAYER, white);

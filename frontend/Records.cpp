@@ -25,8 +25,8 @@ constexpr int PLACE_SPRITE = 10;
 constexpr int LEVEL_SPRITE = 11;
 constexpr int NAME_PLATE_SPRITE = 29;
 constexpr int TIME_PLATE_SPRITE = 30;
-constexpr int FRAME_SPRITE = 3;
-constexpr float ROWS_X = 40.0f, ROWS_Y = 175.0f, ROW_STEP = 45.0f, ROW_SLIDE = 440.0f;
+constexpr float TITLE_BAR_Y = 124.0f;
+constexpr float ROWS_X = 40.0f, ROWS_Y = 178.0f, ROW_STEP = 45.0f, ROW_SLIDE = 440.0f;
 constexpr float PICTURE_X = 414.0f, PICTURE_Y = 66.0f;
 constexpr float PANEL_X0 = 404.0f, PANEL_Y0 = 40.0f, PANEL_X1 = 632.0f, PANEL_Y1 = 220.0f;
 const COLOUR PANEL_EDGE = {0.1f, 0.16f, 0.3f, 0.85f};
@@ -122,11 +122,12 @@ void MENU_VIEW_RECORDS::Draw()
 
     if (scroll > 0) PlaceArrow(upArrow, 62.0f, 164.0f, a);
     DrawRows(a);
-    if (scroll < RECORDS_LAST_SCROLL) PlaceArrow(downArrow, 62.0f, 403.0f, a);
+    if (scroll < RECORDS_LAST_SCROLL) PlaceArrow(downArrow, 62.0f, 410.0f, a);
 
-    DrawHighlightBar(86.0f, a);
-    DrawMenuSprite(FRAME_SPRITE, 380.0f, 86.0f, 15, faded, 0.2f);
-    PrintTextId(FONT_30, 378.0f, 86.0f, CATEGORY_TEXT + category, 14, FONT_ALIGN_RIGHT, faded);
+    // The category under the heading, clear of its tall letters.
+    DrawHighlightBar(TITLE_BAR_Y, a);
+    PrintTextId(FONT_30, 378.0f, TITLE_BAR_Y + HIGHLIGHT_BAR_HEIGHT * 0.5f, CATEGORY_TEXT + category, 14,
+                FONT_ALIGN_RIGHT | FONT_ALIGN_MIDDLE, faded);
 
     PrintTextId(FONT_15, 16.0f, 458.0f, HEADING_TEXT, 14, FONT_ALIGN_MIDDLE, faded);
     PrintTextId(FONT_15, 624.0f, 458.0f, NEXT_TEXT, 14, FONT_ALIGN_RIGHT | FONT_ALIGN_MIDDLE, faded);
