@@ -4,9 +4,9 @@
 #include "game/input/GameInput.h"
 #include "game/save/SaveData.h"
 #include "game/settings/LevelConfig.h"
-#include "game/ui/GameFont.h"
-#include "game/ui/MenuController.h"
-#include "game/ui/UserInterface.h"
+#include "ui/GameFont.h"
+#include "ui/MenuController.h"
+#include "ui/UserInterface.h"
 #include "render/Texture.h"
 
 #include <cstdio>

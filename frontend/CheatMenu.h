@@ -3,7 +3,7 @@
 // It lists the combos with their state; closing it unlocks every level and
 // part for every profile and gives the current profile a bronze time on
 // every level it has no better time for.
-#include "game/ui/Menu.h"
+#include "ui/Menu.h"
 
 #include <cstdint>
 

@@ -5,9 +5,9 @@
 #include "game/input/GameInput.h"
 #include "game/save/SaveData.h"
 #include "game/settings/SpecialConfig.h"
-#include "game/ui/GameFont.h"
-#include "game/ui/MenuController.h"
-#include "game/ui/MenuLayout.h"
+#include "ui/GameFont.h"
+#include "ui/MenuController.h"
+#include "ui/MenuLayout.h"
 #include "render/sprites/Language.h"
 
 #include <cstdio>

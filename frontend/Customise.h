@@ -4,8 +4,8 @@
 // collected specials open further models, the arcade's last row and a medal
 // on every level of a theme further skins. Accept keeps the choice, back
 // leaves the profile as it was.
-#include "game/ui/Menu.h"
-#include "game/ui/MenuArrow.h"
+#include "ui/Menu.h"
+#include "ui/MenuArrow.h"
 
 #include <cstdint>
 

@@ -2,11 +2,9 @@
 
 #include "core/Rectangle.h"
 #include "game/input/GameInput.h"
-#include "game/ui/GameFont.h"
-#include "game/ui/MenuController.h"
-#include "game/ui/MenuLayout.h"
-#include "input/Controller.h"
-#include "input/KeyNames.h"
+#include "ui/GameFont.h"
+#include "ui/MenuController.h"
+#include "ui/MenuLayout.h"
 #include "render/Texture.h"
 
 namespace {
@@ -76,10 +74,10 @@ void MENU_KEYMAPPINGS::Draw()
         for (int row = 0; KeyMapRows[row].actions[c] != KEY_MAP_NO_ACTION; ++row) {
             ACTION_BINDING binding;
             GameInput.CopyBinding(&binding, KeyMapRows[row].actions[c], c);
-            if (binding.kind != VALUE_KEY) continue;
+            const char* name = BoundKeyName(binding);
+            if (!name) continue;
             const float y = ROW_Y + ROW_STEP * float(row);
             PrintTextId(FONT_15, x + LABEL_X, y, KeyMapRows[row].labelText, 14, FONT_ALIGN_MIDDLE, faded);
-            const char* name = GetKeyName(binding.code);
             const bool wide = IsWideKey(binding.code);
             DrawMenuSprite(wide ? WIDE_KEY_SPRITE : KEY_SPRITE, x - KEY_LEFT, y - KEY_UP, 14, faded);
             PrintKeyName(name, x - KEY_LEFT, wide ? WIDE_KEY_FACE : KEY_FACE, y, faded);

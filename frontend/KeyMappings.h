@@ -2,7 +2,7 @@
 // The controls, read only: which key each game action is bound to, in two
 // columns for the first two input slots of the action map. Only bindings to
 // keys show; accept leaves.
-#include "game/ui/Menu.h"
+#include "ui/Menu.h"
 #include "render/sprites/SpriteBank.h"
 
 #include <cstdint>

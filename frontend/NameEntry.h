@@ -2,7 +2,7 @@
 // The name entry: a profile's name typed with the menu controls by picking
 // characters from a strip. It edits a copy, written into the player's
 // profile only when the player confirms.
-#include "game/ui/Menu.h"
+#include "ui/Menu.h"
 
 #include <cstdint>
 

@@ -2,13 +2,13 @@
 
 #include "core/Maths.h"
 #include "frontend/KeyMappings.h"
-#include "frontend/OtherScreens.h"
+#include "frontend/ScreenRegistry.h"
 #include "game/input/GameInput.h"
 #include "game/save/SaveData.h"
-#include "game/ui/GameFont.h"
-#include "game/ui/MenuController.h"
-#include "game/ui/MenuLayout.h"
-#include "game/ui/UserInterface.h"
+#include "ui/GameFont.h"
+#include "ui/MenuController.h"
+#include "ui/MenuLayout.h"
+#include "ui/UserInterface.h"
 #include "render/VideoCard.h"
 #include "render/sprites/Language.h"
 

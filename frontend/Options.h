@@ -4,8 +4,8 @@
 // to their defaults, and the way to the key mappings and the credits.
 // Accept keeps the changes, applies a new display mode and runs the save
 // flow; back puts the volumes back as they were.
-#include "game/ui/Menu.h"
-#include "game/ui/MenuArrow.h"
+#include "ui/Menu.h"
+#include "ui/MenuArrow.h"
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 // the way to rename it, customise its XOrb or reset it. Leaving after the
 // name entry or the customising screen was opened (or on a first start
 // without a save) runs the save flow.
-#include "game/ui/Menu.h"
-#include "game/ui/MenuArrow.h"
+#include "ui/Menu.h"
+#include "ui/MenuArrow.h"
 
 #include <cstdint>
 

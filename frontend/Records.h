@@ -2,8 +2,8 @@
 // One record table: for a game type and one of the 48 levels, five of its
 // nine places at a time with the holder's name and time. Left and right
 // browse the levels, up and down scroll the places, back leaves.
-#include "game/ui/Menu.h"
-#include "game/ui/MenuArrow.h"
+#include "ui/Menu.h"
+#include "ui/MenuArrow.h"
 
 #include <cstdint>
 

@@ -4,8 +4,8 @@
 // Every step costs TUNING_STEP_COST; nothing is taken from the credits, the
 // spent amount is always worked out from the values. Accept keeps the
 // values, back leaves the profile unchanged.
-#include "game/ui/Menu.h"
-#include "game/ui/MenuArrow.h"
+#include "ui/Menu.h"
+#include "ui/MenuArrow.h"
 
 #include <cstdint>
 

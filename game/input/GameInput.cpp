@@ -3,10 +3,30 @@
 #include "core/Memory.h"
 #include "game/settings/GameConfig.h"
 #include "input/Controller.h"
+#include "input/KeyNames.h"
+#include "ui/MenuHooks.h"
 
 #include <utility>
 
 GAME_INPUT GameInput;
+
+namespace {
+
+// The screens' actions are presses of the action map.
+const bool MenuActionsInstalled = [] {
+    MenuActionPressedHook = [](MENU_ACTION action) {
+        switch (action) {
+        case MENU_ACTION_UP: return GameInput.Pressed(GAME_ACTION_UP);
+        case MENU_ACTION_DOWN: return GameInput.Pressed(GAME_ACTION_DOWN);
+        case MENU_ACTION_ACCEPT: return GameInput.Pressed(GAME_ACTION_ACCEPT);
+        case MENU_ACTION_BACK: return GameInput.Pressed(GAME_ACTION_BACK);
+        }
+        return false;
+    };
+    return true;
+}();
+
+} // namespace
 
 namespace {
 
@@ -260,4 +280,9 @@ float GAME_INPUT::GetAnalogMasked(int action, int mask) const
         return binding ? binding->value : 0.0f;
     }
     return 0.0f;
+}
+
+const char* BoundKeyName(const ACTION_BINDING& binding)
+{
+    return binding.kind == VALUE_KEY ? GetKeyName(binding.code) : nullptr;
 }

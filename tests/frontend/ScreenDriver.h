@@ -3,13 +3,13 @@
 // virtual keyboard, with four players made and the screens of other work
 // (the save flow, the credits) replaced by makers that record the request.
 #include "core/Config.h"
-#include "frontend/OtherScreens.h"
-#include "game/Game.h"
-#include "game/GameMain.h"
+#include "frontend/ScreenRegistry.h"
+#include "game/play/Game.h"
+#include "program/GameMain.h"
 #include "game/input/GameInput.h"
 #include "game/player/Player.h"
 #include "game/save/SaveData.h"
-#include "game/ui/MenuController.h"
+#include "ui/MenuController.h"
 #include "input/VirtualInput.h"
 #include "render/Texture.h"
 

@@ -1,0 +1,68 @@
+#include "frontend/ScreenRegistry.h"
+
+#include "core/Memory.h"
+#include "frontend/CheatMenu.h"
+#include "frontend/Options.h"
+#include "frontend/ProfileSelect.h"
+#include "frontend/Records.h"
+#include "frontend/TitleScreen.h"
+#include "game/play/LoadGame.h"
+#include "frontend/LoadMenus.h"
+#include "ui/MenuController.h"
+
+namespace {
+
+MENU* MakeGameLoader(int freeModels, int, int)
+{
+    return new MENU_LOAD_GAME(freeModels != 0);
+}
+
+MENU* MakeProfiles(int player, int, int)
+{
+    return new MENU_PROFILE_SELECT(player);
+}
+
+MENU* MakeOptions(int, int, int)
+{
+    return new MENU_OPTIONS;
+}
+
+MENU* MakeRecords(int category, int theme, int level)
+{
+    return new MENU_VIEW_RECORDS(category, theme, level);
+}
+
+MENU* MakeCheatMenu(int, int, int)
+{
+    return new MENU_COMBO;
+}
+
+} // namespace
+
+SCREEN_MAKER ScreenMakers[OTHER_SCREENS] = {
+    MakeGameLoader, nullptr, nullptr, nullptr, nullptr, MakeProfiles, MakeOptions, MakeRecords, MakeCheatMenu,
+};
+
+bool SaveWanted = true;
+
+MENU* MakeScreen(int screen, int a, int b, int c)
+{
+    if (screen < 0 || screen >= OTHER_SCREENS || !ScreenMakers[screen]) {
+        Log("screen %d is not built yet\n", screen);
+        return nullptr;
+    }
+    return ScreenMakers[screen](a, b, c);
+}
+
+bool OpenScreen(int screen, int fade, int a, int b, int c)
+{
+    MENU* menu = MakeScreen(screen, a, b, c);
+    if (menu) MenuController.Push(menu, fade);
+    return menu != nullptr;
+}
+
+void StartFrontendScreens()
+{
+    MenuController.Replace(new MENU_START, FADE_BACKGROUND);
+    MenuController.Push(new MENU_LOAD_MENUS(true), FADE_NONE);
+}
