@@ -5,6 +5,7 @@
 #include "frontend/ScreenRegistry.h"
 #include "game/input/GameInput.h"
 #include "game/save/SaveData.h"
+#include "game/save/SaveFlow.h"
 #include "ui/GameFont.h"
 #include "ui/MenuController.h"
 #include "ui/MenuLayout.h"
@@ -278,8 +279,8 @@ void MENU_OPTIONS::Accept()
     // A refused mode keeps the screen up with its message; the volumes
     // are kept either way.
     if (!ApplyChosenMode()) return;
-    if (MENU* save = SaveWanted ? MakeScreen(SCREEN_SAVE_FLOW, SAVE_FLOW_PUSHED) : nullptr)
-        MenuController.Replace(save, FADE_BLACK);
+    if (SaveWanted)
+        MenuController.Replace(new MENU_SAVE(SAVE_FLOW_PUSHED), FADE_BLACK);
     else
         MenuController.Back(FADE_BACKGROUND);
 }

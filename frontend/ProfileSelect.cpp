@@ -9,6 +9,7 @@
 #include "game/input/GameInput.h"
 #include "game/player/Player.h"
 #include "game/save/SaveData.h"
+#include "game/save/SaveFlow.h"
 #include "ui/GameFont.h"
 #include "ui/MenuController.h"
 #include "ui/MenuLayout.h"
@@ -103,7 +104,7 @@ PROFILE& PlayerProfile(int playerIndex)
 
 void PushSaveFlow()
 {
-    OpenScreen(SCREEN_SAVE_FLOW, FADE_BLACK, SAVE_FLOW_PUSHED);
+    MenuController.Push(new MENU_SAVE(SAVE_FLOW_PUSHED), FADE_BLACK);
 }
 
 MENU_PROFILE_SELECT::MENU_PROFILE_SELECT(int playerIndex) : player(ScreenPlayer(playerIndex))

@@ -39,26 +39,28 @@ MENU* MakeCheatMenu(int, int, int)
 
 } // namespace
 
+// One line per screen, in the order of OTHER_SCREEN.
 SCREEN_MAKER ScreenMakers[OTHER_SCREENS] = {
-    MakeGameLoader, nullptr, nullptr, nullptr, nullptr, MakeProfiles, MakeOptions, MakeRecords, MakeCheatMenu,
+    MakeGameLoader, // SCREEN_GAME_LOADER
+    nullptr,        // SCREEN_SAVED_GAME_LOADER
+    nullptr,        // SCREEN_CAREER_MAP
+    nullptr,        // SCREEN_BOWLING
+    nullptr,        // SCREEN_MULTIPLAYER
+    MakeProfiles,   // SCREEN_PROFILES
+    MakeOptions,    // SCREEN_OPTIONS
+    MakeRecords,    // SCREEN_RECORDS
+    MakeCheatMenu,  // SCREEN_CHEAT_MENU
+    nullptr,        // SCREEN_CREDITS
 };
-
-bool SaveWanted = true;
-
-MENU* MakeScreen(int screen, int a, int b, int c)
-{
-    if (screen < 0 || screen >= OTHER_SCREENS || !ScreenMakers[screen]) {
-        Log("screen %d is not built yet\n", screen);
-        return nullptr;
-    }
-    return ScreenMakers[screen](a, b, c);
-}
 
 bool OpenScreen(int screen, int fade, int a, int b, int c)
 {
-    MENU* menu = MakeScreen(screen, a, b, c);
-    if (menu) MenuController.Push(menu, fade);
-    return menu != nullptr;
+    if (screen < 0 || screen >= OTHER_SCREENS || !ScreenMakers[screen]) {
+        Log("screen %d is not built yet\n", screen);
+        return false;
+    }
+    MenuController.Push(ScreenMakers[screen](a, b, c), fade);
+    return true;
 }
 
 void StartFrontendScreens()

@@ -14,26 +14,16 @@ enum OTHER_SCREEN : int {
     SCREEN_OPTIONS,
     SCREEN_RECORDS,           // (game type, theme, level)
     SCREEN_CHEAT_MENU,
-    SCREEN_SAVE_FLOW,         // (mode: SAVE_FLOW_PUSHED)
     SCREEN_CREDITS,
     OTHER_SCREENS,
 };
 
-// The save flow's mode when a screen pushes it.
-constexpr int SAVE_FLOW_PUSHED = 1;
-
 using SCREEN_MAKER = MENU* (*)(int a, int b, int c);
 extern SCREEN_MAKER ScreenMakers[OTHER_SCREENS];
 
-// A new screen of the maker, null when it has none.
-MENU* MakeScreen(int screen, int a = 0, int b = 0, int c = 0);
 // Pushes the screen with the fade when it has a maker: false when not.
 bool OpenScreen(int screen, int fade, int a = 0, int b = 0, int c = 0);
 
 // The program's first screens (for StartScreens): the title screen under
 // the menu loader, which starts with its splash.
 void StartFrontendScreens();
-
-// Cleared when the player declines saving on the saved-game loader: the
-// save flow then ends at once without writing.
-extern bool SaveWanted;

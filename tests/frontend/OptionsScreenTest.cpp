@@ -103,7 +103,7 @@ TEST_F(OptionsScreenTest, EachVolumeReachesTheMixerAtOnceAndBackPutsThemBack)
     EXPECT_EQ(SaveData.musicVolume, 0.5f);
     EXPECT_EQ(SaveData.effectsVolume, 0.5f);
     EXPECT_EQ(audio_test::BufferVolume(music), before) << "the music back at its level";
-    EXPECT_TRUE(Requested.empty());
+    EXPECT_EQ(saveFlowsSeen, 0);
     MenuController.StopMusic();
 }
 
@@ -115,8 +115,8 @@ TEST_F(OptionsScreenTest, AcceptKeepsTheVolumesAndRunsTheSaveFlowUnlessSavingWas
     Press(KEY_RETURN);
     Settle();
     EXPECT_NEAR(SaveData.musicVolume, 0.5f, 0.02f);
-    EXPECT_EQ(RequestedOnTop(), SCREEN_SAVE_FLOW) << "the save flow takes the options' place";
-    EXPECT_EQ(MenuController.Count(), 1);
+    EXPECT_EQ(saveFlowsSeen, 1) << "the save flow takes the options' place";
+    EXPECT_EQ(dynamic_cast<MENU_OPTIONS*>(MenuController.Top()), nullptr);
 
 }
 
@@ -126,7 +126,7 @@ TEST_F(OptionsScreenTest, WithSavingDeclinedAcceptReturnsStraightToTheMenu)
     Open(new MENU_OPTIONS);
     Press(KEY_RETURN);
     Settle();
-    EXPECT_TRUE(Requested.empty());
+    EXPECT_EQ(saveFlowsSeen, 0);
     EXPECT_EQ(MenuController.Count(), 0);
 }
 
@@ -159,7 +159,7 @@ TEST_F(OptionsScreenTest, AResolutionChosenAndAcceptedIsSetOnTheDeviceAndBackDro
     EXPECT_EQ(card->settings->Height, 768);
     EXPECT_EQ(card->settings->BitsPerPixel, 24) << "the bits of the mode's format";
     EXPECT_EQ(card->presentParameters.BackBufferWidth, 1024u);
-    EXPECT_EQ(RequestedOnTop(), SCREEN_SAVE_FLOW);
+    EXPECT_EQ(saveFlowsSeen, 1);
 }
 
 TEST_F(OptionsScreenTest, AModeTheDeviceRefusesLeavesThePreviousOneWorkingAndSaysSo)
@@ -184,7 +184,7 @@ TEST_F(OptionsScreenTest, AModeTheDeviceRefusesLeavesThePreviousOneWorkingAndSay
     EXPECT_EQ(card->settings->Height, 600);
     EXPECT_EQ(int(options->values[OPTIONS_ITEM_RESOLUTION]), start);
     EXPECT_EQ(card->device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK) << "the device still works";
-    EXPECT_TRUE(Requested.empty());
+    EXPECT_EQ(saveFlowsSeen, 0);
     Press(KEY_ESCAPE);
     Settle();
 }

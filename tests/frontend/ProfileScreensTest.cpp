@@ -66,7 +66,7 @@ TEST_F(ProfileScreensTest, LeftAndRightChooseTheProfileWithinTheFour)
 
     Press(KEY_ESCAPE);
     Settle();
-    EXPECT_TRUE(Requested.empty()) << "nothing changed: no save";
+    EXPECT_EQ(saveFlowsSeen, 0) << "nothing changed: no save";
 }
 
 TEST_F(ProfileScreensTest, AcceptOnTheProfileRowLeavesAndTheSaveFlowRunsOnlyAfterAChange)
@@ -75,9 +75,8 @@ TEST_F(ProfileScreensTest, AcceptOnTheProfileRowLeavesAndTheSaveFlowRunsOnlyAfte
     Open(new MENU_PROFILE_SELECT(0));
     Press(KEY_RETURN);
     Settle();
-    EXPECT_EQ(Requested, std::vector<int>{SCREEN_SAVE_FLOW});
+    EXPECT_EQ(saveFlowsSeen, 1);
     EXPECT_FALSE(ProfileChanged);
-    EXPECT_EQ(RequestedOnTop(), SCREEN_SAVE_FLOW);
 }
 
 TEST_F(ProfileScreensTest, RenamingThroughTheNameEntryWritesTheNameAndAsksForTheSave)
@@ -103,11 +102,11 @@ TEST_F(ProfileScreensTest, RenamingThroughTheNameEntryWritesTheNameAndAsksForThe
     Press(KEY_RETURN);
     Settle();
     EXPECT_STREQ(SaveData.profiles[1].name, "ZO 9");
-    EXPECT_TRUE(Requested.empty()) << "the profile screen saves, not the name entry it opened";
+    EXPECT_EQ(saveFlowsSeen, 0) << "the profile screen saves, not the name entry it opened";
 
     Press(KEY_ESCAPE);
     Settle();
-    EXPECT_EQ(Requested, std::vector<int>{SCREEN_SAVE_FLOW});
+    EXPECT_EQ(saveFlowsSeen, 1);
 }
 
 TEST_F(ProfileScreensTest, ResetAfterYesRenamesAndClearsTheProfileWithoutASave)
@@ -138,7 +137,7 @@ TEST_F(ProfileScreensTest, ResetAfterYesRenamesAndClearsTheProfileWithoutASave)
     EXPECT_FALSE(ProfileChanged);
     Press(KEY_ESCAPE);
     Settle();
-    EXPECT_TRUE(Requested.empty());
+    EXPECT_EQ(saveFlowsSeen, 0);
 }
 
 // ---- name entry ---------------------------------------------------------------------------------------
@@ -179,7 +178,7 @@ TEST_F(ProfileScreensTest, ConfirmingAnEmptyNameGivesTheDefaultAndCancelKeepsThe
     Press(KEY_RETURN);
     Settle();
     EXPECT_STREQ(SaveData.profiles[0].name, "PLAYER 1");
-    EXPECT_EQ(Requested, std::vector<int>{SCREEN_SAVE_FLOW}) << "asked to save afterwards";
+    EXPECT_EQ(saveFlowsSeen, 1) << "asked to save afterwards";
 }
 
 TEST_F(ProfileScreensTest, HeldRightRepeatsFasterDownToTheShortestStepAndWraps)

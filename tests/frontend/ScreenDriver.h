@@ -1,7 +1,8 @@
 #pragma once
 // The profile, options and cheat screens driven through the action map by a
 // virtual keyboard, with four players made and the screens of other work
-// (the save flow, the credits) replaced by makers that record the request.
+// (the credits) replaced by makers that record the request; the save flows
+// pushed are counted.
 #include "core/Config.h"
 #include "frontend/ScreenRegistry.h"
 #include "game/play/Game.h"
@@ -9,6 +10,7 @@
 #include "game/input/GameInput.h"
 #include "game/player/Player.h"
 #include "game/save/SaveData.h"
+#include "game/save/SaveFlow.h"
 #include "ui/MenuController.h"
 #include "input/VirtualInput.h"
 #include "render/Texture.h"
@@ -63,7 +65,8 @@ protected:
         AllLevelsUnlocked = false;
         std::copy(std::begin(ScreenMakers), std::end(ScreenMakers), savedMakers);
         Requested.clear();
-        ScreenMakers[SCREEN_SAVE_FLOW] = Record<SCREEN_SAVE_FLOW>;
+        saveFlowsSeen = 0;
+        lastSaveFlow = nullptr;
         ScreenMakers[SCREEN_CREDITS] = Record<SCREEN_CREDITS>;
     }
     void TearDown() override
@@ -83,6 +86,10 @@ protected:
         UpdateControllers();
         GameInput.Update(dt);
         MenuController.Update(dt);
+        // A save flow on top, each one counted once (it may finish at once).
+        MENU* top = MenuController.Top();
+        if (dynamic_cast<MENU_SAVE*>(top) && top != lastSaveFlow) ++saveFlowsSeen;
+        if (dynamic_cast<MENU_SAVE*>(top)) lastSaveFlow = top;
     }
     void Press(int key)
     {
@@ -116,6 +123,8 @@ protected:
         return top ? top->screen : -1;
     }
 
+    int saveFlowsSeen = 0;
+    MENU* lastSaveFlow = nullptr;
     platform::VIRTUAL_INPUT_DEVICE* keyboard = nullptr;
     float savedWidth = 0, savedHeight = 0;
     SCREEN_MAKER savedMakers[OTHER_SCREENS] = {};
