@@ -125,6 +125,7 @@ void MENU_CUSTOMISE::Activate()
 void MENU_CUSTOMISE::Deactivate()
 {
     entering = leaving = false;
+    preview.Clear();
 }
 
 int32_t MENU_CUSTOMISE::ChosenValue(int part) const
@@ -178,6 +179,9 @@ void MENU_CUSTOMISE::Store(const int32_t* values)
 void MENU_CUSTOMISE::Update(bool isActive, float dt)
 {
     previewAngle += dt;
+    preview.Show(ChosenValue(SHELL_PART));
+    ApplySkins();
+    preview.Pose(previewAngle);
     if (!isActive) {
         if (MenuController.GetFadeType() != FADE_NONE) MenuBackground = MUSIC_BACKGROUND;
         if (musicTracking && (entering || leaving)) FollowTransitionWithMusic();
@@ -211,6 +215,7 @@ void MENU_CUSTOMISE::Draw()
     const float a = MenuController.GetFadeAlpha();
     const COLOUR_ARGB faded = FadedWhite(a);
     PrintTextId(FONT_60, 7.0f, 46.0f, TITLE_TEXT, 14, 0, faded);
+    preview.Draw();
     const float slide = (1.0f - a) * SLIDE;
     for (int r = 0; r < rowCount; ++r) {
         const int part = rowParts[r];

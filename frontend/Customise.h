@@ -5,6 +5,7 @@
 // on every level of a theme further skins. Accept keeps the choice, back
 // leaves the profile as it was.
 #include "ui/Menu.h"
+#include "frontend/XorbPreview.h"
 #include "ui/MenuArrow.h"
 
 #include <cstdint>
@@ -64,6 +65,7 @@ public:
     MENU_ARROW leftArrow;
     MENU_ARROW rightArrow;
     PART_OPTIONS options[CUSTOMISE_PARTS];
+    XORB_PREVIEW preview;
     float previewAngle = 0.0f;
 
 private:

@@ -22,7 +22,8 @@ constexpr int AVAILABLE_TEXT = 200;
 constexpr int CREDITS_TEXT = 227;
 constexpr int SHOP_BACKGROUND = 2;
 constexpr int BAR_FRAME_SPRITE = 23;
-constexpr float ROWS_X = 60.0f, ROWS_Y = 118.0f, ROW_STEP = 50.0f;
+// The rows on the right, the preview on the left.
+constexpr float ROWS_X = 380.0f, ROWS_Y = 130.0f, ROW_STEP = 48.0f;
 constexpr float BAR_WIDTH = 172.0f, BAR_HEIGHT = 12.0f, BAR_DOWN = 14.0f;
 constexpr float ARROW_LEFT_X = ROWS_X - 18.0f, ARROW_RIGHT_X = ROWS_X + BAR_WIDTH + 22.0f;
 constexpr float SLIDE = 440.0f;
@@ -66,6 +67,23 @@ void MENU_TUNING::Activate()
     leaving = false;
 }
 
+void MENU_TUNING::Deactivate()
+{
+    preview.Clear();
+}
+
+// The profile's ball with its part skins.
+void MENU_TUNING::ShowBall()
+{
+    const PROFILE& profile = SaveData.GetCurrentProfile();
+    const int shell = profile.parts[0];
+    preview.Show(shell);
+    if (shell < 0 || shell >= XORB_MODEL_BANKS) return;
+    for (int part = 1; part < PROFILE_PARTS; ++part)
+        if (MenuController.GetSkinCount(MenuController.xorbs[shell], part) > 0)
+            MenuController.SetPartSkin(MenuController.xorbs[shell], part, profile.parts[part]);
+}
+
 int32_t MENU_TUNING::AvailableCredits() const
 {
     int32_t spent = 0;
@@ -101,6 +119,8 @@ void MENU_TUNING::StepValue(float dt)
 void MENU_TUNING::Update(bool isActive, float dt)
 {
     previewAngle += dt;
+    ShowBall();
+    preview.Pose(previewAngle);
     if (!isActive) {
         if (MenuController.GetFadeType() != FADE_NONE) MenuBackground = SHOP_BACKGROUND;
         if (entering || leaving) FollowTransitionWithMusic();
@@ -141,6 +161,7 @@ void MENU_TUNING::Draw()
     const COLOUR_ARGB faded = FadedWhite(a);
     const float slide = (1.0f - a) * SLIDE;
     PrintTextId(FONT_60, 7.0f, 46.0f, TITLE_TEXT, 14, 0, faded);
+    preview.Draw();
     for (int i = 0; i < rowCount; ++i) {
         const TUNING_ROW& r = rows[i];
         const float x = ROWS_X - slide, y = ROWS_Y + ROW_STEP * float(i);

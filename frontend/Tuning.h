@@ -5,6 +5,7 @@
 // spent amount is always worked out from the values. Accept keeps the
 // values, back leaves the profile unchanged.
 #include "ui/Menu.h"
+#include "frontend/XorbPreview.h"
 #include "ui/MenuArrow.h"
 
 #include <cstdint>
@@ -25,6 +26,7 @@ public:
     explicit MENU_TUNING(bool saveAfterwards);
 
     void Activate() override;
+    void Deactivate() override;
     void Update(bool isActive, float dt) override;
     void Draw() override;
 
@@ -40,9 +42,11 @@ public:
     int32_t row = 0;
     bool entering = false;
     bool leaving = false;
+    XORB_PREVIEW preview;
     float previewAngle = 0.0f;
     bool saveAfterwards = false;
 
 private:
     void StepValue(float dt);
+    void ShowBall();
 };
