@@ -104,6 +104,7 @@ void GameMain()
     SaveData.currentProfile = [] { return Game.players.count > 0 ? Game.players[0]->profile : 0; };
     ProfileNameText = [](int id) { return StringTable.GetString(id); };
     SaveData.Reset();
+    AllLevelsUnlocked = false;
     ComboController.Init();
     LoadMenuFont();
     LoadingFrame(false);

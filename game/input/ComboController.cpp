@@ -1,7 +1,6 @@
 #include "game/input/ComboController.h"
 
 #include "core/Memory.h"
-#include "game/save/SaveData.h"
 #include "input/Controller.h"
 
 #include <cstring>
@@ -48,7 +47,6 @@ void COMBO::Update(float dt)
 void COMBO_CONTROLLER::Init()
 {
     combos.Clear();
-    AllLevelsUnlocked = false;
     AddCombo(COMBO_UNLOCK_ALL, UnlockComboKeys, int(sizeof UnlockComboKeys / sizeof UnlockComboKeys[0]));
 }
 

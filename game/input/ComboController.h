@@ -36,8 +36,8 @@ public:
     COMBO_CONTROLLER(const COMBO_CONTROLLER&) = delete;
     COMBO_CONTROLLER& operator=(const COMBO_CONTROLLER&) = delete;
 
-    // Every combo deleted, AllLevelsUnlocked cleared, then the unlock combo
-    // added with its keys.
+    // Every combo deleted, then the unlock combo added with its keys. (The
+    // unlock it leads to is the save data's; start-up clears that.)
     void Init();
     void AddCombo(int id, const int32_t* keys, int count);
     void Update(float dt);

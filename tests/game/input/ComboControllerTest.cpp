@@ -1,7 +1,6 @@
 // The cheat combos: a key counts only after a frame with every key up, a
 // wrong key starts the sequence over, and the sequence has no time limit.
 #include "game/input/ComboController.h"
-#include "game/save/SaveData.h"
 #include "input/Controller.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +30,6 @@ protected:
         Keys = &keys;
         saved = ComboInput;
         ComboInput = TestKeys;
-        AllLevelsUnlocked = true;
         ComboController.Init();
     }
     void TearDown() override
@@ -58,9 +56,8 @@ protected:
 
 } // namespace
 
-TEST_F(ComboControllerTest, InitLeavesTheUnlockComboAloneAndClearsTheUnlock)
+TEST_F(ComboControllerTest, InitLeavesTheUnlockComboAlone)
 {
-    EXPECT_FALSE(AllLevelsUnlocked);
     ASSERT_EQ(ComboController.combos.count, 1);
     EXPECT_EQ(ComboController.First()->id, COMBO_UNLOCK_ALL);
     EXPECT_EQ(ComboController.First()->keys.count, 8);
