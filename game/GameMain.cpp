@@ -2,7 +2,6 @@
 
 #include "audio/ChannelController.h"
 #include "audio/Sfx.h"
-#include "core/Config.h"
 #include "core/Memory.h"
 #include "core/Timer.h"
 #include "game/Game.h"
@@ -148,9 +147,6 @@ void ShutdownGame()
     SfxShutdown();
     GraphicsShutdown();
     EngineShutdown();
-    // The cards and the physics wrote their sections above: each settings
-    // file goes to the disk once.
-    SaveSettingsFiles();
 }
 
 void ShowErrorMessage(int code, const char* text)

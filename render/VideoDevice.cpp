@@ -111,6 +111,13 @@ void VIDEO_CARD::SetVideoMode()
         MakeDevice();
     }
 
+    // A full screen may have been made at another size than asked for (the
+    // desktop's): the back buffer as made is the one drawn on.
+    if (!presentParameters.Windowed && TextureArray.count > 0 && TextureArray[0] && TextureArray[0]->width > 0) {
+        presentParameters.BackBufferWidth = UINT(TextureArray[0]->width);
+        presentParameters.BackBufferHeight = UINT(TextureArray[0]->height);
+    }
+
     if (platform::WINDOW* window = OwnedWindow(adapter))
         platform::SetWindowPos(window, nullptr, 0, 0, 0, 0,
                                platform::SWP_NOSIZE | platform::SWP_NOMOVE | platform::SWP_NOZORDER |

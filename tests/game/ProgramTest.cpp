@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -80,9 +81,10 @@ std::string Lowered(std::string text)
 
 } // namespace
 
-// One run with bad values everywhere, ended by SIGTERM; then a restart at
-// once, ended by the window manager's close request.
-TEST_F(ProgramTest, BadSettingsAndEveryWayToCloseEndLikeQuit)
+// One run with bad values everywhere, full screen at a size the test's
+// screen does not have (the default 800 × 600), ended by SIGTERM; then a
+// restart at once, ended by the window manager's close request.
+TEST_F(ProgramTest, BadSettingsFullScreenFallbackAndEveryWayToCloseEndLikeQuit)
 {
     struct CASE {
         const char* section;
@@ -100,6 +102,7 @@ TEST_F(ProgramTest, BadSettingsAndEveryWayToCloseEndLikeQuit)
         {"Settings", "DrawDistance", "1e39", nullptr},
     };
     std::string settings = game_test::INSTALLATION::Read(install / "KESTRIX.INI");
+    SetKey(settings, "Video Card (Adapter 0)", "FullScreen", "1");
     for (const CASE& c : cases) SetKey(settings, c.section, c.key, c.bad);
     std::filesystem::create_directories(files->userSettings().parent_path());
     std::ofstream(files->userSettings(), std::ios::binary) << settings;
@@ -108,6 +111,27 @@ TEST_F(ProgramTest, BadSettingsAndEveryWayToCloseEndLikeQuit)
     std::string window = WindowOf(first);
     ASSERT_FALSE(window.empty());
     ASSERT_TRUE(WaitForText(window)) << "the title with every bad value";
+    // The fallback to the desktop's size fills the whole screen: the window
+    // is the screen, and the title's picture reaches its edges (the band
+    // from the left edge to the right one, the ornament in the top left
+    // corner, the hint along the bottom), not just its top-left 800 × 600.
+    XWindowAttributes screen, shown;
+    XGetWindowAttributes(display, DefaultRootWindow(display), &screen);
+    ASSERT_TRUE(XGetWindowAttributes(display, Window(std::stoul(window)), &shown));
+    EXPECT_EQ(shown.width, screen.width);
+    EXPECT_EQ(shown.height, screen.height);
+    EXPECT_NE(screen.width, 800) << "the test's screen must not have the settings' size";
+    const auto lit = [](int r, int g, int b) { return r + g + b > 0; };
+    struct PROBE {
+        const char* name;
+        float x0, y0, x1, y1; // layout units
+    } probes[] = {
+        {"band at the left edge", 0, 234, 4, 246},
+        {"band at the right edge", 636, 234, 640, 246},
+        {"ornament top left", 14, 14, 36, 34},
+        {"hint at the bottom", 40, 430, 600, 448},
+    };
+    for (const PROBE& p : probes) EXPECT_TRUE(PixelsIn(window, p.x0, p.y0, p.x1, p.y1, false, lit)) << p.name;
     kill(first, SIGTERM);
     EXPECT_EQ(WaitFor(first, 30), 0);
     const std::string errors = game_test::INSTALLATION::Read(root / "stderr.txt");
