@@ -5,8 +5,8 @@
 // must cost). Each case reports the CPU time per frame and, as a counter,
 // the share of one core the thread used.
 #include "frontend/TitleScreen.h"
-#include "game/GameMain.h"
-#include "game/ui/MenuController.h"
+#include "program/GameMain.h"
+#include "ui/MenuController.h"
 #include "render/VideoCard.h"
 #include "tests/game/DataTreeGame.h"
 
