@@ -24,11 +24,11 @@ float PeriodsSinceLastPresent(const VIDEO_CARD& card)
     return (card.timer.GetElapsed() - LastPresentTime) * float(card.refreshRate);
 }
 
-// How much of a wait is spun rather than slept: a sleep may end this much
-// late.
 // A full-screen frame lasts at least this many refresh periods.
 constexpr float FULL_SCREEN_FRAME_PERIODS = 0.9f;
 
+// How much of a wait is spun rather than slept: a sleep may end this much
+// late.
 constexpr float SPIN_SECONDS = 0.0005f;
 
 // Waits until the card's timer reads until (seconds): asleep for all but
