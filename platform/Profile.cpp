@@ -134,10 +134,9 @@ bool SameIdentity(const IDENTITY& a, const IDENTITY& b)
 
 int64_t Nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
-// File times tick in steps of a scheduler tick or coarser: a file changed
-// this close to when it was read may have changed again without its times
-// showing it, so its content is compared instead.
-constexpr int64_t FILE_TIME_GRAIN_NS = 50000000;
+// File times come from the system's coarse clock: a file whose last change
+// does not lie in a tick before the one it was read in may have changed
+// again without its times showing it, so its content is compared instead.
 
 // A write not yet on disk.
 struct PENDING {
@@ -152,7 +151,7 @@ struct PROFILE {
     std::vector<PENDING> pending;
     std::unordered_map<std::string, SECTION_AT> sections; // of text
     IDENTITY identity;
-    int64_t readAt = 0;     // wall-clock time of the last read or write
+    int64_t readAt = 0;     // coarse wall-clock time of the last read or write
 };
 
 // Sets key in section of the kept text, as the file will hold it.
@@ -184,7 +183,7 @@ std::map<std::string, PROFILE> Profiles; // by resolved path
 int64_t Now()
 {
     timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now); // the clock file times are taken from
     return Nanoseconds(now);
 }
 
@@ -238,7 +237,7 @@ PROFILE& Find(const std::string& path)
     }
     if (!present && !profile.present) return profile;
     if (present && profile.present && SameIdentity(profile.identity, IdentityOf(st))) {
-        if (Nanoseconds(st.st_ctim) + FILE_TIME_GRAIN_NS < profile.readAt) return profile;
+        if (Nanoseconds(st.st_ctim) < profile.readAt) return profile;
         std::optional<std::string> text = ReadWholeFile(path);
         if (text && profile.readable && *text == profile.onDisk) {
             profile.readAt = Now();
