@@ -203,16 +203,6 @@ void PHYSICS_BODY::SetTorque(const VECTOR& t) { Push(body, dBodySetTorque, t); }
 void PHYSICS_BODY::AddForce(const VECTOR& f) { Push(body, dBodyAddForce, f); }
 void PHYSICS_BODY::AddTorque(const VECTOR& t) { Push(body, dBodyAddTorque, t); }
 
-bool PHYSICS_BODY::IsEnabled() const { return body && dBodyIsEnabled(body); }
-void PHYSICS_BODY::Enable()
-{
-    if (body) dBodyEnable(body);
-}
-void PHYSICS_BODY::Disable()
-{
-    if (body) dBodyDisable(body);
-}
-
 VECTOR PHYSICS_BODY::GetLinearVelocity() const { return Read(body, dBodyGetLinearVel); }
 VECTOR PHYSICS_BODY::GetAngularVelocity() const { return Read(body, dBodyGetAngularVel); }
 VECTOR PHYSICS_BODY::GetForce() const { return Read(body, dBodyGetForce); }

@@ -59,11 +59,6 @@ public:
     void AddAngularVelocity(const VECTOR& d);
     void AddForce(const VECTOR& f);
     void AddTorque(const VECTOR& t);
-    // Awake bodies move; a sleeping (disabled) one waits for a touch. A body
-    // of no dynamics reads as asleep.
-    bool IsEnabled() const;
-    void Enable();
-    void Disable();
     void ApplyLinearAcceleration(const VECTOR& a);
     float GetMass() const;
 

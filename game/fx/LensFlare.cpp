@@ -1,6 +1,8 @@
 #include "game/fx/LensFlare.h"
 
 #include "core/Colour.h"
+#include "core/Maths.h"
+#include "core/Random.h"
 #include "physics/PhysicsWorld.h"
 #include "render/Camera.h"
 #include "render/Light.h"
@@ -34,9 +36,7 @@ void LENS_FLARE::Load(int theme)
 
 void LENS_FLARE::Update(float dt)
 {
-    float step = FLARE_FADE_RATE * dt;
-    if (fade < target) fade = fade + step < target ? fade + step : target;
-    else if (fade > target) fade = fade - step > target ? fade - step : target;
+    fade = Approach(fade, target, FLARE_FADE_RATE * dt);
 }
 
 float LENS_FLARE::Target(const VECTOR& viewDirection, const VECTOR& toSun, bool blocked)
@@ -44,8 +44,7 @@ float LENS_FLARE::Target(const VECTOR& viewDirection, const VECTOR& toSun, bool 
     if (blocked) return 0.0f;
     float d = viewDirection.Dot(toSun);
     if (d <= FLARE_CONE_COS) return 0.0f;
-    float t = 2.0f * (d - FLARE_CONE_COS);
-    return t > 1.0f ? 1.0f : t;
+    return Clamp(2.0f * (d - FLARE_CONE_COS), 0, 1);
 }
 
 void LENS_FLARE::Draw()
@@ -69,8 +68,7 @@ void LENS_FLARE::Draw()
     forward.w = 0.0f;
     target = Target(forward.GetNormalised(), toSun, blocked);
 
-    float alpha = fade < 0.0f ? 0.0f : (fade > 1.0f ? 1.0f : fade);
-    COLOUR_ARGB colour(1.0f, 1.0f, 1.0f, alpha);
+    COLOUR_ARGB colour(1.0f, 1.0f, 1.0f, fade); // the colour clamps it
     for (const FLARE_ELEMENT& e : FlareElements) {
         VECTOR2 at(s.x + e.place * delta.x, s.y + e.place * delta.y);
         DrawRotated(e.sprite, at, FLARE_LAYER, colour, VECTOR2(e.scale, e.scale), 0.0f);

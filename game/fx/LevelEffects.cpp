@@ -1,5 +1,6 @@
 #include "game/fx/LevelEffects.h"
 
+#include "core/Maths.h"
 #include "core/Random.h"
 #include "game/fx/Particles.h"
 #include "physics/PhysicsWorld.h"
@@ -289,8 +290,7 @@ void AMBIENT_PARTICLES::Draw(const SPRITE_BANK* sprites, const AMBIENT_VIEWER& v
     prim->SetTexture(sprite->texture, 0, sprites->image, sprites->additive ? 1 : 0);
     for (int i = 0; i < particles.count; ++i) {
         const AMBIENT_PARTICLE& p = particles[i];
-        float fade = p.fade < 0.0f ? 0.0f : (p.fade > 1.0f ? 1.0f : p.fade);
-        COLOUR_ARGB colour(uint32_t(int(fade * 255.0f)) << 24 | 0x00FFFFFFu);
+        COLOUR_ARGB colour(uint32_t(Clamp(p.fade, 0, 1) * 255.0f) << 24 | 0x00FFFFFFu);
         prim->SetPointSprite(i, p.position, colour, DRIFT_POINT_SIZE);
     }
     PRIM::Submit(prim);

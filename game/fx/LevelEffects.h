@@ -42,7 +42,6 @@ public:
     // The lit bolts as camera-facing ribbons of the two bolt sprites.
     void Draw(const SPRITE_BANK* sprites) const;
     void Free() { bolts.Clear(); }
-    void Clear() { Free(); }
     void Start() {}
     int Count() const { return bolts.count; }
     const ELECTRIC_BOLT& operator[](int i) const { return *bolts[i]; }
@@ -95,7 +94,6 @@ public:
     void Update(float dt, const AMBIENT_VIEWER& viewer);
     void Draw(const SPRITE_BANK* sprites, const AMBIENT_VIEWER& viewer) const;
     void Free();
-    void Clear() { Free(); }
     void Start() {}
     int Count() const { return particles.count; }
     const AMBIENT_PARTICLE& operator[](int i) const { return particles[i]; }

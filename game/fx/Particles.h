@@ -86,8 +86,6 @@ public:
     void RemoveTimed();
     // Every live effect, the templates and the sprite bank.
     void Clear();
-    // The same name the game object's level start has always used.
-    void StartLevel() { RemoveTimed(); }
 
     int LiveCount() const { return live.count; }
     int TemplateCount() const { return templates.count; }

@@ -1,6 +1,7 @@
 #include "game/fx/SpriteAnimations.h"
 
 #include "core/Colour.h"
+#include "core/Maths.h"
 #include "core/Matrix.h"
 #include "render/Camera.h"
 #include "render/Instance.h"
@@ -98,8 +99,7 @@ void ANIMATION::Update(float dt)
 
 uint32_t ANIMATION::CurrentColour() const
 {
-    float alpha = currentAlpha < 0.0f ? 0.0f : (currentAlpha > 1.0f ? 1.0f : currentAlpha);
-    return uint32_t(alpha * 255.0f) << 24 | 0x00FFFFFFu;
+    return uint32_t(Clamp(currentAlpha, 0, 1) * 255.0f) << 24 | 0x00FFFFFFu;
 }
 
 void CAMERA_POLYGON_ANIMATION::Draw()

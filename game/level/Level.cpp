@@ -29,13 +29,14 @@ void LEVEL::Start()
     pickups.Reset();
     teleports.Start();
     gates.Reset();
+    // The world runs from here on: the props settle in it as they reset.
+    PhysicsWorld.enabled = true;
     props.Reset();
     animations.Clear();
     bowling.Start();
     scene.SetTime(0.0f);
     AmbientParticles.Start();
     Bolts.Start();
-    PhysicsWorld.enabled = true;
 }
 
 void LEVEL::Update(float dt)

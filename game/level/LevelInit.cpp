@@ -92,8 +92,8 @@ void LEVEL::ClearObjectLists()
     props.Free();
     animations.Clear();
     bowling.Free();
-    AmbientParticles.Clear();
-    Bolts.Clear();
+    AmbientParticles.Free();
+    Bolts.Free();
 }
 
 void LEVEL::Init()

@@ -1,13 +1,13 @@
 #include "game/objects/Fans.h"
 
+#include "game/defs/GameSounds.h"
+#include "game/objects/EntityNames.h"
 #include "game/objects/ObjectHost.h"
 #include "game/settings/GameConfig.h"
 #include "render/Entity.h"
 #include "render/Instance.h"
 
 #include <cstdio>
-#include <cstring>
-#include <strings.h>
 
 namespace {
 
@@ -25,20 +25,6 @@ float Radius()
     return GameConfig ? GameConfig->suctionRadius : DEFAULT_RADIUS;
 }
 
-bool NameBegins(const char* name, const char* prefix)
-{
-    return strncasecmp(name, prefix, std::strlen(prefix)) == 0;
-}
-
-// The root entity's name, terminated.
-void RootName(const INSTANCE* instance, char (&name)[ENTITY_NAME_SIZE + 1])
-{
-    std::memset(name, 0, sizeof name);
-    if (instance->nodes.count == 0) return;
-    int entity = instance->nodes[0]->entity;
-    if (entity >= 0 && entity < EntityArray.count) std::memcpy(name, EntityArray[entity]->name, ENTITY_NAME_SIZE);
-}
-
 } // namespace
 
 FAN_LIST::FAN_LIST()
@@ -50,12 +36,10 @@ void FAN::Init(INSTANCE* fan)
 {
     instance = fan;
     instance->HideNode(0);
-    char name[ENTITY_NAME_SIZE + 1];
-    RootName(fan, name);
-    if (fan->nodes.count > 0) {
-        int entity = fan->nodes[0]->entity;
-        if (entity >= 0 && entity < EntityArray.count) EntityArray[entity]->collisionType = COLLISION_NONE;
-    }
+    ENTITY* root = NodeEntity(fan, 0);
+    char buffer[17];
+    const char* name = EntityName(root, buffer);
+    if (root) root->collisionType = COLLISION_NONE;
 
     bool blow = NameBegins(name, "BLOW");
     float strength = 0.0f;
@@ -105,8 +89,8 @@ float FAN::GetSoundDistance(const VECTOR& point) const
 FAN* FAN_LIST::Add(INSTANCE* instance)
 {
     soundChannel = FAN_NO_CHANNEL;
-    char name[ENTITY_NAME_SIZE + 1];
-    RootName(instance, name);
+    char buffer[17];
+    const char* name = EntityName(NodeEntity(instance, 0), buffer);
     if (!NameBegins(name, "SUCK") && !NameBegins(name, "BLOW")) return nullptr;
     auto* fan = fans.Add(new FAN);
     fan->Init(instance);
@@ -128,7 +112,7 @@ VECTOR FAN_LIST::GetForce(const VECTOR& point)
     float volume = 1.0f - best / FAN_SOUND_RADIUS_SQUARED;
     if (best != 0.0f && volume > 0.0f) {
         if (soundChannel != FAN_NO_CHANNEL) host.SetChannelVolume(soundChannel, volume);
-        else soundChannel = host.PlaySound(FAN_SOUND_SAMPLE, volume, true);
+        else soundChannel = host.PlaySound(SOUND_SUCTION, volume, true);
         return sum;
     }
     if (soundChannel != FAN_NO_CHANNEL) host.StopChannel(soundChannel);

@@ -14,7 +14,6 @@ class INSTANCE;
 // axis, 50 units around it.
 constexpr float FAN_SOUND_LENGTH = 250.0f;
 constexpr float FAN_SOUND_RADIUS_SQUARED = 2500.0f;
-constexpr int FAN_SOUND_SAMPLE = 32;
 constexpr int FAN_NO_CHANNEL = -1;
 
 class FAN {

@@ -1,5 +1,8 @@
 #include "game/objects/Pickups.h"
 
+#include "core/Maths.h"
+#include "game/defs/CollisionKinds.h"
+#include "game/objects/EntityNames.h"
 #include "game/objects/ObjectHost.h"
 #include "physics/PhysicsWorld.h"
 #include "render/Entity.h"
@@ -9,7 +12,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 namespace {
 
@@ -26,19 +28,12 @@ constexpr float COLLECTED_SPIN = 10.0f;
 constexpr float COLLECTED_RISE = 6.0f;
 constexpr float COLLECTED_ALPHA = 225.0f;
 constexpr int WEAPON_RETURN_EFFECT = 6;
-ENTITY* RootEntity(const INSTANCE* instance)
-{
-    if (!instance || instance->nodes.count == 0) return nullptr;
-    int entity = instance->nodes[0]->entity;
-    return entity >= 0 && entity < EntityArray.count ? EntityArray[entity] : nullptr;
-}
-
 } // namespace
 
 int PickupKind(const char* name)
 {
     for (int kind = 0; kind < PICKUP_KINDS; ++kind)
-        if (strncasecmp(name, KIND_NAMES[kind], std::strlen(KIND_NAMES[kind])) == 0) return kind;
+        if (NameBegins(name, KIND_NAMES[kind])) return kind;
     return -1;
 }
 
@@ -53,7 +48,7 @@ void PICKUP::Reset()
     timer = 0.0f;
     state = PICKUP_WAITING;
     if (!instance || instance->nodes.count == 0) return;
-    instance->collisionKind = PICKUP_COLLISION_KIND;
+    instance->collisionKind = KIND_PICKUP; // a waiting pickup takes contacts
     instance->SetPos(startPosition, 0);
     instance->SetRot(startRotation, 0);
     instance->SetColour(0xFFFFFFFFu);
@@ -68,9 +63,7 @@ void PICKUP::Update(float dt)
         if (instance && instance->nodes.count > 0) {
             instance->Animate(COLLECTED_SPIN * dt);
             instance->AddPos(VECTOR(0, COLLECTED_RISE * dt, 0, 0), 0);
-            float left = 1.0f - timer;
-            left = left < 0.0f ? 0.0f : (left > 1.0f ? 1.0f : left);
-            instance->SetColour(uint32_t(int(left * COLLECTED_ALPHA)) << 24 | 0x00FFFFFFu);
+            instance->SetColour(uint32_t(Clamp(1.0f - timer, 0, 1) * COLLECTED_ALPHA) << 24 | 0x00FFFFFFu);
         }
         return;
     }
@@ -91,7 +84,7 @@ void PICKUP_LIST::Dress(INSTANCE* instance, int kind) const
         int entity = models->FindEntity(KIND_MODELS[kind]);
         if (entity != -1) instance->AddLOD(entity, 0.0f);
     }
-    if (ENTITY* root = RootEntity(instance)) {
+    if (ENTITY* root = NodeEntity(instance, 0)) {
         root->collisionType = COLLISION_SPHERE;
         root->flags |= ENTITY_STATIC | ENTITY_NO_CONTACT_JOINT;
         delete root->tree;
@@ -101,10 +94,10 @@ void PICKUP_LIST::Dress(INSTANCE* instance, int kind) const
 
 void PICKUP_LIST::Add(INSTANCE* instance)
 {
-    const ENTITY* root = RootEntity(instance);
+    const ENTITY* root = NodeEntity(instance, 0);
     if (!root) return;
-    char name[ENTITY_NAME_SIZE + 1] = {};
-    std::memcpy(name, root->name, ENTITY_NAME_SIZE);
+    char buffer[17];
+    const char* name = EntityName(root, buffer);
     int kind = PickupKind(name);
     if (kind < 0) return;
     // "POWER_b": a pickup in level b only.

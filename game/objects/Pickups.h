@@ -36,8 +36,6 @@ enum PICKUP_STATE : int32_t {
 // A collected pickup fades for this long; a weapon returns after the second.
 constexpr float PICKUP_FADE_TIME = 1.0f;
 constexpr float PICKUP_WEAPON_RETURN = 10.0f;
-// The instance's collision kind while a pickup waits to be taken.
-constexpr int32_t PICKUP_COLLISION_KIND = 5;
 
 class PICKUP {
 public:

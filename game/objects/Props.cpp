@@ -1,5 +1,7 @@
 #include "game/objects/Props.h"
 
+#include "game/defs/CollisionKinds.h"
+#include "game/objects/EntityNames.h"
 #include "game/objects/ObjectHost.h"
 #include "game/settings/LevelConfig.h"
 #include "physics/PhysicsBody.h"
@@ -9,15 +11,13 @@
 #include "render/Entity.h"
 #include "render/Instance.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
-// The instance's collision kind the contact dispatch hands to the props.
-constexpr int32_t PROP_COLLISION_KIND = 1;
 constexpr float PROP_FADE_NEAR = 150.0f;
 constexpr float PROP_FADE_FAR = 200.0f;
 constexpr float BOX_FRICTION = 0.9f;
@@ -34,19 +34,6 @@ constexpr int SETTLE_SUBSTEPS = 16;
 constexpr float SETTLE_FRAME_STEP = 1.0f / 30.0f;
 constexpr int SETTLE_SOLVER_ITERATIONS = 32;
 
-const ENTITY* RootEntity(const INSTANCE* instance)
-{
-    if (!instance || instance->nodes.count == 0) return nullptr;
-    int entity = instance->nodes[0]->entity;
-    return entity >= 0 && entity < EntityArray.count ? EntityArray[entity] : nullptr;
-}
-
-PHYSICS_BODY* Body(const INSTANCE* instance)
-{
-    PHYSICS_OBJECT* object = PhysicsWorld.FindObject(instance);
-    return object && object->bodies.count > 0 ? object->bodies[0] : nullptr;
-}
-
 } // namespace
 
 LEVEL_PROP_LIST::LEVEL_PROP_LIST()
@@ -56,7 +43,7 @@ LEVEL_PROP_LIST::LEVEL_PROP_LIST()
 
 bool LEVEL_PROP::IsSphere() const
 {
-    const ENTITY* root = RootEntity(instance);
+    const ENTITY* root = NodeEntity(instance, 0);
     return root && root->collisionType == COLLISION_SPHERE;
 }
 
@@ -70,11 +57,11 @@ void LEVEL_PROP::Init(INSTANCE* prop)
     lastPlayer = PROP_NO_PLAYER;
     prop->SetFadeRange(PROP_FADE_NEAR, PROP_FADE_FAR);
     prop->flags &= ~(INSTANCE_RECEIVES_SHADOWS | INSTANCE_HAS_SHADOW);
-    prop->collisionKind = PROP_COLLISION_KIND;
+    prop->collisionKind = KIND_PROP;
     sound = 0; // the first prop sound when no sound settings are loaded
     if (SfxConfig) {
-        char name[ENTITY_NAME_SIZE + 1] = {};
-        if (const ENTITY* root = RootEntity(prop)) std::memcpy(name, root->name, ENTITY_NAME_SIZE);
+        char name[17];
+        EntityName(NodeEntity(prop, 0), name);
         int count = ObjectHost().SampleCount() - PROP_SOUND_BASE;
         sound = SfxConfig->ReadSound(name, count > 0 ? count : 0);
     }
@@ -95,7 +82,7 @@ void LEVEL_PROP::ImpactHandler(PHYSICS_CONTACT* contact)
 {
     OBJECT_HOST& host = ObjectHost();
     int player = host.PlayerOfBall(contact->otherInstance);
-    const ENTITY* root = RootEntity(instance);
+    const ENTITY* root = NodeEntity(instance, 0);
     if (root && root->collisionType == COLLISION_SPHERE) contact->SetFriction(FLT_MAX);
     else if (root && root->collisionType == COLLISION_BOX) contact->SetFriction(BOX_FRICTION);
 
@@ -103,8 +90,7 @@ void LEVEL_PROP::ImpactHandler(PHYSICS_CONTACT* contact)
         lastPlayer = player;
         distance = 0.0f;
     }
-    float strength = IMPACT_SOUND_SCALE * contact->normalVelocity.Length();
-    if (strength > 1.0f) strength = 1.0f;
+    float strength = std::min(IMPACT_SOUND_SCALE * contact->normalVelocity.Length(), 1.0f);
     if (strength > IMPACT_SOUND_THRESHOLD && sound >= 0 && cooldown == 0.0f && host.FreePlainChannel()) {
         host.PlayPositionedSound(sound + PROP_SOUND_BASE, strength, contact->point);
         cooldown = PROP_SOUND_COOLDOWN;
@@ -113,7 +99,7 @@ void LEVEL_PROP::ImpactHandler(PHYSICS_CONTACT* contact)
 
 void LEVEL_PROP::Update(float dt)
 {
-    cooldown = cooldown - dt > 0.0f ? cooldown - dt : 0.0f;
+    cooldown = std::max(cooldown - dt, 0.0f);
     PHYSICS_OBJECT* object = PhysicsWorld.FindObject(instance);
     if (!object || object->bodies.count == 0) return;
     PHYSICS_BODY& body = *object->bodies[0];
@@ -121,7 +107,7 @@ void LEVEL_PROP::Update(float dt)
     if (IsSphere()) body.AddTorque(body.GetAngularVelocity() * (-ROLLING_RESISTANCE * object->GetMass(0)));
 
     VECTOR position = body.GetPosition();
-    bool awake = body.IsEnabled();
+    bool awake = !object->BodyAsleep(0);
     if (awake && lastPlayer != PROP_NO_PLAYER) {
         if (!moving) distance = 0.0f;
         float dx = position.x - previousPosition.x, dz = position.z - previousPosition.z;
@@ -133,19 +119,17 @@ void LEVEL_PROP::Update(float dt)
     previousPosition = position;
     moving = awake ? 1 : 0;
 
-    if (body.GetLinearVelocity().Length() > PROP_BREAK_SPEED) BreakUp(position);
+    if (body.GetLinearVelocity().Length() > PROP_BREAK_SPEED) BreakUp(*object, position);
 }
 
-void LEVEL_PROP::BreakUp(const VECTOR& position)
+void LEVEL_PROP::BreakUp(PHYSICS_OBJECT& object, const VECTOR& position)
 {
     ObjectHost().SparkBurst(position, BREAK_BURST_SIZE);
-    PHYSICS_BODY* body = Body(instance);
-    if (!body) return;
-    body->Disable();
-    body->SetLinearVelocity(VECTOR(0, 0, 0, 0));
-    body->SetAngularVelocity(VECTOR(0, 0, 0, 0));
-    body->SetTorque(VECTOR(0, 0, 0, 0));
-    body->SetPosition(PARKED);
+    object.DisableBody(0);
+    object.SetLinearVelocity(VECTOR(0, 0, 0, 0), 0);
+    object.SetAngularVelocity(VECTOR(0, 0, 0, 0), 0);
+    object.SetTorque(VECTOR(0, 0, 0, 0), 0);
+    object.SetPosition(PARKED, 0);
     previousPosition = PARKED;
     moving = 0;
 }
@@ -165,10 +149,7 @@ void LEVEL_PROP_LIST::Reset()
     PhysicsWorld.substeps = SETTLE_SUBSTEPS;
     PhysicsWorld.frameStep = SETTLE_FRAME_STEP;
     PhysicsWorld.solverIterations = SETTLE_SOLVER_ITERATIONS;
-    bool enabled = PhysicsWorld.enabled;
-    PhysicsWorld.enabled = true;
     for (int frame = 0; frame < SETTLE_FRAMES; ++frame) PhysicsWorld.Update(SETTLE_FRAME_STEP);
-    PhysicsWorld.enabled = enabled;
 }
 
 void LEVEL_PROP_LIST::Update(float dt)

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class INSTANCE;
+class PHYSICS_OBJECT;
 struct PHYSICS_CONTACT;
 
 // The game samples of the props' sounds start here.
@@ -43,7 +44,7 @@ public:
     int32_t lastPlayer = PROP_NO_PLAYER;
 
 private:
-    void BreakUp(const VECTOR& position);
+    void BreakUp(PHYSICS_OBJECT& object, const VECTOR& position);
 };
 
 class LEVEL_PROP_LIST {

@@ -1,9 +1,9 @@
 #include "game/objects/Teleports.h"
 
+#include "game/objects/EntityNames.h"
 #include "render/Instance.h"
 
 #include <cstdio>
-#include <cstring>
 #include <strings.h>
 
 TELEPORT_LIST::TELEPORT_LIST()
@@ -15,8 +15,7 @@ void TELEPORT_LIST::Add(INSTANCE* instance)
 {
     if (!instance || instance->nodes.count == 0) return;
     auto* record = records.Add(new TELEPORT);
-    int entity = instance->nodes[0]->entity;
-    if (entity >= 0 && entity < EntityArray.count) std::memcpy(record->name, EntityArray[entity]->name, ENTITY_NAME_SIZE);
+    EntityName(NodeEntity(instance, 0), record->name);
     instance->GetWorldMatrix(0).Transform(record->position, VECTOR(0, 0, 0));
     record->position.w = 1.0f;
     record->rotation = instance->GetRot(0);
@@ -25,7 +24,7 @@ void TELEPORT_LIST::Add(INSTANCE* instance)
 
 TELEPORT* TELEPORT_LIST::Find(const char* name) const
 {
-    if (!name || strncasecmp(name, "TELE", 4) != 0) return nullptr;
+    if (!NameBegins(name, "TELE")) return nullptr;
     for (int i = 0; i < records.count; ++i)
         if (strcasecmp(records[i]->name, name) == 0) return records[i];
     return nullptr;

@@ -271,7 +271,7 @@ void GAME::StartLevel()
 
     matchResults.Close();
     currentLevel.Start();
-    particles.StartLevel();
+    particles.RemoveTimed();
     weapons.Clear();
     ghost.StopPlayback();
     ghost.StopRecording();

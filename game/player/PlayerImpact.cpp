@@ -8,7 +8,8 @@
 // own, so a new surface or object adds one function and one row.
 #include "core/Memory.h"
 #include "game/defs/CollisionKinds.h"
-#include "game/level/EntityNames.h"
+#include "game/objects/EntityNames.h"
+#include "game/fx/Particles.h"
 #include "game/level/Gate.h"
 #include "game/objects/Pickups.h"
 #include "game/objects/Teleports.h"
@@ -50,7 +51,6 @@ constexpr int OTHER_BALLS = 4;
 constexpr float PORTAL_REACH = 0.6f;
 // A hard enough hit throws up the landing puff, following the ball.
 constexpr float LANDING_PUFF_VOLUME = 0.6f;
-constexpr int LANDING_PUFF_EFFECT = 22;
 // The power pickup's and the weapon pickup's sounds (a weapon's is a
 // split-screen sample).
 constexpr int WEAPON_PICKUP_SOUND = 35;
@@ -330,7 +330,7 @@ void CrashAndSound(PLAYER& player, IMPACT& impact)
                                false);
         if (crashedNow) impact.game->PlaySound(SOUND_ORB_COLLIDE, volume, false);
         player.impactCooldown = IMPACT_SOUND_PAUSE;
-        if (volume > LANDING_PUFF_VOLUME) impact.game->SpawnAttachedEffect(LANDING_PUFF_EFFECT, &player.ball);
+        if (volume > LANDING_PUFF_VOLUME) impact.game->SpawnAttachedEffect(EFFECT_LAND, &player.ball);
     }
     (void)DENT_SPEED; // the dents belong to the ball pieces
 }

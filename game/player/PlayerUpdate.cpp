@@ -3,7 +3,7 @@
 // handler and the camera read next frame.
 #include "game/input/GameInput.h"
 #include "game/level/Gate.h"
-#include "game/level/EntityNames.h"
+#include "game/objects/EntityNames.h"
 #include "game/player/Player.h"
 #include "game/objects/Teleports.h"
 #include "game/player/PlayerHost.h"

@@ -3,6 +3,7 @@
 // collision type at their places under one root, optionally over a flat
 // ground, loaded into the game's level and sorted as a level start sorts
 // them. The level tests and the level-object tests share it.
+#include "game/objects/ObjectHost.h"
 #include "game/play/Game.h"
 #include "game/player/Player.h"
 #include "game/save/SaveData.h"
@@ -178,6 +179,24 @@ public:
 
 protected:
     uint8_t weapons = 1;
+};
+
+// A level test whose objects talk to a host of the test's own (a recorder),
+// installed for each test and taken away after it.
+template <typename HOST>
+class HostedLevelTest : public LevelTest {
+protected:
+    void SetUp() override
+    {
+        LevelTest::SetUp();
+        SetObjectHost(&host);
+    }
+    void TearDown() override
+    {
+        SetObjectHost(nullptr);
+        LevelTest::TearDown();
+    }
+    HOST host;
 };
 
 } // namespace level_test

@@ -2,7 +2,6 @@
 // model banks, with a host that records what they ask of the game.
 #include "tests/game/level/LevelFixture.h"
 
-#include "game/objects/ObjectHost.h"
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsContact.h"
 
@@ -58,20 +57,7 @@ public:
     std::vector<float> bursts;
 };
 
-class LevelObjectsTest : public LevelTest {
-protected:
-    void SetUp() override
-    {
-        LevelTest::SetUp();
-        SetObjectHost(&host);
-    }
-    void TearDown() override
-    {
-        SetObjectHost(nullptr);
-        LevelTest::TearDown();
-    }
-    RECORDING_HOST host;
-};
+using LevelObjectsTest = HostedLevelTest<RECORDING_HOST>;
 
 // With no settings file the fans take their default power (2) and radius (6):
 // BLOW_50_20 pushes with 1 unit along its own z.
@@ -105,7 +91,7 @@ TEST_F(LevelObjectsTest, TheFanSoundLoopsLouderNearerTheAxisAndStopsAway)
     FAN_LIST& fans = Game.currentLevel.fans;
     fans.GetForce(VECTOR(25, 0, 100)); // 625 of 2500 from the axis, far beyond the fan's own length
     ASSERT_EQ(host.played.size(), 1u);
-    EXPECT_EQ(host.played[0].sample, FAN_SOUND_SAMPLE);
+    EXPECT_EQ(host.played[0].sample, SOUND_SUCTION);
     EXPECT_FLOAT_EQ(host.played[0].volume, 0.75f);
     EXPECT_TRUE(host.played[0].loop);
 
@@ -152,7 +138,7 @@ TEST_F(LevelObjectsTest, APropSoundsByTheStrengthOfTheHitAtMostTwiceASecond)
     LEVEL_PROP_LIST& props = Game.currentLevel.props;
     ASSERT_EQ(props.Count(), 1);
     INSTANCE* crate = Object(0);
-    EXPECT_EQ(crate->collisionKind, 1);
+    EXPECT_EQ(crate->collisionKind, KIND_PROP);
     int base = PROP_SOUND_BASE + props[0].sound;
 
     struct {
@@ -199,7 +185,8 @@ TEST_F(LevelObjectsTest, AKnockedPropGivesOneCrashStuntAfterFiveUnitsAndBreaksUp
 {
     InitLevel(GAME_TYPE_LEVEL_SELECT, {{"Crate", COLLISION_BOX}});
     LEVEL_PROP& prop = Game.currentLevel.props[0];
-    PHYSICS_BODY& body = *PhysicsWorld.FindObject(Object(0))->bodies[0];
+    PHYSICS_OBJECT& object = *PhysicsWorld.FindObject(Object(0));
+    PHYSICS_BODY& body = *object.bodies[0];
     INSTANCE ball;
     host.ball = &ball;
     PHYSICS_CONTACT contact = Hit(&ball, 0);
@@ -207,16 +194,16 @@ TEST_F(LevelObjectsTest, AKnockedPropGivesOneCrashStuntAfterFiveUnitsAndBreaksUp
     EXPECT_EQ(prop.lastPlayer, 2);
 
     // Moved 4 units, then 1 more while awake: one stunt for the hitter.
-    body.Enable();
+    object.EnableBody(0);
     prop.Update(0.0f);
     body.SetPosition(VECTOR(4, 0, 0));
     prop.Update(0.0f);
     EXPECT_TRUE(host.crashes.empty());
     body.SetPosition(VECTOR(4, 0, 1));
-    body.Enable();
+    object.EnableBody(0);
     prop.Update(0.0f);
     body.SetPosition(VECTOR(4, 0, 3));
-    body.Enable();
+    object.EnableBody(0);
     prop.Update(0.0f);
     EXPECT_EQ(host.crashes, std::vector<int>{2});
 
@@ -224,7 +211,7 @@ TEST_F(LevelObjectsTest, AKnockedPropGivesOneCrashStuntAfterFiveUnitsAndBreaksUp
     body.SetLinearVelocity(VECTOR(60, 0, 0));
     prop.Update(0.0f);
     EXPECT_EQ(host.bursts, std::vector<float>{5.0f});
-    EXPECT_FALSE(body.IsEnabled());
+    EXPECT_TRUE(object.BodyAsleep(0));
     EXPECT_GT(body.GetPosition().x, 999999.0f);
     Game.currentLevel.props.Reset();
     EXPECT_FLOAT_EQ(body.GetPosition().x, 0.0f);

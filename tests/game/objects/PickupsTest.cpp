@@ -2,7 +2,6 @@
 // what each kind does to the player, fading and the weapons' return.
 #include "tests/game/level/LevelFixture.h"
 
-#include "game/objects/ObjectHost.h"
 #include "game/settings/GameConfig.h"
 #include "game/settings/SpecialConfig.h"
 
@@ -24,25 +23,7 @@ public:
     std::vector<int> effects;
 };
 
-class PickupsTest : public LevelTest {
-protected:
-    void SetUp() override
-    {
-        LevelTest::SetUp();
-        SetObjectHost(&host);
-    }
-    void TearDown() override
-    {
-        SetObjectHost(nullptr);
-        LevelTest::TearDown();
-    }
-    PICKUP& Only()
-    {
-        EXPECT_EQ(Game.currentLevel.pickups.Count(), 1);
-        return Game.currentLevel.pickups[0];
-    }
-    EFFECT_HOST host;
-};
+using PickupsTest = HostedLevelTest<EFFECT_HOST>;
 
 TEST_F(PickupsTest, ALevelLetterMakesAnObjectAPickupInThatLevelOnly)
 {
@@ -53,7 +34,7 @@ TEST_F(PickupsTest, ALevelLetterMakesAnObjectAPickupInThatLevelOnly)
     EXPECT_EQ(pickups[0].kind, PICKUP_POWER);
     EXPECT_EQ(pickups[1].kind, PICKUP_PHYSICS);
     // A waiting pickup is a trigger the ball passes through.
-    EXPECT_EQ(pickups[0].instance->collisionKind, PICKUP_COLLISION_KIND);
+    EXPECT_EQ(pickups[0].instance->collisionKind, KIND_PICKUP);
     EXPECT_EQ(pickups.Find(pickups[0].instance), &pickups[0]);
 }
 
