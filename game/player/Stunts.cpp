@@ -154,7 +154,7 @@ void CRASH::Update(float dt, int index)
 {
     STUNT::Update(dt, index);
     if (!Running()) return;
-    float d = prop ? prop->horizontal : distance;
+    float d = prop ? prop->distance : distance;
     points = int(distance * 5 * float(level + 1)); // the previous frame's distance
     bool shorter = d < distance;
     distance = d;
@@ -217,7 +217,7 @@ void STUNT_LIST::StartSpeed(PLAYER* player)
     if (enabled && StuntsScored(player)) Add(new SPEED, player);
 }
 
-void STUNT_LIST::StartCrash(PLAYER* player, const PROP_TRAVEL* prop)
+void STUNT_LIST::StartCrash(PLAYER* player, const LEVEL_PROP* prop)
 {
     if (!enabled || !player || !StuntsScored(player)) return;
     CRASH* crash = new CRASH;

@@ -8,7 +8,7 @@
 #include <vector>
 
 class PLAYER;
-struct PROP_TRAVEL;
+class LEVEL_PROP;
 
 // Panel states.
 constexpr int STUNT_STARTED = 1;
@@ -21,7 +21,6 @@ constexpr int STUNT_FINISHED = 9;
 
 constexpr float KMH_TO_MPS = 0.2777778f;
 constexpr float STUNT_SPEED_KMH[3] = {150, 200, 3.4028235e38f};
-constexpr float STUNT_CRASH_START = 5.0f; // metres a prop travels before its crash panel
 constexpr float STUNT_CRASH_LEVELS[2] = {15, 3.4028235e38f};
 constexpr float STUNT_AIR_TIME = 0.5f;    // seconds in the air before the air-time panel
 constexpr float STUNT_JUMP_HEIGHT = 2.0f; // metres of vertical travel before the jump panel
@@ -90,7 +89,7 @@ class CRASH : public STUNT {
 public:
     void Update(float dt, int index) override;
     void Draw() override;
-    const PROP_TRAVEL* prop = nullptr;
+    const LEVEL_PROP* prop = nullptr;
     float distance = 0;
     int32_t level = 0;
 };
@@ -113,8 +112,8 @@ public:
     void StartJump(PLAYER* player);
     void StartAirTime(PLAYER* player);
     void StartSpeed(PLAYER* player);
-    // The prop's travel must outlive the panel (the level's props do).
-    void StartCrash(PLAYER* player, const PROP_TRAVEL* prop);
+    // The prop must outlive the panel (the level's props do).
+    void StartCrash(PLAYER* player, const LEVEL_PROP* prop);
     void AddMultiplayerPoints(PLAYER* player, int amount, int kind);
     void Update(float dt);
     void Draw();

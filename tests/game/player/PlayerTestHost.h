@@ -3,10 +3,12 @@
 // by the test, and it records the sounds, state changes and retries asked
 // of it.
 #include "game/level/Gate.h"
+#include "game/objects/Teleports.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerHost.h"
 #include "game/settings/LevelConfig.h"
 
+#include <cstring>
 #include <vector>
 
 namespace player_test {
@@ -27,6 +29,7 @@ struct FAKE_HOST : PLAYER_HOST {
     int retries = 0;
     int records = 0;
     int bowler = 0, rollState = 0, pinsThisBall = 0, matchIndex = 0;
+    TELEPORT* teleport = nullptr; // the one destination portals may name
 
     int GameType() const override { return type; }
     bool Multiplayer() const override { return multiplayer; }
@@ -73,6 +76,10 @@ struct FAKE_HOST : PLAYER_HOST {
     int BowlingRollState() const override { return rollState; }
     int BowlingPinsThisBall() const override { return pinsThisBall; }
     int MatchIndex() const override { return matchIndex; }
+    TELEPORT* FindTeleport(const char* name) override
+    {
+        return teleport && std::strcmp(name, teleport->name) == 0 ? teleport : nullptr;
+    }
 };
 
 } // namespace player_test

@@ -73,8 +73,8 @@ TEST_F(STUNTS, FlightsPayTheirPointsOnceAfterTheReadOutHeld)
 
 TEST_F(STUNTS, ACrashDoublesAtFifteenMetresOnThePreviousDistanceAndEndsWhenThePropStops)
 {
-    PROP_TRAVEL prop;
-    prop.moving = true;
+    LEVEL_PROP prop;
+    prop.moving = 1;
     player.stunts.StartCrash(&player, &prop);
     CRASH* crash = static_cast<CRASH*>(player.stunts.stunts.at(0));
     struct STEP {
@@ -90,8 +90,8 @@ TEST_F(STUNTS, ACrashDoublesAtFifteenMetresOnThePreviousDistanceAndEndsWhenThePr
         {20, false, 200, 2, STUNT_ENDED},  // stopped
     };
     for (const STEP& s : steps) {
-        prop.horizontal = s.travel;
-        prop.moving = s.moving;
+        prop.distance = s.travel;
+        prop.moving = s.moving ? 1 : 0;
         player.stunts.Update(DT);
         EXPECT_EQ(crash->points, s.points) << s.travel;
         EXPECT_EQ(crash->level + 1, s.multiplier) << s.travel;
@@ -99,10 +99,10 @@ TEST_F(STUNTS, ACrashDoublesAtFifteenMetresOnThePreviousDistanceAndEndsWhenThePr
     }
     // A prop knocked back (shorter travel) ends it too.
     player.stunts.StartCrash(&player, &prop);
-    prop.moving = true;
-    prop.horizontal = 8;
+    prop.moving = 1;
+    prop.distance = 8;
     player.stunts.Update(DT);
-    prop.horizontal = 6;
+    prop.distance = 6;
     player.stunts.Update(DT);
     EXPECT_EQ(player.stunts.stunts.back()->state, STUNT_ENDED);
 }
@@ -127,7 +127,7 @@ TEST_F(STUNTS, DismissingPaysAtOnceAndStopsNewPanels)
 
 TEST_F(STUNTS, BallGameAndMatchesScoreNoFeatsButMatchPointsShow)
 {
-    PROP_TRAVEL prop;
+    LEVEL_PROP prop;
     for (int type : {GAME_TYPE_BALL_GAME, GAME_TYPE_MULTIPLAYER}) {
         game.type = type;
         player.stunts.StartJump(&player);
