@@ -70,6 +70,10 @@ public:
         return SaveData.MarkLevelComplete(Game.type, Game.theme, Game.level, Game.arcadeRow, Game.arcadeColumn);
     }
     void OpenRetry() override { Game.pauseMenu.OpenRetry(); }
+    const BOWLING_GAME* Bowling() const override
+    {
+        return Game.IsBowling() ? &Game.currentLevel.bowling : nullptr;
+    }
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/Vector.h"
 #include "game/level/Gate.h"
 #include "game/level/LevelObjects.h"
+#include "game/rules/Bowling.h"
 #include "render/model/EntityBank.h"
 #include "render/scene/Scene.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The level's object lists as the level loading and the level update call
 // them: pickups, teleports, fans, gates, props, sprite animations, the
-// ball-and-goals game, the bowling rules (the gates have their own header), the lens flare, the ambient
+// ball-and-goals game (the gates and the bowling rules have their own headers), the lens flare, the ambient
 // particle field and the electric bolts. Until each kind's own behaviour is
 // built a list only keeps what the level gave it (so the sorting of a level
 // can be checked) and does nothing with it: nothing drawn, nothing scored.
@@ -82,47 +82,6 @@ public:
 
     INSTANCE* ball = nullptr;
     INSTANCE* goals[3] = {};
-};
-
-// The bowling score sheet: per player three rows of twelve cells (first
-// balls, second balls, running totals), -1 where nothing is written.
-constexpr int BOWLING_PLAYERS = 4;
-constexpr int BOWLING_SHEET_ROWS = 3;
-constexpr int BOWLING_SHEET_CELLS = 12;
-constexpr int32_t BOWLING_SHEET_EMPTY = -1;
-
-class BOWLING_GAME : public CONTACT_COUNTER {
-public:
-    // The score sheet starts empty.
-    BOWLING_GAME()
-    {
-        for (auto& player : scoreSheet)
-            for (auto& row : player)
-                for (int32_t& cell : row) cell = BOWLING_SHEET_EMPTY;
-    }
-    int32_t scoreSheet[BOWLING_PLAYERS][BOWLING_SHEET_ROWS][BOWLING_SHEET_CELLS];
-
-    void SetupPins(INSTANCE* instance) { pins = instance; }
-    void Free() { pins = nullptr; }
-    void Start() {}
-    void UpdatePins(float dt) { (void)dt; }
-    void Draw() {}
-
-    // A new game for players bowlers: from the first frame, not over.
-    void Reset(int players)
-    {
-        playerCount = players;
-        frame = 0;
-        gameOver = 0;
-    }
-
-    INSTANCE* pins = nullptr;
-    // Cleared at every level start.
-    uint8_t levelFlags[2] = {};
-    int32_t lane = 0; // the lane number
-    int32_t playerCount = 1;
-    int32_t frame = 0;
-    uint8_t gameOver = 0;
 };
 
 class LENS_FLARE : public SPRITE_BANK {

@@ -4,6 +4,7 @@
 // rules can run, and be tested, without a whole game behind them.
 #include "core/Vector.h"
 
+class BOWLING_GAME;
 class GATE_LIST;
 class INSTANCE;
 class PLAYER;
@@ -70,6 +71,8 @@ public:
     virtual bool MarkLevelComplete(PLAYER& player) = 0;
     // The pause menu's retry question after a lost last ball.
     virtual void OpenRetry() = 0;
+    // The bowling rules of the level; null outside bowling.
+    virtual const BOWLING_GAME* Bowling() const { return nullptr; }
 };
 
 // The game object's host (next to the game's frame).

@@ -7,6 +7,7 @@
 #include "game/player/EntityNames.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerHost.h"
+#include "game/rules/Bowling.h"
 #include "game/save/SaveData.h"
 #include "game/settings/GameConfig.h"
 #include "game/settings/LevelConfig.h"
@@ -69,7 +70,13 @@ void PLAYER::StartIntroSweep()
         SetMessage(17, 0);
         SetMessage(16, 3);
     } else if (type == GAME_TYPE_BOWLING) {
-        SetMessage(34, 0);
+        const BOWLING_GAME* bowling = game->Bowling();
+        if (!bowling || bowling->playerCount <= 1) {
+            SetMessage(BOWLING_MESSAGE_BALL, 0);
+        } else {
+            SetMessage(BOWLING_MESSAGE_BOWLER, 0);
+            SetMessage(BOWLING_MESSAGE_BALL, 3);
+        }
     } else if (game->Multiplayer() && game->Tournament()) {
         SetMessage(36, 0);
     }

@@ -6,7 +6,7 @@
 // member of the game object: the game update opens it with a kind and
 // closes it on accept; the game draw draws it (in split screen over every
 // player's view).
-#include "game/level/LevelObjects.h"
+#include "game/rules/Bowling.h"
 #include "game/ui/ResultsOverlay.h"
 #include "render/Instance.h"
 

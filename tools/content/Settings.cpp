@@ -11,6 +11,7 @@
 namespace content {
 
 std::vector<std::array<float, 3>> SpecialPositions(int theme, int level);
+void SetBowlingLaneSettings(std::vector<SETTINGS_SECTION>& sections);
 
 namespace {
 
@@ -43,7 +44,9 @@ constexpr int CAREER_THEMES = 8, SPECIAL_THEMES = 10;
 
 void WriteSettings(OUTPUT& out)
 {
-    out.PutText("KESTRIX.INI", std::string(EngineSections) + SettingsSectionsText(DefaultGameSettingsSections()));
+    std::vector<SETTINGS_SECTION> game = DefaultGameSettingsSections();
+    SetBowlingLaneSettings(game);
+    out.PutText("KESTRIX.INI", std::string(EngineSections) + SettingsSectionsText(game));
 
     std::vector<SETTINGS_SECTION> specials;
     char key[16];
