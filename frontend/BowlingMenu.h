@@ -4,8 +4,8 @@
 // opens MENU_BOWLING_TOURNAMENT, which chooses the number of matches and
 // the lane rule (one lane, a random lane for each match, the lanes in
 // order) and starts the first match.
-#include "game/ui/Menu.h"
-#include "game/ui/MenuArrow.h"
+#include "ui/Menu.h"
+#include "ui/MenuArrow.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 #include "audio/ChannelController.h"
 #include "audio/Listener.h"
 #include "core/Containers.h"
-#include "game/Game.h"
+#include "game/play/Game.h"
 #include "game/player/Player.h"
 #include "game/settings/LevelConfig.h"
 #include "physics/PhysicsBody.h"

@@ -8,6 +8,7 @@
 // that drops below the out-of-play height.
 #include "Content.h"
 #include "Geometry.h"
+#include "Themes.h"
 
 #include "game/settings/SettingsKeys.h"
 
@@ -52,10 +53,10 @@ const DIRECTION LaneDirection[LANES] = {
     {1, 0}, {0, -1}, {-1, 0}, {-1, 0}, {0, 1}, {-1, 0}, {-1, 0}, {0, -1}, {1, 0}, {1, 0}, {0, 1}, {0, -1},
 };
 
-// The lanes borrow the look of the themes the set-up screen shows for them.
-const int LaneTheme[LANES] = {1, 1, 0, 3, 2, 4, 4, 5, 6, 6, 7, 7};
-const uint32_t ThemeColour[8] = {0xFF8090A0, 0xFFC09060, 0xFF707078, 0xFF505070,
-                                 0xFF508040, 0xFF803020, 0xFFE0E0F0, 0xFF705090};
+// The bowling hall's look (sky, sun, surfaces) for every lane.
+constexpr int HALL_THEME = 10;
+constexpr uint32_t RECEIVES_SHADOWS = 0x4;
+constexpr int WOOD_GRADE = 1, DECK_GRADE = 3, RAIL_GRADE = 2;
 
 BANK_ENTITY Marker(const std::string& name, VEC3 at, float yaw = 0)
 {
@@ -64,23 +65,6 @@ BANK_ENTITY Marker(const std::string& name, VEC3 at, float yaw = 0)
     e.type = fixtures::BANK_BONE;
     e.position = at;
     e.rotation = {0, yaw, 0};
-    return e;
-}
-
-BANK_ENTITY Sun()
-{
-    BANK_ENTITY e;
-    e.name = "Sun";
-    e.type = fixtures::BANK_LIGHT;
-    e.rotation = {0.9f, 0.6f, 0};
-    e.position = {0, 50, 0};
-    e.SetTypeU32(264, 0); // directional
-    e.SetTypeF32(268, 1.0f);
-    e.SetTypeF32(272, 0.95f);
-    e.SetTypeF32(276, 0.85f);
-    e.SetTypeF32(280, 1000.0f);
-    e.SetTypeF32(308, 1.0f);
-    e.SetTypeU32(320, 0xFFFFFFFF);
     return e;
 }
 
@@ -155,7 +139,7 @@ BANK_ENTITY Floor(const MESH_BUILDER& m, const char* name)
 {
     BANK_ENTITY e = m.Entity(name, true);
     e.collision = COLLIDE_MESH;
-    e.flags |= STATIC;
+    e.flags |= STATIC | RECEIVES_SHADOWS;
     return e;
 }
 
@@ -166,15 +150,20 @@ std::vector<uint8_t> Lane(int lane)
     const float half = LANE_WIDTH / 2;
     const float deckEnd = length + DECK_DEPTH;
 
+    const uint64_t seed = 0xB0 + uint64_t(lane);
+    const THEME_LOOK& look = ThemeLook(HALL_THEME);
     BANK_BUILDER b;
-    const uint32_t look = ThemeColour[LaneTheme[lane]];
-    const int texture = b.Texture(NoiseTexture(32, Mix(look, 0xFFD8B080, 0.6), 0xB0 + uint64_t(lane), false));
-    const int wood = b.Material("LaneWood", 0xFFFFFFFF, texture, 1, 1);
-    const int deck = b.Material("PinDeck", 0xFFF0E8D8, -1, 3, 1);
-    const int rail = b.Material("Rail", Mix(look, 0xFFFFFFFF, 0.4), -1, 2, 3);
+    const int wood = b.Material("LaneWood", 0xFFFFFFFF,
+                                b.Texture(SurfaceTexture(WOOD_GRADE, Mix(look.surface, 0xFFD8B080, 0.6), seed)),
+                                WOOD_GRADE, 1);
+    const int deck = b.Material("PinDeck", 0xFFFFFFFF, b.Texture(SurfaceTexture(DECK_GRADE, 0xFFF0E8D8, seed)),
+                                DECK_GRADE, 1);
+    const int rail = b.Material("Rail", look.rail, b.Texture(SurfaceTexture(RAIL_GRADE, look.rail, seed + 1)),
+                                RAIL_GRADE, 3);
     const int pit = b.Material("Pit", 0xFF202020, -1, 3, 0);
-    const int out = b.Material("OUT_", 0x80200000, -1, 3, 0);
-    b.Add(Sun());
+    const int out = GroundMaterial(b, HALL_THEME, "OUT_", 3, 0);
+    b.Add(SunLight(HALL_THEME));
+    b.Add(SkyEntity(b, HALL_THEME));
 
     MESH_BUILDER floor;
     frame.Box(floor, wood, {-half, -1, -RUN_UP}, {half, 0, length - 4});
@@ -193,6 +182,7 @@ std::vector<uint8_t> Lane(int lane)
     b.Add(Floor(floor, "Lane"));
 
     MESH_BUILDER catchFloor;
+    catchFloor.uvScale = 1.0f / 16;
     VEC3 a = frame.World(-60, OUT_FLOOR, -60), c = frame.World(60, OUT_FLOOR, deckEnd + 60);
     const float x0 = std::min(a[0], c[0]), x1 = std::max(a[0], c[0]);
     const float z0 = std::min(a[2], c[2]), z1 = std::max(a[2], c[2]);
@@ -201,6 +191,8 @@ std::vector<uint8_t> Lane(int lane)
     catchEntity.collision = COLLIDE_MESH;
     catchEntity.flags |= STATIC;
     b.Add(catchEntity);
+    SCENERY_SITE site{{x0 + 60, 0, z0 + 60}, {x1 - 60, 0, z1 - 60}, OUT_FLOOR, {}};
+    AddScenery(b, HALL_THEME, site, seed);
 
     b.Add(Marker("START", frame.World(0, 0.5f, 0), frame.Yaw()));
     b.Add(Marker("PINS", frame.World(0, 0, length), frame.Yaw()));
