@@ -202,3 +202,76 @@ TEST_F(BowlingPlayGL, KeysBowlFromTheMainMenuToTheSheetAndBackToTheBowlingScreen
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BowlingPlayGL, ATournamentOfTwoBowlersPlaysItsMatchesOnTheLanesInOrder)
+{
+    if (game_test::ShellOutput("command -v xdotool").empty()) SKIP_OR_FAIL("no xdotool");
+    ASSERT_TRUE(LoadMenusUnder(new MENU_MAIN));
+    Game.type = GAME_TYPE_BOWLING; // as the main menu's item sets it
+    MenuController.Push(new MENU_XORB_BOWLING, FADE_NONE);
+    ASSERT_TRUE(RunFrames(SECOND, [] { return !MenuController.Outgoing(); }));
+    KEYS keys(game_test::OwnWindow());
+    auto press = [&](const char* key) {
+        keys.Set(key, true);
+        RunFrames(3, [] { return false; });
+        keys.Set(key, false);
+        RunFrames(3, [] { return false; });
+    };
+
+    // Two bowlers, the tournament item; three matches, the lanes in order.
+    press("Right");
+    for (const char* key : {"Down", "Down", "Down", "Return"}) press(key);
+    ASSERT_TRUE(RunFrames(3 * SECOND, [] {
+        return dynamic_cast<MENU_BOWLING_TOURNAMENT*>(MenuController.Top()) && !MenuController.Outgoing();
+    }));
+    press("Down");
+    for (int i = 0; i <= BowlingLaneCount; ++i) press("Right");
+    press("Down");
+    press("Return");
+    ASSERT_TRUE(Game.bowlingTournament);
+    EXPECT_EQ(Game.matchCount, 3);
+    EXPECT_EQ(Game.arenaMode, -2);
+    EXPECT_EQ(Bowling().lane, 0) << "the first lane is chosen at the start, never -1";
+
+    BOWLING_GAME& bowling = Bowling();
+    auto playScreen = [] { return dynamic_cast<MENU_PLAY_GAME*>(MenuController.Top()) && !MenuController.Outgoing(); };
+    auto resultsAccepted = [&](auto ready) {
+        if (!RunFrames(20 * SECOND, ready)) return false;
+        press("Return");
+        return true;
+    };
+    for (int match = 0; match < 3; ++match) {
+        SCOPED_TRACE("match " + std::to_string(match + 1));
+        ASSERT_TRUE(RunFrames(10 * SECOND, [] { return dynamic_cast<MENU_LOAD_GAME*>(MenuController.Top()) != nullptr; }))
+            << "a loader for the match";
+        ASSERT_TRUE(RunFrames(GAME_LOAD_FRAMES, playScreen));
+        EXPECT_EQ(Game.matchIndex, match);
+        EXPECT_EQ(Game.level, match);
+        EXPECT_EQ(bowling.lane, match);
+        bowling.frame = BOWLING_FRAMES - 1; // the script plays the tenth frame only
+        for (int bowler = 0; bowler < 2; ++bowler) {
+            for (int ball = 0; ball < 2; ++ball) {
+                ASSERT_TRUE(RunFrames(20 * SECOND, Playing));
+                EXPECT_EQ(Game.currentPlayer, bowler);
+                EXPECT_TRUE(Game.players[bowler]->active);
+                bowling.rollOver = 1; // a gutter ball
+                ASSERT_TRUE(RunFrames(SECOND, [] { return Game.state == GAME_STATE_BOWLING_SETTLE; }));
+            }
+            ASSERT_TRUE(resultsAccepted([] { return Game.state == GAME_STATE_RESULTS && Game.stateTimer > 2.1f; }));
+        }
+        // The match's results, then the next match or the final standings.
+        ASSERT_TRUE(resultsAccepted([&] {
+            return bowling.resultsStep == 1 && Game.matchResults.IsVisible() && Game.matchResults.progress >= 1.0f;
+        }));
+    }
+    ASSERT_TRUE(resultsAccepted([&] { return bowling.resultsStep == 3 && Game.matchResults.progress >= 1.0f; }))
+        << "the final standings";
+    ASSERT_TRUE(RunFrames(MENU_LOAD_FRAMES, [] {
+        return dynamic_cast<IDLE_MENU*>(MenuController.Top()) && !MenuController.Outgoing();
+    })) << "the tournament left for the screen under the menus";
+    EXPECT_EQ(Game.matchIndex, 3);
+}
+
+} // namespace
