@@ -8,6 +8,7 @@
 // game's frame update asks when the ball is done, scores it and runs the
 // turns; the results overlay reads the sheet.
 #include "core/Vector.h"
+#include "game/defs/HudMessages.h"
 #include "render/Instance.h"
 
 #include <cstdint>
@@ -47,11 +48,10 @@ enum : int32_t {
 };
 
 // The bowling messages of the players' message slots.
-constexpr int BOWLING_MESSAGE_SPARE = 31;
-constexpr int BOWLING_MESSAGE_STRIKE = 32;
-constexpr int BOWLING_MESSAGE_PINS = 33;
-constexpr int BOWLING_MESSAGE_BALL = 34;
-constexpr int BOWLING_MESSAGE_BOWLER = 18;
+constexpr int BOWLING_MESSAGE_SPARE = MESSAGE_SPARE;
+constexpr int BOWLING_MESSAGE_STRIKE = MESSAGE_STRIKE;
+constexpr int BOWLING_MESSAGE_PINS = MESSAGE_PINS;
+constexpr int BOWLING_MESSAGE_BALL = MESSAGE_BALL_START;
 
 // One pin: an instance of the "bpin" model with its physics object.
 class BOWLING_PIN : public INSTANCE {
