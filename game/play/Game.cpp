@@ -109,6 +109,7 @@ SPLIT_VIEW_RECTS SplitViewRects(int player, int playerCount, float w, float h)
 
 GAME::GAME()
 {
+    currentLevel.bowling.host = &GameBowlingHost();
     mouseControl = 0;
     Reset();
 }

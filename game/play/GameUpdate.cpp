@@ -216,7 +216,7 @@ void UpdateBowlingSettle(GAME& game, float dt)
     if (!(game.stateTimer > bowling.messageWait)) return;
     if (bowling.next == BOWLING_NEXT_SAME_BOWLER) {
         bowling.pinTouched = 0;
-        if (PLAYER* bowler = bowling.Bowler()) bowler->atPins = false;
+        if (PLAYER* bowler = GameBowler()) bowler->atPins = false;
         if (bowling.AllPinsDown()) bowling.ResetPins();
         game.StartLevel();
         return;
@@ -259,12 +259,12 @@ void UpdateBowlingResults(GAME& game, bool accept)
         }
         if (bowling.next != BOWLING_NEXT_PASSES_ON) return;
         bowling.pinTouched = 0;
-        if (PLAYER* old = bowling.Bowler()) {
+        if (PLAYER* old = GameBowler()) {
             old->atPins = false;
             old->active = false;
         }
         game.currentPlayer = bowling.currentPlayer;
-        if (PLAYER* bowler = bowling.Bowler()) {
+        if (PLAYER* bowler = GameBowler()) {
             bowler->atPins = false;
             bowler->active = true;
         }
@@ -286,7 +286,7 @@ void UpdateBowlingResults(GAME& game, bool accept)
             GameInput.SelectPlayer(0);
             bowling.frame = 0;
             bowling.Reset(bowling.playerCount);
-            if (PLAYER* bowler = bowling.Bowler()) bowler->atPins = false;
+            if (PLAYER* bowler = GameBowler()) bowler->atPins = false;
             MenuController.Back(FADE_BACKGROUND);
             MenuController.Push(new MENU_LOAD_GAME(true), FADE_BLACK);
         } else {

@@ -3,11 +3,10 @@
 #include "game/rules/Bowling.h"
 
 #include "audio/ChannelController.h"
-#include "audio/Listener.h"
 #include "core/Containers.h"
-#include "game/play/Game.h"
-#include "game/player/Player.h"
+#include "game/defs/CollisionKinds.h"
 #include "game/settings/LevelConfig.h"
+#include "render/model/EntityBank.h"
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsWorld.h"
@@ -21,7 +20,6 @@
 
 namespace {
 
-constexpr int PIN_MODEL_BANK = 4; // the level's "Game\\bpin.3df"
 constexpr const char* PIN_ENTITY = "bpin";
 constexpr uint32_t PIN_ENTITY_FLAG = 0x2;
 constexpr uint32_t PIN_NO_SHADOW_FLAGS = INSTANCE_RECEIVES_SHADOWS | INSTANCE_HAS_SHADOW;
@@ -198,17 +196,12 @@ void BOWLING_PIN::ImpactHandler(PHYSICS_CONTACT* contact)
             contact->contact->surface.bounce = 0;
         }
     }
-    if (other && other->collisionKind == KIND_PLAYER_BALL) {
-        for (int i = 0; i < Game.players.count; ++i)
-            if (Game.players[i]->active && &Game.players[i]->ball == other) Game.currentLevel.bowling.pinTouched = 1;
-    }
+    BOWLING_HOST* host = game ? game->host : nullptr;
+    if (!host) return;
+    if (other && other->collisionKind == KIND_PLAYER_BALL && host->IsActiveBall(other)) game->pinTouched = 1;
     float strength = std::clamp(std::fabs(contact->normalVelocity.Length()) / KNOCK_SPEED_SCALE, 0.0f, KNOCK_LOUDEST);
-    if (strength > KNOCK_QUIETEST && ChannelController.GetFreeChannelCount() > 1) {
-        if (SOUND3D* sound = Game.AddPositionedSound(KNOCK_SAMPLE, strength, false)) {
-            sound->SetPos(contact->point);
-            sound->SetRange(0, KNOCK_RANGE);
-        }
-    }
+    if (strength > KNOCK_QUIETEST && ChannelController.GetFreeChannelCount() > 1)
+        host->PlayAt(KNOCK_SAMPLE, strength, contact->point, KNOCK_RANGE);
 }
 
 // The game.
@@ -245,18 +238,10 @@ float BOWLING_GAME::LimitHeight() const
     return record ? record->objectLimitHeight : -FLT_MAX;
 }
 
-PLAYER* BOWLING_GAME::Bowler() const
-{
-    if (Game.players.count == 0) return nullptr;
-    int i = Game.currentPlayer;
-    if (i == -1) i = 0;
-    return i >= 0 && i < Game.players.count ? Game.players[i] : nullptr;
-}
-
 void BOWLING_GAME::SetupPins(INSTANCE* marker)
 {
-    ENTITY_BANK& bank = Game.currentLevel.banks[PIN_MODEL_BANK];
-    int entity = bank.entityCount > 0 ? bank.FindEntity(PIN_ENTITY) : -1;
+    ENTITY_BANK* bank = host ? host->PinBank() : nullptr;
+    int entity = bank && bank->entityCount > 0 ? bank->FindEntity(PIN_ENTITY) : -1;
     if (!marker || entity < 0 || !EntityArray[entity]) {
         Log("BOWLING_GAME::SetupPins, no pin model\n");
         return;
@@ -284,6 +269,7 @@ void BOWLING_GAME::SetupPins(INSTANCE* marker)
         pin.AddLOD(entity, 0);
         pin.flags &= ~PIN_NO_SHADOW_FLAGS;
         pin.collisionKind = KIND_BOWLING_PIN;
+        pin.game = this;
         pin.startRotation = rotation;
         pin.present = 1;
         pin.down = 0;
@@ -323,7 +309,7 @@ void BOWLING_GAME::ResetPins()
 
 void BOWLING_GAME::Start()
 {
-    if (active && Game.type == GAME_TYPE_BOWLING) PrepareRoll();
+    if (active && host && host->IsBowling()) PrepareRoll();
 }
 
 void BOWLING_GAME::PrepareRoll()
@@ -355,17 +341,16 @@ void BOWLING_GAME::UpdatePins(float dt)
     if (!active) return;
     float limit = LimitHeight();
     for (BOWLING_PIN& pin : pins) pin.Update(dt, limit);
-    PLAYER* bowler = Bowler();
-    if (!bowler || pinTouched || bowler->atPins) return;
-    if ((bowler->BallPosition() - headPin).Length() < AT_PINS_DISTANCE) {
-        bowler->atPins = true;
+    if (!host || !host->HasBowler() || pinTouched || host->BowlerAtPins()) return;
+    if ((host->BowlerPosition() - headPin).Length() < AT_PINS_DISTANCE) {
+        host->SetBowlerAtPins(true);
         settleCountdown = SETTLE_SECONDS;
     }
 }
 
 void BOWLING_GAME::Draw()
 {
-    if (!active || Game.type != GAME_TYPE_BOWLING) return;
+    if (!active || !host || !host->IsBowling()) return;
     for (BOWLING_PIN& pin : pins)
         if (pin.present) pin.Draw();
 }
@@ -388,21 +373,21 @@ bool BOWLING_GAME::IsBallBeyondPins(const VECTOR& ball) const
 bool BOWLING_GAME::Update(float dt)
 {
     if (!active) return false;
-    PLAYER* bowler = Bowler();
-    if (!bowler) return false;
+    if (!host || !host->HasBowler()) return false;
+    const bool atPins = host->BowlerAtPins();
 
     // A ball lost before it touched a pin ends at once.
-    if (bowler->state == PLAYER_LOST && !pinTouched) return true;
+    if (host->BowlerLost() && !pinTouched) return true;
 
-    if (bowler->atPins && IsBallBeyondPins(bowler->BallPosition())) ballBeyond = 1;
-    else if (!bowler->atPins) ballBeyond = 0;
+    if (atPins && IsBallBeyondPins(host->BowlerPosition())) ballBeyond = 1;
+    else if (!atPins) ballBeyond = 0;
     beyondTimer = ballBeyond ? beyondTimer + dt : 0;
     bool beyond = beyondTimer > BEYOND_SECONDS;
 
     if (!pinTouched) {
         // Steering stops at the pins: a ball that comes to rest there
         // without reaching one would otherwise wait for ever.
-        bool resting = bowler->atPins && bowler->LinearVelocity().Length() < RESTING_SPEED;
+        bool resting = atPins && host->BowlerVelocity().Length() < RESTING_SPEED;
         restingTimer = resting ? restingTimer + dt : 0;
         return beyond || restingTimer > RESTING_SECONDS;
     }
@@ -428,7 +413,7 @@ bool BOWLING_GAME::Update(float dt)
         }
     }
     if (!settled) return false;
-    if (bowler->atPins) {
+    if (atPins) {
         settleCountdown -= dt;
         if (settleCountdown > 0) return false;
     }
@@ -466,9 +451,8 @@ bool BOWLING_GAME::ImpactHandler(INSTANCE* instance, int part, PHYSICS_CONTACT* 
 void BOWLING_GAME::ScoreRoll()
 {
     int n = CountPinsDown();
-    PLAYER* bowler = Bowler();
     int message = RecordBall(n);
-    if (bowler) bowler->SetMessage(message, 0);
+    if (host) host->ShowBowlerMessage(message);
 }
 
 int BOWLING_GAME::RecordBall(int n)

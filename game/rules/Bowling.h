@@ -13,9 +13,31 @@
 
 #include <cstdint>
 
+class ENTITY_BANK;
 class PHYSICS_OBJECT;
-class PLAYER;
 struct PHYSICS_CONTACT;
+
+// What the bowling rules need of the game they run in: the game installs
+// one (the rules stand below the game and its players). The bowler is the
+// game's current player.
+class BOWLING_HOST {
+public:
+    virtual ~BOWLING_HOST() = default;
+    virtual bool IsBowling() const = 0;
+    // The level's bank of the pin model; null when not loaded.
+    virtual ENTITY_BANK* PinBank() = 0;
+    virtual bool HasBowler() const = 0;
+    virtual VECTOR BowlerPosition() const = 0;
+    virtual VECTOR BowlerVelocity() const = 0;
+    // The bowler's ball is lost (it fell off or broke up).
+    virtual bool BowlerLost() const = 0;
+    virtual bool BowlerAtPins() const = 0;
+    virtual void SetBowlerAtPins(bool at) = 0;
+    virtual void ShowBowlerMessage(int message) = 0;
+    // Whether instance is the ball of an active player.
+    virtual bool IsActiveBall(const INSTANCE* instance) const = 0;
+    virtual void PlayAt(int sample, float volume, const VECTOR& at, float range) = 0;
+};
 
 constexpr int BOWLING_PINS = 10;
 // The score sheet: per bowler three rows of twelve cells (first balls,
@@ -54,6 +76,8 @@ constexpr int BOWLING_MESSAGE_PINS = MESSAGE_PINS;
 constexpr int BOWLING_MESSAGE_BALL = MESSAGE_BALL_START;
 
 // One pin: an instance of the "bpin" model with its physics object.
+class BOWLING_GAME;
+
 class BOWLING_PIN : public INSTANCE {
 public:
     // Back in the rack, standing, in play.
@@ -71,6 +95,7 @@ public:
     void Stop(bool torqueToo);
 
     PHYSICS_OBJECT* physics = nullptr; // owned by PhysicsWorld
+    BOWLING_GAME* game = nullptr;
     VECTOR startPosition{0, 0, 0, 1};
     VECTOR startRotation{0, 0, 0, 1};
     uint8_t present = 0;
@@ -114,9 +139,8 @@ public:
     static int LaneLayout(int lane);
     // The lane's "ObjectLimitHeight"; without settings no limit.
     float LimitHeight() const;
-    // The bowler whose ball the rules watch: the game's current player
-    // (player 0 while that is -1); null when there are no players.
-    PLAYER* Bowler() const;
+    // The game's side; null: no game, no bowler.
+    BOWLING_HOST* host = nullptr;
 
     int32_t lane = 0; // 0..11
     int32_t rollState = BOWLING_FIRST_BALL;
