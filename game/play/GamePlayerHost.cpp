@@ -86,6 +86,13 @@ public:
         return SaveData.MarkLevelComplete(Game.type, Game.theme, Game.level, Game.arcadeRow, Game.arcadeColumn);
     }
     void OpenRetry() override { Game.pauseMenu.OpenRetry(); }
+    const BOWLING_GAME* Bowling() const override
+    {
+        return Game.IsBowling() ? &Game.currentLevel.bowling : nullptr;
+    }
+    int BowlingPlayer() const override { return Bowling() ? Bowling()->currentPlayer : 0; }
+    int BowlingRollState() const override { return Bowling() ? Bowling()->rollState : 0; }
+    int BowlingPinsThisBall() const override { return Bowling() ? Bowling()->pinsThisBall : 0; }
 
     VECTOR FanForce(const VECTOR& point) override { return Game.currentLevel.fans.GetForce(point); }
     PICKUP* FindPickup(const INSTANCE* instance) override { return Game.currentLevel.pickups.Find(instance); }

@@ -6,6 +6,7 @@
 #include "game/defs/CollisionKinds.h"
 #include "game/input/GameInput.h"
 #include "game/player/PlayerHost.h"
+#include "game/rules/Bowling.h"
 #include "physics/PhysicsBody.h"
 #include "game/save/SaveData.h"
 #include "game/settings/GameConfig.h"
@@ -13,6 +14,7 @@
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsWorld.h"
 
+#include <algorithm>
 #include <cfloat>
 
 bool PlayerDriving = false;

@@ -9,6 +9,7 @@
 #include "core/Memory.h"
 #include "render/sprites/Language.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -45,6 +46,7 @@ constexpr int SOUND_GUTTER = 32;
 constexpr int SOUND_SPARE = 33;
 constexpr int SOUND_PINS = 34;
 constexpr int SOUND_SECOND_BALL_BASE = 44; // less the pins of the ball
+constexpr int MOST_PINS_TO_GO = 9;
 
 // Slot layout.
 constexpr float LINE_TOP = 100, LINE_LOWER = 170;
@@ -138,7 +140,10 @@ void PLAYER::SetMessage(int message, int slot)
         int roll = game->BowlingRollState();
         if (roll < 2) Format(text, StringTable.GetString(TEXT_BALL), roll + 1);
         else std::snprintf(text, TEXT_BYTES, "%s", StringTable.GetString(TEXT_EXTRA_BALL));
-        if (roll == 1) game->PlaySound(SOUND_SECOND_BALL_BASE - game->BowlingPinsThisBall(), 1.0f, false);
+        // Before a second ball the call names the pins still standing.
+        if (roll == 1)
+            game->PlaySound(SOUND_SECOND_BALL_BASE - std::clamp(game->BowlingPinsThisBall(), 0, MOST_PINS_TO_GO), 1.0f,
+                            false);
         break;
     }
     case 35:
