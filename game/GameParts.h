@@ -1,8 +1,7 @@
 #pragma once
 // Members of the game object whose behaviour belongs to other parts of the
-// game: the ghost run, the particle effects, the weapons, the results
-// overlays and the save flow. Each offers the operations the game object
-// calls; until its own code is built it does the least those allow
+// game: the ghost run, the particle effects and the weapons. Each offers
+// the operations the game object calls; until its own code is built it does the least those allow
 // (nothing drawn, nothing scored). The ghost already loads the recorded run
 // that the attract mode plays back.
 #include "render/Instance.h"
@@ -80,11 +79,4 @@ public:
     void FreeProjectiles() {}
     void Update(float dt) { (void)dt; }
     void Draw() {}
-};
-
-// The save flow run at the end of a level.
-class MENU_SAVE_FLOW {
-public:
-    void SetState(int s) { state = s; }
-    int32_t state = 0;
 };

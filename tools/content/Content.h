@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,9 @@ fixtures::SPRITE_IMAGE Sprite(fixtures::RGBA_IMAGE image, bool centredPivot = fa
 // Renders the fonts (kept for DrawText) and writes the font banks.
 void WriteFonts(OUTPUT& out);
 void WriteLanguages(OUTPUT& out);
+// The career, save, reward and credits screens' texts of a language table
+// ("English", "French", ...), by id.
+const std::map<int, const char*>& CareerTexts(const std::string& language);
 void WriteSpriteBanks(OUTPUT& out);
 void WriteModels(OUTPUT& out);
 void WriteLevels(OUTPUT& out);
