@@ -1,5 +1,6 @@
 #include "frontend/SavedGameLoader.h"
 
+#include "core/FileSystem.h"
 #include "core/Memory.h"
 #include "core/SaveStorage.h"
 #include "frontend/OtherScreens.h"
@@ -49,12 +50,16 @@ constexpr float CARD_SCALE = 1.2f;
 constexpr uint32_t CARD_COLOUR = 0x80FFFFFF;
 constexpr int MENU_BACKGROUND_BANK = 0;
 
+constexpr const char* BACKGROUND_FILE = "Menus\\MenuBkg1.spr";
+constexpr const char* MEMORY_CARD_FILE = "Menus\\MemCard.spr";
 // The menu sounds the screen plays, in the bank's order.
 constexpr int LOADER_SOUNDS = 4;
 
+// What the menu loader has not loaded yet, from the files that are there.
 void LoadFontIfMissing(int font, const char* file, int extra, int spacing)
 {
-    if (MenuController.fonts[font].spriteCount == 0) LoadMenuFont(MenuController.fonts[font], file, extra, spacing);
+    if (MenuController.fonts[font].spriteCount == 0 && FileSystem.Exists(file))
+        LoadMenuFont(MenuController.fonts[font], file, extra, spacing);
 }
 
 } // namespace
@@ -70,15 +75,17 @@ void MENU_LOAD::Activate()
     state = LOAD_STATE_LOOKING;
     // Run before the menu loader has filled the menus, the screen still has
     // what it shows.
-    if (!MenuController.backgrounds[MENU_BACKGROUND_BANK].HasTextures())
-        MenuController.LoadBackground(MENU_BACKGROUND_BANK, "Menus\\MenuBkg1.spr");
+    if (!MenuController.backgrounds[MENU_BACKGROUND_BANK].HasTextures() && FileSystem.Exists(BACKGROUND_FILE))
+        MenuController.LoadBackground(MENU_BACKGROUND_BANK, BACKGROUND_FILE);
     LoadFontIfMissing(FONT_15, "Menus\\Font15.spr", 1, 0);
     LoadFontIfMissing(FONT_30, "Menus\\Font30.spr", 0, 4);
     LoadFontIfMissing(FONT_60, "Menus\\Font60.spr", 0, -4);
-    if (!MenuController.memCard.HasTextures()) LoadSpriteBank(MenuController.memCard, "Menus\\MemCard.spr");
+    if (!MenuController.memCard.HasTextures() && FileSystem.Exists(MEMORY_CARD_FILE))
+        LoadSpriteBank(MenuController.memCard, MEMORY_CARD_FILE);
     SAMPLE_BANK& sounds = MenuController.menuSounds;
     if (sounds.samples.count < LOADER_SOUNDS) {
-        for (int i = sounds.samples.count; i < LOADER_SOUNDS; ++i) sounds.Load(MenuSounds[i], 0);
+        for (int i = sounds.samples.count; i < LOADER_SOUNDS && FileSystem.Exists(MenuSounds[i]); ++i)
+            sounds.Load(MenuSounds[i], 0);
         sounds.CreateBuffers();
     }
 }

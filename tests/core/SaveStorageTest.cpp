@@ -13,6 +13,8 @@
 #include <iterator>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -194,4 +196,52 @@ TEST_F(SaveStorageTest, AFolderThatCannotBeMadeFailsCleanly)
     EXPECT_EQ(SaveStorage.CreateFolder(), SAVE_FAILED);
     const uint8_t data[1] = {1};
     EXPECT_EQ(SaveStorage.Save("Kestrix", data, 1), SAVE_FAILED);
+}
+
+TEST_F(SaveStorageTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole)
+{
+    // Two saves of the game's size that differ in every byte; a child saves
+    // them in turn until it is killed, at a different moment each time.
+    BYTES first(70624), second(70624);
+    for (size_t i = 0; i < first.size(); ++i) first[i] = uint8_t(i * 7), second[i] = uint8_t(i * 7 + 128);
+    ASSERT_EQ(SaveStorage.Save("Kestrix", first.data(), int(first.size())), SAVE_DONE);
+    const fs::path temporary = SaveFile().parent_path() / "KESTRIX.TMP";
+    int killedMidWrite = 0;
+    constexpr int RUNS = 40;
+    for (int run = 0; run < RUNS; ++run) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int n = 0;; ++n) {
+                const BYTES& data = n % 2 ? first : second;
+                SaveStorage.Save("Kestrix", data.data(), int(data.size()));
+            }
+        }
+        ::usleep(useconds_t(2000 + (run * 7919) % 25000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (fs::exists(temporary)) ++killedMidWrite;
+
+        BYTES back(first.size());
+        ASSERT_EQ(SaveStorage.Load("Kestrix", back.data(), int(back.size())), SAVE_DONE) << "run " << run;
+        EXPECT_TRUE(back == first || back == second) << "run " << run;
+    }
+    EXPECT_GT(killedMidWrite, 0) << "no kill landed inside a save";
+    // The next save replaces a leftover temporary file and leaves none.
+    ASSERT_EQ(SaveStorage.Save("Kestrix", second.data(), int(second.size())), SAVE_DONE);
+    EXPECT_FALSE(fs::exists(temporary));
+}
+
+TEST_F(SaveStorageTest, ADeleteThatCannotRemoveTheSaveSaysSo)
+{
+    // A folder under the save's name cannot be deleted as a file.
+    fs::create_directories(SaveFile() / "inside");
+    EXPECT_EQ(SaveStorage.Delete("Kestrix"), SAVE_FAILED);
+    EXPECT_TRUE(fs::exists(SaveFile()));
+    fs::remove_all(SaveFile());
+    const uint8_t data[1] = {1};
+    ASSERT_EQ(SaveStorage.Save("Kestrix", data, 1), SAVE_DONE);
+    EXPECT_EQ(SaveStorage.Delete("Kestrix"), SAVE_DONE);
+    EXPECT_FALSE(fs::exists(SaveFile()));
 }
