@@ -64,6 +64,7 @@ constexpr float TIMES_PANEL_WIDEN = 1.2f, TIMES_PANEL_HEIGHTEN = 1.6f;
 constexpr uint8_t LOCKED_PICTURE_ALPHA = 128;
 constexpr uint32_t LOCKED_PLANET_COLOUR = 0x80FFFFFF;
 constexpr uint32_t CLEAR_COLOUR = 0x00808080;
+constexpr uint32_t MAP_AMBIENT = 0xFF585868;
 constexpr float NAME_BOX_HEIGHT = 16.0f;
 
 constexpr float ARROW_FLASH_FROM_REST = 0.2f;
@@ -226,6 +227,7 @@ void MENU_CAREER_LEVEL_SELECT::Activate()
     for (int i = 0; i < 2; ++i) {
         VIEW& view = i == 0 ? MenuController.incomingView : MenuController.outgoingView;
         savedClearColour[i] = view.clearColour;
+        savedAmbient[i] = view.ambient;
         MenuController.cameras[i].transform.GetPos(savedCameraPos[i]);
         MenuController.cameras[i].transform.GetRot(savedCameraRot[i]);
     }
@@ -254,6 +256,7 @@ void MENU_CAREER_LEVEL_SELECT::RestoreView()
     for (int i = 0; i < 2; ++i) {
         VIEW& view = i == 0 ? MenuController.incomingView : MenuController.outgoingView;
         view.clearColour = savedClearColour[i];
+        view.ambient = savedAmbient[i];
         MenuController.cameras[i].SetPos(savedCameraPos[i]);
         MenuController.cameras[i].SetRot(savedCameraRot[i]);
     }
@@ -471,8 +474,10 @@ void MENU_CAREER_LEVEL_SELECT::Draw()
     const float a = MenuController.GetFadeAlpha();
     const COLOUR_ARGB faded = FadedWhite(a);
     const bool open = ThemeOpen();
-    // The camera of the view this frame is drawn in.
+    // The camera of the view this frame is drawn in; the planets' night
+    // sides stay readable.
     PlaceCamera();
+    ScreenView().ambient = COLOUR_ARGB(MAP_AMBIENT);
 
     // The chosen theme's picture and name.
     COLOUR_ARGB picture = faded;

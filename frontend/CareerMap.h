@@ -131,6 +131,7 @@ public:
     VECTOR eyeGoal;
     LENS_FLARE flare;
     COLOUR_ARGB savedClearColour[2];
+    COLOUR_ARGB savedAmbient[2];
     VECTOR savedCameraPos[2];
     VECTOR savedCameraRot[2];
     bool built = false;

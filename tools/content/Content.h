@@ -80,6 +80,8 @@ void WriteLanguages(OUTPUT& out);
 const std::map<int, const char*>& CareerTexts(const std::string& language);
 void WriteSpriteBanks(OUTPUT& out);
 void WriteModels(OUTPUT& out);
+// The career map's planets and sky box.
+void WriteCareer(OUTPUT& out);
 void WriteLevels(OUTPUT& out);
 void WriteSounds(OUTPUT& out);
 void WriteMusic(OUTPUT& out);
