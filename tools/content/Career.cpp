@@ -26,7 +26,7 @@ struct PLANET_LOOK {
 
 // Capritos is seen from further away than the others, so it is larger.
 constexpr PLANET_LOOK PLANETS[] = {
-    {"Capritos", 0xFF3A78C0, 0xFF8CC0E8, 0xFFE8E0B0, 7.0f}, {"Jade", 0xFF3E9A6A, 0xFF9AD8A8, 0xFF206040, 7.0f},
+    {"Capritos", 0xFF3A78C0, 0xFF8CC0E8, 0xFFE8E0B0, 9.0f}, {"Jade", 0xFF3E9A6A, 0xFF9AD8A8, 0xFF206040, 7.0f},
     {"Iridium", 0xFF9098A8, 0xFFD8DCE8, 0xFF505868, 7.0f},  {"Ecos", 0xFF4C8C34, 0xFF2C6CB0, 0xFFE8E8D0, 7.0f},
     {"Hell", 0xFFB02810, 0xFFF08020, 0xFF401008, 7.0f},     {"Heaven", 0xFFD8E0F0, 0xFFFFFFFF, 0xFFA0C0F0, 7.0f},
     {"Mystic", 0xFF6A3CA0, 0xFFC090E0, 0xFF30184C, 7.0f},
