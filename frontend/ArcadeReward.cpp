@@ -4,8 +4,8 @@
 #include "frontend/Credits.h"
 #include "game/input/GameInput.h"
 #include "game/save/SaveData.h"
-#include "game/ui/MenuController.h"
-#include "game/ui/MenuLayout.h"
+#include "ui/MenuController.h"
+#include "ui/MenuLayout.h"
 #include "render/sprites/Language.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // shows the final version, whose first accept rolls the credits over it and
 // whose second leaves.
 #include "frontend/RewardView.h"
-#include "game/ui/Menu.h"
+#include "ui/Menu.h"
 
 #include <cstdint>
 

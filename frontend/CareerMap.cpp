@@ -2,18 +2,16 @@
 
 #include "core/Maths.h"
 #include "core/Matrix.h"
-#include "frontend/OtherScreens.h"
-#include "game/Game.h"
+#include "frontend/ScreenRegistry.h"
+#include "game/play/Game.h"
 #include "game/input/GameInput.h"
 #include "game/save/ArcadeLadder.h"
 #include "game/save/SaveData.h"
 #include "game/settings/GameConfig.h"
 #include "game/settings/LevelConfig.h"
-#include "game/ui/MenuController.h"
-#include "game/ui/MenuLayout.h"
-#include "game/ui/UserInterface.h"
-#include "physics/PhysicsObject.h"
-#include "physics/PhysicsWorld.h"
+#include "ui/MenuController.h"
+#include "ui/MenuLayout.h"
+#include "ui/UserInterface.h"
 #include "render/Camera.h"
 #include "render/Entity.h"
 #include "render/Light.h"
@@ -199,15 +197,10 @@ void MENU_CAREER_LEVEL_SELECT::Activate()
     for (int i = 0; i < CAREER_PLANETS; ++i) {
         const CAREER_PLANET& record = CareerPlanets[i];
         planets[i].Clear();
-        physics[i] = nullptr;
         const int entity = bank.entityCount > 0 ? bank.FindEntity(record.name) : -1;
         if (entity >= 0) {
             planets[i].AddLOD(entity, 0.0f);
             planets[i].flags |= INSTANCE_LIGHTS;
-            EntityArray[entity]->collisionType = COLLISION_SPHERE;
-            // The planets stand in the physics world only while one is up:
-            // in the menus there is none.
-            if (PhysicsWorld.world) physics[i] = PhysicsWorld.AddInstance(&planets[i]);
         }
         spin[i] = record.spin0;
         orbitAngle[i] = record.orbit0;
@@ -268,8 +261,6 @@ void MENU_CAREER_LEVEL_SELECT::Deactivate()
     light.Clear();
     skyBox.Clear();
     for (int i = 0; i < CAREER_PLANETS; ++i) {
-        if (physics[i] && PhysicsWorld.world) PhysicsWorld.RemoveObject(physics[i]);
-        physics[i] = nullptr;
         planets[i].Clear();
     }
     if (lightEntity != -1) {
@@ -301,7 +292,6 @@ void MENU_CAREER_LEVEL_SELECT::StepScene(float dt)
             place.Translation(at);
             const MATRIX world = turn * place;
             if (planets[i].nodes.count > 0) planets[i].SetMatrix(world, 0);
-            if (physics[i]) physics[i]->SetPositionFromMatrix(world, 0);
             // A step a frame, whatever the frame's length.
             spin[i] += record.spinStep;
             orbitAngle[i] += record.orbitStep;

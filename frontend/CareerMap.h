@@ -8,15 +8,13 @@
 // and clear colour are given back when the screen is deactivated.
 #include "core/Colour.h"
 #include "core/Vector.h"
-#include "game/level/LevelObjects.h"
-#include "game/ui/Menu.h"
-#include "game/ui/MenuArrow.h"
+#include "game/fx/LensFlare.h"
+#include "ui/Menu.h"
+#include "ui/MenuArrow.h"
 #include "render/Instance.h"
 
 #include <cstdint>
 #include <functional>
-
-class PHYSICS_OBJECT;
 
 constexpr int CAREER_PLANETS = 8;
 constexpr int CAREER_LEVELS = 6;
@@ -119,7 +117,6 @@ public:
     int32_t lettersTyped = 0;
     int32_t lineCount = 0;
     TEXT_LINE lines[CAREER_MAX_LINES] = {};
-    PHYSICS_OBJECT* physics[CAREER_PLANETS] = {};
     float spin[CAREER_PLANETS] = {};
     float orbitAngle[CAREER_PLANETS] = {};
     VECTOR position[CAREER_PLANETS]; // where each planet stands now

@@ -2,8 +2,8 @@
 
 #include "game/input/GameInput.h"
 #include "game/save/SaveData.h"
-#include "game/ui/MenuController.h"
-#include "game/ui/MenuLayout.h"
+#include "ui/MenuController.h"
+#include "ui/MenuLayout.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // The career theme screen: announces a completed theme or a newly opened
 // one with the player's XOrb spinning over the clouds and the theme's name.
 #include "frontend/RewardView.h"
-#include "game/ui/Menu.h"
+#include "ui/Menu.h"
 
 #include <cstdint>
 

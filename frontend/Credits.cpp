@@ -2,9 +2,9 @@
 
 #include "frontend/RewardView.h"
 #include "game/input/GameInput.h"
-#include "game/ui/MenuController.h"
-#include "game/ui/MenuLayout.h"
-#include "game/ui/UserInterface.h"
+#include "ui/MenuController.h"
+#include "ui/MenuLayout.h"
+#include "ui/UserInterface.h"
 #include "render/sprites/Language.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // once the last has passed under it. A line's first characters mark it:
 // "*" a red heading after a gap, "$" a green line after a larger gap, "**"
 // the last line. The roll also ends at the table's last id.
-#include "game/ui/Menu.h"
+#include "ui/Menu.h"
 
 constexpr int CREDITS_FIRST_TEXT = 353;
 constexpr float CREDITS_SPEED = 40.0f;    // layout units a second

@@ -2,9 +2,9 @@
 
 #include "core/Maths.h"
 #include "core/Matrix.h"
-#include "game/ui/Loading.h"
-#include "game/ui/MenuController.h"
-#include "game/ui/MenuLayout.h"
+#include "ui/Loading.h"
+#include "ui/MenuController.h"
+#include "ui/MenuLayout.h"
 #include "render/Entity.h"
 #include "render/Light.h"
 #include "render/Texture.h"

@@ -5,7 +5,7 @@
 // Going on without a readable save clears SaveWanted, so nothing is written
 // for the rest of the run; finding no save sets ProfileChanged, so the first
 // save runs once a profile is chosen.
-#include "game/ui/Menu.h"
+#include "ui/Menu.h"
 
 #include <cstdint>
 

@@ -4,9 +4,9 @@
 #include "core/SaveStorage.h"
 #include "game/input/GameInput.h"
 #include "game/save/SaveData.h"
-#include "game/ui/MenuController.h"
-#include "game/ui/MenuLayout.h"
-#include "game/ui/UserInterface.h"
+#include "ui/MenuController.h"
+#include "ui/MenuLayout.h"
+#include "ui/UserInterface.h"
 #include "render/Texture.h"
 #include "render/sprites/Language.h"
 

@@ -4,7 +4,7 @@
 // screens that change saved data push one (mode SAVE_FLOW_PUSHED), which
 // pops itself when done; the game object keeps its own (SAVE_FLOW_GAME) and
 // runs it at the end of a level. A failed write can only be retried.
-#include "game/ui/Menu.h"
+#include "ui/Menu.h"
 
 #include <cstdint>
 
