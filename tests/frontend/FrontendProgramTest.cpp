@@ -104,8 +104,8 @@ TEST_F(FrontendProgramTest, ALevelFromTheLevelSelectPlaysAndThePauseMenuLeadsBac
     Key(window, "Down Down Return");
     ASSERT_TRUE(WaitForScreen(window, LEVEL_SELECT));
 
-    Key(window, "Return"); // the first theme is open on a new profile
-    ASSERT_TRUE(WaitForScreen(window, SCREENS)) << "the menus give way to the loader";
+    // The first theme is open on a new profile.
+    ASSERT_TRUE(Go(window, "Return", LEVEL_SELECT, SCREENS)) << "the menus give way to the loader";
     // The loader's frames, then the level's: three seconds on end without
     // a menu.
     int withoutMenus = 0;
