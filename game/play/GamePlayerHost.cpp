@@ -10,8 +10,6 @@
 namespace {
 
 constexpr float DEFAULT_NEAR = 1.5f;
-constexpr int GATE_SAMPLE = 19;
-constexpr int GATE_MESSAGE = 8;
 
 class GAME_PLAYER_HOST : public PLAYER_HOST {
 public:
@@ -25,6 +23,7 @@ public:
     bool MouseControl() const override { return Game.mouseControl != 0; }
     int Theme() const override { return Game.theme; }
     int Level() const override { return Game.level; }
+    int ShadowTexture() const override { return Game.sprites[GAME_SPRITES_SHADOWS].textureBase; }
     const LEVEL_RECORD* LevelRecord() const override
     {
         if (!LevelConfig) return nullptr;
@@ -84,6 +83,6 @@ PLAYER_HOST& GamePlayerHost()
 void AnnounceGate(void* context)
 {
     (void)context;
-    Game.PlaySound(GATE_SAMPLE, 1.0f, false);
-    if (Game.players.count > 0) Game.GetPlayerByIndex(Game.currentPlayer)->SetMessage(GATE_MESSAGE, 0);
+    Game.PlaySound(SOUND_GATE, 1.0f, false);
+    if (Game.players.count > 0) Game.GetPlayerByIndex(Game.currentPlayer)->SetMessage(MESSAGE_GATE, MESSAGE_SLOT_TOP);
 }
