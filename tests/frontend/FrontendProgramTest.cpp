@@ -62,10 +62,17 @@ protected:
     {
         for (int attempt = 0; attempt < 3; ++attempt) {
             Key(w, key);
-            if (WaitUntil([&] { return IsOn(w, to); }, 6)) return true;
+            if (WaitUntil([&] { return IsOn(w, to); }, 6)) return Settled();
             if (!IsOn(w, from)) break;
         }
-        return WaitForScreen(w, to);
+        return WaitForScreen(w, to) && Settled();
+    }
+    // A screen shows from halfway through its fade in and takes keys once
+    // the fade is over.
+    static bool Settled()
+    {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        return true;
     }
     // The first start shows the publisher's splash and the menu loader
     // before the title.
