@@ -3,6 +3,7 @@
 #include "core/FileSystem.h"
 #include "core/Memory.h"
 #include "core/SaveStorage.h"
+#include "frontend/ProfileSelect.h"
 #include "frontend/ScreenRegistry.h"
 #include "game/input/GameInput.h"
 #include "game/save/SaveData.h"
@@ -15,8 +16,6 @@
 #include "render/sprites/Language.h"
 
 #include <algorithm>
-
-bool ProfileChanged = false;
 
 namespace {
 

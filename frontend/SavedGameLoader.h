@@ -31,10 +31,6 @@ enum : int32_t {
     LOAD_CHOICE_CONTINUE = 1, // without saving
 };
 
-// Set when no save was found; the profile screen saves when it closes
-// while it is set, and clears it.
-extern bool ProfileChanged;
-
 class MENU_LOAD : public MENU {
 public:
     // stay: stay on the screens below when done, rather than open the

@@ -4,7 +4,13 @@
 #include "frontend/ArcadeReward.h"
 #include "frontend/CareerMap.h"
 #include "frontend/CareerTheme.h"
+#include "frontend/CheatMenu.h"
+#include "frontend/Credits.h"
+#include "frontend/Options.h"
+#include "frontend/ProfileSelect.h"
+#include "frontend/Records.h"
 #include "frontend/SavedGameLoader.h"
+#include "frontend/Tuning.h"
 #include "frontend/TitleScreen.h"
 #include "game/save/CareerProgress.h"
 #include "game/play/LoadGame.h"
@@ -38,9 +44,52 @@ MENU* MakeArcadeReward(int entry, bool allRewards)
     return new MENU_ARCADE_COMPLETE(entry, allRewards);
 }
 
+MENU* MakeCredits(int, int, int)
+{
+    return new MENU_CREDITS;
+}
+
+MENU* MakeTuning(int saveAfterwards, int, int)
+{
+    return new MENU_TUNING(saveAfterwards != 0);
+}
+
+MENU* MakeProfiles(int player, int, int)
+{
+    return new MENU_PROFILE_SELECT(player);
+}
+
+MENU* MakeOptions(int, int, int)
+{
+    return new MENU_OPTIONS;
+}
+
+MENU* MakeRecords(int category, int theme, int level)
+{
+    return new MENU_VIEW_RECORDS(category, theme, level);
+}
+
+MENU* MakeCheatMenu(int, int, int)
+{
+    return new MENU_COMBO;
+}
+
 } // namespace
 
-SCREEN_MAKER ScreenMakers[OTHER_SCREENS] = {MakeGameLoader, MakeSavedGameLoader, MakeCareerMap};
+// One line per screen, in the order of OTHER_SCREEN.
+SCREEN_MAKER ScreenMakers[OTHER_SCREENS] = {
+    MakeGameLoader, // SCREEN_GAME_LOADER
+    MakeSavedGameLoader, // SCREEN_SAVED_GAME_LOADER
+    MakeCareerMap,  // SCREEN_CAREER_MAP
+    nullptr,        // SCREEN_BOWLING
+    nullptr,        // SCREEN_MULTIPLAYER
+    MakeProfiles,   // SCREEN_PROFILES
+    MakeOptions,    // SCREEN_OPTIONS
+    MakeRecords,    // SCREEN_RECORDS
+    MakeCheatMenu,  // SCREEN_CHEAT_MENU
+    MakeCredits,    // SCREEN_CREDITS
+    MakeTuning,     // SCREEN_TUNING
+};
 
 bool OpenScreen(int screen, int fade, int a, int b, int c)
 {

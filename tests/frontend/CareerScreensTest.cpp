@@ -6,6 +6,7 @@
 #include "frontend/CareerMap.h"
 #include "frontend/Credits.h"
 #include "frontend/ScreenRegistry.h"
+#include "frontend/ProfileSelect.h"
 #include "frontend/SavedGameLoader.h"
 #include "game/play/Game.h"
 #include "game/input/GameInput.h"

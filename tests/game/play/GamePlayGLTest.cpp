@@ -20,6 +20,7 @@
 #include "frontend/CareerMap.h"
 #include "frontend/LoadMenus.h"
 #include "frontend/MainMenu.h"
+#include "frontend/ProfileSelect.h"
 #include "frontend/SavedGameLoader.h"
 #include "frontend/TitleScreen.h"
 #include "game/save/CareerProgress.h"
