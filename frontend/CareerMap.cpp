@@ -64,6 +64,8 @@ constexpr uint32_t LOCKED_PLANET_COLOUR = 0x80FFFFFF;
 constexpr uint32_t CLEAR_COLOUR = 0x00808080;
 constexpr uint32_t MAP_AMBIENT = 0xFF585868;
 constexpr float NAME_BOX_HEIGHT = 16.0f;
+// The map shows the first theme's flare over its sun.
+constexpr int CAREER_FLARE_THEME = 0;
 
 constexpr float ARROW_FLASH_FROM_REST = 0.2f;
 constexpr float ARROW_FLASH_AGAIN = 0.1f;
@@ -188,10 +190,7 @@ bool MENU_CAREER_LEVEL_SELECT::ThemeOpen() const
 void MENU_CAREER_LEVEL_SELECT::Activate()
 {
     Game.tournament = false;
-    const int keptTheme = Game.theme;
-    Game.theme = 0;
-    flare.LoadFlare();
-    Game.theme = keptTheme;
+    flare.Load(CAREER_FLARE_THEME);
 
     ENTITY_BANK& bank = MenuController.planets;
     for (int i = 0; i < CAREER_PLANETS; ++i) {
@@ -257,7 +256,7 @@ void MENU_CAREER_LEVEL_SELECT::RestoreView()
 
 void MENU_CAREER_LEVEL_SELECT::Deactivate()
 {
-    flare.Release();
+    flare.Free();
     light.Clear();
     skyBox.Clear();
     for (int i = 0; i < CAREER_PLANETS; ++i) {
@@ -484,7 +483,7 @@ void MENU_CAREER_LEVEL_SELECT::Draw()
 
     // The scene.
     light.Draw();
-    flare.DrawFlare();
+    flare.Draw();
     const COLOUR_ARGB planetColour = open ? COLOUR_ARGB(0xFFFFFFFFu) : COLOUR_ARGB(LOCKED_PLANET_COLOUR);
     for (int i = 0; i < CAREER_PLANETS; ++i) {
         if (mode == CAREER_CHOOSING_LEVEL && i != planet) continue;

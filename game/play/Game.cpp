@@ -202,6 +202,7 @@ void GAME::LoadLevel()
     framesSinceLoad = 0;
     slowFrames = 0;
     slowWatch = true;
+    InstallGameObjectHost();
     currentLevel.Init();
     weapons.Load();
     views.Clear();
@@ -271,7 +272,7 @@ void GAME::StartLevel()
 
     matchResults.Close();
     currentLevel.Start();
-    particles.StartLevel();
+    particles.RemoveTimed();
     weapons.Clear();
     ghost.StopPlayback();
     ghost.StopRecording();
