@@ -16,6 +16,8 @@
 #include "input/VirtualInput.h"
 #include "render/Texture.h"
 #include "render/sprites/Language.h"
+#include "core/FileSystem.h"
+#include "fixtures/Bytes.h"
 #include "fixtures/SpriteBanks.h"
 #include "tests/game/SaveFolder.h"
 
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -70,9 +73,21 @@ protected:
         ScreenMakers[SCREEN_GAME_LOADER] = Make<SCREEN_GAME_LOADER>;
         ScreenMakers[SCREEN_PROFILES] = Make<SCREEN_PROFILES>;
         ScreenMakers[SCREEN_TUNING] = Make<SCREEN_TUNING>;
+
+        // The map's flare is the one file it loads itself.
+        dataRoot = std::filesystem::temp_directory_path() / ("career-data-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dataRoot / "Game");
+        const std::vector<fixtures::SPRITE_IMAGE> flare(3, {fixtures::RGBA_IMAGE::Filled(4, 4, 0xFFFFFFFFu)});
+        fixtures::WriteFile((dataRoot / "Game" / "Flare1.spr").string(),
+                            fixtures::SpriteBankFile(fixtures::PackSprites(flare, 64)));
+        FileSystem.ClearPaths();
+        FileSystem.Path(dataRoot.c_str());
     }
     void TearDown() override
     {
+        FileSystem.ClearPaths();
+        FileSystem.ReleaseAll();
+        std::filesystem::remove_all(dataRoot);
         MenuController.Shutdown();
         std::copy(std::begin(savedMakers), std::end(savedMakers), ScreenMakers);
         SaveWanted = true;
@@ -100,6 +115,7 @@ protected:
     }
 
     platform::VIRTUAL_INPUT_DEVICE* keyboard = nullptr;
+    std::filesystem::path dataRoot;
     SCREEN_MAKER savedMakers[OTHER_SCREENS] = {};
 };
 

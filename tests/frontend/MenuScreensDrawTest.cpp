@@ -198,6 +198,9 @@ protected:
         std::filesystem::create_directories(root / "Menus");
         std::vector<fixtures::SPRITE_IMAGE> cloud = {{fixtures::RGBA_IMAGE::Filled(8, 8, 0xFFFFFFFFu), 0, 0, 0, 0}};
         Write("Menus/Cloud.spr", fixtures::SpriteBankFile(fixtures::PackSprites(cloud, 64)));
+        std::filesystem::create_directories(root / "Game");
+        const std::vector<fixtures::SPRITE_IMAGE> flare(3, cloud[0]);
+        Write("Game/Flare1.spr", fixtures::SpriteBankFile(fixtures::PackSprites(flare, 64)));
         MenuController.memCard.Load(Write("card.spr", fixtures::SpriteBankFile(fixtures::PackSprites(cloud, 64))).c_str());
         MenuController.memCard.Init();
     }

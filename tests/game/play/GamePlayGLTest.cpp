@@ -234,7 +234,8 @@ private:
 };
 
 // The road of a new player: the title, the saved-game loader finding no
-// save, the main menu's career item, the first planet's first level, played
+// save, the profile screen and the save of the fresh profiles, the main
+// menu's career item, the first planet's first level, played
 // by the keys along the course, its results, the save written, and back on
 // the career map; then the loader of a second start finds that save.
 TEST_F(GamePlayGL, KeysRollTheBallThroughTheGatesInOrderToTheGoal)
@@ -265,9 +266,20 @@ TEST_F(GamePlayGL, KeysRollTheBallThroughTheGatesInOrderToTheGoal)
     ASSERT_TRUE(RunFrames(60, [&] { return top((MENU_LOAD*)nullptr); })) << "the title opens the saved-game loader";
     auto* loader = dynamic_cast<MENU_LOAD*>(MenuController.Top());
     ASSERT_TRUE(RunFrames(60, [&] { return loader->state == LOAD_STATE_LOOKING && loader->MessageText() == 452; }));
-    ASSERT_TRUE(RunFrames(GAME_LOAD_FRAMES, [&] { return top((MENU_MAIN*)nullptr) && !MenuController.Outgoing(); }))
-        << "the loader leaves for the main menu";
+    // Finding no save, it leaves for the profile screen; leaving that saves
+    // the fresh profiles, and accept on the save's message ends on the main menu.
+    ASSERT_TRUE(RunFrames(GAME_LOAD_FRAMES, [&] { return top((MENU_PROFILE_SELECT*)nullptr); }))
+        << "the loader leaves for the profile screen";
     EXPECT_TRUE(ProfileChanged) << "it found no save";
+    tapOn([&] { return top((MENU_PROFILE_SELECT*)nullptr); }, "Escape");
+    ASSERT_TRUE(RunFrames(GAME_LOAD_FRAMES, [&] {
+        auto* save = dynamic_cast<MENU_SAVE*>(MenuController.Top());
+        return save && save->state == SAVE_FLOW_SAVED;
+    })) << "leaving the profiles saves them";
+    EXPECT_EQ(SaveData.CheckStorage(nullptr, nullptr), SAVE_PRESENT);
+    tap("Return");
+    ASSERT_TRUE(RunFrames(GAME_LOAD_FRAMES, [&] { return top((MENU_MAIN*)nullptr) && !MenuController.Outgoing(); }))
+        << "the save's message leaves for the main menu";
 
     tapOn([&] { return top((MENU_MAIN*)nullptr); }, "Down"); // arcade, then career
     tapOn([&] { return top((MENU_MAIN*)nullptr); }, "Return");
