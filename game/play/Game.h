@@ -15,7 +15,7 @@
 #include "game/defs/GameSounds.h"
 #include "game/defs/GameTypes.h"
 #include "game/defs/HudMessages.h"
-#include "game/save/SaveFlow.h"
+#include "game/play/SaveFlow.h"
 #include "game/play/Hud.h"
 #include "game/level/Level.h"
 #include "game/player/PlayerHost.h"

@@ -11,7 +11,7 @@
 #include "game/play/Game.h"
 #include "game/input/GameInput.h"
 #include "game/save/SaveData.h"
-#include "game/save/SaveFlow.h"
+#include "game/play/SaveFlow.h"
 #include "ui/MenuController.h"
 #include "input/VirtualInput.h"
 #include "render/Texture.h"

@@ -10,7 +10,7 @@
 #include "frontend/Credits.h"
 #include "frontend/LevelSelect.h"
 #include "frontend/SavedGameLoader.h"
-#include "game/save/SaveFlow.h"
+#include "game/play/SaveFlow.h"
 #include "game/play/Game.h"
 #include "game/save/SaveData.h"
 #include "ui/GameFont.h"

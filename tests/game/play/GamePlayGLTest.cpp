@@ -25,7 +25,7 @@
 #include "frontend/SavedGameLoader.h"
 #include "frontend/TitleScreen.h"
 #include "game/save/CareerProgress.h"
-#include "game/save/SaveFlow.h"
+#include "game/play/SaveFlow.h"
 #include "ui/MenuController.h"
 #include "game/play/PlayGame.h"
 #include "physics/PhysicsWorld.h"

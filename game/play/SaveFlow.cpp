@@ -1,4 +1,4 @@
-#include "game/save/SaveFlow.h"
+#include "game/play/SaveFlow.h"
 
 #include "core/Memory.h"
 #include "core/SaveStorage.h"

@@ -3,7 +3,7 @@
 // own flow and as a screen pushed on the stack.
 #include "game/input/GameInput.h"
 #include "game/save/SaveData.h"
-#include "game/save/SaveFlow.h"
+#include "game/play/SaveFlow.h"
 #include "ui/MenuController.h"
 #include "tests/game/SaveFolder.h"
 
