@@ -2,6 +2,7 @@
 
 #include "core/Memory.h"
 #include "frontend/ArcadeReward.h"
+#include "frontend/BowlingMenu.h"
 #include "frontend/CareerMap.h"
 #include "frontend/CareerTheme.h"
 #include "frontend/CheatMenu.h"
@@ -54,6 +55,11 @@ MENU* MakeTuning(int saveAfterwards, int, int)
     return new MENU_TUNING(saveAfterwards != 0);
 }
 
+MENU* MakeBowling(int, int, int)
+{
+    return new MENU_XORB_BOWLING;
+}
+
 MENU* MakeProfiles(int player, int, int)
 {
     return new MENU_PROFILE_SELECT(player);
@@ -81,7 +87,7 @@ SCREEN_MAKER ScreenMakers[OTHER_SCREENS] = {
     MakeGameLoader, // SCREEN_GAME_LOADER
     MakeSavedGameLoader, // SCREEN_SAVED_GAME_LOADER
     MakeCareerMap,  // SCREEN_CAREER_MAP
-    nullptr,        // SCREEN_BOWLING
+    MakeBowling,    // SCREEN_BOWLING
     nullptr,        // SCREEN_MULTIPLAYER
     MakeProfiles,   // SCREEN_PROFILES
     MakeOptions,    // SCREEN_OPTIONS

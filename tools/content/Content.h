@@ -93,6 +93,8 @@ void WriteModels(OUTPUT& out);
 // The career map's planets and sky box.
 void WriteCareer(OUTPUT& out);
 void WriteLevels(OUTPUT& out);
+// The bowling pin and the twelve lanes.
+void WriteBowling(OUTPUT& out);
 void WriteSounds(OUTPUT& out);
 void WriteMusic(OUTPUT& out);
 void WriteSettings(OUTPUT& out);
