@@ -19,6 +19,14 @@ constexpr float CRASH_WAVE_SIZE = 6.0f;
 constexpr float CRASH_WAVE_RATE = 45.0f;
 constexpr float CRASH_WAVE_FADE_OUT = 0.5f;
 constexpr float CRASH_WAVE_DEPTH = 0.1f;
+// The shock wave of a break-up: it rides on the ball, grows fast and fades.
+constexpr float BREAK_UP_WAVE_SIZE = 4.0f;
+constexpr float BREAK_UP_WAVE_RATE = 30.0f;
+constexpr float BREAK_UP_WAVE_FADE_OUT = 0.5f;
+constexpr float BREAK_UP_WAVE_GROWTH = 10.0f;
+constexpr float BREAK_UP_WAVE_SPURT = 100.0f;
+// The spark where a piece leaves the ball.
+constexpr float PIECE_SPARK_SIZE = 2.5f;
 
 class GAME_PLAYER_HOST : public PLAYER_HOST {
 public:
@@ -113,6 +121,31 @@ public:
         Game.currentLevel.animations.Add(ring);
     }
     bool FreePlainChannel() const override { return ChannelController.GetFreeChannelCount() > 0; }
+    void PieceSpark(const VECTOR& position, INSTANCE* parent) override
+    {
+        SpawnCameraPolygonAnimation(Game.currentLevel.animations, Game.sprites[GAME_SPRITES_EXPLODE], position, parent,
+                                    PIECE_SPARK_SIZE);
+    }
+    void BreakUpWave(INSTANCE* ball) override
+    {
+        SPRITE_BANK& wave = Game.sprites[GAME_SPRITES_SWAVE];
+        if (wave.spriteCount <= 0) return;
+        auto* ring = new POLYGON_ANIMATION;
+        ring->SetAlphaRamp(1.0f, 0.0f, BREAK_UP_WAVE_FADE_OUT);
+        ring->SetScale(BREAK_UP_WAVE_SIZE, 1.0f, 1.0f);
+        ring->sizeSpeed = BREAK_UP_WAVE_GROWTH;
+        ring->sizeAcceleration = BREAK_UP_WAVE_SPURT;
+        ring->SetSprites(&wave, 0, wave.spriteCount);
+        ring->SetFrameRate(BREAK_UP_WAVE_RATE);
+        ring->position = VECTOR(0, 0, 0, 1);
+        ring->parent = ball;
+        Game.currentLevel.animations.Add(ring);
+    }
+    SPRITE_BANK* EffectSprites() override
+    {
+        SPRITE_BANK& effect = Game.sprites[GAME_SPRITES_EFFECT];
+        return effect.spriteCount > 0 ? &effect : nullptr;
+    }
 };
 
 // What the level's objects see of the game object.

@@ -451,7 +451,10 @@ void GAME::Update(float dt)
         particles.Update(dt);
         weapons.Update(dt);
         for (int i = 0; i < players.count; ++i)
-            if (players[i]->active) players[i]->ball.PostUpdate();
+            if (players[i]->active) {
+                players[i]->ball.PostUpdate();
+                players[i]->pieces.ProcessImpacts(dt);
+            }
     }
     stateTimer += dt;
 

@@ -75,6 +75,7 @@ void PLAYER::Reset()
 void PLAYER::Release()
 {
     stunts.Clear();
+    pieces.Clear();
     ball.Clear();
     ring.Clear();
     if (hud) hud->Unload();
@@ -103,6 +104,7 @@ void PLAYER::InitLevel()
     ring.flags |= 0x40u;
     int shadow = game->ShadowTexture();
     if (shadow >= 0) ball.SetShadow(0, BALL_SHADOW_FAR, shadow);
+    pieces.Build(&ball);
     ball.collisionKind = KIND_PLAYER_BALL;
     rollingChannel = game->PlaySound(SOUND_ORB_ROLL, 0, true);
     rollingVolume = contactAge = 0;
@@ -220,6 +222,7 @@ void PLAYER::ResetCheckPoint()
     state = PLAYER_ROLLING;
     ball.SetColour(0xFFFFFFFF);
     ring.SetColour(0xFFFFFFFF);
+    pieces.ReattachAll();
     if (!game->Multiplayer()) ball.EnableTextureStages(textureStages);
     SetUpCamera(checkPointPosition, checkPointRotation);
     overheadYaw = overheadPitch = 0;

@@ -14,6 +14,7 @@
 #include "game/player/HudMessage.h"
 #include "game/player/PlayerHud.h"
 #include "game/player/Stunts.h"
+#include "game/player/XorbPieces.h"
 #include "input/ActionBinding.h"
 #include "render/Instance.h"
 #include "render/model/EntityBank.h"
@@ -68,9 +69,14 @@ public:
     // Shows event message in slot 0..3 (PlayerMessages.cpp); a slot still
     // showing one drops the new one.
     void SetMessage(int message, int slot);
-    // What belongs to this player in view player's view: its message slots
-    // in its own view.
+    // What belongs to this player in view player's view (PlayerDraw.cpp):
+    // the ball, its ring and pieces, and the overlays of its own view.
     void DrawHud(int viewPlayer);
+    // The ball's and ring's alpha in this view.
+    float BallAlpha(bool ownView) const;
+    // The halo's strength (0..0.9) at speed with its sprite and half-size;
+    // 0 for none.
+    float HaloIntensity(float speed, int& sprite, float& halfSize) const;
     void SetDefaultBindings(CONTROLLER* controller, int gameType);
     bool CanControl() const;
     int GetProfile() const { return profile; }
@@ -163,6 +169,7 @@ public:
     float targetTimer = 0;
     HUD_MESSAGE messages[PLAYER_MESSAGE_SLOTS];
     STUNT_LIST stunts;
+    XORB_PIECES pieces;
     VECTOR crashPoint{0, 0, 0, 1}, crashNormal{0, 0, 0, 1};
     bool crashed = false;
     VECTOR checkPointPosition{0, 0, 0, 1}, checkPointRotation{0, 0, 0, 1};
@@ -198,6 +205,8 @@ public:
     bool textureStages = true;
 
 private:
+    void DrawBallAndRing(bool ownView);
+    void DrawHalo();
     void ResetPlacement();
     void ResetFlight(const VECTOR& position);
     void LocateFloor(VECTOR& position, const char* failure) const;

@@ -13,6 +13,7 @@ class TELEPORT;
 class PICKUP;
 class INSTANCE;
 class PLAYER;
+class SPRITE_BANK;
 struct LEVEL_RECORD;
 
 constexpr int SCORE_TO_TIME_LIMIT = 0;
@@ -92,6 +93,14 @@ public:
     virtual void CrashEffect(const VECTOR& point, const VECTOR& normal) { (void)point, (void)normal; }
     // Whether a plain sound channel is free for a one-shot sound.
     virtual bool FreePlainChannel() const { return true; }
+    // The spark where a piece left the ball: at position in the world, or
+    // riding on parent at position on it.
+    virtual void PieceSpark(const VECTOR& position, INSTANCE* parent) { (void)position, (void)parent; }
+    // The shock wave that grows out of a ball breaking up.
+    virtual void BreakUpWave(INSTANCE* ball) { (void)ball; }
+    // The effect sprites the ball's halo takes its pictures from; null for
+    // none loaded.
+    virtual SPRITE_BANK* EffectSprites() { return nullptr; }
 };
 
 // The game object's host (next to the game's frame).

@@ -22,6 +22,7 @@ namespace {
 
 constexpr float DEGREES = 0.017453292f;
 constexpr float SWEEP_SECONDS = 10.0f;
+constexpr float RESPAWN_BREAK_UP = 0.0f; // the ball blows apart
 constexpr float RESPAWN_LIFE_TAKEN = 2.0f;
 constexpr float RESPAWN_AFTER = 3.0f;
 constexpr float RETRY_AFTER = 5.0f;
@@ -92,6 +93,7 @@ float PLAYER::IntroStartDistance() const
 void PLAYER::BreakUp()
 {
     respawnTimer = 0;
+    Host()->BreakUpWave(&ball);
     Host()->PlaySound(SOUND_EXPLODE, 1.0f, false);
 }
 
@@ -137,7 +139,10 @@ void PLAYER::CountTimers(float dt)
     if (shieldTimer > 0) shieldTimer -= dt;
     if (weaponTimer[0] > 0) weaponTimer[0] -= dt;
     if (weaponTimer[1] > 0) weaponTimer[1] -= dt;
-    if (wobbleTimer > 0) wobbleTimer -= dt;
+    if (wobbleTimer > 0) {
+        wobbleTimer -= dt;
+        pieces.SetState(this, wobbleTimer > 0 ? PIECES_WOBBLE : PIECES_MEND);
+    }
     if (massFlickerTimer > 0) massFlickerTimer -= dt;
     if (weaponTimer[2] > 0) weaponTimer[2] -= dt;
     for (HUD_MESSAGE& m : messages) m.Update(dt);
@@ -210,7 +215,7 @@ void PLAYER::UpdateLost(float dt)
     float r = respawnTimer;
     // The respawn timer's crossings are before <= x < after, so the break-up
     // comes on the first frame of the loss, whose timer starts at 0.
-    // (XORB_PIECES::Explode belongs to the ball pieces.)
+    if (r <= RESPAWN_BREAK_UP && RESPAWN_BREAK_UP < r + dt) pieces.Explode(this);
     if (r <= RESPAWN_LIFE_TAKEN && RESPAWN_LIFE_TAKEN < r + dt) {
         if (game->Multiplayer()) {
             if (game->GameType() == GAME_TYPE_MULTIPLAYER && killer != -1) {

@@ -92,6 +92,8 @@ void WriteSpriteBanks(OUTPUT& out);
 void WriteModels(OUTPUT& out);
 // The career map's planets and sky box.
 void WriteCareer(OUTPUT& out);
+// The XOrb's models, its ring and ghost, its halo and shock-wave sprites.
+void WriteXorb(OUTPUT& out);
 void WriteLevels(OUTPUT& out);
 // The bowling pin and the twelve lanes.
 void WriteBowling(OUTPUT& out);

@@ -266,6 +266,11 @@ std::vector<SPRITE_IMAGE> MenuSprites()
             }
             break;
         case 51: image = Spot(48, 0xFFFFE080, 0.5); centred = true; break;          // a level's marker on its planet
+        case 48: // the game-over sign over the play screen
+            image = Plate(460, 96, 0xD0603040, 0xD0200810, 0xFFFFB080, 3, 12);
+            DrawText(image, "GAME OVER", 4, 230, 12, 0xFFFFFFFF, true);
+            centred = true;
+            break;
         case 52: image = Panel(250, 150, 0xD0202838, 0xD0080810, 0xFF8090B0); break; // description panel
         case 53: image = Panel(160, 85, 0xD0202838, 0xD0080810, 0xFF8090B0); break; // the career's times panel
         case 64: image = Gradient(128, 96, 0xFF101830, 0xFF000000); break;      // full-screen backdrop
@@ -505,14 +510,6 @@ void WriteSpriteBanks(OUTPUT& out)
         out.Put(name, Bank(spec, 64));
     }
     out.Put("Game\\Overlays.spr", Bank(OverlaySprites(), 512));
-    RGBA_IMAGE wave = RGBA_IMAGE::Filled(64, 64, 0);
-    FillCircle(wave, 32, 32, 30, 0xC080C0FF);
-    FillCircle(wave, 32, 32, 24, 0x00000000);
-    for (uint32_t& p : wave.pixels)
-        if ((p >> 24) == 0) p = 0;
-    out.Put("Game\\SWave.spr", Bank({Sprite(wave, true)}, 128));
-    out.Put("Game\\Effect.spr", Bank({Sprite(Spot(64, 0xA060C0FF, 0.2), true), Sprite(Spot(64, 0xE0FFFFFF, 0.4), true),
-                                      Sprite(Spot(64, 0xA0FF8040, 0.2), true)}, 256));
     std::vector<SPRITE_IMAGE> explode, sparks, weather, bolts;
     // The effects' sprites: 0..3 sparks white to orange, 4..5 smoke puffs,
     // 6..7 flame, 8 a blue glow.
