@@ -270,7 +270,9 @@ std::vector<SPRITE_IMAGE> MenuSprites()
                 FillRect(image, tip - 14, y, tip, y + 1, 0xFFE0C060);
             }
             break;
+        case 51: image = Spot(48, 0xFFFFE080, 0.5); centred = true; break;          // a level's marker on its planet
         case 52: image = Panel(250, 150, 0xD0202838, 0xD0080810, 0xFF8090B0); break; // description panel
+        case 53: image = Panel(160, 85, 0xD0202838, 0xD0080810, 0xFF8090B0); break; // the career's times panel
         case 64: image = Gradient(128, 96, 0xFF101830, 0xFF000000); break;      // full-screen backdrop
         case 65: image = KeyCap(KEY_CAP_WIDTH); break;                          // a key of the key mappings
         case 66: image = KeyCap(WIDE_KEY_CAP_WIDTH); break;                     // Return, Shift, Control
