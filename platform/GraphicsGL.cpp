@@ -643,7 +643,7 @@ private:
     // caller's memory are streamed through one buffer of our own.
     void BindArrayBuffer(GLuint name);
     void BindElementBuffer(GLuint name);
-    void UploadBuffer(BUFFER_COPY& copy, const std::vector<uint8_t>& data, GLenum target);
+    void UploadBuffer(BUFFER_COPY& copy, const BUFFER_BYTES& data, GLenum target);
     uint8_t* StreamMap(size_t size, size_t alignment, size_t* offset);
     void StreamUnmap();
 
@@ -1232,7 +1232,7 @@ void GL_DEVICE::BindElementBuffer(GLuint name)
 // The copy takes what was written since it was last drawn from: the whole
 // buffer anew (its old storage stays with draws already made), or the
 // range written.
-void GL_DEVICE::UploadBuffer(BUFFER_COPY& copy, const std::vector<uint8_t>& data, GLenum target)
+void GL_DEVICE::UploadBuffer(BUFFER_COPY& copy, const BUFFER_BYTES& data, GLenum target)
 {
     const bool created = copy.name != 0;
     UINT low = 0, high = 0;
@@ -1240,7 +1240,7 @@ void GL_DEVICE::UploadBuffer(BUFFER_COPY& copy, const std::vector<uint8_t>& data
     if (!created) glGenBuffers(1, &copy.name);
     if (target == GL_ARRAY_BUFFER) BindArrayBuffer(copy.name);
     else BindElementBuffer(copy.name);
-    const UINT size = UINT(data.size());
+    const UINT size = data.size();
     high = std::min(high, size);
     if (!created || (low == 0 && high == size)) glBufferData(target, GLsizeiptr(size), data.data(), GL_STATIC_DRAW);
     else if (low < high) glBufferSubData(target, GLintptr(low), GLsizeiptr(high - low), data.data() + low);
