@@ -103,7 +103,7 @@ const std::map<int, const char*> English = {
 // beginning "**".
 const char* const Credits[] = {
     "*KESTRIX", "", "*Engine", "The Kestrix developers", "", "*Physics", "Open Dynamics Engine", "",
-    "*Fonts", "DejaVu fonts", "", "Thanks for playing",
+    "*Fonts", "DejaVu fonts", "$Thanks for playing",
 };
 
 struct TRANSLATION {
@@ -115,27 +115,27 @@ const TRANSLATION Translations[] = {
     {"French",
      {{26, "Bowling"}, {88, "Jouer"}, {90, "Tournoi"}, {92, "Piste"}, {96, "Matchs"}, {100, "Au hasard"},
       {101, "Dans l'ordre"}, {102, "Commencer"}, {110, "Joueurs"}, {268, "Un tournoi demande"},
-      {269, "au moins deux"}, {270, "joueurs"}, {310, "Spare !"}, {311, "Strike !"}, {473, "%d quille"},
+      {269, "au moins deux"}, {270, "joueurs"}, {310, "Spare !"}, {311, "Strike !"}, {312, "Dans la rigole"}, {473, "%d quille"},
       {474, "%d quilles"}, {475, "Boule %d"}, {476, "Boule bonus"}, {4, "Oui"}, {5, "Non"}, {46, "Options"}, {47, "Quitter"},
-      {72, "Retour"}, {153, "Options"}, {240, "Pause"}}},
+      {72, "Retour"}, {73, "Valider"}, {153, "Options"}, {240, "Pause"}}},
     {"German",
      {{26, "Bowling"}, {88, "Spielen"}, {90, "Turnier"}, {92, "Bahn"}, {96, "Spiele"}, {100, "Zuf\xE4llig"},
       {101, "Der Reihe nach"}, {102, "Start"}, {110, "Spieler"}, {268, "Ein Turnier braucht"},
-      {269, "mindestens zwei"}, {270, "Spieler"}, {310, "Spare!"}, {311, "Strike!"}, {473, "%d Pin"},
+      {269, "mindestens zwei"}, {270, "Spieler"}, {310, "Spare!"}, {311, "Strike!"}, {312, "Rinnenkugel"}, {473, "%d Pin"},
       {474, "%d Pins"}, {475, "Kugel %d"}, {476, "Bonuskugel"}, {4, "Ja"}, {5, "Nein"}, {46, "Optionen"}, {47, "Beenden"},
-      {72, "Zur\xFC" "ck"}, {153, "Optionen"}, {240, "Pause"}}},
+      {72, "Zur\xFC" "ck"}, {73, "Best\xE4tigen"}, {153, "Optionen"}, {240, "Pause"}}},
     {"Italian",
      {{26, "Bowling"}, {88, "Gioca"}, {90, "Torneo"}, {92, "Pista"}, {96, "Partite"}, {100, "Casuale"},
       {101, "In ordine"}, {102, "Inizia"}, {110, "Giocatori"}, {268, "Un torneo richiede"},
-      {269, "almeno due"}, {270, "giocatori"}, {310, "Spare!"}, {311, "Strike!"}, {473, "%d birillo"},
+      {269, "almeno due"}, {270, "giocatori"}, {310, "Spare!"}, {311, "Strike!"}, {312, "Palla nel canale"}, {473, "%d birillo"},
       {474, "%d birilli"}, {475, "Palla %d"}, {476, "Palla extra"}, {4, "S\xEC"}, {5, "No"}, {46, "Opzioni"}, {47, "Esci"},
-      {72, "Indietro"}, {153, "Opzioni"}, {240, "Pausa"}}},
+      {72, "Indietro"}, {73, "Conferma"}, {153, "Opzioni"}, {240, "Pausa"}}},
     {"Spanish",
      {{26, "Bowling"}, {88, "Jugar"}, {90, "Torneo"}, {92, "Pista"}, {96, "Partidas"}, {100, "Aleatoria"},
       {101, "En orden"}, {102, "Empezar"}, {110, "Jugadores"}, {268, "Un torneo necesita"},
-      {269, "al menos dos"}, {270, "jugadores"}, {310, "\xA1Spare!"}, {311, "\xA1Strike!"}, {473, "%d bolo"},
+      {269, "al menos dos"}, {270, "jugadores"}, {310, "\xA1Spare!"}, {311, "\xA1Strike!"}, {312, "Bola al canal"}, {473, "%d bolo"},
       {474, "%d bolos"}, {475, "Bola %d"}, {476, "Bola extra"}, {4, "S\xED"}, {5, "No"}, {46, "Opciones"}, {47, "Salir"},
-      {72, "Atr\xE1s"}, {153, "Opciones"}, {240, "Pausa"}}},
+      {72, "Atr\xE1s"}, {73, "Aceptar"}, {153, "Opciones"}, {240, "Pausa"}}},
 };
 
 std::vector<std::string> EnglishTexts()
@@ -147,6 +147,7 @@ std::vector<std::string> EnglishTexts()
         texts[size_t(id)] = placeholder;
     }
     for (const auto& [id, text] : English) texts[size_t(id)] = text;
+    for (const auto& [id, text] : CareerTexts("English")) texts[size_t(id)] = text;
     int id = CREDITS_FIRST;
     for (const char* line : Credits) texts[size_t(id++)] = line;
     texts[size_t(id)] = "**";
@@ -165,6 +166,7 @@ void WriteLanguages(OUTPUT& out)
     for (const TRANSLATION& t : Translations) {
         std::vector<std::string> texts = english;
         for (const auto& [id, text] : t.texts) texts[size_t(id)] = text;
+        for (const auto& [id, text] : CareerTexts(t.file)) texts[size_t(id)] = text;
         for (const TOPIC_TEXTS* topic : Topics) {
             auto found = topic->translations.find(t.file);
             if (found == topic->translations.end()) continue;
