@@ -160,7 +160,7 @@ void LEVEL::SortInstance(INSTANCE* instance)
     static const char* const ballGameGoals[] = {"XBGOAL1", "XBGOAL2", "BallRing"};
     for (int goal = 0; goal <= BALL_GAME_RING; ++goal) {
         if (!Matches(name, ballGameGoals[goal])) continue;
-        ballGame.SetupGoal(instance, goal);
+        ballGame.SetupGoal(goal, instance);
         eligible = false;
     }
     if (Matches(name, "TELE")) teleports.Add(instance);

@@ -10,6 +10,7 @@
 #include "render/sprites/SpriteBank.h"
 
 #include "game/level/ContactCounter.h"
+#include "game/rules/BallGame.h"
 
 #include <cstdint>
 
@@ -66,22 +67,6 @@ public:
     void Clear() {}
     void Update(float dt) { (void)dt; }
     void Draw() {}
-};
-
-class BALL_GAME : public CONTACT_COUNTER {
-public:
-    void SetupBall(INSTANCE* instance) { ball = instance; }
-    void SetupGoal(INSTANCE* instance, int goal) { goals[goal] = instance; }
-    void Free()
-    {
-        ball = nullptr;
-        goals[0] = goals[1] = goals[2] = nullptr;
-    }
-    void Reset() {}
-    void Update(float dt) { (void)dt; }
-
-    INSTANCE* ball = nullptr;
-    INSTANCE* goals[3] = {};
 };
 
 // The bowling score sheet: per player three rows of twelve cells (first

@@ -134,26 +134,30 @@ protected:
     {
         Game.players.Clear();
         Game.currentLevel.props.impacts = 0;
-        Game.currentLevel.ballGame.impacts = 0;
+        Game.currentLevel.ballGame.touchedInFlight = false;
+        Game.currentLevel.ballGame.state = BALL_UNSET;
         Game.currentLevel.bowling.impacts = 0;
         Game.weapons.impacts = 0;
     }
     int Handled() const
     {
-        return Game.currentLevel.props.impacts + Game.currentLevel.ballGame.impacts +
+        return Game.currentLevel.props.impacts + (Game.currentLevel.ballGame.touchedInFlight ? 1 : 0) +
                Game.currentLevel.bowling.impacts + Game.weapons.impacts;
     }
 };
 
 TEST_F(GameContactTest, EachKindReachesItsOwnHandlerAndAPickupNone)
 {
+    // A flying game ball notes its touches.
+    Game.currentLevel.ballGame.state = BALL_FLYING;
+    int32_t ballTouched = 0;
     struct CASE {
         int kind;
         int32_t* counter;
     } cases[] = {
         {KIND_PROP, &Game.currentLevel.props.impacts},
         {KIND_PROJECTILE, &Game.weapons.impacts},
-        {KIND_GAME_BALL, &Game.currentLevel.ballGame.impacts},
+        {KIND_GAME_BALL, &ballTouched},
         {KIND_BOWLING_PIN, &Game.currentLevel.bowling.impacts},
         {KIND_PICKUP, nullptr},
         {KIND_NONE, nullptr},
@@ -165,6 +169,7 @@ TEST_F(GameContactTest, EachKindReachesItsOwnHandlerAndAPickupNone)
         int before = Handled();
         instance.collisionKind = c.kind;
         GAME::CollisionCallback(&instance, 0, &other, 0, &contact);
+        ballTouched = Game.currentLevel.ballGame.touchedInFlight ? 1 : 0;
         if (c.counter) {
             EXPECT_EQ(*c.counter, 1) << "kind " << c.kind;
         }

@@ -179,7 +179,7 @@ std::string Roles(INSTANCE* instance)
     if (LevelTest::Holds(level.props, instance)) roles += 'P';
     if (LevelTest::HasBody(instance)) roles += 'B';
     if (level.ballGame.ball == instance) roles += '1';
-    for (INSTANCE* goal : level.ballGame.goals)
+    for (INSTANCE* goal : {level.ballGame.goalRing0, level.ballGame.goalRing1, level.ballGame.ballRing})
         if (goal == instance) roles += '2';
     if (level.pins == instance) roles += 'n';
     return roles;
@@ -225,7 +225,7 @@ TEST_F(LevelTest, NamesSortInstancesByTheirPrefixes)
                  {{"PLASMA01", box}, ""},
                  {{"SPARK01", box}, ""},
                  {{"SMOKE01", box}, ""},
-                 {{"GAMEBALL", sphere}, "1"},
+                 {{"GAMEBALL", sphere}, "B1"},
                  {{"XBGOAL1", box}, "2"},
                  {{"XBGOAL2"}, "2"},
                  {{"BallRing"}, "2"},
