@@ -1,6 +1,7 @@
 #include "frontend/OtherScreens.h"
 
 #include "core/Memory.h"
+#include "frontend/MultiplayerMenu.h"
 #include "frontend/TitleScreen.h"
 #include "game/ui/LoadGame.h"
 #include "game/ui/LoadMenus.h"
@@ -13,9 +14,14 @@ MENU* MakeGameLoader(int freeModels, int, int)
     return new MENU_LOAD_GAME(freeModels != 0);
 }
 
+MENU* MakeMultiplayer(int, int, int)
+{
+    return new MENU_MULTIPLAYER;
+}
+
 } // namespace
 
-SCREEN_MAKER ScreenMakers[OTHER_SCREENS] = {MakeGameLoader};
+SCREEN_MAKER ScreenMakers[OTHER_SCREENS] = {MakeGameLoader, nullptr, nullptr, nullptr, MakeMultiplayer};
 
 bool OpenScreen(int screen, int fade, int a, int b, int c)
 {

@@ -14,6 +14,7 @@ enum OTHER_SCREEN : int {
     SCREEN_OPTIONS,
     SCREEN_RECORDS,           // (game type, theme, level)
     SCREEN_CHEAT_MENU,
+    SCREEN_NAME_ENTRY,        // (player index, save afterwards)
     OTHER_SCREENS,
 };
 
