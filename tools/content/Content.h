@@ -74,9 +74,12 @@ fixtures::SPRITE_IMAGE Sprite(fixtures::RGBA_IMAGE image, bool centredPivot = fa
 // Renders the fonts (kept for DrawText) and writes the font banks.
 void WriteFonts(OUTPUT& out);
 void WriteLanguages(OUTPUT& out);
+// The multiplayer screens' texts written over a language table's.
+void AddMultiplayerTexts(std::vector<std::string>& texts, const char* language);
 void WriteSpriteBanks(OUTPUT& out);
 void WriteModels(OUTPUT& out);
 void WriteLevels(OUTPUT& out);
+void WriteArenas(OUTPUT& out);
 void WriteSounds(OUTPUT& out);
 void WriteMusic(OUTPUT& out);
 void WriteSettings(OUTPUT& out);

@@ -20,6 +20,7 @@ int main(int argc, char** argv)
         content::WriteSpriteBanks(out);
         content::WriteModels(out);
         content::WriteLevels(out);
+        content::WriteArenas(out);
         content::WriteSounds(out);
         content::WriteMusic(out);
         content::WriteSettings(out);

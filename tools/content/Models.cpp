@@ -137,25 +137,6 @@ std::vector<uint8_t> Weapons()
     return b.Write(false);
 }
 
-std::vector<uint8_t> BallStuff()
-{
-    BANK_BUILDER b(false);
-    int ball = b.Material("BigBall", 0xFFFFFFFF, b.Texture(NoiseTexture(32, 0xFFF0F0F0, 11, true)), 3, 4);
-    int glow = b.Material("RingGlow", 0xC040FFC0);
-    MESH_BUILDER m;
-    m.Sphere(ball, {0, 0, 0}, 1.6f, 10, 16);
-    BANK_ENTITY e = Solid(m.Entity("Ball", false), COLLIDE_SPHERE, 0.6f);
-    e.radius = 1.6f;
-    b.Add(e);
-    const char* rings[] = {"ShieldRings", "ShieldRings2", "BallRings", "BallRings2", "BallRings3"};
-    for (int k = 0; k < 5; ++k) {
-        MESH_BUILDER r;
-        r.Ring(glow, {0, 0, 0}, 2.0f + 0.3f * k, 0.05f, 24);
-        b.Add(r.Entity(rings[k], false));
-    }
-    return b.Write(false);
-}
-
 std::vector<uint8_t> Pin()
 {
     BANK_BUILDER b(false);
@@ -233,7 +214,6 @@ void WriteModels(OUTPUT& out)
     out.Put("Game\\Weapons.3df", Weapons());
     out.Put("Game\\Planets.3df", Planets());
     out.Put("Game\\bpin.3df", Pin());
-    out.Put("Levels\\Theme09\\ballstuff.3df", BallStuff());
 }
 
 } // namespace content

@@ -145,10 +145,12 @@ std::vector<std::string> EnglishTexts()
 void WriteLanguages(OUTPUT& out)
 {
     std::vector<std::string> english = EnglishTexts();
+    AddMultiplayerTexts(english, "English");
     out.Put("Language\\English.txf", fixtures::LanguageFile(english));
     for (const TRANSLATION& t : Translations) {
         std::vector<std::string> texts = english;
         for (const auto& [id, text] : t.texts) texts[size_t(id)] = text;
+        AddMultiplayerTexts(texts, t.file);
         out.Put(std::string("Language\\") + t.file + ".txf", fixtures::LanguageFile(texts));
     }
 }
