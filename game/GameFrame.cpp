@@ -70,6 +70,7 @@ public:
         return SaveData.MarkLevelComplete(Game.type, Game.theme, Game.level, Game.arcadeRow, Game.arcadeColumn);
     }
     void OpenRetry() override { Game.pauseMenu.OpenRetry(); }
+    BALL_GAME* BallGame() override { return &Game.currentLevel.ballGame; }
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "game/GameMain.h"
+#include "game/rules/TimeAttack.h"
 
 #include "audio/ChannelController.h"
 #include "audio/Sfx.h"
@@ -110,6 +111,8 @@ void GameMain()
     Game.players[1]->SetDefaultBindings(CurrentKeyboard, Game.type);
 
     GameInput.SetActiveSlots(1);
+    Game.players[0]->active = false;
+    ResetTimeAttack();
 
     GameQuitRequested = false;
     while (!GameQuitRequested) MainLoopFrame(loopTimer.Step(true));

@@ -95,6 +95,11 @@ public:
     // Contacts (PlayerImpact.cpp), inside the physics step.
     void ImpactHandler(PHYSICS_CONTACT* contact);
 
+    // The ball game's charge and throw while carrying (PlayerBallGame.cpp).
+    void BallGameControls();
+    // A carried game ball knocked loose by a hit on this player's ball.
+    void KnockBallLoose(const VECTOR& push);
+
     // Camera (PlayerCamera.cpp).
     void UpdateCamera(float dt);
 

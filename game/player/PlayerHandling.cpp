@@ -85,7 +85,8 @@ void PLAYER::HandlingStep(float dt)
         StuntTriggers(dt);
         if (CanControl()) {
             DriveBall(dt);
-            // Weapons and the ball game's controls belong to their own rules.
+            // Weapons belong to their own rules.
+            BallGameControls();
         }
         if (cameraMode == CAMERA_OVERHEAD) overheadYaw += (Analog(17, mask) - Analog(16, mask)) * dt * 2;
     }

@@ -4,6 +4,7 @@
 // rules can run, and be tested, without a whole game behind them.
 #include "core/Vector.h"
 
+class BALL_GAME;
 class GATE_LIST;
 class INSTANCE;
 class PLAYER;
@@ -70,6 +71,8 @@ public:
     virtual bool MarkLevelComplete(PLAYER& player) = 0;
     // The pause menu's retry question after a lost last ball.
     virtual void OpenRetry() = 0;
+    // The level's ball-and-goals game; null where there is none.
+    virtual BALL_GAME* BallGame() { return nullptr; }
 };
 
 // The game object's host (next to the game's frame).

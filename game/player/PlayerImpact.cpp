@@ -24,6 +24,8 @@ namespace {
 bool Begins(const char* name, const char* prefix) { return std::string_view(name).starts_with(prefix); }
 
 constexpr float CRASH_SPEED = 8.0f;
+// A hit on a carrier this hard knocks the game ball loose.
+constexpr float KNOCK_LOOSE_SPEED = 5.0f;
 constexpr float DENT_SPEED = 14.0f;
 constexpr float CRASH_UPRIGHT = 0.9063078f; // sin(1.134464): within 25 degrees of straight up
 
@@ -138,6 +140,7 @@ void PLAYER::ImpactHandler(PHYSICS_CONTACT* contact)
             contact->noJoint = true;
             if (points > 0) score += points;
         }
+        if (contact->normalVelocity.Length() > KNOCK_LOOSE_SPEED) KnockBallLoose(contact->normalVelocity);
     }
 
     bool hitPlayer = true;
