@@ -22,10 +22,10 @@ constexpr int BALL_GAME_THEME = 8, BATTLE_THEME = 9;
 constexpr float FLOOR_Y = 20.0f;     // the arena's floor
 constexpr float OUT_Y = -10.0f;      // the catch floor far below
 constexpr float WALL_HEIGHT = 3.0f;
-constexpr float GOAL_INSET = 4.0f;   // the goal markers from the end walls
-constexpr float START_LINE = 20.0f;  // the first two starts from the middle
+constexpr float GOAL_INSET = 3.0f;   // the goal markers from the end walls
+constexpr float START_LINE = 14.0f;  // the first two starts from the middle
 constexpr float GOAL_RING_RADIUS = 4.0f;
-constexpr float BALL_RADIUS = 0.7f;
+constexpr float BALL_RADIUS = 0.5f;
 constexpr float BALL_MASS = 1.0f;
 constexpr double PI_D = 3.14159265358979323846;
 
@@ -123,7 +123,7 @@ std::vector<uint8_t> Arena(int theme, int level)
     // goal ring beyond the ball; 2 to 5 stand round a circle.
     const float startY = y + 0.5f;
     b.Add(Mark("START", At(0, startY, START_LINE), float(PI_D)));
-    b.Add(Mark("START", At(-6, startY, -START_LINE), 0.0f));
+    b.Add(Mark("START", At(0, startY, -START_LINE), 0.0f));
     for (int k = 0; k < 4; ++k) {
         const double a = PI_D / 4 + PI_D / 2 * k;
         const float x = float(std::cos(a)) * half * 0.6f, z = float(std::sin(a)) * half * 0.6f;
