@@ -4,9 +4,9 @@
 // players in split screen. There is no outside reference for a whole frame,
 // so each case reports its median time per frame and, as counters, the share
 // of it spent in the update, the draw and the present.
-#include "game/Game.h"
-#include "game/GameMain.h"
-#include "game/ui/MenuController.h"
+#include "game/play/Game.h"
+#include "program/GameMain.h"
+#include "ui/MenuController.h"
 #include "render/VideoCard.h"
 #include "tests/game/DataTreeGame.h"
 

@@ -8,6 +8,8 @@ function(kestrix_subsystem folder)
   cmake_parse_arguments(ARG "" "" "DEPENDS;LINK" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${PROJECT_SOURCE_DIR}/${folder}/*.cpp" "${PROJECT_SOURCE_DIR}/${folder}/*.c")
+  # A folder's main.cpp is a program's entry, not part of its library.
+  list(FILTER sources EXCLUDE REGEX "/${folder}/main\\.cpp$")
   if(NOT sources)
     return()
   endif()

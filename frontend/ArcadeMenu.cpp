@@ -1,14 +1,14 @@
 #include "frontend/ArcadeMenu.h"
 
 #include "core/Maths.h"
-#include "frontend/OtherScreens.h"
-#include "game/Game.h"
-#include "game/ui/MenuLayout.h"
+#include "frontend/ScreenRegistry.h"
+#include "game/play/Game.h"
+#include "ui/MenuLayout.h"
 #include "game/input/GameInput.h"
 #include "game/save/SaveData.h"
-#include "game/ui/GameFont.h"
-#include "game/ui/MenuController.h"
-#include "game/ui/UserInterface.h"
+#include "ui/GameFont.h"
+#include "ui/MenuController.h"
+#include "ui/UserInterface.h"
 #include "render/Primitive.h"
 
 #include <algorithm>

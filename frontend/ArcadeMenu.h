@@ -3,7 +3,7 @@
 // entries). The cursor lives in the current profile; it moves only onto
 // entries the profile has opened, and accept starts the entry's level.
 #include "game/save/ArcadeLadder.h"
-#include "game/ui/Menu.h"
+#include "ui/Menu.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 // The free choice of a level: rows for the theme (0..7), the level (0..5)
 // and the level's records. Accept on the first two starts the level when
 // its theme is open for the current profile.
-#include "game/ui/Menu.h"
-#include "game/ui/MenuArrow.h"
+#include "ui/Menu.h"
+#include "ui/MenuArrow.h"
 
 #include <cstdint>
 

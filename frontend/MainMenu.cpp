@@ -2,15 +2,15 @@
 
 #include "core/Maths.h"
 #include "frontend/ArcadeMenu.h"
-#include "frontend/OtherScreens.h"
-#include "game/Game.h"
+#include "frontend/ScreenRegistry.h"
+#include "game/play/Game.h"
 #include "frontend/LevelSelect.h"
-#include "game/ui/MenuLayout.h"
-#include "game/GameMain.h"
+#include "ui/MenuLayout.h"
+#include "ui/MenuHooks.h"
 #include "game/input/GameInput.h"
 #include "game/save/SaveData.h"
-#include "game/ui/GameFont.h"
-#include "game/ui/MenuController.h"
+#include "ui/GameFont.h"
+#include "ui/MenuController.h"
 #include "render/sprites/Language.h"
 
 #include <cstdio>

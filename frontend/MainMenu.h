@@ -2,8 +2,8 @@
 // The main menu: a wheel of eight items that opens every game type, the
 // profiles and the options, and ends the program. Left alone for
 // MAIN_MENU_IDLE_TIME it returns to the title screen.
-#include "game/ui/Menu.h"
-#include "game/ui/MenuArrow.h"
+#include "ui/Menu.h"
+#include "ui/MenuArrow.h"
 
 #include <cstdint>
 

@@ -1,16 +1,16 @@
 #include "frontend/MultiplayerMenu.h"
 
 #include "core/Maths.h"
-#include "frontend/OtherScreens.h"
+#include "frontend/ScreenRegistry.h"
 #include "frontend/TimeAttackMenu.h"
-#include "game/Game.h"
+#include "game/play/Game.h"
 #include "game/input/GameInput.h"
 #include "game/player/Player.h"
 #include "game/save/SaveData.h"
-#include "game/ui/GameFont.h"
-#include "game/ui/MenuController.h"
-#include "game/ui/MenuLayout.h"
-#include "game/ui/UserInterface.h"
+#include "ui/GameFont.h"
+#include "ui/MenuController.h"
+#include "ui/MenuLayout.h"
+#include "ui/UserInterface.h"
 #include "render/sprites/Language.h"
 
 #include <cstdio>

@@ -4,8 +4,8 @@
 // the set-up of an arena mode (arena, weapons, time, goals or score), from
 // which a single match starts; and the set-up of a tournament (its arenas
 // and number of matches).
-#include "game/ui/Menu.h"
-#include "game/ui/MenuArrow.h"
+#include "ui/Menu.h"
+#include "ui/MenuArrow.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Time attack: the set-up of a series (runners, theme, level), from which
 // accept starts the series, and the table of every level's last ranking.
-#include "game/ui/Menu.h"
-#include "game/ui/MenuArrow.h"
+#include "ui/Menu.h"
+#include "ui/MenuArrow.h"
 
 #include <cstdint>
 

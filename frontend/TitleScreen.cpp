@@ -1,12 +1,12 @@
 #include "frontend/TitleScreen.h"
 
-#include "frontend/OtherScreens.h"
-#include "game/Game.h"
+#include "frontend/ScreenRegistry.h"
+#include "game/play/Game.h"
 #include "frontend/MainMenu.h"
-#include "game/ui/MenuLayout.h"
+#include "ui/MenuLayout.h"
 #include "game/input/GameInput.h"
-#include "game/ui/GameFont.h"
-#include "game/ui/MenuController.h"
+#include "ui/GameFont.h"
+#include "ui/MenuController.h"
 #include "render/Texture.h"
 #include "render/sprites/Language.h"
 

@@ -2,7 +2,7 @@
 // The title screen: the bottom of the stack for the whole run. Accept opens
 // the main menu (the first time with the saved-game loader above it); left
 // alone for ATTRACT_IDLE_TIME it starts the attract run.
-#include "game/ui/Menu.h"
+#include "ui/Menu.h"
 
 #include <cstdint>
 

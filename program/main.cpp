@@ -1,7 +1,7 @@
-#include "frontend/OtherScreens.h"
-#include "game/Game.h"
-#include "game/GameMain.h"
-#include "game/WinMain.h"
+#include "frontend/ScreenRegistry.h"
+#include "game/play/Game.h"
+#include "program/GameMain.h"
+#include "program/WinMain.h"
 
 int main(int argc, char** argv)
 {

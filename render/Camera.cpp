@@ -1,7 +1,7 @@
 #include "render/Camera.h"
 
 #include "core/AppWindow.h"
-#include "render/D3DFail.h"
+#include "render/DeviceFailure.h"
 #include "render/Instance.h"
 #include "render/Primitive.h"
 #include "render/VideoCard.h"

@@ -3,7 +3,7 @@
 // its lists.
 #include "core/AppWindow.h"
 #include "render/Camera.h"
-#include "render/D3DFail.h"
+#include "render/DeviceFailure.h"
 #include "render/Entity.h"
 #include "render/Instance.h"
 #include "render/scene/InstanceShadow.h"

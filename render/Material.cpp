@@ -1,7 +1,7 @@
 #include "render/Material.h"
 
 #include "core/AppWindow.h"
-#include "render/D3DFail.h"
+#include "render/DeviceFailure.h"
 #include "render/Keyframe.h"
 #include "render/Texture.h"
 #include "render/VBuffer.h"

@@ -5,7 +5,7 @@
 #include "core/AppWindow.h"
 #include "core/Timer.h"
 #include "platform/System.h"
-#include "render/D3DFail.h"
+#include "render/DeviceFailure.h"
 #include "render/Primitive.h"
 #include "render/VideoCard.h"
 #include "render/effects/Stream.h"

@@ -1,6 +1,6 @@
 // The render-state cache of a video card and its stack of saved blocks.
 #include "core/Memory.h"
-#include "render/D3DFail.h"
+#include "render/DeviceFailure.h"
 #include "render/VideoCard.h"
 
 #include <algorithm>

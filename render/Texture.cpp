@@ -2,7 +2,7 @@
 
 #include "core/FileHandle.h"
 #include "core/Memory.h"
-#include "render/D3DFail.h"
+#include "render/DeviceFailure.h"
 #include "render/Dxtc.h"
 #include "render/VideoCard.h"
 #include "render/effects/Stream.h"

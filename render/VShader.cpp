@@ -1,7 +1,7 @@
 #include "render/VShader.h"
 
 #include "core/Memory.h"
-#include "render/D3DFail.h"
+#include "render/DeviceFailure.h"
 #include "render/VideoCard.h"
 
 VSHADER::~VSHADER()

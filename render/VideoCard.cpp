@@ -3,7 +3,7 @@
 #include "core/AppWindow.h"
 #include "core/Memory.h"
 #include "platform/Window.h"
-#include "render/D3DFail.h"
+#include "render/DeviceFailure.h"
 #include "render/Texture.h"
 #include "render/VBuffer.h"
 #include "render/VShader.h"

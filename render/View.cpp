@@ -2,7 +2,7 @@
 
 #include "core/AppWindow.h"
 #include "render/Camera.h"
-#include "render/D3DFail.h"
+#include "render/DeviceFailure.h"
 #include "render/Material.h"
 #include "render/Texture.h"
 #include "render/VideoCard.h"

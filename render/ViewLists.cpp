@@ -3,7 +3,7 @@
 #include "core/Maths.h"
 #include "core/Memory.h"
 #include "render/Camera.h"
-#include "render/D3DFail.h"
+#include "render/DeviceFailure.h"
 #include "render/Instance.h"
 #include "render/scene/InstanceShadow.h"
 #include "render/Light.h"

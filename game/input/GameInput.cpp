@@ -3,10 +3,29 @@
 #include "core/Memory.h"
 #include "game/settings/GameConfig.h"
 #include "input/Controller.h"
+#include "ui/MenuHooks.h"
 
 #include <utility>
 
 GAME_INPUT GameInput;
+
+namespace {
+
+// The screens' actions are presses of the action map.
+const bool MenuActionsInstalled = [] {
+    MenuActionPressedHook = [](MENU_ACTION action) {
+        switch (action) {
+        case MENU_ACTION_UP: return GameInput.Pressed(GAME_ACTION_UP);
+        case MENU_ACTION_DOWN: return GameInput.Pressed(GAME_ACTION_DOWN);
+        case MENU_ACTION_ACCEPT: return GameInput.Pressed(GAME_ACTION_ACCEPT);
+        case MENU_ACTION_BACK: return GameInput.Pressed(GAME_ACTION_BACK);
+        }
+        return false;
+    };
+    return true;
+}();
+
+} // namespace
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "game/level/Gate.h"
 
 #include "core/Memory.h"
-#include "game/player/EntityNames.h"
+#include "game/level/EntityNames.h"
 #include "render/Instance.h"
 #include "render/model/EntityBank.h"
 

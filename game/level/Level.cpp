@@ -1,11 +1,8 @@
 #include "game/level/Level.h"
 
-#include "game/Game.h"
+#include "game/play/Game.h"
 #include "physics/PhysicsWorld.h"
 #include "render/Instance.h"
-
-AMBIENT_PARTICLES AmbientParticles;
-BOLT_LIST Bolts;
 
 LEVEL::LEVEL()
 {

@@ -7,7 +7,15 @@
 // at the game's fixed-step settings.
 #include "core/Vector.h"
 #include "game/level/Gate.h"
-#include "game/level/LevelObjects.h"
+#include "game/fx/LensFlare.h"
+#include "game/fx/LevelEffects.h"
+#include "game/fx/SpriteAnimations.h"
+#include "game/objects/Fans.h"
+#include "game/objects/Pickups.h"
+#include "game/objects/Props.h"
+#include "game/objects/Teleports.h"
+#include "game/rules/BallGame.h"
+#include "game/rules/Bowling.h"
 #include "render/model/EntityBank.h"
 #include "render/scene/Scene.h"
 

@@ -1,7 +1,7 @@
 // Turning the scene of a level bank into a playable level: every instance is
 // sorted by the beginning of its root entity's name.
 #include "core/Memory.h"
-#include "game/Game.h"
+#include "game/play/Game.h"
 #include "game/level/Level.h"
 #include "game/player/Player.h"
 #include "game/save/SaveData.h"

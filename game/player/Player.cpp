@@ -3,7 +3,7 @@
 
 #include "core/Memory.h"
 #include "core/Memory.h"
-#include "game/hud/Hud.h"
+#include "game/play/Hud.h"
 #include "game/input/GameInput.h"
 #include "game/player/PlayerHost.h"
 #include "physics/PhysicsBody.h"

@@ -4,7 +4,7 @@
 // or add or remove physics objects.
 #include "core/Memory.h"
 #include "game/level/Gate.h"
-#include "game/player/EntityNames.h"
+#include "game/level/EntityNames.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerHost.h"
 #include "game/save/Profile.h"

@@ -1,10 +1,10 @@
 // A player's frame: timers, the state checks and per-state work, the goal
 // and portal sequences, the level clock and the bookkeeping the contact
 // handler and the camera read next frame.
-#include "game/hud/Hud.h"
+#include "game/play/Hud.h"
 #include "game/input/GameInput.h"
 #include "game/level/Gate.h"
-#include "game/player/EntityNames.h"
+#include "game/level/EntityNames.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerHost.h"
 #include "game/save/SaveData.h"

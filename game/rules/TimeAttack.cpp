@@ -1,6 +1,6 @@
 #include "game/rules/TimeAttack.h"
 
-#include "game/Game.h"
+#include "game/play/Game.h"
 #include "game/player/Player.h"
 
 TIME_ATTACK_STATE TimeAttack;

@@ -5,12 +5,24 @@
 #include "game/save/ArcadeLadder.h"
 #include "game/save/SaveBytes.h"
 #include "game/settings/SpecialConfig.h"
+#include "ui/MenuHooks.h"
 
 #include <cfloat>
 #include <cstring>
 #include <vector>
 
 SAVE_DATA SaveData;
+
+namespace {
+
+// The screens play at the player's volumes.
+const bool MenuVolumesInstalled = [] {
+    MenuEffectsVolumeHook = [] { return SaveData.effectsVolume; };
+    MenuMusicVolumeHook = [] { return SaveData.musicVolume; };
+    return true;
+}();
+
+} // namespace
 bool AllLevelsUnlocked = false;
 
 static_assert(SAVE_PROFILES_AT + SAVE_PROFILES * PROFILE_BYTES == SAVE_RECORDS_AT);

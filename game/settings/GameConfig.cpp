@@ -1,6 +1,18 @@
 #include "game/settings/GameConfig.h"
 
+#include "ui/MenuHooks.h"
+
 GAME_CONFIG* GameConfig = nullptr;
+
+namespace {
+
+// The menus' 3D views reach as far as the settings say once they are loaded.
+const bool MenuDrawDistanceInstalled = [] {
+    MenuDrawDistanceHook = [] { return GameConfig ? GameConfig->drawDistance : MENU_DEFAULT_DRAW_DISTANCE; };
+    return true;
+}();
+
+} // namespace
 
 namespace {
 

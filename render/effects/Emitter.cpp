@@ -4,7 +4,7 @@
 #include "core/Memory.h"
 #include "core/Random.h"
 #include "render/Material.h"
-#include "render/scene/Upl.h"
+#include "render/scene/UserPolygons.h"
 #include "render/sprites/SpriteBank.h"
 
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "render/VideoCard.h"
 #include "render/View.h"
 #include "render/effects/Emitter.h"
-#include "render/scene/Upl.h"
+#include "render/scene/UserPolygons.h"
 
 #include <cstring>
 

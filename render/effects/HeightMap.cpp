@@ -6,7 +6,7 @@
 #include "render/Instance.h"
 #include "render/Material.h"
 #include "render/View.h"
-#include "render/scene/Upl.h"
+#include "render/scene/UserPolygons.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "core/AppWindow.h"
 #include "core/FileHandle.h"
 #include "core/Memory.h"
-#include "render/D3DFail.h"
+#include "render/DeviceFailure.h"
 #include "render/Instance.h"
 #include "render/Material.h"
 #include "render/VBuffer.h"

@@ -2,7 +2,7 @@
 
 #include "core/Maths.h"
 #include "core/Memory.h"
-#include "render/D3DFail.h"
+#include "render/DeviceFailure.h"
 #include "render/Entity.h"
 #include "render/Instance.h"
 #include "render/Material.h"
@@ -10,7 +10,7 @@
 #include "render/VideoCard.h"
 #include "render/model/Object.h"
 #include "render/model/SpatialTree.h"
-#include "render/scene/Upl.h"
+#include "render/scene/UserPolygons.h"
 
 #include <algorithm>
 #include <cmath>

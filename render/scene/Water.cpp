@@ -7,7 +7,7 @@
 #include "render/Material.h"
 #include "render/VideoCard.h"
 #include "render/View.h"
-#include "render/scene/Upl.h"
+#include "render/scene/UserPolygons.h"
 
 #include <algorithm>
 #include <cmath>

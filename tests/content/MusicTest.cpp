@@ -5,7 +5,7 @@
 #include "audio/WavFile.h"
 #include "core/FileSystem.h"
 #include "game/save/SaveData.h"
-#include "game/ui/MenuController.h"
+#include "ui/MenuController.h"
 
 #include <gtest/gtest.h>
 

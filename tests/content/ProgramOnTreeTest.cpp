@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 #include "TestEnvironment.h"
-#include "tests/game/ProgramDriver.h"
+#include "tests/program/ProgramDriver.h"
 
 // After the test headers: the X headers define names (None) that they use.
 #include <X11/Xatom.h>

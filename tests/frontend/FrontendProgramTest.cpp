@@ -5,7 +5,7 @@
 // select into a level, which loads and plays until the pause menu leads
 // back to the main menu, whose quit item ends the program.
 // Each screen is told by a mark of its own where the others show nothing.
-#include "game/ProgramDriver.h"
+#include "tests/program/ProgramDriver.h"
 
 #include <string>
 

@@ -3,17 +3,17 @@
 // writes into the game choice and which screens it opens, with the screens
 // of later work replaced by makers that record what was asked of them.
 #include "frontend/ArcadeMenu.h"
-#include "frontend/OtherScreens.h"
-#include "game/Game.h"
+#include "frontend/ScreenRegistry.h"
+#include "game/play/Game.h"
 #include "frontend/LevelSelect.h"
 #include "frontend/MainMenu.h"
-#include "game/ui/MenuLayout.h"
+#include "ui/MenuLayout.h"
 #include "frontend/TitleScreen.h"
 
-#include "game/GameMain.h"
+#include "program/GameMain.h"
 #include "game/input/GameInput.h"
 #include "game/save/SaveData.h"
-#include "game/ui/MenuController.h"
+#include "ui/MenuController.h"
 #include "input/VirtualInput.h"
 #include "render/Texture.h"
 

@@ -5,10 +5,10 @@
 // record line.
 #include "frontend/ArcadeMenu.h"
 #include "frontend/LevelSelect.h"
-#include "game/Game.h"
+#include "game/play/Game.h"
 #include "game/save/SaveData.h"
-#include "game/ui/GameFont.h"
-#include "game/ui/MenuController.h"
+#include "ui/GameFont.h"
+#include "ui/MenuController.h"
 #include "render/sprites/Language.h"
 
 #include "render/SpriteTestSupport.h"

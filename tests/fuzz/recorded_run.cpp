@@ -3,7 +3,7 @@
 // buffer, so a playback that walks to the marker stays in it.
 #include "core/FileSystem.h"
 #include "fuzz/FuzzSupport.h"
-#include "game/GameParts.h"
+#include "game/replay/Ghost.h"
 
 #include <cfloat>
 #include <cstdint>

@@ -8,18 +8,18 @@
 // the engine taken down again as the program ends.
 #include "core/Config.h"
 #include "core/FileSystem.h"
-#include "game/Game.h"
-#include "game/GameMain.h"
-#include "game/WinMain.h"
+#include "game/play/Game.h"
+#include "program/GameMain.h"
+#include "program/WinMain.h"
 #include "game/input/GameInput.h"
 #include "game/save/SaveData.h"
 #include "game/settings/GameConfig.h"
 #include "game/settings/LevelConfig.h"
 #include "game/settings/SpecialConfig.h"
-#include "game/ui/LoadGame.h"
-#include "game/ui/LoadMenus.h"
-#include "game/ui/MenuController.h"
-#include "game/ui/PlayGame.h"
+#include "game/play/LoadGame.h"
+#include "frontend/LoadMenus.h"
+#include "ui/MenuController.h"
+#include "game/play/PlayGame.h"
 
 #include <unistd.h>
 

@@ -7,7 +7,7 @@
 #include "render/effects/Emitter.h"
 #include "render/effects/HeightMap.h"
 #include "render/model/EntityBank.h"
-#include "render/scene/Upl.h"
+#include "render/scene/UserPolygons.h"
 #include "SpriteTestSupport.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "render/model/Object.h"
 #include "render/model/SpatialTree.h"
 #include "render/scene/InstanceShadow.h"
-#include "render/scene/Upl.h"
+#include "render/scene/UserPolygons.h"
 #include "InstanceTestSupport.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "render/Camera.h"
 #include "render/Material.h"
 #include "render/VShader.h"
-#include "render/scene/Upl.h"
+#include "render/scene/UserPolygons.h"
 #include "render/scene/Water.h"
 #include "RenderTestSupport.h"
 

@@ -1,0 +1,4 @@
+#include "game/fx/LevelEffects.h"
+
+AMBIENT_PARTICLES AmbientParticles;
+BOLT_LIST Bolts;

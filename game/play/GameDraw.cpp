@@ -1,0 +1,146 @@
+// One frame of a level drawn: each view takes the level's look (clear
+// colour from the ambient light, fog, draw distance), the player's chase
+// camera and the listener, then the level and the effects queue what they
+// draw, and the overlays the game state calls for. The draw also completes
+// the step from "play requested" to play.
+#include "audio/Listener.h"
+#include "game/play/Game.h"
+#include "game/play/Hud.h"
+#include "game/player/Player.h"
+#include "game/settings/GameConfig.h"
+#include "game/settings/LevelConfig.h"
+#include "ui/MenuController.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int PLAY_AGAIN_TEXT = 453;
+
+const LEVEL_RECORD* DrawnLevelRecord(const GAME& game)
+{
+    if (!LevelConfig) return nullptr;
+    return game.IsBowling() ? LevelConfig->GetBowlingLane(game.loadedLevel)
+                            : LevelConfig->GetLevel(game.loadedTheme, game.loadedLevel);
+}
+
+COLOUR_ARGB Opaque(uint32_t rgb) { return COLOUR_ARGB(0xFF000000u | (rgb & 0xFFFFFFu)); }
+
+void SetListener(CHASE_CAMERA& camera)
+{
+    if (!MenuController.listener) return;
+    VECTOR position, rotation;
+    camera.transform.GetPos(position);
+    camera.transform.GetRot(rotation); // "Unable to GetRot" for a matrix camera
+    MenuController.listener->SetPosRot(position, rotation);
+}
+
+// Common steps 1 and 2: clearing, far distance, camera and listener.
+void SetUpView(VIEW& view, CHASE_CAMERA& camera, const LEVEL_RECORD* record)
+{
+    view.flags |= VIEW_CLEAR_TARGET | VIEW_CLEAR_DEPTH;
+    view.clearDepth = 1.0f;
+    if (record)
+        view.clearColour = Opaque(uint32_t(record->ambientRed & 0xFF) << 16 |
+                                  uint32_t(record->ambientGreen & 0xFF) << 8 | uint32_t(record->ambientBlue & 0xFF));
+    view.fogOn = false;
+    if (GameConfig) view.farClip = GameConfig->drawDistance;
+    view.SetCamera(&camera);
+    SetListener(camera);
+}
+
+// Step 3: fog clears to its own colour.
+void ApplyFog(VIEW& view, const LEVEL_RECORD* record)
+{
+    if (!record || !record->fogOn) return;
+    view.fogOn = true;
+    view.fogStart = record->fogNear;
+    view.fogEnd = record->fogFar;
+    view.fogColour = Opaque(uint32_t(record->fogColour));
+    view.clearColour = view.fogColour;
+}
+
+// The balls as plain instances until their own drawing (fade, zoom, ring,
+// overlays) is built.
+void DrawBalls(GAME& game)
+{
+    for (int i = 0; i < game.players.count; ++i) {
+        PLAYER* p = game.players[i];
+        if (p->active && p->ball.nodes.count > 0 && p->goalScale > 0) p->ball.Draw();
+    }
+}
+
+// The states whose frames show no read-out: results, the time-attack
+// results, the save flow and the bowling results.
+bool ShowsHud(int state)
+{
+    return state != GAME_STATE_RESULTS && state != GAME_STATE_TIME_ATTACK_RESULTS &&
+           state != GAME_STATE_TIME_ATTACK_ALL && state != GAME_STATE_SAVE && state != GAME_STATE_BOWLING_RESULTS;
+}
+
+void DrawSingleView(GAME& game, const LEVEL_RECORD* record)
+{
+    VIEW& view = *game.views[0];
+    PLAYER* player = game.GetPlayerByIndex(game.currentPlayer);
+    SetUpView(view, player->camera, record);
+    if (record) {
+        view.EnableGlow(record->glowOn);
+        if (record->glowOn) view.glowBrightness = record->glowBrightness;
+    }
+    ApplyFog(view, record);
+    view.Begin();
+    game.currentLevel.Draw();
+    game.particles.Draw();
+    view.SetCamera(&player->camera);
+    DrawBalls(game);
+    game.ghost.Draw();
+    if (game.state == GAME_STATE_PLAY_REQUESTED) game.SetState(GAME_STATE_PLAY); // no HUD this frame
+    else if (ShowsHud(game.state) && player->hud) player->hud->Draw();
+    game.matchResults.Draw(0);
+    game.levelResults.Draw();
+    game.recordResults.Draw();
+    game.pauseMenu.Draw(0);
+    view.Render(true);
+    if (player->hud) player->hud->SetupView();
+}
+
+void DrawSplitScreen(GAME& game, const LEVEL_RECORD* record)
+{
+    for (int i = 0; i < game.views.count; ++i) {
+        VIEW& view = *game.views[i];
+        if (i < game.playerCount && i < game.players.count) {
+            SetUpView(view, game.players[i]->camera, record);
+            ApplyFog(view, record);
+            view.Begin();
+            game.currentLevel.Draw();
+            game.particles.Draw();
+            game.weapons.Draw();
+            DrawBalls(game);
+            PLAYER* player = game.players[i];
+            if (ShowsHud(game.state) && game.state != GAME_STATE_PLAY_AGAIN) {
+                if (!player->active) std::printf("player not enabled\n");
+                else if (player->hud) player->hud->Draw();
+            }
+            view.Render(true);
+            if (player->active && player->hud) player->hud->SetupView();
+        } else if (i == game.views.count - 1) {
+            view.SetCamera(&game.players[0]->camera);
+            SetListener(game.players[0]->camera);
+            view.Begin();
+            game.matchResults.Draw(i);
+            game.pauseMenu.Draw(i);
+            if (game.state == GAME_STATE_PLAY_AGAIN) game.pauseMenu.DrawConfirm(PLAY_AGAIN_TEXT, 1.0f);
+            view.Render(true);
+        }
+    }
+}
+
+} // namespace
+
+void GAME::Draw()
+{
+    if (views.count == 0 || players.count == 0) return;
+    const LEVEL_RECORD* record = DrawnLevelRecord(*this);
+    if (multiplayer) DrawSplitScreen(*this, record);
+    else DrawSingleView(*this, record);
+}

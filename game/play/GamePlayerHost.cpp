@@ -1,0 +1,90 @@
+// What the players see of the game object, and the gate announcement. The
+// frame itself is in GameUpdate.cpp and GameDraw.cpp.
+#include "audio/ChannelController.h"
+#include "game/play/Game.h"
+#include "game/player/Player.h"
+#include "game/save/SaveData.h"
+#include "game/settings/LevelConfig.h"
+#include "render/Camera.h"
+
+namespace {
+
+constexpr float DEFAULT_NEAR = 1.5f;
+constexpr int GATE_SAMPLE = 19;
+constexpr int GATE_MESSAGE = 8;
+
+class GAME_PLAYER_HOST : public PLAYER_HOST {
+public:
+    int GameType() const override { return Game.type; }
+    bool Multiplayer() const override { return Game.multiplayer != 0; }
+    bool Attract() const override { return Game.attract != 0; }
+    bool Tournament() const override { return Game.tournament != 0; }
+    int GameState() const override { return Game.state; }
+    float GameStateTimer() const override { return Game.stateTimer; }
+    bool IsPaused() const override { return Game.IsPaused(); }
+    bool MouseControl() const override { return Game.mouseControl != 0; }
+    int Theme() const override { return Game.theme; }
+    int Level() const override { return Game.level; }
+    const LEVEL_RECORD* LevelRecord() const override
+    {
+        if (!LevelConfig) return nullptr;
+        return Game.IsBowling() ? LevelConfig->GetBowlingLane(Game.loadedLevel)
+                                : LevelConfig->GetLevel(Game.loadedTheme, Game.loadedLevel);
+    }
+    bool StartPosition(int player, VECTOR& position, VECTOR& rotation) const override
+    {
+        const LEVEL& level = Game.currentLevel;
+        int slot = Game.multiplayer ? player : 0;
+        if (slot < 0 || slot >= level.startCount) return false;
+        position = level.startPositions[slot];
+        rotation = level.startRotations[slot];
+        return true;
+    }
+    GATE_LIST* Gates() override { return &Game.currentLevel.gates; }
+    int GoalCount() const override { return Game.currentLevel.goalCount; }
+    INSTANCE* Goal(int i) const override { return Game.currentLevel.goals[i]; }
+    int PortalCount() const override { return Game.currentLevel.portalCount; }
+    INSTANCE* Portal(int i) const override { return Game.currentLevel.portals[i]; }
+    PLAYER* Player(int i) override { return i >= 0 && i < Game.players.count ? Game.players[i] : nullptr; }
+    int CurrentPlayer() const override { return Game.currentPlayer; }
+    float NearDistance() const override { return Game.views.count > 0 ? Game.views[0]->nearClip : DEFAULT_NEAR; }
+    void SetState(int state) override { Game.SetState(state); }
+    int PlaySound(int sample, float volume, bool loop) override { return Game.PlaySound(sample, volume, loop); }
+    void StopChannel(int channel) override { ChannelController.Stop(channel); }
+    bool ChannelPlaying(int channel) const override { return channel >= 0 && ChannelController.IsActive(channel); }
+    void SetChannel(int channel, float volume, float pitch) override
+    {
+        ChannelController.SetVolume(channel, volume);
+        ChannelController.SetFrequency(channel, pitch);
+    }
+    // The record table of type a for the level in play; b is the table's
+    // variant, which the save data keeps in the type.
+    int InsertRecord(PLAYER& player, int a, int b) override
+    {
+        (void)b;
+        return SaveData.InsertRecord(*player.Profile(), player.levelClock, a, Game.theme, Game.level);
+    }
+    bool MarkLevelComplete(PLAYER& player) override
+    {
+        (void)player;
+        return SaveData.MarkLevelComplete(Game.type, Game.theme, Game.level, Game.arcadeRow, Game.arcadeColumn);
+    }
+    void OpenRetry() override { Game.pauseMenu.OpenRetry(); }
+    BALL_GAME* BallGame() override { return &Game.currentLevel.ballGame; }
+};
+
+} // namespace
+
+PLAYER_HOST& GamePlayerHost()
+{
+    static GAME_PLAYER_HOST host;
+    return host;
+}
+
+// A gate the ball switched off: its sound and the current player's message.
+void AnnounceGate(void* context)
+{
+    (void)context;
+    Game.PlaySound(GATE_SAMPLE, 1.0f, false);
+    if (Game.players.count > 0) Game.GetPlayerByIndex(Game.currentPlayer)->SetMessage(GATE_MESSAGE, 0);
+}

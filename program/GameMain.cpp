@@ -1,0 +1,189 @@
+#include "program/GameMain.h"
+
+#include "audio/ChannelController.h"
+#include "audio/Sfx.h"
+#include "core/Memory.h"
+#include "core/Timer.h"
+#include "game/rules/TimeAttack.h"
+#include "game/play/Game.h"
+#include "game/player/Player.h"
+#include "engine/Engine.h"
+#include "game/input/GameInput.h"
+#include "game/save/SaveData.h"
+#include "game/settings/GameConfig.h"
+#include "game/settings/LevelConfig.h"
+#include "game/settings/SpecialConfig.h"
+#include "ui/MenuController.h"
+#include "input/Controller.h"
+#include "render/Camera.h"
+#include "render/VideoCard.h"
+#include "render/View.h"
+#include "render/sprites/Language.h"
+
+#include <cstdio>
+#include <cstring>
+
+FONT SystemFont;
+void (*StartScreens)() = nullptr;
+
+namespace {
+
+constexpr float LOADING_FRAME_STEP = 0.01f;
+
+// The error message's box, in screen units around the screen's middle.
+constexpr float ERROR_BOX_LEFT = 32.0f;
+constexpr float ERROR_BOX_RIGHT = 608.0f;
+constexpr float ERROR_BOX_HALF_HEIGHT = 64.0f;
+constexpr int ERROR_TEXT_LENGTH = 256;
+constexpr int ERROR_LAYER = 0;
+
+// Menu font metrics: first character, extra advance, line spacing.
+constexpr int FONT_FIRST_CHARACTER = 32;
+constexpr int FONT_LINE_SPACING = 4;
+
+template <typename T>
+void DeleteAndClear(T*& object)
+{
+    delete object;
+    object = nullptr;
+}
+
+// One frame that animates the loading screens while the settings load.
+void LoadingFrame(bool present)
+{
+    MenuController.Update(LOADING_FRAME_STEP);
+    MenuController.Draw();
+    if (present) EndFrame();
+}
+
+void LoadSettings()
+{
+    SfxConfig = new SFX_CONFIG("SFX", nullptr);
+    LoadingFrame(true);
+    GameConfig = new GAME_CONFIG("Settings", nullptr);
+    LoadingFrame(true);
+    LevelConfig = new LEVEL_CONFIG("Level", nullptr);
+    LoadingFrame(true);
+    SpecialConfig = new SPECIAL_CONFIG("SPECIALS", "Special.ini");
+    LoadingFrame(false);
+}
+
+// The screens' big font: glyph advances as their widths, the space half as
+// wide as its glyph.
+void LoadMenuFont()
+{
+    GAME_FONT& font = MenuController.fonts[FONT_30];
+    font.Load("Menus\\Font30.spr");
+    font.Init(FONT_INIT_FIXED_ADVANCE);
+    font.FreeFileData();
+    if (font.spriteCount > 0) font.sprites[0].advance *= 0.5f;
+    font.SetMetrics(FONT_FIRST_CHARACTER, 0, FONT_LINE_SPACING);
+}
+
+} // namespace
+
+CONTROLLER* FindPlayerController(const char* guid)
+{
+    for (int i = 0; i < Controllers.count; ++i)
+        if (Controllers[i] && std::strcmp(Controllers[i]->identity, guid) == 0) return Controllers[i];
+    return CurrentKeyboard;
+}
+
+void GameMain()
+{
+    TIMER loopTimer;
+    MenuController.Init();
+    if (StartScreens) StartScreens();
+    GameInput.Init();
+    LoadingFrame(true);
+    LoadSettings();
+
+    loopTimer.Reset();
+    SaveData.Reset();
+    LoadMenuFont();
+    LoadingFrame(false);
+
+    // Player 0 plays with the configured controller, player 1 with the
+    // keyboard.
+    Game.CreatePlayers(GAME_PLAYERS);
+    Game.players[0]->SetDefaultBindings(FindPlayerController(GameConfig->controllerGuid), Game.type);
+    Game.players[1]->SetDefaultBindings(CurrentKeyboard, Game.type);
+
+    GameInput.SetActiveSlots(1);
+    Game.players[0]->active = false;
+    ResetTimeAttack();
+
+    GameQuitRequested = false;
+    while (!GameQuitRequested) MainLoopFrame(loopTimer.Step(true));
+}
+
+void MainLoopFrame(float dt)
+{
+    if (dt > MAX_FRAME_STEP) dt = MAX_FRAME_STEP;
+    MenuController.Update(dt);
+    MenuController.Draw();
+    EndFrame();
+}
+
+void EndFrame()
+{
+    ChannelController.Update();
+    UpdateControllers();
+    static TIMER inputTimer;
+    GameInput.Update(inputTimer.Step(true));
+    for (VIDEO_CARD* card : VideoCards)
+        if (card) card->Present();
+}
+
+void ShutdownGame()
+{
+    MenuController.Shutdown();
+    DeleteAndClear(SfxConfig);
+    DeleteAndClear(GameConfig);
+    DeleteAndClear(LevelConfig);
+    DeleteAndClear(SpecialConfig);
+    StringTable.Free();
+    Game.Shutdown();
+    MenuController.menuSounds.Unload();
+    SystemFont.Release();
+    SfxShutdown();
+    GraphicsShutdown();
+    EngineShutdown();
+}
+
+void ShowErrorMessage(int code, const char* text)
+{
+    static VIEW view;
+    static CAMERA camera;
+    if (!view.card) {
+        view.Init();
+        view.SetRenderTarget(0, 0);
+        view.flags |= VIEW_CLEAR_TARGET;
+        view.clearColour = COLOUR_ARGB(0u);
+        view.SetCamera(&camera);
+    }
+    Log("error %d \n", code);
+    char message[ERROR_TEXT_LENGTH + 1];
+    std::snprintf(message, sizeof message, "%.*s", ERROR_TEXT_LENGTH, text ? text : "");
+
+    // Without a card (an error before the engine started) there is nothing
+    // to draw on.
+    if (view.card) {
+        view.Begin();
+        RECTANGLE box;
+        box.Set(ERROR_BOX_LEFT, ScreenHeight / 2 - ERROR_BOX_HALF_HEIGHT, ERROR_BOX_RIGHT,
+                ScreenHeight / 2 + ERROR_BOX_HALF_HEIGHT);
+        SystemFont.PrintBox(box, message, ERROR_LAYER, FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE,
+                            COLOUR_ARGB(0xFFFFFFFFu), VECTOR2(1.0f, 1.0f), 0.0f);
+        view.Render(true);
+    }
+    EndFrame();
+}
+
+int32_t OnWindowMessage(uint32_t message, uint64_t wparam, int64_t lparam)
+{
+    (void)message;
+    (void)wparam;
+    (void)lparam;
+    return 0;
+}

@@ -1,0 +1,182 @@
+#include "program/WinMain.h"
+
+#include "audio/Sfx.h"
+#include "core/AppWindow.h"
+#include "core/Config.h"
+#include "core/FileSystem.h"
+#include "core/Memory.h"
+#include "core/SaveStorage.h"
+#include "engine/Engine.h"
+#include "program/GameMain.h"
+#include "platform/MessageBox.h"
+#include "platform/Process.h"
+#include "platform/Shell.h"
+#include "render/Texture.h"
+#include "render/VideoCard.h"
+#include "render/sprites/Language.h"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+namespace {
+
+constexpr float WINDOWED_FRAME_RATE_CAP = 30.0f;
+
+std::string CommandLine;
+
+void RunGame()
+{
+    RenderTargetSize = 256;
+    FileSystem.ClearPaths();
+    FileSystem.Path(".");
+    ChooseSettingsFile();
+    StartEngine(CommandLine);
+    GameMain();
+}
+
+// The whole installation copy, read and written through the file system:
+// exactly the bytes read go out.
+bool CopySettingsFile(const char* to)
+{
+    FILE_HANDLE* in = FileSystem.Open(".\\KESTRIX.INI", FILE_MODE_READ);
+    if (!in) return false;
+    int size = in->size;
+    char* buffer = static_cast<char*>(Malloc(size + 10));
+    int got = in->Read(buffer, size);
+    delete in;
+    FILE_HANDLE* out = got == size ? FileSystem.Open(to, FILE_MODE_WRITE) : nullptr;
+    bool written = false;
+    if (out) {
+        written = out->Write(buffer, got) == got;
+        delete out;
+    }
+    Free(buffer);
+    return written;
+}
+
+} // namespace
+
+void SetIniPath(const char* path)
+{
+    size_t length = strnlen(path, sizeof IniBasePath - 1);
+    std::memcpy(IniBasePath, path, length);
+    IniBasePath[length] = '\0';
+}
+
+void ChooseSettingsFile()
+{
+    SetIniPath("KESTRIX.INI");
+    char local[platform::MAX_PATH];
+    if (!platform::SHGetFolderPathA(platform::CSIDL_LOCAL_APPDATA, local)) return;
+    char folder[platform::MAX_PATH + 32], file[platform::MAX_PATH + 48];
+    std::snprintf(folder, sizeof folder, "%s\\harrowdel\\kestrix", local);
+    std::snprintf(file, sizeof file, "%s\\KESTRIX.INI", folder);
+    if (FileSystem.Exists(file)) {
+        SetIniPath(file);
+        return;
+    }
+    if (platform::PathFileExistsA(folder) || platform::SHCreateDirectoryExA(folder) == 0) {
+        // A copy that fails leaves the installation's file in use.
+        if (CopySettingsFile(file)) SetIniPath(file);
+    }
+}
+
+int LanguageFromCommandLine(const std::string& commandLine, int systemLanguage)
+{
+    size_t l = commandLine.find('l');
+    if (l == std::string::npos) return systemLanguage;
+    // The code of the character after it minus the code of '0' (of the
+    // terminating zero when there is none).
+    return (l + 1 < commandLine.size() ? commandLine[l + 1] : 0) - '0';
+}
+
+bool HasDebugSwitch(const std::string& commandLine)
+{
+    for (size_t at = commandLine.find('/'); at != std::string::npos; at = commandLine.find('/', at + 1)) {
+        bool starts = at == 0 || commandLine[at - 1] == ' ';
+        char letter = at + 1 < commandLine.size() ? commandLine[at + 1] : 0;
+        bool ends = at + 2 >= commandLine.size() || commandLine[at + 2] == ' ';
+        if (starts && ends && (letter == 'd' || letter == 'D')) return true;
+    }
+    return false;
+}
+
+void StartEngine(const std::string& commandLine)
+{
+    WindowMessageCallback = OnWindowMessage;
+    EngineInit();
+    GraphicsInit();
+    SystemFont.Load("Menus\\Font22.spr");
+    SystemFont.Init(FONT_INIT_FIXED_ADVANCE);
+    SystemFont.FreeFileData();
+    FileErrorCallback = ShowErrorMessage;
+    SfxWindowHandle = AppWindow->window;
+    SfxInit();
+    LoadLanguage(LanguageFromCommandLine(commandLine, GetSystemLanguage()));
+    SaveStorage.Init("Kestrix", "harrowdel", "kestrix", "Kestrix", "Kestrix", "");
+    VideoCards[0]->settings->LockWindowFrameRate = WINDOWED_FRAME_RATE_CAP;
+}
+
+namespace {
+
+void ShowExit(const char* text)
+{
+    Log("Hopwell has exited on an exception: %s\n", text);
+    platform::ShowMessageBox("Hopwell::Terminate", text);
+}
+
+// Runs step; anything it throws is shown as the program's end. Returns the
+// text shown, or null when step returned normally.
+template <typename STEP>
+const char* Guard(STEP step, char (&text)[256])
+{
+    try {
+        step();
+        return nullptr;
+    } catch (const char* thrown) {
+        std::snprintf(text, sizeof text, "%s", thrown);
+    } catch (const std::exception& error) {
+        // Out of memory from new, a system error: not the engine's own text,
+        // but the program still ends through the same shut-down.
+        std::snprintf(text, sizeof text, "Unexpected exception: %s", error.what());
+    } catch (...) {
+        std::snprintf(text, sizeof text, "Unexpected exception");
+    }
+    ShowExit(text);
+    return text;
+}
+
+} // namespace
+
+int RunGuarded(void (*run)(), void (*shutdown)())
+{
+    char text[256];
+    const char* failure = Guard(run, text);
+    int exitCode = failure && std::strcmp(failure, "USER EXITED") != 0 ? 1 : 0;
+    // A failure during shut-down has nowhere further to go.
+    if (Guard(shutdown, text)) exitCode = 1;
+    return exitCode;
+}
+
+int WinMain(int argc, char** argv)
+{
+    platform::MUTEX_HANDLE* instance = platform::CreateMutexA("Kestrix_PC");
+    uint32_t error = platform::GetLastError();
+    if (error == platform::LOCK_ERROR_ALREADY_EXISTS || error == platform::LOCK_ERROR_ACCESS_DENIED) {
+        platform::CloseHandle(instance);
+        return 0;
+    }
+    CommandLine.clear();
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) CommandLine += ' ';
+        CommandLine += argv[i];
+    }
+    DebugMenuKeys = HasDebugSwitch(CommandLine);
+    ScreenWidth = 640.0f;
+    ScreenHeight = 480.0f;
+    Log("Starting Game\n");
+    int exitCode = RunGuarded(RunGame, ShutdownGame);
+    platform::CloseHandle(instance);
+    return exitCode;
+}

@@ -1,0 +1,339 @@
+// The game in this process on the OpenGL device under the test's X server,
+// over the generated data tree: the menu loader fills the menus, the game
+// loader runs to the play screen, and the level is drawn (its floor under
+// the start, the clear colour above the horizon) while its physics steps
+// at the level's own rate.
+#include "core/Config.h"
+#include "core/FileSystem.h"
+#include "game/play/Game.h"
+#include "program/GameMain.h"
+#include "program/WinMain.h"
+#include "game/level/Gate.h"
+#include "game/input/GameInput.h"
+#include "game/player/Player.h"
+#include "game/save/SaveData.h"
+#include "game/settings/GameConfig.h"
+#include "game/settings/LevelConfig.h"
+#include "game/settings/SpecialConfig.h"
+#include "game/play/LoadGame.h"
+#include "frontend/LoadMenus.h"
+#include "ui/MenuController.h"
+#include "game/play/PlayGame.h"
+#include "physics/PhysicsWorld.h"
+#include "render/Texture.h"
+#include "render/VideoCard.h"
+#include "TestEnvironment.h"
+#include "tests/game/DataTreeGame.h"
+#include "tests/platform/GraphicsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+#include <filesystem>
+
+namespace {
+
+using game_test::FRAME;
+using game_test::GAME_LOAD_FRAMES;
+using game_test::IDLE_MENU;
+using game_test::MENU_LOAD_FRAMES;
+using game_test::RunFrames;
+
+class GamePlayGL : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string missing = game_test::DATA_TREE_GAME::Missing();
+        if (!missing.empty()) SKIP_OR_FAIL(missing);
+        game.Start();
+    }
+
+    void TearDown() override { game.Stop(); }
+
+    uint32_t Pixel(int x, int y) { return graphics_test::BackBufferPixel(VideoCards[0]->device, x, y); }
+
+    game_test::DATA_TREE_GAME game{"gameplay-gl"};
+};
+
+TEST_F(GamePlayGL, TheLoaderRunsToThePlayScreenAndTheLevelIsDrawn)
+{
+    IDLE_MENU* menus = new IDLE_MENU;
+    MenuController.Push(menus, FADE_NONE);
+    MenuController.Push(new MENU_LOAD_MENUS(false), FADE_NONE);
+    ASSERT_TRUE(RunFrames(MENU_LOAD_FRAMES, [&] { return MenuController.Top() == menus && !MenuController.Outgoing(); }))
+        << "the menu loader never finished";
+    EXPECT_NE(EnvironmentMapTexture, -1);
+    EXPECT_GT(MenuController.fonts[FONT_60].spriteCount, 0);
+
+    Game.type = GAME_TYPE_LEVEL_SELECT;
+    Game.theme = 0;
+    Game.level = 0;
+    MenuController.Push(new MENU_LOAD_GAME(true), FADE_BLACK);
+    ASSERT_TRUE(RunFrames(GAME_LOAD_FRAMES, [] {
+        return dynamic_cast<MENU_PLAY_GAME*>(MenuController.Top()) && !MenuController.Outgoing();
+    })) << "the game loader never reached the play screen";
+    EXPECT_EQ(Game.samples.samples.count, 33);
+    ASSERT_EQ(Game.views.count, 1);
+    ASSERT_GE(Game.currentLevel.startCount, 1);
+    RunFrames(10, [] { return false; });
+
+    // The level runs: its physics at the level's rate.
+    EXPECT_TRUE(PhysicsWorld.enabled);
+    EXPECT_FLOAT_EQ(PhysicsWorld.frameStep, 1.0f / 30.0f);
+    EXPECT_EQ(PhysicsWorld.substeps, 16);
+    EXPECT_EQ(PhysicsWorld.solverIterations, 32);
+
+    // The intro sweep views the level from far off; after it the chase
+    // camera sits behind the ball, over the floor.
+    Game.SetState(GAME_STATE_PLAY_REQUESTED);
+    RunFrames(10, [] { return false; });
+    EXPECT_EQ(Game.state, GAME_STATE_PLAY);
+
+    // One more frame, read back before it is presented.
+    MenuController.Update(FRAME);
+    MenuController.Draw();
+    uint32_t clear = Game.views[0]->clearColour.argb | 0xFF000000u;
+    int w = int(ScreenWidth), h = int(ScreenHeight);
+    uint32_t floor = Pixel(w / 2, h / 2), sky = Pixel(w / 2, 2);
+    // The first gate spans the course ahead: its top bar crosses the middle
+    // column above the ball in its posts' blue (the floor seen through its
+    // field stays grey).
+    std::vector<uint32_t> frame = graphics_test::ReadBackBuffer(VideoCards[0]->device, w, h);
+    EndFrame();
+    bool gate = false;
+    for (int y = h / 8; y < h / 2; ++y) {
+        uint32_t p = frame[size_t(y * w + w / 2)];
+        int red = int(p >> 16 & 0xFF), green = int(p >> 8 & 0xFF), blue = int(p & 0xFF);
+        gate = gate || (blue > green + 0x20 && blue > 2 * red);
+    }
+    EXPECT_TRUE(gate) << "no gate across the course ahead";
+    EXPECT_NE(floor, clear) << std::hex << floor;
+    EXPECT_NE(floor, 0xFF000000u) << std::hex << floor;
+    EXPECT_EQ(sky, clear) << std::hex << sky << " " << clear;
+
+    // The heads-up display's level-time box: a red gradient, half
+    // transparent at its left edge, at the top left over the picture. The
+    // frame of "play requested" shows no display.
+    Game.SetState(GAME_STATE_PLAY_REQUESTED);
+    auto redness = [](uint32_t p) { return int((p >> 16) & 0xFF) - int(std::max((p >> 8) & 0xFF, p & 0xFF)); };
+    int bare = 0, boxed = 0, beside = 0;
+    for (int* read : {&bare, &boxed}) {
+        MenuController.Update(FRAME);
+        MenuController.Draw();
+        *read = redness(Pixel(2, 24));
+        beside = redness(Pixel(200, 24)); // just right of the box
+        EndFrame();
+    }
+    EXPECT_LT(bare, 30);
+    EXPECT_GT(boxed, 60);
+    EXPECT_GT(boxed - beside, 60);
+}
+
+// What a shell command printed, trimmed; empty when it failed.
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        pclose(pipe);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+// Real key presses through the X server, held until released: the keys a
+// player would press, sent to the game's window.
+class KEYS {
+public:
+    explicit KEYS(std::string window) : window(std::move(window)) {}
+    ~KEYS()
+    {
+        for (auto& [key, down] : held)
+            if (down) Shell("xdotool keyup " + key);
+    }
+    void Set(const std::string& key, bool down)
+    {
+        bool& now = held[key];
+        if (now == down) return;
+        now = down;
+        Shell("xdotool windowfocus --sync " + window + " " + (down ? "keydown " : "keyup ") + key);
+    }
+
+private:
+    std::string window;
+    std::map<std::string, bool> held;
+};
+
+TEST_F(GamePlayGL, KeysRollTheBallThroughTheGatesInOrderToTheGoal)
+{
+    if (Shell("command -v xdotool").empty()) SKIP_OR_FAIL("no xdotool");
+    IDLE_MENU* menus = new IDLE_MENU;
+    MenuController.Push(menus, FADE_NONE);
+    MenuController.Push(new MENU_LOAD_MENUS(false), FADE_NONE);
+    ASSERT_TRUE(RunFrames(MENU_LOAD_FRAMES, [&] { return MenuController.Top() == menus && !MenuController.Outgoing(); }));
+    Game.type = GAME_TYPE_CAREER;
+    Game.theme = 0;
+    Game.level = 0;
+    MenuController.Push(new MENU_LOAD_GAME(true), FADE_BLACK);
+    ASSERT_TRUE(RunFrames(GAME_LOAD_FRAMES, [] {
+        return dynamic_cast<MENU_PLAY_GAME*>(MenuController.Top()) && !MenuController.Outgoing();
+    }));
+    GATE_LIST& gates = Game.currentLevel.gates;
+    ASSERT_GT(gates.gates.count, 0);
+    ASSERT_GT(Game.currentLevel.goalCount, 0);
+
+    std::string window = Shell("xdotool search --pid " + std::to_string(::getpid()) + " | head -n 1");
+    ASSERT_FALSE(window.empty()) << "no window of this process";
+    KEYS keys(window);
+    PLAYER* player = Game.players[0];
+
+    // The intro is skipped with its key (right Ctrl for the first player's
+    // action 32 on the keyboard's set), or ends by itself.
+    keys.Set("Control_R", true);
+    RunFrames(5, [] { return false; });
+    keys.Set("Control_R", false);
+    ASSERT_TRUE(RunFrames(400, [] { return Game.state == GAME_STATE_PLAY; })) << "the intro never ended";
+    RunFrames(35, [] { return false; }); // the first second brakes whatever the keys
+
+    // Forward: the ball rolls along the heading it started with.
+    VECTOR start = player->BallPosition();
+    VECTOR forward;
+    player->GetHeading().GetAxisZ(forward);
+    keys.Set("Up", true);
+    RunFrames(45, [] { return false; });
+    VECTOR moved = player->BallPosition() - start;
+    EXPECT_GT(moved.Dot(forward), 2.0f) << "the ball did not roll forward";
+
+    // Steered by the keys along the course: each gate sits half way along a
+    // straight piece, the corner between two gates lies on both pieces'
+    // lines, and the goal is on the last corner.
+    struct WAYPOINT {
+        VECTOR at;
+        int gate; // 0: a corner
+    };
+    std::vector<WAYPOINT> route;
+    std::vector<const GATE*> ordered;
+    for (int n = 1; n <= gates.gates.count; ++n)
+        for (int i = 0; i < gates.gates.count; ++i)
+            if (gates.gates[i]->number == n) ordered.push_back(gates.gates[i]);
+    ASSERT_EQ(int(ordered.size()), gates.gates.count) << "gates not numbered 1 to n";
+    for (size_t k = 0; k < ordered.size(); ++k) {
+        const GATE* g = ordered[k];
+        route.push_back({g->startPosition, g->number});
+        VECTOR next = k + 1 < ordered.size() ? ordered[k + 1]->startPosition : Game.currentLevel.goals[0]->GetPos(0);
+        bool alongZ = std::fabs(std::sin(g->startRotation.y)) < 0.5f;
+        VECTOR corner = alongZ ? VECTOR(g->startPosition.x, next.y, next.z) : VECTOR(next.x, next.y, g->startPosition.z);
+        route.push_back({corner, 0});
+    }
+    size_t step = 0;
+    std::vector<int> passed;
+    int expected = gates.nextExpected;
+    bool done = RunFrames(30 * 90, [&] {
+        if (gates.nextExpected != expected) {
+            passed.push_back(expected);
+            expected = gates.nextExpected;
+        }
+        if (player->state == PLAYER_FINISHED || player->state == PLAYER_LOST) return true;
+        if (player->state != PLAYER_ROLLING) return false; // the goal draws the ball in
+        VECTOR ball = player->BallPosition();
+        while (step + 1 < route.size()) {
+            const WAYPOINT& w = route[step];
+            VECTOR d = w.at - ball;
+            // A gate is driven through, not stopped in: near it the ball
+            // heads on for the corner beyond.
+            bool reached = d.x * d.x + d.z * d.z < 2.0f * 2.0f || (w.gate && gates.nextExpected > w.gate);
+            if (!reached) break;
+            ++step;
+        }
+        MATRIX heading = player->GetHeading();
+        VECTOR right, ahead;
+        heading.GetAxisX(right);
+        heading.GetAxisZ(ahead);
+        VECTOR to = route[step].at - ball, v = player->LinearVelocity();
+        float side = to.Dot(right), front = to.Dot(ahead);
+        // Speeds wanted towards the waypoint: slower the nearer it is.
+        float wantFront = std::clamp(front * 0.7f, -6.0f, 12.0f);
+        float wantSide = std::clamp(side * 0.7f, -6.0f, 6.0f);
+        float vf = v.Dot(ahead), vs = v.Dot(right);
+        keys.Set("Up", vf < wantFront - 0.5f);
+        keys.Set("Down", vf > wantFront + 1.5f);
+        keys.Set("Left", vs > wantSide + 0.5f);
+        keys.Set("Right", vs < wantSide - 0.5f);
+        return false;
+    });
+    keys.Set("Up", false);
+    keys.Set("Left", false);
+    keys.Set("Right", false);
+    keys.Set("Down", false);
+    ASSERT_TRUE(done) << "the run neither finished nor lost the ball in two minutes";
+    EXPECT_EQ(player->state, PLAYER_FINISHED) << "the ball was lost";
+    EXPECT_EQ(int(passed.size()), gates.gates.count);
+    for (size_t i = 0; i < passed.size(); ++i) EXPECT_EQ(passed[i], int(i) + 1);
+    EXPECT_TRUE(gates.AllActivated());
+    EXPECT_TRUE(player->completed);
+    ASSERT_TRUE(RunFrames(60, [] { return Game.state == GAME_STATE_RESULTS; })) << "no level results";
+
+    // Accepted one after the other: the match results, the level results
+    // (the medal's credits paid), the record results of the level's first
+    // run, then the save flow, and the play screen leaves for the menus.
+    auto accept = [&] {
+        keys.Set("Return", true);
+        RunFrames(3, [] { return false; });
+        keys.Set("Return", false);
+        RunFrames(2, [] { return false; });
+    };
+    PROFILE& profile = *player->Profile();
+    const int credits = profile.credits;
+    ASSERT_TRUE(RunFrames(90, [] { return Game.stateTimer > 2.1f; }));
+    ASSERT_TRUE(Game.matchResults.shown);
+    accept();
+    LEVEL_RESULTS& results = Game.levelResults;
+    ASSERT_TRUE(RunFrames(30, [&] { return results.shown && results.progress >= 1.0f; })) << "no level results";
+    ASSERT_GT(results.medals, MEDAL_NONE) << "the run took " << player->levelClock << " s";
+    EXPECT_EQ(profile.credits, credits + results.credits);
+    EXPECT_GT(results.credits, 0);
+
+    // The same frame drawn without and with the overlay: the scene is
+    // darkened where nothing else is drawn over it (the level's floor under
+    // the camera, however near), and the medal shows.
+    auto drawn = [&](bool shown, int x, int y) {
+        results.shown = shown;
+        MenuController.Draw();
+        uint32_t pixel = Pixel(x, y);
+        EndFrame();
+        results.shown = true;
+        return pixel;
+    };
+    const uint32_t bare = drawn(false, 320, 470), shaded = drawn(true, 320, 470);
+    EXPECT_GT(int(bare >> 16 & 0xFF) + int(bare >> 8 & 0xFF) + int(bare & 0xFF), 60) << "nothing there to darken";
+    for (int shift : {0, 8, 16}) {
+        int before = int(bare >> shift & 0xFF), after = int(shaded >> shift & 0xFF);
+        EXPECT_NEAR(after, before * (255 - 92) / 255, 2) << std::hex << bare << " " << shaded;
+    }
+    // The generated medals: bronze, silver, gold discs 64 across, probed on
+    // the ring between the lighter centre and the dark rim.
+    const uint32_t medalColours[] = {0xFFB07030, 0xFFC0C0D0, 0xFFFFD040};
+    const uint32_t medal = drawn(true, 36 + 32 + 23, 78 + 32);
+    EXPECT_EQ(medal, medalColours[results.medals - 1]) << std::hex << medal;
+
+    accept();
+    EXPECT_FALSE(results.shown);
+    EXPECT_TRUE(Game.recordResults.shown) << "the first run is the level's best";
+    accept();
+    EXPECT_EQ(Game.state, GAME_STATE_SAVE);
+    ASSERT_TRUE(RunFrames(60, [] { return dynamic_cast<MENU_LOAD_MENUS*>(MenuController.Top()) != nullptr; }))
+        << "the play screen did not leave for the menu loader";
+    EXPECT_TRUE(RunFrames(MENU_LOAD_FRAMES, [&] { return MenuController.Top() == menus && !MenuController.Outgoing(); }))
+        << "the menus never came back";
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+// A player's ball in a real physics world: placement on the floor under a
+// check point, and contacts with the special surfaces and a gate.
+#include "tests/core/FatalText.h"
+#include "tests/game/player/PlayerTestHost.h"
+#include "core/Config.h"
+#include "physics/ConfigPhysics.h"
+#include "physics/PhysicsBody.h"
+#include "physics/PhysicsContact.h"
+#include "physics/PhysicsObject.h"
+#include "physics/PhysicsWorld.h"
+#include "game/settings/GameConfig.h"
+#include "render/Entity.h"
+#include "render/Material.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using player_test::FAKE_HOST;
+
+constexpr float FLOOR_TOP = 0.0f;
+constexpr float BALL_RADIUS = 0.5f;
+
+class PlayerPhysics : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = std::filesystem::temp_directory_path() / ("player-physics-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        std::snprintf(IniBasePath, sizeof IniBasePath, "%s", (folder / "KESTRIX.INI").c_str());
+        ConfigPhysics = new CONFIG_PHYSICS("Physics");
+        GameConfig = new GAME_CONFIG("Settings", nullptr);
+        PhysicsInit();
+        // A static box whose top is the floor.
+        int floor = AddEntity("FLOOR", COLLISION_BOX, 0, VECTOR(200, 2, 200), ENTITY_STATIC);
+        floorInstance = Place(floor, VECTOR(0, FLOOR_TOP - 1, 0));
+        PhysicsWorld.AddInstance(floorInstance);
+        player.host = &game;
+        player.number = 0;
+        player.ball.AddLOD(AddEntity("BALL", COLLISION_SPHERE, BALL_RADIUS, VECTOR(0, 0, 0), 0), 0);
+        player.ball.collisionKind = 2; // as the level set-up gives it
+    }
+    void TearDown() override
+    {
+        PhysicsShutdown();
+        player.physics = nullptr;
+        player.ball.Clear();
+        for (INSTANCE* i : instances) delete i;
+        for (int e : entities) EntityArray.DeleteRange(e, 1);
+        delete GameConfig;
+        GameConfig = nullptr;
+        delete ConfigPhysics;
+        ConfigPhysics = nullptr;
+        IniBasePath[0] = 0;
+        std::filesystem::remove_all(folder);
+    }
+    int AddEntity(const char* name, int collision, float radius, const VECTOR& extents, uint32_t flags)
+    {
+        auto* e = new ENTITY();
+        std::strncpy(e->name, name, sizeof e->name);
+        e->collisionType = collision;
+        e->sphereRadius = radius;
+        e->extents = extents;
+        e->flags = flags;
+        e->mass = 1.0f;
+        int index = EntityArray.Add(1);
+        EntityArray[index] = e;
+        entities.push_back(index);
+        return index;
+    }
+    INSTANCE* Place(int entity, const VECTOR& at)
+    {
+        auto* i = new INSTANCE();
+        i->AddLOD(entity, 0);
+        i->SetPos(at, 0);
+        instances.push_back(i);
+        return i;
+    }
+    // A contact of the ball with a surface of the named material, its
+    // plane facing up.
+    void Touch(const char* surface, INSTANCE* other = nullptr)
+    {
+        MATERIAL material;
+        std::snprintf(material.name, sizeof material.name, "%s", surface);
+        dContact c{};
+        c.surface.mu = 0.5;
+        c.surface.bounce = 0.7;
+        c.surface.bounce_vel = 3;
+        PHYSICS_CONTACT contact;
+        contact.contact = &c;
+        contact.material = &material;
+        contact.otherInstance = other ? other : floorInstance;
+        contact.plane.normal = VECTOR(0, 1, 0);
+        player.ImpactHandler(&contact);
+        lastContact = c;
+        lastNoJoint = contact.noJoint;
+    }
+
+    std::filesystem::path folder;
+    std::vector<INSTANCE*> instances;
+    std::vector<int> entities;
+    INSTANCE* floorInstance = nullptr;
+    FAKE_HOST game;
+    PLAYER player;
+    dContact lastContact{};
+    bool lastNoJoint = false;
+};
+
+TEST_F(PlayerPhysics, TheCheckPointFindsTheFloorWithinThirtyUnitsBelow)
+{
+    player.checkPointPosition = VECTOR(3, FLOOR_TOP + 29.9f, 4);
+    player.ResetCheckPoint();
+    EXPECT_NEAR(player.checkPointPosition.y, FLOOR_TOP + BALL_RADIUS, 1e-3f);
+    EXPECT_NEAR(player.BallPosition().y, FLOOR_TOP + BALL_RADIUS, 1e-3f);
+    EXPECT_EQ(player.state, PLAYER_ROLLING);
+    EXPECT_FLOAT_EQ(player.health, 1.0f);
+    EXPECT_FLOAT_EQ(player.shownHealth, 0.0f); // the HUD's bar refills
+
+    // The ball placed before is no floor for the next placement.
+    player.checkPointPosition = VECTOR(3, FLOOR_TOP + 2, 4);
+    player.ResetCheckPoint();
+    EXPECT_NEAR(player.checkPointPosition.y, FLOOR_TOP + BALL_RADIUS, 1e-3f);
+
+    player.checkPointPosition = VECTOR(3, FLOOR_TOP + 30.5f, 4);
+    EXPECT_EQ(Fatal([&] { player.ResetCheckPoint(); }), "PLAYER::ResetCheckPoint, Unable to locate floor");
+}
+
+TEST_F(PlayerPhysics, SurfacesActOncePerEntryAndNoContactBounces)
+{
+    player.checkPointPosition = VECTOR(0, FLOOR_TOP + 1, 0);
+    player.ResetCheckPoint();
+    auto speed = [&] { return player.LinearVelocity().z; };
+    float before = speed();
+    Touch("SPEED01");
+    Touch("SPEED01");
+    EXPECT_NEAR(speed() - before, 20.0f, 1e-3f); // one kick along the heading
+    EXPECT_EQ(lastContact.surface.bounce, 0);
+    EXPECT_TRUE(player.grounded);
+    Touch("ROAD");
+    Touch("SPEED01");
+    EXPECT_NEAR(speed() - before, 40.0f, 1e-3f);
+
+    Touch("MAG_ROAD");
+    EXPECT_EQ(lastContact.surface.bounce_vel, 0);
+    Touch("GOAL");
+    EXPECT_TRUE(player.onGoal);
+    EXPECT_TRUE(lastNoJoint);
+    Touch("OUT_FLOOR");
+    EXPECT_EQ(player.state, PLAYER_LOST);
+    EXPECT_TRUE(player.fell);
+}
+
+TEST_F(PlayerPhysics, AGateInOrderBecomesTheCheckPointFacingItsYawOnly)
+{
+    INSTANCE* gate = Place(AddEntity("GATE01", COLLISION_NONE, 0, VECTOR(0, 0, 0), 0), VECTOR(5, 2, 9));
+    gate->SetRot(VECTOR(0.3f, 1.2f, 0.4f), 0);
+    game.gates.Add(gate);
+    player.checkPointPosition = VECTOR(0, FLOOR_TOP + 1, 0);
+    player.ResetCheckPoint();
+    player.levelClock = 12.5f;
+    Touch("GATE", gate);
+    EXPECT_TRUE(lastNoJoint);
+    EXPECT_TRUE(player.checkPointReached);
+    EXPECT_FLOAT_EQ(player.checkPointPosition.x, 5);
+    EXPECT_FLOAT_EQ(player.checkPointPosition.z, 9);
+    EXPECT_FLOAT_EQ(player.checkPointRotation.x, 0);
+    EXPECT_FLOAT_EQ(player.checkPointRotation.y, 1.2f);
+    EXPECT_FLOAT_EQ(player.checkPointRotation.z, 0);
+    EXPECT_FLOAT_EQ(player.checkPointClock, 12.5f);
+    EXPECT_TRUE(game.gates.AllActivated());
+    game.gates.Free();
+}
+
+} // namespace

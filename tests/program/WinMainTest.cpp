@@ -1,0 +1,150 @@
+#include "program/WinMain.h"
+
+#include "core/Config.h"
+#include "core/FileSystem.h"
+#include "core/Memory.h"
+#include "render/sprites/Language.h"
+
+#include "GameTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Events;
+void Record(const char* text) { Events.push_back(text); }
+
+struct EntryTest : ::testing::Test {
+    void SetUp() override
+    {
+        Events.clear();
+        SetLogSink(Record);
+    }
+    void TearDown() override { SetLogSink(nullptr); }
+};
+
+void Shutdown() { Events.push_back("shutdown"); }
+
+} // namespace
+
+TEST_F(EntryTest, FatalErrorIsLoggedShownAndFollowedByShutdown)
+{
+    testing::internal::CaptureStderr();
+    int code = RunGuarded([] { FatalError("FILE_SYSTEM::Load - File %s not found\n", "X.BIN"); }, Shutdown);
+    std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1);
+    ASSERT_EQ(Events.size(), 2u);
+    EXPECT_EQ(Events[0], "Hopwell has exited on an exception: FILE_SYSTEM::Load - File X.BIN not found\n\n");
+    EXPECT_EQ(Events[1], "shutdown");
+    // Unattended, the box goes to stderr instead of blocking.
+    EXPECT_NE(shown.find("Hopwell::Terminate: FILE_SYSTEM::Load - File X.BIN not found"), std::string::npos);
+}
+
+TEST_F(EntryTest, ClosedWindowEndsNormallyThroughTheSameHandler)
+{
+    testing::internal::CaptureStderr();
+    int code = RunGuarded([] { throw "USER EXITED"; }, Shutdown);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Events.back(), "shutdown");
+}
+
+TEST_F(EntryTest, NormalExitShutsDownWithoutAMessage)
+{
+    EXPECT_EQ(RunGuarded([] {}, Shutdown), 0);
+    EXPECT_EQ(Events, std::vector<std::string>{"shutdown"});
+}
+
+TEST_F(EntryTest, AnythingElseThrownIsShownAndFollowedByShutdown)
+{
+    testing::internal::CaptureStderr();
+    int code = RunGuarded([] { throw std::bad_alloc(); }, Shutdown);
+    std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(Events.back(), "shutdown");
+    EXPECT_NE(shown.find("Hopwell::Terminate: Unexpected exception: std::bad_alloc"), std::string::npos);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunGuarded([] { throw 7; }, Shutdown), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Hopwell::Terminate: Unexpected exception"),
+              std::string::npos);
+    EXPECT_EQ(Events.back(), "shutdown");
+}
+
+TEST(Language, TheFirstLowerCaseLAndItsDigitChooseTheTable)
+{
+    struct CASE {
+        const char* commandLine;
+        int system;
+        const char* file;
+        int slot;
+    };
+    const CASE cases[] = {
+        {"/l1", LANGUAGE_GERMAN, "Language\\English.txf", 0},
+        {"/l2", LANGUAGE_ENGLISH, "Language\\French.txf", 1},
+        {"/l3", LANGUAGE_ENGLISH, "Language\\German.txf", 2},
+        {"/l4", LANGUAGE_ENGLISH, "Language\\Italian.txf", 4},
+        {"/l5", LANGUAGE_ENGLISH, "Language\\Spanish.txf", 3},
+        {"/l9", LANGUAGE_FRENCH, "Language\\English.txf", 0},
+        {"/lx", LANGUAGE_FRENCH, "Language\\English.txf", 0},
+        {"/L3", LANGUAGE_SPANISH, "Language\\Spanish.txf", 3}, // no lower-case l: the system decides
+        {"", LANGUAGE_ITALIAN, "Language\\Italian.txf", 4},
+        {"", LANGUAGE_DUTCH, "Language\\English.txf", 0},
+        {"/Dl3", LANGUAGE_ENGLISH, "Language\\German.txf", 2},
+        {"/fullscreen l2", LANGUAGE_ENGLISH, "Language\\English.txf", 0}, // the l of "fullscreen" decides
+        {"/l", LANGUAGE_GERMAN, "Language\\English.txf", 0},
+    };
+    for (const CASE& c : cases) {
+        LANGUAGE_TABLE_FILE table = LanguageTableFor(LanguageFromCommandLine(c.commandLine, c.system));
+        EXPECT_STREQ(table.fileName, c.file) << c.commandLine;
+        EXPECT_EQ(table.slot, c.slot) << c.commandLine;
+    }
+}
+
+TEST(DebugSwitch, OnlyTheSwitchItself)
+{
+    for (const char* on : {"/d", "/D", "/l2 /d", "/d /l2"}) EXPECT_TRUE(HasDebugSwitch(on)) << on;
+    for (const char* off : {"", "/dx", "a/d", "/l2", "d"}) EXPECT_FALSE(HasDebugSwitch(off)) << off;
+}
+
+struct SettingsFileTest : ::testing::Test {
+    game_test::INSTALLATION files{"settings-copy"};
+    std::filesystem::path oldFolder;
+    void SetUp() override
+    {
+        oldFolder = std::filesystem::current_path();
+        std::filesystem::current_path(files.install());
+        setenv("XDG_DATA_HOME", files.data().c_str(), 1);
+        FileSystem.ClearPaths();
+        FileSystem.Path(".");
+    }
+    void TearDown() override
+    {
+        FileSystem.ClearPaths();
+        IniBasePath[0] = '\0';
+        unsetenv("XDG_DATA_HOME");
+        std::filesystem::current_path(oldFolder);
+    }
+};
+
+TEST_F(SettingsFileTest, TheFirstStartCopiesExactlyTheInstallationsBytes)
+{
+    // Line ends, a byte of zero and no final line end: nothing added, nothing lost.
+    const std::string original = std::string("[Settings]\r\nA=1\r\n", 18) + std::string(1, '\0') + "B=2";
+    files.Write("KESTRIX.INI", original);
+    ChooseSettingsFile();
+    EXPECT_EQ(std::string(IniBasePath), files.data().string() + "\\harrowdel\\kestrix\\KESTRIX.INI");
+    EXPECT_EQ(game_test::INSTALLATION::Read(files.userSettings()), original);
+    // Later starts keep the per-user file as it is.
+    files.Write("KESTRIX.INI", "[Settings]\nchanged\n");
+    ChooseSettingsFile();
+    EXPECT_EQ(game_test::INSTALLATION::Read(files.userSettings()), original);
+    // No per-user folder to be had: the installation's file.
+    std::filesystem::remove_all(files.data());
+    std::ofstream(files.data()) << "a file where the folder should be";
+    ChooseSettingsFile();
+    EXPECT_STREQ(IniBasePath, "KESTRIX.INI");
+}
