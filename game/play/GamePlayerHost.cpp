@@ -25,6 +25,7 @@ public:
     bool MouseControl() const override { return Game.mouseControl != 0; }
     int Theme() const override { return Game.theme; }
     int Level() const override { return Game.level; }
+    int ShadowTexture() const override { return Game.sprites[GAME_SPRITES_SHADOWS].textureBase; }
     const LEVEL_RECORD* LevelRecord() const override
     {
         if (!LevelConfig) return nullptr;

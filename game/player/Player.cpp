@@ -25,6 +25,7 @@ const VECTOR LOOK_OFFSET(0, 1.5f, 0);
 constexpr float FLOOR_ABOVE = 3.0f;
 constexpr float FLOOR_BELOW = 30.0f;
 constexpr int BALL_COLLISION_KIND = 2; // a player's ball
+constexpr float BALL_SHADOW_FAR = 20.0f;
 
 float XOrbMass() { return GameConfig ? GameConfig->mass[BALL_CLASS_EXPLORER] : 1.0f; }
 float ChaseSpeed() { return GameConfig ? GameConfig->chaseCameraSpeed : 1.0f; }
@@ -99,6 +100,8 @@ void PLAYER::InitLevel()
     int ringEntity = ringBank ? ringBank->FindEntity("XorbRing") : -1;
     if (ringEntity >= 0) ring.AddLOD(ringEntity, 0);
     ring.flags |= 0x40u;
+    int shadow = game->ShadowTexture();
+    if (shadow >= 0) ball.SetShadow(0, BALL_SHADOW_FAR, shadow);
     ball.collisionKind = BALL_COLLISION_KIND;
     rollingChannel = game->PlaySound(ROLLING_SAMPLE, 0, true);
     rollingVolume = contactAge = 0;

@@ -56,6 +56,8 @@ public:
     virtual PLAYER* Player(int i) = 0;
     virtual int CurrentPlayer() const = 0;
     virtual float NearDistance() const = 0; // of the game's first view
+    // The texture slot of the ball's projected shadow; -1 when none is loaded.
+    virtual int ShadowTexture() const { return -1; }
 
     virtual void SetState(int state) = 0;
     // A game sample; the channel, -1 when none was free.

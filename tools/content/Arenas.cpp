@@ -7,6 +7,7 @@
 // floor beneath.
 #include "Content.h"
 #include "Geometry.h"
+#include "Themes.h"
 
 #include <cmath>
 #include <cstdio>
@@ -29,13 +30,9 @@ constexpr float BALL_RADIUS = 0.5f;
 constexpr float BALL_MASS = 1.0f;
 constexpr double PI_D = 3.14159265358979323846;
 
-struct LOOK {
-    uint32_t floor, wall, trim;
-};
-const LOOK Looks[2] = {
-    {0xFF3C6E58, 0xFFB8C8D0, 0xFFFFD040}, // the ball game: a green pitch
-    {0xFF5A4A3C, 0xFF9C8C7C, 0xFFFF6030}, // the battle: a dusty pit
-};
+// The lines painted on each mode's floor.
+const uint32_t TrimColours[2] = {0xFFFFD040, 0xFFFF6030};
+constexpr int FLOOR_GRADE = 3;
 
 VEC3 At(float x, float y, float z) { return {x, y, z}; }
 
@@ -46,24 +43,6 @@ BANK_ENTITY Mark(const std::string& name, VEC3 at, float yaw = 0)
     e.type = fixtures::BANK_BONE;
     e.position = at;
     e.rotation = {0, yaw, 0};
-    return e;
-}
-
-// Light from high above the middle, tilted a little so the walls shade.
-BANK_ENTITY Floodlight()
-{
-    BANK_ENTITY e;
-    e.name = "Floodlight";
-    e.type = fixtures::BANK_LIGHT;
-    e.rotation = {1.2f, 0.3f, 0};
-    e.position = {0, 80, 0};
-    e.SetTypeU32(264, 0); // directional
-    e.SetTypeF32(268, 1.0f);
-    e.SetTypeF32(272, 1.0f);
-    e.SetTypeF32(276, 0.95f);
-    e.SetTypeF32(280, 1000.0f);
-    e.SetTypeF32(308, 1.0f);
-    e.SetTypeU32(320, 0xFFFFFFFF);
     return e;
 }
 
@@ -78,16 +57,17 @@ BANK_ENTITY Solid(const MESH_BUILDER& m, const char* name)
 std::vector<uint8_t> Arena(int theme, int level)
 {
     const bool ballGame = theme == BALL_GAME_THEME;
-    const LOOK& look = Looks[ballGame ? 0 : 1];
+    const THEME_LOOK& look = ThemeLook(theme);
     const uint64_t seed = 0xA0 + uint64_t(theme) * 31 + uint64_t(level);
     RANDOM random(seed);
     BANK_BUILDER b;
-    const int floorTexture = b.Texture(NoiseTexture(32, look.floor, seed, true));
-    const int floor = b.Material("ArenaFloor", 0xFFFFFFFF, floorTexture, 3, 1);
-    const int wall = b.Material("ArenaWall", look.wall, -1, 2, 3);
-    const int trim = b.Material("ArenaTrim", look.trim, -1, 2, 3);
-    const int out = b.Material("OUT_", 0x80200000, -1, 3, 0);
-    b.Add(Floodlight());
+    const int floor = b.Material("ArenaFloor", 0xFFFFFFFF, b.Texture(SurfaceTexture(FLOOR_GRADE, look.surface, seed)),
+                                 FLOOR_GRADE, 1);
+    const int wall = b.Material("ArenaWall", look.rail, b.Texture(SurfaceTexture(2, look.rail, seed + 1)), 2, 3);
+    const int trim = b.Material("ArenaTrim", TrimColours[ballGame ? 0 : 1], -1, 2, 3);
+    const int out = GroundMaterial(b, theme, "OUT_", 3, 0);
+    b.Add(SunLight(theme));
+    b.Add(SkyEntity(b, theme));
 
     const float half = (ballGame ? 30.0f : 32.0f) + 4.0f * float(level);
     const float y = FLOOR_Y;
@@ -118,6 +98,7 @@ std::vector<uint8_t> Arena(int theme, int level)
     const float far = half + 80.0f;
     catchFloor.Quad(out, At(-far, OUT_Y, -far), At(-far, OUT_Y, far), At(far, OUT_Y, far), At(far, OUT_Y, -far));
     b.Add(Solid(catchFloor, "OUT_AREA"));
+    AddScenery(b, theme, {At(-half, y, -half), At(half, y, half), OUT_Y, {At(0, y - 2, 0)}}, seed);
 
     // Starts 0 and 1 face each other across the middle, each with its own
     // goal ring beyond the ball; 2 to 5 stand round a circle.

@@ -25,6 +25,18 @@ void MESH_BUILDER::Triangle(int material, VEC3 a, VEC3 b, VEC3 c)
     triangles.push_back({material, {a, b, c}});
 }
 
+void MESH_BUILDER::Triangle(int material, const VEC3 corner[3], const VEC3 normal[3], const float uv[3][2])
+{
+    TRIANGLE t{material, {corner[0], corner[1], corner[2]}};
+    t.own = true;
+    for (int k = 0; k < 3; ++k) {
+        t.normal[k] = normal[k];
+        t.uv[k][0] = uv[k][0];
+        t.uv[k][1] = uv[k][1];
+    }
+    triangles.push_back(t);
+}
+
 void MESH_BUILDER::Quad(int material, VEC3 a, VEC3 b, VEC3 c, VEC3 d)
 {
     Triangle(material, a, b, c);
@@ -41,18 +53,32 @@ void MESH_BUILDER::Box(int material, VEC3 l, VEC3 h)
     Quad(material, {h[0], l[1], l[2]}, {h[0], h[1], l[2]}, {h[0], h[1], h[2]}, {h[0], l[1], h[2]}); // +x
 }
 
-void MESH_BUILDER::Sphere(int material, VEC3 c, float r, int rows, int columns)
+void MESH_BUILDER::Sphere(int material, VEC3 c, float r, int rows, int columns, bool smooth)
 {
-    auto point = [&](int i, int j) {
+    auto normal = [&](int i, int j) {
         double theta = std::numbers::pi * i / rows, phi = 2 * std::numbers::pi * j / columns;
-        return VEC3{c[0] + float(r * std::sin(theta) * std::cos(phi)), c[1] + float(r * std::cos(theta)),
-                    c[2] + float(r * std::sin(theta) * std::sin(phi))};
+        return VEC3{float(std::sin(theta) * std::cos(phi)), float(std::cos(theta)), float(std::sin(theta) * std::sin(phi))};
+    };
+    auto point = [&](int i, int j) {
+        VEC3 n = normal(i, j);
+        return VEC3{c[0] + r * n[0], c[1] + r * n[1], c[2] + r * n[2]};
+    };
+    auto add = [&](int i0, int j0, int i1, int j1, int i2, int j2) {
+        if (!smooth) {
+            Triangle(material, point(i0, j0), point(i1, j1), point(i2, j2));
+            return;
+        }
+        const VEC3 corner[3] = {point(i0, j0), point(i1, j1), point(i2, j2)};
+        const VEC3 normals[3] = {normal(i0, j0), normal(i1, j1), normal(i2, j2)};
+        const float uv[3][2] = {{float(j0) / float(columns), float(i0) / float(rows)},
+                                {float(j1) / float(columns), float(i1) / float(rows)},
+                                {float(j2) / float(columns), float(i2) / float(rows)}};
+        Triangle(material, corner, normals, uv);
     };
     for (int i = 0; i < rows; ++i)
         for (int j = 0; j < columns; ++j) {
-            VEC3 a = point(i, j), b = point(i, j + 1), d = point(i + 1, j), e = point(i + 1, j + 1);
-            if (i > 0) Triangle(material, a, b, e);
-            if (i < rows - 1) Triangle(material, a, e, d);
+            if (i > 0) add(i, j, i, j + 1, i + 1, j + 1);
+            if (i < rows - 1) add(i, j, i + 1, j + 1, i + 1, j);
         }
 }
 
@@ -87,17 +113,24 @@ fixtures::BANK_ENTITY MESH_BUILDER::Entity(const std::string& name, bool collide
         sub.material = uint32_t(material);
         sub.indexCount = uint16_t(list.size() * 3);
         for (const TRIANGLE* t : list) {
-            VEC3 n = Unit(Cross(Sub(t->corner[1], t->corner[0]), Sub(t->corner[2], t->corner[0])));
-            for (const VEC3& p : t->corner) {
+            VEC3 face = Unit(Cross(Sub(t->corner[1], t->corner[0]), Sub(t->corner[2], t->corner[0])));
+            for (int k = 0; k < 3; ++k) {
+                const VEC3& p = t->corner[k];
                 mesh.indices.push_back(uint16_t(mesh.VertexCount()));
-                // Planar texture coordinates along the face's main plane.
-                float u = std::abs(n[1]) > 0.7f ? p[0] : p[0] + p[1];
-                float v = std::abs(n[1]) > 0.7f ? p[2] : p[2] + p[1];
-                if (std::abs(n[0]) > 0.7f) { u = p[2]; v = p[1]; }
-                mesh.AddVertex({p[0], p[1], p[2], n[0], n[1], n[2], u * 0.25f, v * 0.25f});
-                for (int k = 0; k < 3; ++k) {
-                    low[size_t(k)] = std::min(low[size_t(k)], p[size_t(k)]);
-                    high[size_t(k)] = std::max(high[size_t(k)], p[size_t(k)]);
+                if (t->own) {
+                    const VEC3& n = t->normal[k];
+                    mesh.AddVertex({p[0], p[1], p[2], n[0], n[1], n[2], t->uv[k][0], t->uv[k][1]});
+                } else {
+                    const VEC3& n = face;
+                    // Planar texture coordinates along the face's main plane.
+                    float u = std::abs(n[1]) > 0.7f ? p[0] : p[0] + p[1];
+                    float v = std::abs(n[1]) > 0.7f ? p[2] : p[2] + p[1];
+                    if (std::abs(n[0]) > 0.7f) { u = p[2]; v = p[1]; }
+                    mesh.AddVertex({p[0], p[1], p[2], n[0], n[1], n[2], u * uvScale, v * uvScale});
+                }
+                for (size_t axis = 0; axis < 3; ++axis) {
+                    low[axis] = std::min(low[axis], p[axis]);
+                    high[axis] = std::max(high[axis], p[axis]);
                 }
             }
         }

@@ -21,12 +21,18 @@ public:
     void Quad(int material, VEC3 a, VEC3 b, VEC3 c, VEC3 d);
     // An axis-aligned box between the corners, every face outwards.
     void Box(int material, VEC3 low, VEC3 high);
-    // A sphere of rows × columns quads round the centre.
-    void Sphere(int material, VEC3 centre, float radius, int rows, int columns);
+    // A triangle with its own normals and texture coordinates per corner.
+    void Triangle(int material, const VEC3 corner[3], const VEC3 normal[3], const float uv[3][2]);
+    // A sphere of rows × columns quads round the centre; smooth: normals
+    // from the centre and texture coordinates wrapped round it (u round the
+    // equator, v from top to bottom), else faceted and planar.
+    void Sphere(int material, VEC3 centre, float radius, int rows, int columns, bool smooth = false);
     // A ring (a torus) round the centre, in the x-y plane, or turned a
     // quarter about y into the y-z plane when across is set.
     void Ring(int material, VEC3 centre, float radius, float thickness, int segments, bool across = false);
     bool Empty() const { return triangles.empty(); }
+    // Planar texture coordinates are the position times this.
+    float uvScale = 0.25f;
 
     // An object entity with this mesh (position, normal, one texture set),
     // its bounding box and radius; with a tree when collide is set.
@@ -36,6 +42,9 @@ private:
     struct TRIANGLE {
         int material;
         VEC3 corner[3];
+        bool own = false; // normals and texture coordinates below, not planar
+        VEC3 normal[3] = {};
+        float uv[3][2] = {};
     };
     std::vector<TRIANGLE> triangles;
 };

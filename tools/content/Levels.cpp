@@ -4,6 +4,7 @@
 // ramps, pickups and an "OUT_" catch floor beneath.
 #include "Content.h"
 #include "Geometry.h"
+#include "Themes.h"
 
 #include <algorithm>
 #include <array>
@@ -21,9 +22,6 @@ constexpr uint32_t STATIC = 0x20;
 constexpr float WIDTH = 10.0f, RAIL = 1.0f;
 constexpr int CAREER_THEMES = 8, BOWLING_LANES = 12;
 
-const uint32_t ThemeFloor[] = {0xFF8090A0, 0xFFC09060, 0xFF707078, 0xFF505070, 0xFF508040, 0xFF803020,
-                               0xFFE0E0F0, 0xFF705090, 0xFF607080, 0xFF806050, 0xFF8080A0};
-
 // A marker: a root bone whose position is what the level reads.
 BANK_ENTITY Marker(const std::string& name, VEC3 at, float yaw = 0)
 {
@@ -35,47 +33,54 @@ BANK_ENTITY Marker(const std::string& name, VEC3 at, float yaw = 0)
     return e;
 }
 
-// The sun: a directional light, tilted down across the course.
-BANK_ENTITY Sun()
-{
-    BANK_ENTITY e;
-    e.name = "Sun";
-    e.type = fixtures::BANK_LIGHT;
-    e.rotation = {0.9f, 0.6f, 0};
-    e.position = {0, 50, 0};
-    e.SetTypeU32(264, 0); // directional
-    e.SetTypeF32(268, 1.0f);
-    e.SetTypeF32(272, 0.95f);
-    e.SetTypeF32(276, 0.85f);
-    e.SetTypeF32(280, 1000.0f);
-    e.SetTypeF32(308, 1.0f);
-    e.SetTypeU32(320, 0xFFFFFFFF);
-    return e;
-}
-
 struct SURFACES {
     int road[7]; // friction grades 0..6
     int rail, speed, out;
 };
 
+// Chevrons pointing along +v, the way a speed pad pushes.
+fixtures::BANK_TEXTURE SpeedTexture()
+{
+    constexpr int SIZE = 32;
+    fixtures::RGBA_IMAGE image = Gradient(SIZE, SIZE, 0xFF1870B0, 0xFF40C0FF);
+    for (int y = 0; y < SIZE; ++y)
+        for (int x = 0; x < SIZE; ++x) {
+            int v = (y + std::abs(x - SIZE / 2)) % (SIZE / 2);
+            if (v < 4) image.At(x, y) = v < 1 ? 0xFFFFFFFF : 0xFFA0F0FF;
+        }
+    return TextureOf(image);
+}
+
+// The theme's surfaces: a texture of its own for each friction grade, the
+// rails, the speed pads and the catch floor looking like the ground.
 SURFACES Surfaces(BANK_BUILDER& b, int theme, uint64_t seed)
 {
+    const THEME_LOOK& look = ThemeLook(theme);
     SURFACES s;
-    uint32_t floor = ThemeFloor[theme % 11];
-    int texture = b.Texture(NoiseTexture(32, floor, seed, true));
     for (int g = 0; g < 7; ++g)
-        s.road[g] = b.Material("Road" + std::to_string(g), Mix(0xFFFFFFFF, 0xFF606060, g / 8.0), texture, uint32_t(g), 1);
-    s.rail = b.Material("Rail", Mix(floor, 0xFFFFFFFF, 0.5), -1, 2, 3);
-    s.speed = b.Material("SPEEDPAD", 0xFF40C0FF, -1, 3, 1);
-    s.out = b.Material("OUT_", 0x80200000, -1, 3, 0);
+        s.road[g] = b.Material("Road" + std::to_string(g), 0xFFFFFFFF, b.Texture(SurfaceTexture(g, look.surface, seed)),
+                               uint32_t(g), 1);
+    s.rail = b.Material("Rail", look.rail, b.Texture(SurfaceTexture(2, look.rail, seed + 1)), 2, 3);
+    s.speed = b.Material("SPEEDPAD", 0xFFFFFFFF, b.Texture(SpeedTexture()), 3, 1);
+    s.out = GroundMaterial(b, theme, "OUT_", 3, 0);
     return s;
 }
+
+// The sky and the sun of the theme, first among the level's entities.
+void AddSkyAndSun(BANK_BUILDER& b, int theme)
+{
+    b.Add(SunLight(theme));
+    b.Add(SkyEntity(b, theme));
+}
+
+constexpr uint32_t RECEIVES_SHADOWS = 0x4;
 
 // The out-of-bounds floor well below the course and above the limit
 // height (−100).
 void AddOutFloor(BANK_BUILDER& b, const SURFACES& s, VEC3 low, VEC3 high, float y)
 {
     MESH_BUILDER m;
+    m.uvScale = 1.0f / 16;
     m.Quad(s.out, {low[0] - 60, y, low[2] - 60}, {low[0] - 60, y, high[2] + 60}, {high[0] + 60, y, high[2] + 60},
            {high[0] + 60, y, low[2] - 60});
     BANK_ENTITY e = m.Entity("OUT_AREA", true);
@@ -165,7 +170,7 @@ BANK_ENTITY Floor(const MESH_BUILDER& m, const char* name)
 {
     BANK_ENTITY e = m.Entity(name, true);
     e.collision = COLLIDE_MESH;
-    e.flags |= STATIC;
+    e.flags |= STATIC | RECEIVES_SHADOWS;
     return e;
 }
 
@@ -175,7 +180,7 @@ std::vector<uint8_t> Course(int theme, int level, std::vector<NODE>* path)
     RANDOM random(seed);
     BANK_BUILDER b;
     SURFACES s = Surfaces(b, theme, seed);
-    b.Add(Sun());
+    AddSkyAndSun(b, theme);
     std::vector<NODE> nodes = CourseNodes(random, 5 + level + random.Int(0, 2));
     if (path) *path = nodes;
 
@@ -199,6 +204,9 @@ std::vector<uint8_t> Course(int theme, int level, std::vector<NODE>* path)
     }
     b.Add(Floor(floor, "Course"));
     AddOutFloor(b, s, low, high, lowest - 25);
+    SCENERY_SITE site{low, high, lowest - 25, {}};
+    for (const NODE& n : nodes) site.supports.push_back(V(n.x, n.y, n.z));
+    AddScenery(b, theme, site, seed);
 
     b.Add(Marker("START", V(0, 0.5f, 0)));
     // An invisible wall behind the start.
@@ -245,13 +253,14 @@ std::vector<uint8_t> Lane(int lane)
     RANDOM random(seed);
     BANK_BUILDER b;
     SURFACES s = Surfaces(b, 10, seed);
-    b.Add(Sun());
+    AddSkyAndSun(b, 10);
     float length = 60.0f + 4.0f * float(lane), tilt = float(random.Range(-2, 0));
     MESH_BUILDER floor;
     Piece(floor, s, s.road[1], {0, 0, -WIDTH * 1.5f}, {0, tilt, length});
     floor.Box(s.road[3], V(-WIDTH / 2, tilt - 1, length - WIDTH / 2), V(WIDTH / 2, tilt, length + 12));
     b.Add(Floor(floor, "Lane"));
     AddOutFloor(b, s, V(-WIDTH, 0, 0), V(WIDTH, 0, length), tilt - 20);
+    AddScenery(b, 10, {V(-WIDTH, 0, 0), V(WIDTH, 0, length), tilt - 20, {V(0, 0, 0), V(0, tilt, length)}}, seed);
     b.Add(Marker("START", V(0, 0.5f, 0)));
     b.Add(Marker("PINS", V(0, tilt, length + 4)));
     return b.Write(true);

@@ -3,6 +3,9 @@
 // bowling pin, the planets of the career map and the menu characters.
 #include "Content.h"
 #include "Geometry.h"
+#include "Themes.h"
+
+#include <cmath>
 
 #include <cstdio>
 
@@ -23,28 +26,59 @@ BANK_ENTITY Solid(BANK_ENTITY entity, int collision, float mass, uint32_t flags 
     return entity;
 }
 
+// The shell's skin, wrapped round the ball (u round the equator, v from
+// pole to pole): the ball's colour in panels between light seams, a broad
+// band round the middle and darker caps, so that its rolling shows.
+fixtures::BANK_TEXTURE ShellTexture(uint32_t tint)
+{
+    constexpr int W = 128, H = 64;
+    fixtures::RGBA_IMAGE image = fixtures::RGBA_IMAGE::Filled(W, H, tint);
+    uint32_t band = Mix(tint, 0xFFFFFFFF, 0.7), cap = Mix(tint, 0xFF000000, 0.35), seam = Mix(tint, 0xFF000000, 0.55);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            double v = (y + 0.5) / H;
+            uint32_t c = tint;
+            if (std::abs(v - 0.5) < 0.07) c = band;
+            else if (v < 0.16 || v > 0.84) c = cap;
+            if (x % (W / 6) == 0 || (std::abs(v - 0.5) > 0.068 && std::abs(v - 0.5) < 0.085)) c = seam;
+            image.At(x, y) = c;
+        }
+    return TextureOf(image);
+}
+
+// Ball stages over the skin: the environment reflected, then the theme's
+// highlight (both mapped by the surface's facing).
+constexpr uint32_t STAGE_SPHERE_MAP = 0x1, STAGE_ENVIRONMENT_MAP = 0x4, STAGE_SPECULAR_MAP = 0x8;
+constexpr int BALL_ROWS = 20, BALL_COLUMNS = 32, PART_ROWS = 8, PART_COLUMNS = 12;
+
 // A ball: the shell is the root (a sphere body of positive mass), with four
 // numbered pieces in the part materials the customising screens skin.
 std::vector<uint8_t> Ball(int variant, bool ghost)
 {
     BANK_BUILDER b(false);
     uint32_t tint = Argb(255, 90 + variant * 11 % 160, 120 + variant * 37 % 130, 200 - variant * 13 % 150);
-    int tex = b.Texture(NoiseTexture(32, tint, 100 + uint64_t(variant), true));
+    int tex = b.Texture(ShellTexture(tint));
     int shell = b.Material("Shell", ghost ? 0x80FFFFFF : 0xFFFFFFFF, tex, 4, 3);
+    if (!ghost) {
+        auto& stages = b.bank.materials[size_t(shell)].stages;
+        stages.push_back({STAGE_SPHERE_MAP | STAGE_ENVIRONMENT_MAP, -1, {}});
+        stages.push_back({STAGE_SPHERE_MAP | STAGE_SPECULAR_MAP, -1, {}});
+    }
     int body = b.Material("Bodywork", tint, -1, 4, 3);
     int hatch = b.Material("Hatch", 0xFFC0C0C0);
     int trim = b.Material("Trim", 0xFF404040);
     int light = b.Material("Light", 0xFFFFFFC0);
     MESH_BUILDER m;
-    m.Sphere(shell, {0, 0, 0}, BALL_RADIUS, 10, 16);
+    m.Sphere(shell, {0, 0, 0}, BALL_RADIUS, BALL_ROWS, BALL_COLUMNS, true);
     BANK_ENTITY root = Solid(m.Entity(ghost ? "XorbRep" : "XorbShell", false), COLLIDE_SPHERE, 1.0f);
     root.radius = BALL_RADIUS;
     std::vector<BANK_ENTITY> pieces;
     const int materials[4] = {body, hatch, trim, light};
     for (int k = 0; k < 4; ++k) {
         MESH_BUILDER p;
-        float x = k % 2 ? 0.55f : -0.55f, z = k / 2 ? 0.55f : -0.55f;
-        p.Sphere(materials[k], {x, 0.45f, z}, 0.28f, 4, 6);
+        // Studs just standing out of the shell.
+        float x = k % 2 ? 0.5f : -0.5f, z = k / 2 ? 0.5f : -0.5f;
+        p.Sphere(materials[k], {x, 0.42f, z}, 0.22f, PART_ROWS, PART_COLUMNS, true);
         char name[16];
         std::snprintf(name, sizeof name, "Part%02d", k + 1);
         pieces.push_back(p.Entity(name, false));

@@ -2,6 +2,7 @@
 // physics grades and every game section at its default) and "Special.ini"
 // (one career special per level of themes 1 to 8, on its course).
 #include "Content.h"
+#include "Themes.h"
 
 #include "game/settings/SettingsKeys.h"
 
@@ -41,9 +42,27 @@ constexpr int CAREER_THEMES = 8, SPECIAL_THEMES = 10;
 
 } // namespace
 
+// Each level's ambient light from its theme's look.
+void SetThemeAmbients(std::vector<SETTINGS_SECTION>& sections)
+{
+    for (SETTINGS_SECTION& section : sections) {
+        int theme = 0;
+        char letter = 0;
+        if (std::sscanf(section.name.c_str(), "Theme%2d%c", &theme, &letter) != 2 || theme < 1) continue;
+        uint32_t ambient = ThemeLook(theme - 1).ambient;
+        for (auto& [key, value] : section.keys) {
+            if (key == "AmbientRed") value = std::to_string((ambient >> 16) & 0xFF);
+            else if (key == "AmbientGreen") value = std::to_string((ambient >> 8) & 0xFF);
+            else if (key == "AmbientBlue") value = std::to_string(ambient & 0xFF);
+        }
+    }
+}
+
 void WriteSettings(OUTPUT& out)
 {
-    out.PutText("KESTRIX.INI", std::string(EngineSections) + SettingsSectionsText(DefaultGameSettingsSections()));
+    std::vector<SETTINGS_SECTION> sections = DefaultGameSettingsSections();
+    SetThemeAmbients(sections);
+    out.PutText("KESTRIX.INI", std::string(EngineSections) + SettingsSectionsText(sections));
 
     std::vector<SETTINGS_SECTION> specials;
     char key[16];

@@ -2,6 +2,7 @@
 // environment and specular maps, backgrounds, part skins, flares and effect
 // sprites, all drawn from shapes, gradients and noise.
 #include "Content.h"
+#include "Themes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,19 +57,9 @@ RGBA_IMAGE UpArrow(int size, uint32_t argb)
     return image;
 }
 
-RGBA_IMAGE Picture(int w, int h, const THEME_COLOURS& colours, RANDOM& random, const std::string& caption)
-{
-    RGBA_IMAGE image = Gradient(w, h, colours.top, colours.bottom);
-    AddNoise(image, random, 0.15, 16);
-    // Hills along the bottom, a sun and the caption.
-    for (int x = 0; x < w; ++x) {
-        double ground = h * (0.72 + 0.08 * std::sin(x * 0.03 + random.Unit()) * 0.2 + 0.06 * std::sin(x * 0.011));
-        for (int y = int(ground); y < h; ++y) image.At(x, y) = Mix(colours.bottom, 0xFF000000, 0.6);
-    }
-    FillCircle(image, w * 0.75, h * 0.3, h * 0.12, colours.accent);
-    if (!caption.empty()) DrawText(image, caption, 3, w / 2, h / 2 - 18, 0xFFFFFFFF, true);
-    return image;
-}
+// A theme's picture (the loaders' and the menus' backgrounds): its level
+// as a player sees it.
+RGBA_IMAGE Picture(int w, int h, int theme) { return ThemeView(theme, w, h); }
 
 // A rectangle with rounded corners: a vertical gradient inside an edge of
 // the given thickness, smoothed where it meets the clear corners.
@@ -118,27 +109,76 @@ RGBA_IMAGE LadderCell(uint32_t top, uint32_t bottom, uint32_t edge)
     return image;
 }
 
-// A planet over a starry sky in the theme's colours, framed: the theme's
-// picture on the level choices (200 × 100, the planet on the left so the
-// difficulty printed over its right half stays readable).
-RGBA_IMAGE ThemePicture(const THEME_COLOURS& c, RANDOM& random)
+// The theme's picture on the level choices (200 × 100): its level seen
+// from the start, framed.
+RGBA_IMAGE ThemePicture(int theme)
 {
-    RGBA_IMAGE image = Gradient(200, 100, Mix(c.top, 0xFF000000, 0.55), Mix(c.top, 0xFF000000, 0.2));
-    for (int star = 0; star < 40; ++star)
-        FillCircle(image, random.Range(90, 198), random.Range(2, 98), random.Range(0.4, 1.0), 0xC0FFFFFF);
-    FillCircle(image, 42, 56, 38, Mix(c.accent, 0xFFFFFFFF, 0.3) & 0x60FFFFFF); // its haze
-    FillCircle(image, 42, 56, 34, c.bottom);
-    FillCircle(image, 34, 48, 20, Mix(c.bottom, c.accent, 0.5));
-    AddNoise(image, random, 0.15, 6);
+    RGBA_IMAGE image = ThemeView(theme, 200, 100);
     Frame(image, 2, 0xFFE0E8FF);
     return image;
+}
+
+// The environment the balls reflect, as a sphere map: a dim sky above a
+// bright horizon line and dark ground, with a few window-like lights. It is
+// added over the skin, so it stays dark enough not to wash the skin out.
+RGBA_IMAGE EnvironmentMap()
+{
+    constexpr int SIZE = 126;
+    RGBA_IMAGE image = RGBA_IMAGE::Filled(SIZE, SIZE, 0xFF000000);
+    for (int y = 0; y < SIZE; ++y)
+        for (int x = 0; x < SIZE; ++x) {
+            double nx = (x + 0.5) / SIZE * 2 - 1, ny = (y + 0.5) / SIZE * 2 - 1;
+            double d = std::hypot(nx, ny);
+            if (d >= 1) continue;
+            uint32_t c = ny < -0.05 ? Mix(0xFF303848, 0xFF586880, -ny) : Mix(0xFF383430, 0xFF080808, ny);
+            if (std::abs(ny + 0.05) < 0.04) c = 0xFF707070;
+            image.At(x, y) = Mix(c, 0xFF000000, d * d * 0.5);
+        }
+    for (int k = 0; k < 3; ++k) FillCircle(image, 30 + k * 30, 36 - std::abs(k - 1) * 8, 5, 0x80A0A0A0);
+    return image;
+}
+
+// A specular map: the sun's highlight up and to the left on black (added
+// over the ball); the second of a theme's two is a little broader.
+RGBA_IMAGE SpecularMap(uint32_t sun, int variant)
+{
+    constexpr int SIZE = 62;
+    RGBA_IMAGE image = RGBA_IMAGE::Filled(SIZE, SIZE, 0xFF000000);
+    const double cx = SIZE * 0.36, cy = SIZE * 0.32, radius = SIZE * (0.16 + 0.04 * variant);
+    for (int y = 0; y < SIZE; ++y)
+        for (int x = 0; x < SIZE; ++x) {
+            double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) / radius;
+            image.At(x, y) = Mix(0xFF000000, Mix(sun, 0xFFFFFFFF, 0.5) | 0xFF000000, std::exp(-d * d * 2.5));
+        }
+    return image;
+}
+
+// The ball's shadow: the floor under the ball is multiplied by this
+// picture, so it is white (no change) all round and at its edges, which
+// the projection stretches beyond the ball, and dark in a soft disc.
+std::vector<uint8_t> ShadowBank()
+{
+    constexpr int SIZE = 62, TEXTURE_SIDE = 64;
+    RGBA_IMAGE image = RGBA_IMAGE::Filled(SIZE, SIZE, 0xFFFFFFFF);
+    for (int y = 0; y < SIZE; ++y)
+        for (int x = 0; x < SIZE; ++x) {
+            double d = std::hypot(x + 0.5 - SIZE / 2.0, y + 0.5 - SIZE / 2.0) / (SIZE * 0.42);
+            image.At(x, y) = Mix(0xFF505050, 0xFFFFFFFF, std::clamp((d - 0.45) / 0.55, 0.0, 1.0));
+        }
+    fixtures::SPRITE_BANK_LAYOUT layout = fixtures::PackSprites({Sprite(image, true)}, TEXTURE_SIDE);
+    // The packing's clear rim would print a dark square edge: white too.
+    for (auto& texture : layout.textures)
+        for (auto& frame : texture.frameData)
+            for (size_t i = 0; i + 3 < frame.size(); i += 4)
+                if (frame[i + 3] == 0) frame[i] = frame[i + 1] = frame[i + 2] = frame[i + 3] = 0xFF;
+    return fixtures::SpriteBankFile(layout);
 }
 
 // The menu bank: what each index is drawn as. Indices the screens stretch
 // (bands, strips, panels) are small gradients; arrows, pips and markers are
 // shapes. Sprites drawn about a point (the logo, the title band, the arrows)
 // have their pivot in the middle; the rest hang from their top-left corner.
-std::vector<SPRITE_IMAGE> MenuSprites(RANDOM& random)
+std::vector<SPRITE_IMAGE> MenuSprites()
 {
     constexpr uint32_t EDGE = 0xFFD8E4FF, DARK = 0xD0142034, DEEP = 0xD0060A14;
     std::vector<SPRITE_IMAGE> sprites;
@@ -229,7 +269,7 @@ std::vector<SPRITE_IMAGE> MenuSprites(RANDOM& random)
         case 64: image = Gradient(128, 96, 0xFF101830, 0xFF000000); break;      // full-screen backdrop
         default:
             if (i >= 13 && i <= 20) { // theme pictures, 13 + theme
-                image = ThemePicture(ThemeColours[i - 13], random);
+                image = ThemePicture(i - 13);
             } else if (i >= 40 && i <= 47) { // rungs behind the ladder's last rows, 32 apart
                 image = RGBA_IMAGE::Filled(96, 4, 0);
                 for (int x = 0; x < 96; ++x)
@@ -390,12 +430,11 @@ void WriteSkins(OUTPUT& out, RANDOM& random)
 void WriteSpriteBanks(OUTPUT& out)
 {
     RANDOM random(0x5EED0001);
-    const THEME_COLOURS grey = ThemeColours[10];
 
     RGBA_IMAGE logo = Gradient(250, 120, 0xFF000000, 0xFF202840);
     DrawText(logo, "HARROWDEL", 3, 125, 40, 0xFFE0E8FF, true);
     out.Put("Menus\\HarrowdelLogo.spr", Bank({Sprite(logo)}, 256));
-    out.Put("Menus\\LoadGen.spr", Bank({Sprite(Picture(254, 190, grey, random, "Loading"))}, 256));
+    out.Put("Menus\\LoadGen.spr", Bank({Sprite(Picture(254, 190, 0))}, 256));
     // The loading bar: a frame with a glassy top, and the fill it lies over
     // (both from the same corner at the same stretch; of two sprites of one
     // texture on a layer the one drawn first ends on top).
@@ -406,14 +445,12 @@ void WriteSpriteBanks(OUTPUT& out)
     RGBA_IMAGE card = Panel(48, 64, 0xFF303030, 0xFF101010, 0xFFC0C0C0);
     FillRect(card, 10, 10, 38, 30, 0xFFE0C040);
     out.Put("Menus\\MemCard.spr", Bank({Sprite(card)}, 128));
-    out.Put("Menus\\Menus.spr", Bank(MenuSprites(random), 512));
+    out.Put("Menus\\Menus.spr", Bank(MenuSprites(), 512));
 
-    RGBA_IMAGE env = Gradient(126, 126, 0xFFB0D0FF, 0xFF303028);
-    AddNoise(env, random, 0.2, 12);
-    out.Put("Menus\\EnvMap.spr", Bank({Sprite(env)}, 128));
+    out.Put("Menus\\EnvMap.spr", Bank({Sprite(EnvironmentMap())}, 128));
     for (int n = 1; n <= 2; ++n)
         out.Put("Menus\\MenuBkg" + std::to_string(n) + ".spr",
-                Bank({Sprite(Picture(254, 190, ThemeColours[n == 1 ? 0 : 7], random, ""))}, 256));
+                Bank({Sprite(Picture(254, 190, n == 1 ? 0 : 7))}, 256));
     RGBA_IMAGE cloud = Spot(64, 0xC0FFFFFF, 0.2);
     out.Put("Menus\\Cloud.spr", Bank({Sprite(cloud)}, 128));
 
@@ -429,7 +466,7 @@ void WriteSpriteBanks(OUTPUT& out)
 
     for (int t = 0; t < 11; ++t)
         out.Put("Menus\\Load" + std::to_string(t + 1) + ".spr",
-                Bank({Sprite(Picture(254, 190, ThemeColours[t], random, ""))}, 256));
+                Bank({Sprite(Picture(254, 190, t))}, 256));
 
     // Game banks.
     for (int t = 0; t < 11; ++t) {
@@ -443,11 +480,7 @@ void WriteSpriteBanks(OUTPUT& out)
         // (t + 1 is at most 9).
         if (t >= 9) continue;
         std::vector<SPRITE_IMAGE> spec;
-        for (int s = 0; s < 2; ++s) {
-            RGBA_IMAGE map = Gradient(62, 62, 0xFFFFFFFF, Mix(c.top, 0xFF000000, 0.3 * s));
-            AddNoise(map, random, 0.1, 8);
-            spec.push_back(Sprite(map));
-        }
+        for (int s = 0; s < 2; ++s) spec.push_back(Sprite(SpecularMap(ThemeLook(t).sun, s)));
         char name[32];
         std::snprintf(name, sizeof name, "Game\\spec0%d.spr", t + 1);
         out.Put(name, Bank(spec, 64));
@@ -493,7 +526,7 @@ void WriteSpriteBanks(OUTPUT& out)
     out.Put("Game\\SparkSO.spr", Bank(sparks, 128));
     out.Put("Game\\weather.spr", Bank(weather, 128));
     out.Put("Game\\Lightning.spr", Bank(bolts, 128));
-    out.Put("Game\\Shadows.spr", Bank({Sprite(Spot(64, 0xC0000000, 0.3), true)}, 128));
+    out.Put("Game\\Shadows.spr", ShadowBank());
 }
 
 } // namespace content

@@ -1,7 +1,7 @@
 // The game in this process on the OpenGL device under the test's X server,
 // over the generated data tree: the menu loader fills the menus, the game
 // loader runs to the play screen, and the level is drawn (its floor under
-// the start, the clear colour above the horizon) while its physics steps
+// the start, its sky above the horizon) while its physics steps
 // at the level's own rate.
 #include "core/Config.h"
 #include "core/FileSystem.h"
@@ -117,7 +117,8 @@ TEST_F(GamePlayGL, TheLoaderRunsToThePlayScreenAndTheLevelIsDrawn)
     EXPECT_TRUE(gate) << "no gate across the course ahead";
     EXPECT_NE(floor, clear) << std::hex << floor;
     EXPECT_NE(floor, 0xFF000000u) << std::hex << floor;
-    EXPECT_EQ(sky, clear) << std::hex << sky << " " << clear;
+    // The level's sky is drawn behind everything: no clear colour shows.
+    EXPECT_NE(sky, clear) << std::hex << sky << " " << clear;
 
     // The heads-up display's level-time box: a red gradient, half
     // transparent at its left edge, at the top left over the picture. The
