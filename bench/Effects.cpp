@@ -4,8 +4,9 @@
 // drawing through the view's primitive lists on the engine's OpenGL device
 // beside the same particles drawn by a bare OpenGL loop (one draw of all
 // points with a small shader) on the same context. Run under a display
-// (xvfb-run). The run order is update, engine draw, bare loop, engine draw:
-// the second engine draw reports its overhead over the bare loop.
+// (xvfb-run). Repetitions of the draws run interleaved in random order and
+// the ratios (wall time and the main thread's CPU time) come from their
+// medians.
 #include "core/FileSystem.h"
 #include "fixtures/Bytes.h"
 #include "fixtures/EffectBanks.h"
@@ -20,11 +21,11 @@
 #include "render/sprites/SpriteBank.h"
 
 #include "bench/GLWindow.h"
+#include "bench/Ratio.h"
 
 #include <GL/glext.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -33,7 +34,6 @@
 namespace {
 
 using bench_gl::Height;
-using bench_gl::Seconds;
 using bench_gl::SWITCH;
 using bench_gl::Switch;
 using bench_gl::Width;
@@ -55,7 +55,6 @@ struct SCENE {
     VIEW view;
     CAMERA camera;
     fixtures::TEXTURE_SPEC texture; // the sprite bank's one texture, which every point sprite covers whole
-    double engineDraw = 0, bareDraw = 0;
 
     bool Start()
     {
@@ -105,7 +104,18 @@ struct SCENE {
         view.clearColour = COLOUR_ARGB(0xFF000000);
         // Two seconds of effects: every pool in its steady state.
         for (int f = 0; f < 120; ++f) Update();
+        // One frame through the engine, which the bare loop's matrices come
+        // from, whichever side runs first.
+        Draw();
+        VideoCards[0]->device->Present(nullptr, nullptr, nullptr, nullptr);
         return true;
+    }
+
+    void Draw()
+    {
+        view.Begin();
+        for (auto& instance : instances) EntityArray[bank.firstEntity]->Render(instance.get(), 0);
+        view.Render();
     }
 
     void Update()
@@ -147,22 +157,15 @@ void BM_EffectDraw32(benchmark::State& state)
 {
     SCENE& scene = bench_gl::Scene<SCENE>();
     if (bench_gl::Skipped(state, scene.ready)) return;
-    auto draw = [&] {
-        scene.view.Begin();
-        for (auto& instance : scene.instances) EntityArray[scene.bank.firstEntity]->Render(instance.get(), 0);
-        scene.view.Render();
-    };
-    auto start = std::chrono::steady_clock::now();
+    auto draw = [&] { scene.Draw(); };
     for (auto _ : state) {
         draw();
         bench_gl::Present();
     }
-    scene.engineDraw = Seconds(start) / double(state.iterations());
     draw();
     state.counters["pixels_lit"] = double(LitPixels());
     bench_gl::Present();
     state.counters["particles"] = double(scene.Live());
-    if (scene.bareDraw > 0) state.counters["overhead_%"] = (scene.engineDraw / scene.bareDraw - 1.0) * 100.0;
 }
 
 // ---- the bare loop ------------------------------------------------------------------------
@@ -243,6 +246,7 @@ void BM_BareOpenGLParticles(benchmark::State& state)
     glActiveTexture(GL_TEXTURE0);
     glClientActiveTexture(GL_TEXTURE0);
     for (size_t i = 0; i < SwitchCount; ++i) wasOn[i] = glIsEnabled(BareSwitches[i].cap);
+    bench_gl::SAVED_ARRAYS savedArrays;
     GLint sizeArrayOn = 0;
     glGetVertexAttribiv(SizeAttribute, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &sizeArrayOn);
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
@@ -284,7 +288,6 @@ void BM_BareOpenGLParticles(benchmark::State& state)
     glEnableVertexAttribArray(SizeAttribute);
     glVertexAttribPointer(SizeAttribute, 1, GL_FLOAT, GL_FALSE, sizeof *p, &p->size);
 
-    auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         glDepthMask(GL_TRUE);
         glClearColor(0, 0, 0, 1);
@@ -293,7 +296,6 @@ void BM_BareOpenGLParticles(benchmark::State& state)
         glDrawArrays(GL_POINTS, 0, GLsizei(points.size()));
         VideoCards[0]->device->Present(nullptr, nullptr, nullptr, nullptr);
     }
-    scene.bareDraw = Seconds(start) / double(state.iterations());
     state.counters["particles"] = double(points.size());
     glClear(GL_COLOR_BUFFER_BIT);
     glDrawArrays(GL_POINTS, 0, GLsizei(points.size()));
@@ -319,9 +321,15 @@ void BM_BareOpenGLParticles(benchmark::State& state)
     glClientActiveTexture(GLenum(clientTexture));
 }
 
-BENCHMARK(BM_EffectUpdate32)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_EffectDraw32)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_BareOpenGLParticles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_EffectDraw32)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_EffectUpdate32)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_EffectDraw32)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_BareOpenGLParticles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    return bench_ratio::Main(argc, argv,
+                             {{"BM_EffectDraw32", "BM_BareOpenGLParticles", true},
+                              {"BM_EffectDraw32", "BM_BareOpenGLParticles", false}});
+}

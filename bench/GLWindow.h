@@ -128,6 +128,33 @@ inline void Switch(const SWITCH& s, bool on)
     else on ? glEnable(s.cap) : glDisable(s.cap);
 }
 
+// The vertex arrays, their switches and the buffer bindings as the
+// graphics layer left them, put back when a bare loop ends (the layer keeps
+// its array pointers from draw to draw). Meanwhile no buffer is bound, so
+// that the bare loop's arrays and indices are in its own memory.
+class SAVED_ARRAYS {
+public:
+    SAVED_ARRAYS()
+    {
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+        glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
+        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    ~SAVED_ARRAYS()
+    {
+        glPopClientAttrib();
+        glBindBuffer(GL_ARRAY_BUFFER, GLuint(arrayBuffer));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, GLuint(elementBuffer));
+    }
+    SAVED_ARRAYS(const SAVED_ARRAYS&) = delete;
+    SAVED_ARRAYS& operator=(const SAVED_ARRAYS&) = delete;
+
+private:
+    GLint arrayBuffer = 0, elementBuffer = 0;
+};
+
 // What a bare loop over vertices with a position, a BGRA colour and texture
 // coordinates (x, colour, u) draws with: filled polygons blended by source
 // alpha, depths passing when less or equal, the arrays at the vertices and

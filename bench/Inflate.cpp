@@ -1,13 +1,24 @@
-// Our inflate decoder beside zlib's on the same raw DEFLATE streams: text,
-// structured binary (vertex-like records) and data that is already
-// compressed (stored blocks and short matches only), about 40 MB unpacked.
+// Our inflate decoder beside libdeflate's (the fastest whole-buffer
+// decoder) and zlib's on the same raw DEFLATE streams: 32 MiB of text and
+// structured binary (vertex-like records) in alternating 1 MiB pieces, as
+// zlib level 6, libdeflate level 12 and zopfli (2 MiB of it: zopfli is
+// slow) encode them, and 8 MiB of data that is already compressed (stored
+// blocks and short matches only).
 #include "core/Inflate.h"
 #include "fixtures/RawDeflate.h"
 
 #include "bench/Ratio.h"
 
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
+#include <unistd.h>
 #include <zlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include <cstdio>
 #include <cstdlib>
@@ -73,63 +84,138 @@ struct CORPUS {
     Bytes data, stream;
 };
 
+Bytes Mixed(size_t size)
+{
+    constexpr size_t Piece = size_t(1) << 20;
+    const Bytes text = MakeText(size / 2), binary = MakeBinary(size / 2);
+    Bytes out;
+    out.reserve(size);
+    for (size_t at = 0; at < size / 2; at += Piece) {
+        out.insert(out.end(), text.begin() + long(at), text.begin() + long(std::min(at + Piece, text.size())));
+        out.insert(out.end(), binary.begin() + long(at), binary.begin() + long(std::min(at + Piece, binary.size())));
+    }
+    return out;
+}
+
+Bytes LibdeflateStream(const Bytes& data, int level)
+{
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
+    Bytes out(libdeflate_deflate_compress_bound(compressor, data.size()));
+    out.resize(libdeflate_deflate_compress(compressor, data.data(), data.size(), out.data(), out.size()));
+    libdeflate_free_compressor(compressor);
+    return out;
+}
+
+// zopfli's raw DEFLATE stream of the data, from its command-line encoder;
+// empty when it is not installed.
+Bytes ZopfliStream(const Bytes& data)
+{
+    const std::filesystem::path in =
+        std::filesystem::temp_directory_path() / ("bench-inflate-" + std::to_string(getpid()));
+    const std::filesystem::path out = in.string() + ".deflate";
+    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    const std::string command = "zopfli --deflate --i1 -c '" + in.string() + "' > '" + out.string() + "' 2>/dev/null";
+    Bytes stream;
+    if (std::system(command.c_str()) == 0) {
+        std::ifstream file(out, std::ios::binary);
+        stream.assign(std::istreambuf_iterator<char>(file), {});
+    }
+    std::filesystem::remove(in);
+    std::filesystem::remove(out);
+    return stream;
+}
+
+enum STREAM { ZLIB_6, LIBDEFLATE_12, ZOPFLI, INCOMPRESSIBLE, STREAM_COUNT };
+
 const CORPUS& Corpus(int kind)
 {
-    static const CORPUS corpora[3] = {
-        {MakeText(16 << 20), {}},
-        {MakeBinary(16 << 20), {}},
-        {MakeCompressed(8 << 20), {}},
-    };
-    static bool packed = false;
-    if (!packed) {
-        for (CORPUS& c : const_cast<CORPUS(&)[3]>(corpora)) c.stream = fixtures::RawDeflate(c.data, 6);
-        packed = true;
-    }
+    static const CORPUS* corpora = [] {
+        static CORPUS made[STREAM_COUNT];
+        const Bytes mixed = Mixed(size_t(32) << 20);
+        made[ZLIB_6] = {mixed, fixtures::RawDeflate(mixed, 6)};
+        made[LIBDEFLATE_12] = {mixed, LibdeflateStream(mixed, 12)};
+        Bytes part(mixed.begin(), mixed.begin() + (2 << 20));
+        made[ZOPFLI] = {part, ZopfliStream(part)};
+        Bytes random = MakeCompressed(size_t(8) << 20);
+        made[INCOMPRESSIBLE] = {random, fixtures::RawDeflate(random, 6)};
+        return made;
+    }();
     return corpora[kind];
+}
+
+// The decoded bytes are checked once, after the timed runs.
+template <typename DECODE>
+void Decode(benchmark::State& state, DECODE decode)
+{
+    const CORPUS& corpus = Corpus(int(state.range(0)));
+    if (corpus.stream.empty()) {
+        state.SkipWithError("no stream (is the encoder installed?)");
+        return;
+    }
+    Bytes out(corpus.data.size());
+    for (auto _ : state) {
+        if (!decode(corpus.stream, out)) {
+            state.SkipWithError("decode failed");
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    if (out != corpus.data) state.SkipWithError("wrong output");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()));
 }
 
 void InflateOurs(benchmark::State& state)
 {
-    const CORPUS& corpus = Corpus(int(state.range(0)));
-    Bytes out(corpus.data.size());
-    for (auto _ : state) {
+    Decode(state, [](const Bytes& stream, Bytes& out) {
         size_t produced = 0;
-        int result = Inflate(corpus.stream.data(), corpus.stream.size(), out.data(), out.size(), &produced);
-        if (result != INFLATE_OK || produced != out.size()) state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(out.data());
-    }
-    if (std::memcmp(out.data(), corpus.data.data(), out.size()) != 0) state.SkipWithError("wrong output");
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()));
+        return Inflate(stream.data(), stream.size(), out.data(), out.size(), &produced) == INFLATE_OK &&
+               produced == out.size();
+    });
+}
+
+void InflateLibdeflate(benchmark::State& state)
+{
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    Decode(state, [&](const Bytes& stream, Bytes& out) {
+        size_t produced = 0;
+        return libdeflate_deflate_decompress(decompressor, stream.data(), stream.size(), out.data(), out.size(),
+                                             &produced) == LIBDEFLATE_SUCCESS &&
+               produced == out.size();
+    });
+    libdeflate_free_decompressor(decompressor);
 }
 
 void InflateZlib(benchmark::State& state)
 {
-    const CORPUS& corpus = Corpus(int(state.range(0)));
-    Bytes out(corpus.data.size());
-    for (auto _ : state) {
+    Decode(state, [](const Bytes& stream, Bytes& out) {
         z_stream z{};
         inflateInit2(&z, -15);
-        z.next_in = const_cast<Bytef*>(corpus.stream.data());
-        z.avail_in = uInt(corpus.stream.size());
+        z.next_in = const_cast<Bytef*>(stream.data());
+        z.avail_in = uInt(stream.size());
         z.next_out = out.data();
         z.avail_out = uInt(out.size());
-        if (inflate(&z, Z_FINISH) != Z_STREAM_END) state.SkipWithError("zlib failed");
+        const bool ended = inflate(&z, Z_FINISH) == Z_STREAM_END;
         inflateEnd(&z);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()));
+        return ended;
+    });
 }
 
 } // namespace
 
-// 0 text, 1 binary, 2 already compressed.
-BENCHMARK(InflateOurs)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(InflateZlib)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+// 0 zlib-6, 1 libdeflate-12, 2 zopfli, 3 already compressed.
+BENCHMARK(InflateOurs)->DenseRange(0, STREAM_COUNT - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(InflateLibdeflate)->DenseRange(0, STREAM_COUNT - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(InflateZlib)->DenseRange(0, STREAM_COUNT - 1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
     return bench_ratio::Main(argc, argv,
-                             {{"InflateOurs/0", "InflateZlib/0"},
+                             {{"InflateOurs/0", "InflateLibdeflate/0"},
+                              {"InflateOurs/1", "InflateLibdeflate/1"},
+                              {"InflateOurs/2", "InflateLibdeflate/2"},
+                              {"InflateOurs/3", "InflateLibdeflate/3"},
+                              {"InflateOurs/0", "InflateZlib/0"},
                               {"InflateOurs/1", "InflateZlib/1"},
-                              {"InflateOurs/2", "InflateZlib/2"}});
+                              {"InflateOurs/2", "InflateZlib/2"},
+                              {"InflateOurs/3", "InflateZlib/3"}});
 }

@@ -5,9 +5,10 @@
 // it, the same tiles drawn by a bare OpenGL loop on the same context: one
 // matrix load and one indexed draw of the same vertices per tile, with the
 // same texture, depth test and blending. Both present every frame. Run
-// under a display (xvfb-run). The run order is engine, bare loop, engine:
-// the second engine run reports its overhead over the bare loop, and the
-// bare loop fails unless it covered the same pixels as the engine.
+// under a display (xvfb-run). Repetitions of the two run interleaved in
+// random order and the ratios (wall time and the main thread's CPU time)
+// come from their medians; the bare loop fails unless it covered the same
+// pixels as the engine's last frame.
 #include "core/Config.h"
 #include "fixtures/ModelBank.h"
 #include "render/Camera.h"
@@ -19,9 +20,9 @@
 #include "render/model/EntityBank.h"
 
 #include "bench/GLWindow.h"
+#include "bench/Ratio.h"
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -30,7 +31,6 @@ namespace {
 
 using namespace fixtures;
 using bench_gl::Height;
-using bench_gl::Seconds;
 using bench_gl::Width;
 
 constexpr int Columns = 25, Rows = 20, Count = Columns * Rows;
@@ -120,22 +120,22 @@ struct SCENE {
         view->clearColour = COLOUR_ARGB(0xFF000000);
         camera.SetPos(VECTOR(0, 0, -20));
         view->SetCamera(&camera);
+        // One frame through the engine, which the bare loop's matrices come
+        // from, whichever side runs first.
+        Frame();
+        bench_gl::Present();
         return true;
     }
 
-    std::vector<uint32_t> enginePicture;
-    // The mean frame of every run of each path after the first engine run
-    // (which also warms the caches up).
-    std::vector<double> engineFrames, bareFrames;
-    int engineRuns = 0;
-};
+    void Frame()
+    {
+        view->Begin();
+        for (auto& instance : instances) instance->Draw();
+        view->Render();
+    }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    size_t n = values.size();
-    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+    std::vector<uint32_t> enginePicture;
+};
 
 size_t Covered(const std::vector<uint32_t>& picture)
 {
@@ -148,21 +148,12 @@ void BM_InstancesThroughViewLists(benchmark::State& state)
 {
     SCENE& scene = bench_gl::Scene<SCENE>();
     if (bench_gl::Skipped(state, scene.ready)) return;
-    auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        scene.view->Begin();
-        for (auto& instance : scene.instances) instance->Draw();
-        scene.view->Render();
+        scene.Frame();
         bench_gl::Present();
     }
-    double frame = Seconds(start) / double(state.iterations());
-    if (scene.engineRuns++ > 0) scene.engineFrames.push_back(frame);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["triangles"] = double(Count * scene.indices.size() / 3);
-    // The runs alternate with the bare loop's: the medians of all of them
-    // so far, so a busy moment of the machine weighs on one run only.
-    if (!scene.bareFrames.empty() && !scene.engineFrames.empty())
-        state.counters["overhead_%"] = (Median(scene.engineFrames) / Median(scene.bareFrames) - 1.0) * 100.0;
     scene.enginePicture = bench_gl::Picture();
 }
 
@@ -195,6 +186,7 @@ void BM_BareOpenGLInstances(benchmark::State& state)
     glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
     glActiveTexture(GL_TEXTURE0);
     glClientActiveTexture(GL_TEXTURE0);
+    bench_gl::SAVED_ARRAYS savedArrays;
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
     for (GLenum mode : {GL_PROJECTION, GL_MODELVIEW, GL_TEXTURE}) {
@@ -227,7 +219,6 @@ void BM_BareOpenGLInstances(benchmark::State& state)
     const MATRIX viewMatrix = scene.camera.viewMatrix;
     const GLsizei indexCount = GLsizei(scene.indices.size());
 
-    auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDepthMask(GL_TRUE);
@@ -241,7 +232,6 @@ void BM_BareOpenGLInstances(benchmark::State& state)
         }
         bench_gl::Present();
     }
-    scene.bareFrames.push_back(Seconds(start) / double(state.iterations()));
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     std::vector<uint32_t> picture = bench_gl::Picture();
 
@@ -275,12 +265,14 @@ void BM_BareOpenGLInstances(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_InstancesThroughViewLists)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_BareOpenGLInstances)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_InstancesThroughViewLists)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_BareOpenGLInstances)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_InstancesThroughViewLists)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_BareOpenGLInstances)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_InstancesThroughViewLists)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_InstancesThroughViewLists)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_BareOpenGLInstances)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    return bench_ratio::Main(argc, argv,
+                             {{"BM_InstancesThroughViewLists", "BM_BareOpenGLInstances", true},
+                              {"BM_InstancesThroughViewLists", "BM_BareOpenGLInstances", false}});
+}

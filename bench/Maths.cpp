@@ -159,7 +159,12 @@ void BM_StructArrayPush(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * 10000);
 }
-BENCHMARK(BM_StructArrayPush);
+// Both pushes run a fixed number of arrays: the vector's reallocations fault
+// fresh pages in at every growth, whose cost a busy virtual machine barely
+// books as the thread's time, and the run-until-half-a-second rule then
+// kept it going for minutes.
+constexpr int PushArrays = 200;
+BENCHMARK(BM_StructArrayPush)->Iterations(PushArrays);
 
 void BM_VectorPushBack(benchmark::State& state)
 {
@@ -171,7 +176,7 @@ void BM_VectorPushBack(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * 10000);
 }
-BENCHMARK(BM_VectorPushBack);
+BENCHMARK(BM_VectorPushBack)->Iterations(PushArrays);
 
 } // namespace
 

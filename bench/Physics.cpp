@@ -13,8 +13,11 @@
 #include "render/Instance.h"
 #include "render/model/SpatialTree.h"
 
+#include "bench/Ratio.h"
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -137,67 +140,60 @@ struct WORLD_SCENE {
     }
 };
 
-// The same scene on ODE alone: geoms straight in one space, the same
-// contact surface, the same fixed steps.
+// The same scene on ODE alone, making the calls the physics world makes in
+// the same order and with the same values (the world's layer adds no
+// arithmetic of its own to what ODE computes): a simple space per body
+// inside the world's, the shape in a geom transform, capsules and cylinders
+// stood up inside it, bodies placed, stopped and put to sleep, then thrown;
+// the same contact surface and fixed steps, and the speed limits after each
+// frame. Both scenes therefore make exactly the same contacts, and the runs
+// fail if they do not.
 struct BARE_SCENE {
+    static constexpr unsigned long DynamicCategory = 3, DynamicCollide = 2;
+    static constexpr unsigned long StaticCategory = 2, StaticCollide = 1;
+    static constexpr float Speed = 100.0f, Spin = 377.0f, WakeLength = 0.05f, AutoDisable = 0.05f;
+
     std::unique_ptr<SPATIALTREE> ground = Ground();
     dWorldID world;
     dSpaceID space;
     dJointGroupID contacts;
-    dTriMeshDataID mesh;
+    dTriMeshDataID mesh = nullptr;
+    std::vector<dBodyID> bodies;
+    float accumulator = 0;
 
     BARE_SCENE()
     {
         dInitODE2(0);
         dAllocateODEDataForThread(dAllocateMaskAll);
-        dRandSetSeed(0);
         world = dWorldCreate();
         space = dSimpleSpaceCreate(nullptr);
         contacts = dJointGroupCreate(0);
-        dWorldSetGravity(world, 0, -9.81, 0);
-        dWorldSetERP(world, 0.4f);
-        dWorldSetCFM(world, 0.00001f);
+        dWorldSetGravity(world, dReal(0.0f), dReal(-9.81f), dReal(0.0f));
+        dWorldSetERP(world, dReal(0.4f));
+        dWorldSetCFM(world, dReal(0.00001f));
         dWorldSetContactMaxCorrectingVel(world, 10);
         dWorldSetContactSurfaceLayer(world, 0.001);
-        dWorldSetQuickStepNumIterations(world, 16);
+        dRandSetSeed(0);
+
         mesh = dGeomTriMeshDataCreate();
-        dGeomTriMeshDataBuildSingle(mesh, ground->vertices.items, 12, ground->vertices.count, ground->polygons.items,
-                                    ground->polygons.count * 3, 16);
-        dGeomID groundGeom = dCreateTriMesh(space, mesh, nullptr, nullptr, nullptr);
-        dGeomSetCategoryBits(groundGeom, 2);
-        dGeomSetCollideBits(groundGeom, 1);
+        dGeomTriMeshDataBuildSingle(mesh, ground->vertices.items, sizeof(SPATIAL_VERTEX), ground->vertices.count,
+                                    ground->polygons.items, ground->polygons.count * 3, sizeof(SPATIAL_POLYGON));
+        Add(dCreateTriMesh(nullptr, mesh, nullptr, nullptr, nullptr), false, VECTOR(0, 0, 0));
         for (const BODY_SPEC& s : Bodies()) {
-            dBodyID body = dBodyCreate(world);
-            dMass mass;
-            dGeomID geom;
-            dMatrix3 R;
-            dRFromEulerAngles(R, std::numbers::pi / 2, 0, 0);
-            if (s.type == COLLISION_SPHERE) {
-                geom = dCreateSphere(space, s.size.x);
-                dMassSetSphereTotal(&mass, 1, s.size.x);
-            } else if (s.type == COLLISION_BOX) {
-                geom = dCreateBox(space, s.size.x, s.size.y, s.size.z);
-                dMassSetBoxTotal(&mass, 1, s.size.x, s.size.y, s.size.z);
-            } else if (s.type == COLLISION_CAPSULE) {
-                geom = dCreateCapsule(space, s.size.x / 2, s.size.y - s.size.x);
-                dMassSetCapsuleTotal(&mass, 1, 3, s.size.x / 2, s.size.y - s.size.x);
-                dBodySetRotation(body, R);
-            } else {
-                geom = dCreateCylinder(space, s.size.x / 2, s.size.y);
-                dMassSetCylinderTotal(&mass, 1, 3, s.size.x / 2, s.size.y);
-                dBodySetRotation(body, R);
+            const float radius = std::max(s.size.z / 2, s.size.x / 2);
+            dGeomID shape;
+            if (s.type == COLLISION_SPHERE) shape = dCreateSphere(nullptr, dReal(s.size.x));
+            else if (s.type == COLLISION_BOX) shape = dCreateBox(nullptr, dReal(s.size.x), dReal(s.size.y), dReal(s.size.z));
+            else if (s.type == COLLISION_CAPSULE) shape = dCreateCapsule(nullptr, dReal(radius), dReal(s.size.y - 2 * radius));
+            else shape = dCreateCylinder(nullptr, dReal(radius), dReal(s.size.y));
+            if (s.type == COLLISION_CAPSULE || s.type == COLLISION_CYLINDER) {
+                // ODE's capsules and cylinders lie along z.
+                dMatrix3 R;
+                dRFromEulerAngles(R, std::numbers::pi / 2, 0, 0);
+                dGeomSetRotation(shape, R);
             }
-            dBodySetMass(body, &mass);
-            dGeomSetBody(geom, body);
-            dGeomSetCategoryBits(geom, 3);
-            dGeomSetCollideBits(geom, 2);
-            dBodySetPosition(body, s.position.x, s.position.y, s.position.z);
-            dBodySetLinearVel(body, s.velocity.x, s.velocity.y, s.velocity.z);
-            dBodySetAutoDisableFlag(body, 1);
-            dBodySetAutoDisableLinearThreshold(body, 0.05f);
-            dBodySetAutoDisableAngularThreshold(body, 0.05f);
-            dBodySetAutoDisableSteps(body, 20);
-            dBodySetAutoDisableTime(body, 0.25f);
+            dBodyID body = Add(shape, true, s.position);
+            Push(body, dBodySetLinearVel, s.velocity);
         }
     }
     ~BARE_SCENE()
@@ -208,8 +204,86 @@ struct BARE_SCENE {
         dGeomTriMeshDataDestroy(mesh);
         dCloseODE();
     }
+
+    static void Push(dBodyID body, void (*apply)(dBodyID, dReal, dReal, dReal), const VECTOR& v)
+    {
+        apply(body, dReal(v.x), dReal(v.y), dReal(v.z));
+        if (v.Length() > WakeLength) dBodyEnable(body);
+    }
+
+    dBodyID Add(dGeomID shape, bool dynamic, const VECTOR& at)
+    {
+        dSpaceID own = dSimpleSpaceCreate(space);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        dGeomID transform = dCreateGeomTransform(own);
+        dGeomTransformSetGeom(transform, shape);
+        dGeomTransformSetInfo(transform, 1);
+#pragma GCC diagnostic pop
+        dBodyID body = nullptr;
+        if (dynamic) {
+            body = dBodyCreate(world);
+            dGeomSetBody(transform, body);
+        }
+        dGeomSetCollideBits(transform, dynamic ? DynamicCollide : StaticCollide);
+        dGeomSetCategoryBits(transform, dynamic ? DynamicCategory : StaticCategory);
+        if (body) {
+            dMass mass;
+            dMassSetZero(&mass);
+            const dReal total = dReal(1.0f);
+            dReal radius = 0, length = 0;
+            dVector3 lengths;
+            switch (dGeomGetClass(shape)) {
+            case dSphereClass: dMassSetSphereTotal(&mass, total, dGeomSphereGetRadius(shape)); break;
+            case dBoxClass:
+                dGeomBoxGetLengths(shape, lengths);
+                dMassSetBoxTotal(&mass, total, lengths[0], lengths[1], lengths[2]);
+                break;
+            case dCapsuleClass:
+                dGeomCapsuleGetParams(shape, &radius, &length);
+                dMassSetCapsuleTotal(&mass, total, 2, radius, length);
+                break;
+            default:
+                dGeomCylinderGetParams(shape, &radius, &length);
+                dMassSetCylinderTotal(&mass, total, 2, radius, length);
+                break;
+            }
+            dBodySetMass(body, &mass);
+            dBodySetAutoDisableFlag(body, 1);
+            dBodySetAutoDisableLinearThreshold(body, AutoDisable);
+            dBodySetAutoDisableAngularThreshold(body, AutoDisable);
+            dBodySetAutoDisableSteps(body, 20);
+            dBodySetAutoDisableTime(body, 0.25f);
+        }
+        // Placed from its instance's position and (zero) rotation, stopped
+        // and asleep until thrown.
+        MATRIX m;
+        m.ComposeZXY(VECTOR(0, 0, 0), VECTOR(1, 1, 1), at);
+        dGeomSetPosition(transform, dReal(m.m[12]), dReal(m.m[13]), dReal(m.m[14]));
+        dMatrix3 R;
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 3; ++column) R[row * 4 + column] = dReal(m.m[column * 4 + row]);
+            R[row * 4 + 3] = 0;
+        }
+        dGeomSetRotation(transform, R);
+        if (body) {
+            const VECTOR zero(0, 0, 0);
+            Push(body, dBodySetLinearVel, zero);
+            Push(body, dBodySetAngularVel, zero);
+            Push(body, dBodySetForce, zero);
+            Push(body, dBodySetTorque, zero);
+            dBodyDisable(body);
+            bodies.push_back(body);
+        }
+        return body;
+    }
+
     static void Near(void* data, dGeomID o1, dGeomID o2)
     {
+        if (dGeomIsSpace(o1) || dGeomIsSpace(o2)) {
+            dSpaceCollide2(o1, o2, data, Near);
+            return;
+        }
         auto* scene = static_cast<BARE_SCENE*>(data);
         dBodyID b1 = dGeomGetBody(o1), b2 = dGeomGetBody(o2);
         if ((!b1 || !dBodyIsEnabled(b1)) && (!b2 || !dBodyIsEnabled(b2))) return;
@@ -218,30 +292,49 @@ struct BARE_SCENE {
         Contacts += 2 * n;
         for (int i = 0; i < n; ++i) {
             contact[i].surface.mode = dContactBounce | dContactApprox1_1 | dContactApprox1_2;
-            contact[i].surface.mu = double(FLT_MAX);
-            contact[i].surface.bounce = 0.2f;
-            contact[i].surface.bounce_vel = 2.0f;
+            contact[i].surface.mu = dReal(FLT_MAX);
+            contact[i].surface.bounce = dReal(0.2f);
+            contact[i].surface.bounce_vel = dReal(2.0f);
             dJointID joint = dJointCreateContact(scene->world, scene->contacts, &contact[i]);
-            dJointAttach(joint, b1, b2);
+            dJointAttach(joint, dGeomGetBody(contact[i].geom.g1), dGeomGetBody(contact[i].geom.g2));
         }
     }
+
+    // A speed over its limit is cut to the limit.
+    static void Limit(dBodyID body, const dReal* (*get)(dBodyID), void (*set)(dBodyID, dReal, dReal, dReal),
+                      float limit)
+    {
+        const dReal* v = get(body);
+        VECTOR speed{float(v[0]), float(v[1]), float(v[2])};
+        if (speed.Length() <= limit) return;
+        speed.SetLength(limit);
+        Push(body, set, speed);
+    }
+
     void Run()
     {
-        float accumulator = 0;
         for (float t = 0; t < SECONDS; t += FRAME) {
             accumulator += FRAME;
+            dWorldSetQuickStepNumIterations(world, 16);
             while (accumulator - STEP > 0) {
                 accumulator -= STEP;
                 dSpaceCollide(space, this, Near);
-                dWorldQuickStep(world, STEP);
+                dWorldQuickStep(world, dReal(STEP));
                 dJointGroupEmpty(contacts);
+            }
+            for (dBodyID body : bodies) {
+                Limit(body, dBodyGetAngularVel, dBodySetAngularVel, Spin);
+                Limit(body, dBodyGetLinearVel, dBodySetLinearVel, Speed);
             }
         }
     }
 };
 
+// Contact reports of each scene's last run; -1 before its first.
+long WorldContacts = -1, BareContacts = -1;
+
 template <typename SCENE>
-void RunScene(benchmark::State& state)
+void RunScene(benchmark::State& state, long& mine, long other)
 {
     for (auto _ : state) {
         state.PauseTiming();
@@ -254,6 +347,8 @@ void RunScene(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["contact_reports"] = double(Contacts);
+    mine = Contacts; // of the last run
+    if (other >= 0 && mine != other) state.SkipWithError("the two scenes made different contacts");
     state.counters["wall_per_sim_s"] =
         benchmark::Counter(double(state.iterations()) * SECONDS, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -262,13 +357,18 @@ void BM_PhysicsWorld(benchmark::State& state)
 {
     std::snprintf(IniBasePath, sizeof IniBasePath, "%s", "/tmp/kestrix-bench-physics.ini");
     ConfigPhysics = new CONFIG_PHYSICS("Physics");
-    RunScene<WORLD_SCENE>(state);
+    RunScene<WORLD_SCENE>(state, WorldContacts, BareContacts);
     delete ConfigPhysics;
     ConfigPhysics = nullptr;
 }
-BENCHMARK(BM_PhysicsWorld)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_PhysicsWorld)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-void BM_BareOde(benchmark::State& state) { RunScene<BARE_SCENE>(state); }
-BENCHMARK(BM_BareOde)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+void BM_BareOde(benchmark::State& state) { RunScene<BARE_SCENE>(state, BareContacts, WorldContacts); }
+BENCHMARK(BM_BareOde)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    return bench_ratio::Main(argc, argv, {{"BM_PhysicsWorld", "BM_BareOde", false}});
+}

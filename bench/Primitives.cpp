@@ -167,6 +167,7 @@ void BM_BareOpenGLTexturedTriangles(benchmark::State& state)
     glClientActiveTexture(GL_TEXTURE0);
     for (size_t i = 0; i < SwitchCount; ++i) wasOn[i] = glIsEnabled(BareSwitches[i].cap);
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    bench_gl::SAVED_ARRAYS savedArrays;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &binding);
     glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
     glGetIntegerv(GL_MATRIX_MODE, &matrixMode);

@@ -42,12 +42,13 @@ const uint8_t DistanceExtra[32] = {0, 0, 0,  0,  1,  1,  2,  2,  3,  3,  4,     
                                    7, 7, 8,  8,  9,  9,  10, 10, 11, 11, 12,      12,     13, 13, NO_CODE, NO_CODE};
 
 // Table sizes that hold any code these widths and symbol counts allow
-// (the largest possible are below 900 and 600 entries).
-constexpr int LITERAL_TABLE_SIZE = 2048;
+// (the largest possible are 2342 and 402 entries). The primary tables are
+// wide enough that nearly every code takes one lookup.
+constexpr int LITERAL_TABLE_SIZE = 2400;
 constexpr int DISTANCE_TABLE_SIZE = 1024;
 constexpr int CODE_LENGTH_TABLE_SIZE = 128;
-constexpr int LITERAL_WIDTH = 9;
-constexpr int DISTANCE_WIDTH = 6;
+constexpr int LITERAL_WIDTH = 11;
+constexpr int DISTANCE_WIDTH = 8;
 constexpr int CODE_LENGTH_WIDTH = 7;
 constexpr int FIXED_LITERAL_WIDTH = 9; // every fixed literal/length code in one lookup
 constexpr int FIXED_DISTANCE_WIDTH = 5;
@@ -200,10 +201,11 @@ inline uint64_t Load64(const uint8_t* p)
 }
 
 // The longest code with its extra bits, twice (length and distance), fits
-// in 56 bits: one refill per length/distance pair.
+// in 56 bits: one refill per length/distance pair, or per three literals.
 constexpr int REFILL_BITS = 56;
-// A match may copy up to 8 bytes past its end in the fast loop.
-constexpr size_t FAST_OUTPUT_MARGIN = 258 + 8;
+// A match may write up to 32 bytes past its end in the fast loop.
+constexpr size_t FAST_OUTPUT_MARGIN = 258 + 32;
+constexpr size_t FAST_INPUT_MARGIN = 8;
 
 class INFLATER {
 public:
@@ -221,6 +223,10 @@ private:
     int DecodeFixedBlock();
     int DecodeDynamicBlock();
     int DecodeCodes(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance);
+    int DecodeCodesFast(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance, bool* ended);
+    int DecodeCodesFastBmi2(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance, bool* ended);
+    [[gnu::always_inline]] inline int DecodeCodesFastBody(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance,
+                                                          bool* ended);
     bool CopyMatch(size_t length, size_t distance);
 
     // Past the end of the input the bit buffer fills with zero bytes; using
@@ -433,8 +439,183 @@ bool INFLATER::CopyMatch(size_t length, size_t distance)
     return true;
 }
 
+// A match inside the output with room for the overshoot: whole words,
+// which may write up to 32 bytes past the match. Distances under a word
+// repeat their pattern a period at a time. Returns the match's end.
+[[gnu::always_inline]] inline uint8_t* CopyMatchFast(uint8_t* to, size_t length, size_t distance)
+{
+    const uint8_t* from = to - distance;
+    uint8_t* const end = to + length;
+    if (distance >= 8) {
+        // Four words whatever the length (most matches need no more, and no
+        // branch on it), then a word at a time. Each word reads bytes at
+        // least a word behind those it writes, all written already.
+        auto word = [&] {
+            uint64_t w;
+            std::memcpy(&w, from, 8);
+            std::memcpy(to, &w, 8);
+            to += 8;
+            from += 8;
+        };
+        word();
+        word();
+        word();
+        word();
+        while (to < end) word();
+    } else if (distance == 1) {
+        const uint64_t repeated = 0x0101010101010101ull * *from;
+        do {
+            std::memcpy(to, &repeated, 8);
+            to += 8;
+        } while (to < end);
+    } else {
+        // Each word read holds one whole period before the bytes being written.
+        do {
+            uint64_t word;
+            std::memcpy(&word, from, 8);
+            std::memcpy(to, &word, 8);
+            to += distance;
+            from += distance;
+        } while (to < end);
+    }
+    return end;
+}
+
+// The loop for all but the last few bytes of input and output: a refill
+// that never runs dry, up to three literals per refill, and no output
+// checks. The bit buffer and both positions live in locals here (stores
+// through the output pointer would otherwise force them back to memory at
+// every byte). Returns like DecodeCodes, with *ended set when the block
+// ended; otherwise the slow loop carries on from where this one stopped.
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same loop built for processors with BMI2's shifts and bit extracts
+// (taken when the processor has them), which shorten every step.
+__attribute__((target("bmi2"))) int INFLATER::DecodeCodesFastBmi2(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance,
+                                                                  bool* ended)
+{
+    return DecodeCodesFastBody(literal, distance, ended);
+}
+#endif
+
+int INFLATER::DecodeCodesFast(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance, bool* ended)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool bmi2 = __builtin_cpu_supports("bmi2");
+    if (bmi2) return DecodeCodesFastBmi2(literal, distance, ended);
+#endif
+    return DecodeCodesFastBody(literal, distance, ended);
+}
+
+inline int INFLATER::DecodeCodesFastBody(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance, bool* ended)
+{
+    *ended = false;
+    if (size_t(inEnd - in) < FAST_INPUT_MARGIN || size_t(outEnd - out) < FAST_OUTPUT_MARGIN) return 0;
+    const uint8_t* const inLast = inEnd - FAST_INPUT_MARGIN;
+    uint8_t* const outLast = outEnd - FAST_OUTPUT_MARGIN;
+    const uint32_t* const literals = literal.entries;
+    const uint32_t literalMask = literal.mask;
+    const uint32_t* const distances = distance.entries;
+    const uint32_t distanceMask = distance.mask;
+    uint64_t b = bits;
+    unsigned n = count;
+    const uint8_t* from = in;
+    uint8_t* to = out;
+    auto drop = [&](uint32_t k) {
+        b >>= k;
+        n -= k;
+    };
+    // Every step starts with a full bit buffer and the table entry of the
+    // next code already read, so that its lookup overlaps the step before.
+    auto refill = [&] {
+        b |= Load64(from) << n;
+        from += (63 - n) >> 3;
+        n |= REFILL_BITS;
+    };
+    int result = 0;
+    refill();
+    uint32_t e = literals[b & literalMask];
+    while (from <= inLast && to <= outLast) {
+        if (Op(e) == OP_LITERAL) {
+            // Three literals of up to 15 bits each fit in what a refill gives.
+            drop(Bits(e));
+            *to++ = uint8_t(Value(e));
+            e = literals[b & literalMask];
+            if (Op(e) == OP_LITERAL) {
+                drop(Bits(e));
+                *to++ = uint8_t(Value(e));
+                e = literals[b & literalMask];
+                if (Op(e) == OP_LITERAL) {
+                    drop(Bits(e));
+                    *to++ = uint8_t(Value(e));
+                }
+            }
+            refill();
+            e = literals[b & literalMask];
+            continue;
+        }
+        if (IsSubtable(Op(e))) {
+            drop(Bits(e));
+            e = literals[Value(e) + (b & ((1u << (Op(e) - OP_SUBTABLE)) - 1))];
+            if (Op(e) == OP_LITERAL) {
+                drop(Bits(e));
+                *to++ = uint8_t(Value(e));
+                refill();
+                e = literals[b & literalMask];
+                continue;
+            }
+        }
+        drop(Bits(e));
+        uint32_t op = Op(e);
+        if (op == OP_END_OF_BLOCK) {
+            *ended = true;
+            break;
+        }
+        if (op > 15) { // an invalid code
+            result = 1;
+            break;
+        }
+        const uint32_t length = Value(e) + uint32_t(b & ((1u << op) - 1));
+        drop(op);
+
+        e = distances[b & distanceMask];
+        if (IsSubtable(Op(e))) {
+            drop(Bits(e));
+            e = distances[Value(e) + (b & ((1u << (Op(e) - OP_SUBTABLE)) - 1))];
+        }
+        drop(Bits(e));
+        op = Op(e);
+        if (op > 15) {
+            result = 1;
+            break;
+        }
+        const uint32_t back = Value(e) + uint32_t(b & ((1u << op) - 1));
+        drop(op);
+        refill();
+        e = literals[b & literalMask];
+        if (back <= size_t(to - outStart)) {
+            to = CopyMatchFast(to, length, back);
+            continue;
+        }
+        // A match that reaches before the first byte: the careful copy.
+        out = to;
+        if (!CopyMatch(length, back)) {
+            result = 1;
+            break;
+        }
+        to = out;
+    }
+    bits = b;
+    count = n;
+    in = from;
+    out = to;
+    return result;
+}
+
 int INFLATER::DecodeCodes(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance)
 {
+    bool ended = false;
+    if (int error = DecodeCodesFast(literal, distance, &ended)) return error;
+    if (ended) return 0;
     for (;;) {
         // With 8 input bytes to spare the refill never runs dry, and with a
         // longest match (and its overshoot) of room no output check is needed.

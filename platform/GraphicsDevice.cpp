@@ -403,17 +403,45 @@ HRESULT TEXTURE_OBJECT::UnlockRect(UINT level)
 
 namespace {
 
-HRESULT LockRange(std::vector<uint8_t>& data, bool& locked, UINT offset, UINT size, uint8_t** out)
+HRESULT LockRange(std::vector<uint8_t>& data, bool& locked, BUFFER_COPY& copy, UINT offset, UINT size, uint8_t** out)
 {
     if (!out || locked) return D3DERR_INVALIDCALL;
     if (size == 0) size = UINT(data.size()) - std::min<UINT>(offset, UINT(data.size()));
     if (offset > data.size() || size > data.size() - offset) return D3DERR_INVALIDCALL;
     locked = true;
+    copy.Locked(offset, size);
     *out = data.data() + offset;
     return D3D_OK;
 }
 
 } // namespace
+
+void BUFFER_COPY::Locked(UINT offset, UINT size)
+{
+    std::lock_guard<std::mutex> hold(lock);
+    lockLow = offset;
+    lockHigh = offset + size;
+}
+
+void BUFFER_COPY::Unlocked()
+{
+    std::lock_guard<std::mutex> hold(lock);
+    low = std::min(low, lockLow);
+    high = std::max(high, lockHigh);
+    dirty.store(true, std::memory_order_release);
+}
+
+bool BUFFER_COPY::Take(UINT* takenLow, UINT* takenHigh)
+{
+    if (!dirty.load(std::memory_order_acquire)) return false;
+    std::lock_guard<std::mutex> hold(lock);
+    *takenLow = low;
+    *takenHigh = high;
+    low = ~0u;
+    high = 0;
+    dirty.store(false, std::memory_order_relaxed);
+    return true;
+}
 
 BUFFER_OBJECT::BUFFER_OBJECT(DEVICE_BASE* device, UINT length, DWORD fvf, D3DPOOL pool)
     : device(device), fvf(fvf), pool(pool), data(length, 0)
@@ -425,6 +453,7 @@ BUFFER_OBJECT::BUFFER_OBJECT(DEVICE_BASE* device, UINT length, DWORD fvf, D3DPOO
 BUFFER_OBJECT::~BUFFER_OBJECT()
 {
     device->Unbind(this);
+    device->ForgetBuffer(&copy);
     device->Untrack(this);
     device->Release();
 }
@@ -432,13 +461,14 @@ BUFFER_OBJECT::~BUFFER_OBJECT()
 HRESULT BUFFER_OBJECT::Lock(UINT offset, UINT size, uint8_t** out, DWORD flags)
 {
     (void)flags;
-    return LockRange(data, locked, offset, size, out);
+    return LockRange(data, locked, copy, offset, size, out);
 }
 
 HRESULT BUFFER_OBJECT::Unlock()
 {
     if (!locked) return D3DERR_INVALIDCALL;
     locked = false;
+    copy.Unlocked();
     return D3D_OK;
 }
 
@@ -452,6 +482,7 @@ INDEX_OBJECT::INDEX_OBJECT(DEVICE_BASE* device, UINT length, D3DPOOL pool)
 INDEX_OBJECT::~INDEX_OBJECT()
 {
     device->Unbind(this);
+    device->ForgetBuffer(&copy);
     device->Untrack(this);
     device->Release();
 }
@@ -459,13 +490,14 @@ INDEX_OBJECT::~INDEX_OBJECT()
 HRESULT INDEX_OBJECT::Lock(UINT offset, UINT size, uint8_t** out, DWORD flags)
 {
     (void)flags;
-    return LockRange(data, locked, offset, size, out);
+    return LockRange(data, locked, copy, offset, size, out);
 }
 
 HRESULT INDEX_OBJECT::Unlock()
 {
     if (!locked) return D3DERR_INVALIDCALL;
     locked = false;
+    copy.Unlocked();
     return D3D_OK;
 }
 
@@ -489,6 +521,7 @@ DEVICE_BASE::~DEVICE_BASE()
 // away takes itself out of them.
 void DEVICE_BASE::Unbind(GRAPHICS_OBJECT* object)
 {
+    changes = CHANGE_ALL;
     for (TEXTURE_OBJECT*& texture : state.textures)
         if (texture == object) texture = nullptr;
     for (int i = 0; i < 2; ++i)
@@ -589,6 +622,7 @@ void DEVICE_BASE::ResetState()
     state.indices = nullptr;
     state.baseVertex = 0;
     inScene = false;
+    changes = CHANGE_ALL;
 }
 
 HRESULT DEVICE_BASE::TestCooperativeLevel()
@@ -721,6 +755,7 @@ HRESULT DEVICE_BASE::SetRenderTarget(IDirect3DSurface8* target, IDirect3DSurface
     SetTarget(colour, depth);
     // Setting a render target resets the viewport to the whole target.
     state.viewport = {0, 0, colour->desc.Width, colour->desc.Height, 0.0f, 1.0f};
+    changes |= CHANGE_VIEWPORT;
     OnRenderTarget();
     OnViewport();
     return D3D_OK;
@@ -775,11 +810,18 @@ HRESULT DEVICE_BASE::SetTransform(D3DTRANSFORMSTATETYPE which, const D3DMATRIX* 
 {
     if (HRESULT r = Enter("SetTransform", which)) return r;
     if (!matrix) return D3DERR_INVALIDCALL;
-    if (which == D3DTS_VIEW) state.view = *matrix;
-    else if (which == D3DTS_PROJECTION) state.projection = *matrix;
-    else if (which >= D3DTS_TEXTURE0 && which <= D3DTS_TEXTURE7) state.texture[which - D3DTS_TEXTURE0] = *matrix;
-    else if (which >= D3DTS_WORLD && which <= D3DTS_WORLD3) state.world[which - D3DTS_WORLD] = *matrix;
+    D3DMATRIX* held;
+    uint32_t change;
+    if (which == D3DTS_VIEW) held = &state.view, change = CHANGE_VIEW;
+    else if (which == D3DTS_PROJECTION) held = &state.projection, change = CHANGE_PROJECTION;
+    else if (which >= D3DTS_TEXTURE0 && which <= D3DTS_TEXTURE7)
+        held = &state.texture[which - D3DTS_TEXTURE0], change = CHANGE_TEXTURE_TRANSFORM;
+    else if (which >= D3DTS_WORLD && which <= D3DTS_WORLD3) held = &state.world[which - D3DTS_WORLD], change = CHANGE_WORLD;
     else return D3DERR_INVALIDCALL;
+    if (std::memcmp(held, matrix, sizeof *held) != 0) {
+        *held = *matrix;
+        changes |= change;
+    }
     return D3D_OK;
 }
 
@@ -803,6 +845,7 @@ HRESULT DEVICE_BASE::SetViewport(const D3DVIEWPORT8* viewport)
         viewport->Y + viewport->Height > target.Height || viewport->MinZ < 0.0f || viewport->MaxZ > 1.0f ||
         viewport->MinZ > viewport->MaxZ) return D3DERR_INVALIDCALL;
     state.viewport = *viewport;
+    changes |= CHANGE_VIEWPORT;
     OnViewport();
     return D3D_OK;
 }
@@ -818,6 +861,7 @@ HRESULT DEVICE_BASE::SetMaterial(const D3DMATERIAL8* material)
 {
     if (HRESULT r = Enter("SetMaterial")) return r;
     if (!material) return D3DERR_INVALIDCALL;
+    if (std::memcmp(&state.material, material, sizeof *material) != 0) changes |= CHANGE_MATERIAL;
     state.material = *material;
     return D3D_OK;
 }
@@ -827,6 +871,7 @@ HRESULT DEVICE_BASE::SetLight(DWORD index, const D3DLIGHT8* light)
     if (HRESULT r = Enter("SetLight", index)) return r;
     if (!light || index >= DWORD(DEVICE_STATE::LIGHT_COUNT) || light->Type < D3DLIGHT_POINT ||
         light->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
+    if (std::memcmp(&state.lights[index], light, sizeof *light) != 0) changes |= CHANGE_LIGHT;
     state.lights[index] = *light;
     return D3D_OK;
 }
@@ -835,6 +880,7 @@ HRESULT DEVICE_BASE::LightEnable(DWORD index, BOOL enable)
 {
     if (HRESULT r = Enter("LightEnable", index, enable)) return r;
     if (index >= DWORD(DEVICE_STATE::LIGHT_COUNT)) return D3DERR_INVALIDCALL;
+    if (state.lightEnabled[index] != (enable != 0)) changes |= CHANGE_LIGHT;
     state.lightEnabled[index] = enable != 0;
     return D3D_OK;
 }
@@ -843,6 +889,7 @@ HRESULT DEVICE_BASE::SetRenderState(D3DRENDERSTATETYPE which, DWORD value)
 {
     if (HRESULT r = Enter("SetRenderState", which, value)) return r;
     if (which >= DWORD(D3D_RENDER_STATE_COUNT)) return D3DERR_INVALIDCALL;
+    if (state.renderStates[which] != value) changes |= CHANGE_RENDER_STATE;
     state.renderStates[which] = value;
     OnRenderState(which, value);
     return D3D_OK;
@@ -862,6 +909,7 @@ HRESULT DEVICE_BASE::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture)
     if (stage >= DWORD(D3D_MAX_TEXTURE_STAGES)) return D3DERR_INVALIDCALL;
     TEXTURE_OBJECT* object = static_cast<TEXTURE_OBJECT*>(texture);
     if (object && object->device != this) return D3DERR_INVALIDCALL;
+    if (state.textures[stage] != object) changes |= CHANGE_TEXTURE;
     state.textures[stage] = object;
     return D3D_OK;
 }
@@ -871,6 +919,7 @@ HRESULT DEVICE_BASE::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE 
     if (HRESULT r = Enter("SetTextureStageState", stage, type, value)) return r;
     if (stage >= DWORD(D3D_MAX_TEXTURE_STAGES) || type >= DWORD(D3D_TEXTURE_STAGE_STATE_COUNT))
         return D3DERR_INVALIDCALL;
+    if (state.stageStates[stage][type] != value) changes |= CHANGE_STAGE_STATE;
     state.stageStates[stage][type] = value;
     OnStageState(stage, type, value);
     return D3D_OK;
@@ -920,7 +969,9 @@ HRESULT DEVICE_BASE::SetIndices(IDirect3DIndexBuffer8* indices, UINT baseVertex)
     return D3D_OK;
 }
 
-HRESULT DEVICE_BASE::CheckDraw(const DRAW& draw)
+// Indices from memory that only count up from 0 draw what the same draw
+// without indices draws: such a draw goes to the back end without them.
+HRESULT DEVICE_BASE::CheckDraw(DRAW& draw)
 {
     if (!inScene) return D3DERR_INVALIDCALL;
     UINT needed = VerticesForPrimitives(draw.type, draw.primitiveCount);
@@ -929,8 +980,16 @@ HRESULT DEVICE_BASE::CheckDraw(const DRAW& draw)
     if (size == 0 || draw.stride < size || !draw.vertices) return D3DERR_INVALIDCALL;
     if (!draw.indices) return needed <= draw.vertexCount ? D3D_OK : D3DERR_INVALIDCALL;
     if (draw.indexCount < needed) return D3DERR_INVALIDCALL;
-    for (UINT i = 0; i < needed; ++i)
+    bool counting = true;
+    for (UINT i = 0; i < needed; ++i) {
         if (draw.indices[i] >= draw.vertexCount) return D3DERR_INVALIDCALL;
+        counting &= draw.indices[i] == i;
+    }
+    if (counting && !draw.indexBuffer) {
+        draw.indices = nullptr;
+        draw.indexCount = 0;
+        draw.vertexCount = needed;
+    }
     return D3D_OK;
 }
 
@@ -952,7 +1011,7 @@ HRESULT DEVICE_BASE::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT
     UINT available = UINT(stream->data.size()) / stride;
     if (startVertex > available) return D3DERR_INVALIDCALL;
     DRAW draw = {type, primitiveCount, available - startVertex, stream->data.data() + size_t(startVertex) * stride,
-                 stride, state.fvf, nullptr, 0};
+                 stride, state.fvf, nullptr, 0, stream, startVertex, nullptr, 0};
     if (HRESULT r = CheckDraw(draw)) return r;
     return OnDraw(draw);
 }
@@ -970,7 +1029,8 @@ HRESULT DEVICE_BASE::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, 
     if (state.baseVertex > available || startIndex > indexTotal) return D3DERR_INVALIDCALL;
     DRAW draw = {type, primitiveCount, available - state.baseVertex,
                  stream->data.data() + size_t(state.baseVertex) * stride, stride, state.fvf,
-                 reinterpret_cast<const uint16_t*>(state.indices->data.data()) + startIndex, indexTotal - startIndex};
+                 reinterpret_cast<const uint16_t*>(state.indices->data.data()) + startIndex, indexTotal - startIndex,
+                 stream, state.baseVertex, state.indices, startIndex};
     if (HRESULT r = CheckDraw(draw)) return r;
     return OnDraw(draw);
 }
@@ -979,7 +1039,7 @@ HRESULT DEVICE_BASE::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount,
 {
     if (HRESULT r = Enter("DrawPrimitiveUP", type, primitiveCount, stride)) return r;
     DRAW draw = {type, primitiveCount, VerticesForPrimitives(type, primitiveCount),
-                 static_cast<const uint8_t*>(vertices), stride, state.fvf, nullptr, 0};
+                 static_cast<const uint8_t*>(vertices), stride, state.fvf, nullptr, 0, nullptr, 0, nullptr, 0};
     if (HRESULT r = CheckDraw(draw)) return r;
     HRESULT result = OnDraw(draw);
     UnbindStreams();
@@ -993,7 +1053,8 @@ HRESULT DEVICE_BASE::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex
     if (HRESULT r = Enter("DrawIndexedPrimitiveUP", type, primitiveCount, stride)) return r;
     if (indexFormat != D3DFMT_INDEX16 || !indices) return D3DERR_INVALIDCALL;
     DRAW draw = {type, primitiveCount, minIndex + vertexCount, static_cast<const uint8_t*>(vertices), stride,
-                 state.fvf, static_cast<const uint16_t*>(indices), VerticesForPrimitives(type, primitiveCount)};
+                 state.fvf, static_cast<const uint16_t*>(indices), VerticesForPrimitives(type, primitiveCount),
+                 nullptr, 0, nullptr, 0};
     if (HRESULT r = CheckDraw(draw)) return r;
     HRESULT result = OnDraw(draw);
     UnbindStreams();

@@ -109,6 +109,26 @@ private:
     ~TEXTURE_OBJECT() override;
 };
 
+// The back end's copy of a vertex or index buffer, and the bytes written
+// since it last took them: Lock notes the range it hands out, Unlock
+// publishes it (on any thread), and the drawing thread takes what was
+// written when it next draws from the buffer.
+class BUFFER_COPY {
+public:
+    uint32_t name = 0; // back-end buffer, 0 until first drawn from
+    void Locked(UINT offset, UINT size);
+    void Unlocked();
+    // The bytes [*low, *high) written since the last call (everything
+    // before the first); false when nothing was.
+    bool Take(UINT* low, UINT* high);
+
+private:
+    std::atomic<bool> dirty{true};
+    std::mutex lock;
+    UINT lockLow = 0, lockHigh = 0;
+    UINT low = 0, high = ~0u;
+};
+
 class BUFFER_OBJECT final : public IDirect3DVertexBuffer8 {
 public:
     BUFFER_OBJECT(DEVICE_BASE* device, UINT length, DWORD fvf, D3DPOOL pool);
@@ -119,6 +139,7 @@ public:
     const D3DPOOL pool;
     std::vector<uint8_t> data;
     bool locked = false;
+    BUFFER_COPY copy;
 private:
     ~BUFFER_OBJECT() override;
 };
@@ -132,6 +153,7 @@ public:
     const D3DPOOL pool;
     std::vector<uint8_t> data;
     bool locked = false;
+    BUFFER_COPY copy;
 private:
     ~INDEX_OBJECT() override;
 };
@@ -147,6 +169,29 @@ struct DRAW {
     DWORD fvf;
     const uint16_t* indices; // null: vertices 0.. in order
     UINT indexCount;
+    // Where the vertices and indices lie when they come from buffers: the
+    // buffer and the index of the first vertex (index) in it; null for a
+    // draw from the caller's memory.
+    BUFFER_OBJECT* vertexBuffer;
+    UINT firstVertex;
+    INDEX_OBJECT* indexBuffer;
+    UINT firstIndex;
+};
+
+// What changed since a back end last drew (DEVICE_BASE::changes): the
+// setters raise a bit only when the value differs from the one held.
+enum STATE_CHANGE : uint32_t {
+    CHANGE_RENDER_STATE = 1u << 0,
+    CHANGE_STAGE_STATE = 1u << 1,
+    CHANGE_TEXTURE = 1u << 2,
+    CHANGE_WORLD = 1u << 3,
+    CHANGE_VIEW = 1u << 4,
+    CHANGE_PROJECTION = 1u << 5,
+    CHANGE_TEXTURE_TRANSFORM = 1u << 6,
+    CHANGE_VIEWPORT = 1u << 7,
+    CHANGE_MATERIAL = 1u << 8,
+    CHANGE_LIGHT = 1u << 9,
+    CHANGE_ALL = ~0u,
 };
 
 // The state that every back end reads when it draws.
@@ -229,6 +274,7 @@ public:
     // once on the drawing thread, or queued for it.
     virtual void ForgetTexture(TEXTURE_OBJECT* texture) { (void)texture; }
     virtual void ForgetSurface(SURFACE_OBJECT* surface) { (void)surface; }
+    virtual void ForgetBuffer(BUFFER_COPY* copy) { (void)copy; }
     // Reads the pixels of the back buffer or a render-target level into memory.
     virtual HRESULT ReadPixels(SURFACE_OBJECT* surface, std::vector<uint8_t>& out);
 
@@ -263,9 +309,11 @@ protected:
     SURFACE_OBJECT* backBuffer = nullptr;
     SURFACE_OBJECT* autoDepthStencil = nullptr;
     bool inScene = false;
+    // STATE_CHANGE bits raised by the setters; the back end clears them.
+    uint32_t changes = CHANGE_ALL;
 
 private:
-    HRESULT CheckDraw(const DRAW& draw);
+    HRESULT CheckDraw(DRAW& draw);
     void UnbindStreams();
     void SetTarget(SURFACE_OBJECT* target, SURFACE_OBJECT* depthStencil);
     std::mutex resourceLock;

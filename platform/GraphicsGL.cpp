@@ -271,6 +271,17 @@ public:
         surface->name = 0;
     }
 
+    void ForgetBuffer(BUFFER_COPY* copy) override
+    {
+        if (!copy->name) return;
+        {
+            std::lock_guard<std::mutex> hold(forgottenLock);
+            forgottenBuffers.push_back(copy->name);
+        }
+        copy->name = 0;
+        Forget(0, 0, 0);
+    }
+
     HRESULT ReadPixels(SURFACE_OBJECT* surface, std::vector<uint8_t>& out) override
     {
         if (!OnDrawingThread()) return D3DERR_INVALIDCALL;
@@ -304,6 +315,14 @@ protected:
         FlushForgotten();
         for (auto& entry : programs) glDeleteProgram(entry.second.program);
         if (pictureProgram) glDeleteProgram(pictureProgram);
+        for (GLsync fence : streamFences)
+            if (fence) glDeleteSync(fence);
+        for (int i = 0; i < 2; ++i)
+            if (streamMapped[i]) {
+                glBindBuffer(GL_ARRAY_BUFFER, streamBuffers[i]);
+                glUnmapBuffer(GL_ARRAY_BUFFER);
+            }
+        if (streamBuffers[0]) glDeleteBuffers(2, streamBuffers);
         glDeleteSamplers(D3D_MAX_TEXTURE_STAGES, samplers);
         glDeleteFramebuffers(1, &backFramebuffer);
         glDeleteFramebuffers(1, &resolveFramebuffer);
@@ -451,13 +470,19 @@ private:
         int coordArray = -1;       // -1 unknown, 0 off with its constant given, 1 on
     };
 
-    // Positions and normals of a draw: in the caller's vertices, or in the
-    // scratch block after vertex blending (then in world space).
+    // Where a draw's arrays lie: every element of the vertices at its offset
+    // from `base` in `buffer`, except positions and normals after vertex
+    // blending (then in world space, in a block of their own). Draws from
+    // the same buffer with the same layout share one set of pointers and
+    // differ only in their first vertex.
     struct VERTEX_ARRAYS {
-        const float* positions;
-        const float* normals;
-        GLsizei positionStride, normalStride;
-        bool blended;
+        DWORD fvf = 0;
+        GLuint buffer = 0;
+        size_t base = 0;
+        GLsizei stride = 0;
+        size_t positions = 0, normals = 0; // offsets in the buffer
+        GLsizei positionStride = 0, normalStride = 0;
+        bool operator==(const VERTEX_ARRAYS&) const = default;
     };
 
     bool OnDrawingThread() const { return std::this_thread::get_id() == thread; }
@@ -488,10 +513,12 @@ private:
         if (framebuffer) forgottenFramebuffers.push_back(framebuffer);
         if (renderbuffer) forgottenRenderbuffers.push_back(renderbuffer);
         if (OnDrawingThread()) FlushForgottenLocked();
+        else forgottenWaiting.store(true, std::memory_order_release);
     }
 
     void FlushForgotten()
     {
+        if (!forgottenWaiting.load(std::memory_order_acquire)) return;
         std::lock_guard<std::mutex> hold(forgottenLock);
         FlushForgottenLocked();
     }
@@ -508,9 +535,18 @@ private:
             glDeleteFramebuffers(GLsizei(forgottenFramebuffers.size()), forgottenFramebuffers.data());
         if (!forgottenRenderbuffers.empty())
             glDeleteRenderbuffers(GLsizei(forgottenRenderbuffers.size()), forgottenRenderbuffers.data());
+        if (!forgottenBuffers.empty()) {
+            // A deleted buffer leaves the arrays and bindings, and its name
+            // may come back.
+            glDeleteBuffers(GLsizei(forgottenBuffers.size()), forgottenBuffers.data());
+            arraysKnown = false;
+            boundArrayBuffer = boundElementBuffer = ~0u;
+        }
         forgottenTextures.clear();
         forgottenFramebuffers.clear();
         forgottenRenderbuffers.clear();
+        forgottenBuffers.clear();
+        forgottenWaiting.store(false, std::memory_order_relaxed);
     }
 
     void MakeDepthStencil(SURFACE_OBJECT* surface)
@@ -563,6 +599,7 @@ private:
         // missing ones (they would read as black).
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(texture->levels) - 1);
         stageShadow[0].texture = ~0u;
+        changes |= CHANGE_TEXTURE; // unit 0's binding is to be put back
     }
 
     void ForgetShadows()
@@ -572,6 +609,9 @@ private:
         vertexArray = normalArray = colourArray = specularArray = pointSizeArray = -1;
         currentProgram = ~0u;
         lastProgram = nullptr;
+        layoutKnown = arraysKnown = transformsKnown = false;
+        boundArrayBuffer = boundElementBuffer = ~0u;
+        changes = CHANGE_ALL;
     }
 
     void ApplyRenderState(D3DRENDERSTATETYPE which);
@@ -587,12 +627,22 @@ private:
     // The steps of a draw, in order.
     COMBINER BuildCombiner() const;
     VERTEX_PIPELINE BuildVertexPipeline(const DRAW& draw, int stageCount) const;
-    void BindTextures(int stageCount, const VERTEX_LAYOUT& layout);
-    void SelectProgram(const COMBINER& combiner, const VERTEX_PIPELINE& pipeline);
+    void BindTextures(int stageCount, bool stagesChanged);
+    bool SelectProgram(const COMBINER& combiner, const VERTEX_PIPELINE& pipeline);
     void SetUniforms(PROGRAM& program, const VERTEX_PIPELINE& pipeline);
     void SetLightUniforms(PROGRAM& program);
-    VERTEX_ARRAYS BlendVertices(const DRAW& draw, const VERTEX_LAYOUT& layout);
-    void SetArrays(const DRAW& draw, const VERTEX_LAYOUT& layout, const VERTEX_ARRAYS& arrays, int stageCount);
+    bool Blended() const;
+    bool PlaceVertices(const DRAW& draw, bool blended, VERTEX_ARRAYS* arrays, GLint* first, size_t* indexOffset);
+    void SetArrays(const VERTEX_ARRAYS& arrays, int stageCount);
+
+    // Buffers: the caller's vertex and index buffers keep a copy each,
+    // brought up to date when drawn from; vertices and indices from the
+    // caller's memory are streamed through one buffer of our own.
+    void BindArrayBuffer(GLuint name);
+    void BindElementBuffer(GLuint name);
+    void UploadBuffer(BUFFER_COPY& copy, const std::vector<uint8_t>& data, GLenum target);
+    uint8_t* StreamMap(size_t size, size_t alignment, size_t* offset);
+    void StreamUnmap();
 
     SDL_Window* window;
     bool ownWindow;
@@ -616,8 +666,23 @@ private:
     bool pictureProgramFailed = false;
     std::map<std::vector<uint32_t>, PROGRAM> programs;
     std::mutex forgottenLock;
-    std::vector<GLuint> forgottenTextures, forgottenFramebuffers, forgottenRenderbuffers;
-    std::vector<float> blendScratch;
+    std::vector<GLuint> forgottenTextures, forgottenFramebuffers, forgottenRenderbuffers, forgottenBuffers;
+    std::atomic<bool> forgottenWaiting{false}; // objects forgotten on another thread wait for deletion
+
+    // What the last draw left, so that the next one redoes only what changed.
+    VERTEX_LAYOUT layout;
+    DWORD layoutFvf = 0;
+    bool layoutKnown = false;
+    bool transformsKnown = false, lastBlended = false, lastPoints = false;
+    VERTEX_ARRAYS arrays;
+    bool arraysKnown = false;
+    GLuint boundArrayBuffer = ~0u, boundElementBuffer = ~0u;
+    GLuint streamBuffers[2] = {};
+    uint8_t* streamMapped[2] = {}; // kept mapped for good, where the driver can
+    int persistentStreams = -1;    // whether it can; -1 not yet asked
+    GLsync streamFences[2] = {};
+    int streamCurrent = 0;
+    size_t streamCapacity = 0, streamPosition = 0;
 };
 
 void GL_DEVICE::ApplyRenderState(D3DRENDERSTATETYPE which)
@@ -1019,8 +1084,11 @@ VERTEX_PIPELINE GL_DEVICE::BuildVertexPipeline(const DRAW& draw, int stageCount)
     pipeline.localViewer = rs[D3DRS_LOCALVIEWER] != 0;
     pipeline.normalize = rs[D3DRS_NORMALIZENORMALS] != 0;
     pipeline.stageCount = stageCount;
-    for (int i = 0; i < stageCount; ++i)
+    for (int i = 0; i < stageCount; ++i) {
         pipeline.generation[i] = state.stageStates[i][D3DTSS_TEXCOORDINDEX] & 0xFFFF0000u;
+        pipeline.transformed[i] = (state.stageStates[i][D3DTSS_TEXTURETRANSFORMFLAGS] & 0xFF) != D3DTTFF_DISABLE;
+    }
+    pipeline.points = draw.type == D3DPT_POINTLIST || rs[D3DRS_FILLMODE] == D3DFILL_POINT;
     pipeline.vertexPointSize = (draw.fvf & D3DFVF_PSIZE) != 0;
     pipeline.pointScale = rs[D3DRS_POINTSCALEENABLE] != 0;
     if (rs[D3DRS_FOGENABLE] && rs[D3DRS_FOGTABLEMODE] == D3DFOG_NONE) pipeline.fogVertexMode = rs[D3DRS_FOGVERTEXMODE];
@@ -1029,14 +1097,19 @@ VERTEX_PIPELINE GL_DEVICE::BuildVertexPipeline(const DRAW& draw, int stageCount)
 }
 
 // Textures and samplers of the active stages; the rest are unbound. Every
-// upload goes through unit 0, so all are done before any unit is bound.
-void GL_DEVICE::BindTextures(int stageCount, const VERTEX_LAYOUT& layout)
+// upload goes through unit 0, so all are done before any unit is bound. The
+// stages are looked at again only when their state or a texture changed.
+void GL_DEVICE::BindTextures(int stageCount, bool stagesChanged)
 {
     TEXTURE_OBJECT* textures[D3D_MAX_TEXTURE_STAGES];
     for (int i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) {
         textures[i] = i < stageCount ? state.textures[i] : nullptr;
-        if (textures[i]) UploadTexture(textures[i]);
+        if (textures[i] && (!textures[i]->name || textures[i]->dirty.load(std::memory_order_acquire))) {
+            UploadTexture(textures[i]);
+            stagesChanged = true;
+        }
     }
+    if (!stagesChanged) return;
     for (int i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) {
         int set = int(state.stageStates[i][D3DTSS_TEXCOORDINDEX] & 0xFFFF);
         ApplyStage(i, textures[i], set < layout.sets ? layout.setSizes[set] : 0);
@@ -1045,14 +1118,17 @@ void GL_DEVICE::BindTextures(int stageCount, const VERTEX_LAYOUT& layout)
 }
 
 // The program of the same shaders as the last draw is not looked up again.
-void GL_DEVICE::SelectProgram(const COMBINER& combiner, const VERTEX_PIPELINE& pipeline)
+// True when the program changed.
+bool GL_DEVICE::SelectProgram(const COMBINER& combiner, const VERTEX_PIPELINE& pipeline)
 {
+    PROGRAM* before = lastProgram;
     if (!lastProgram || !(combiner == lastCombiner) || !(pipeline == lastPipeline)) {
         lastProgram = &Program(combiner, pipeline);
         lastCombiner = combiner;
         lastPipeline = pipeline;
     }
     UseProgram(lastProgram->program);
+    return lastProgram != before;
 }
 
 void GL_DEVICE::SetUniforms(PROGRAM& program, const VERTEX_PIPELINE& pipeline)
@@ -1131,66 +1207,231 @@ void GL_DEVICE::SetLightUniforms(PROGRAM& program)
     Uniform(program, U_GLOBAL_AMBIENT, global);
 }
 
-// Vertex blending, when asked for, on the CPU: positions and normals go to
-// world space and the world matrix drops out of the model-view.
-GL_DEVICE::VERTEX_ARRAYS GL_DEVICE::BlendVertices(const DRAW& draw, const VERTEX_LAYOUT& layout)
+bool GL_DEVICE::Blended() const
 {
-    const uint8_t* base = draw.vertices;
-    VERTEX_ARRAYS arrays = {reinterpret_cast<const float*>(base), reinterpret_cast<const float*>(base + layout.normal),
-                            GLsizei(draw.stride), GLsizei(draw.stride), false};
-    DWORD blend = state.renderStates[D3DRS_VERTEXBLEND];
-    if (layout.weights == 0 || blend == D3DVBF_DISABLE) return arrays;
-    bool hasNormals = (draw.fvf & D3DFVF_NORMAL) != 0;
-    int matrices = int(std::min<DWORD>(blend, DWORD(layout.weights))) + 1;
-    blendScratch.assign(size_t(draw.vertexCount) * 6, 0.0f);
-    for (UINT v = 0; v < draw.vertexCount; ++v) {
-        const float* p = reinterpret_cast<const float*>(base + size_t(v) * draw.stride);
-        const float* n = reinterpret_cast<const float*>(base + size_t(v) * draw.stride + layout.normal);
-        float last = 1.0f; // the last matrix takes what the given weights leave
-        float* out = &blendScratch[size_t(v) * 6];
-        for (int k = 0; k < matrices; ++k) {
-            float w = k < matrices - 1 ? p[3 + k] : last;
-            if (k < matrices - 1) last -= w;
-            const D3DMATRIX& m = state.world[k];
-            for (int j = 0; j < 3; ++j) {
-                out[j] += w * (p[0] * m.m[0][j] + p[1] * m.m[1][j] + p[2] * m.m[2][j] + m.m[3][j]);
-                if (hasNormals) out[3 + j] += w * (n[0] * m.m[0][j] + n[1] * m.m[1][j] + n[2] * m.m[2][j]);
-            }
-        }
-    }
-    return {blendScratch.data(), blendScratch.data() + 3, 24, 24, true};
+    return layout.weights != 0 && state.renderStates[D3DRS_VERTEXBLEND] != D3DVBF_DISABLE;
 }
 
-// The pointers change with every draw from memory; the switches and the
-// constants of absent arrays only when they differ. A constant is set again
-// whenever its array was on, since drawing from it may leave the current
-// value anywhere.
-void GL_DEVICE::SetArrays(const DRAW& draw, const VERTEX_LAYOUT& layout, const VERTEX_ARRAYS& arrays, int stageCount)
+void GL_DEVICE::BindArrayBuffer(GLuint name)
 {
-    DWORD fvf = draw.fvf;
-    const uint8_t* base = draw.vertices;
-    GLsizei stride = GLsizei(draw.stride);
+    if (boundArrayBuffer == name) return;
+    glBindBuffer(GL_ARRAY_BUFFER, name);
+    boundArrayBuffer = name;
+}
+
+void GL_DEVICE::BindElementBuffer(GLuint name)
+{
+    if (boundElementBuffer == name) return;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
+    boundElementBuffer = name;
+}
+
+// The copy takes what was written since it was last drawn from: the whole
+// buffer anew (its old storage stays with draws already made), or the
+// range written.
+void GL_DEVICE::UploadBuffer(BUFFER_COPY& copy, const std::vector<uint8_t>& data, GLenum target)
+{
+    const bool created = copy.name != 0;
+    UINT low = 0, high = 0;
+    if (!copy.Take(&low, &high) && created) return;
+    if (!created) glGenBuffers(1, &copy.name);
+    if (target == GL_ARRAY_BUFFER) BindArrayBuffer(copy.name);
+    else BindElementBuffer(copy.name);
+    const UINT size = UINT(data.size());
+    high = std::min(high, size);
+    if (!created || (low == 0 && high == size)) glBufferData(target, GLsizeiptr(size), data.data(), GL_STATIC_DRAW);
+    else if (low < high) glBufferSubData(target, GLintptr(low), GLsizeiptr(high - low), data.data() + low);
+}
+
+// Room for size bytes in the stream at a multiple of alignment, mapped for
+// writing (the stream's buffer stays bound to GL_ARRAY_BUFFER); its offset
+// in *offset. Writes only ever go past what earlier draws read, so they need
+// not wait for them. The stream has two buffers: when one is full the other
+// takes over, once the draws that read it last have finished (long since,
+// as a rule: a fence marks them). Where the driver keeps buffers mapped
+// while they are drawn from, both stay mapped for good and a draw only
+// copies; elsewhere each draw maps its range. Null when the driver cannot
+// map it; StreamUnmap ends the writing.
+uint8_t* GL_DEVICE::StreamMap(size_t size, size_t alignment, size_t* offset)
+{
+    constexpr size_t StreamBytes = size_t(4) << 20;
+    size_t at = (streamPosition + alignment - 1) / alignment * alignment;
+    if (streamCapacity == 0 || at + size > streamCapacity) {
+        if (streamCapacity) {
+            if (streamFences[streamCurrent]) glDeleteSync(streamFences[streamCurrent]);
+            streamFences[streamCurrent] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+            streamCurrent ^= 1;
+            if (GLsync fence = streamFences[streamCurrent]) {
+                glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+                glDeleteSync(fence);
+                streamFences[streamCurrent] = nullptr;
+            }
+        }
+        if (size > streamCapacity) {
+            // Both buffers are made anew to take the largest draw twice; the
+            // old ones live on for the draws already made.
+            streamCapacity = std::max(StreamBytes, size * 2);
+            if (streamBuffers[0]) {
+                for (int i = 0; i < 2; ++i)
+                    if (streamMapped[i]) {
+                        BindArrayBuffer(streamBuffers[i]);
+                        glUnmapBuffer(GL_ARRAY_BUFFER);
+                    }
+                glDeleteBuffers(2, streamBuffers);
+                arraysKnown = false;
+                boundArrayBuffer = boundElementBuffer = ~0u;
+            }
+            glGenBuffers(2, streamBuffers);
+            if (persistentStreams < 0) persistentStreams = SDL_GL_ExtensionSupported("GL_ARB_buffer_storage") ? 1 : 0;
+            constexpr GLbitfield Persistent = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
+            for (int i = 0; i < 2; ++i) {
+                BindArrayBuffer(streamBuffers[i]);
+                streamMapped[i] = nullptr;
+                if (persistentStreams) {
+                    glBufferStorage(GL_ARRAY_BUFFER, GLsizeiptr(streamCapacity), nullptr, Persistent);
+                    streamMapped[i] =
+                        static_cast<uint8_t*>(glMapBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(streamCapacity), Persistent));
+                } else {
+                    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(streamCapacity), nullptr, GL_STREAM_DRAW);
+                }
+            }
+        }
+        at = 0;
+    }
+    BindArrayBuffer(streamBuffers[streamCurrent]);
+    uint8_t* mapped = streamMapped[streamCurrent];
+    if (mapped) {
+        mapped += at;
+    } else {
+        mapped = static_cast<uint8_t*>(
+            glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(size),
+                             GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT));
+        if (!mapped) return nullptr;
+    }
+    streamPosition = at + size;
+    *offset = at;
+    return mapped;
+}
+
+void GL_DEVICE::StreamUnmap()
+{
+    if (streamMapped[streamCurrent]) return;
+    BindArrayBuffer(streamBuffers[streamCurrent]);
+    glUnmapBuffer(GL_ARRAY_BUFFER);
+}
+
+// Puts a draw's vertices (and indices from memory) where the arrays read
+// them: a vertex buffer's copy, or the stream. Vertex blending, when asked
+// for, happens here on the CPU: positions and normals go to world space
+// (the world matrix then drops out of the model-view). *first is the vertex
+// that index 0 names; *indexOffset where the indices start in the element
+// buffer. False when the stream cannot be written.
+bool GL_DEVICE::PlaceVertices(const DRAW& draw, bool blended, VERTEX_ARRAYS* out, GLint* first, size_t* indexOffset)
+{
+    VERTEX_ARRAYS arrays;
+    arrays.fvf = draw.fvf;
+    arrays.stride = GLsizei(draw.stride);
+    arrays.positionStride = arrays.normalStride = arrays.stride;
+    arrays.normals = layout.normal;
+    const size_t indexBytes = draw.indices && !draw.indexBuffer
+                                  ? size_t(VerticesForPrimitives(draw.type, draw.primitiveCount)) * 2 : 0;
+    if (!blended && draw.vertexBuffer && (!draw.indices || draw.indexBuffer)) {
+        UploadBuffer(draw.vertexBuffer->copy, draw.vertexBuffer->data, GL_ARRAY_BUFFER);
+        arrays.buffer = draw.vertexBuffer->copy.name;
+        *first = GLint(draw.firstVertex);
+        if (draw.indexBuffer) {
+            UploadBuffer(draw.indexBuffer->copy, draw.indexBuffer->data, GL_ELEMENT_ARRAY_BUFFER);
+            BindElementBuffer(draw.indexBuffer->copy.name);
+            *indexOffset = size_t(draw.firstIndex) * 2;
+        }
+        *out = arrays;
+        return true;
+    }
+    const size_t vertexBytes = size_t(draw.vertexCount) * draw.stride;
+    const size_t blendBytes = blended ? size_t(draw.vertexCount) * 24 : 0;
+    size_t at = 0;
+    uint8_t* mapped = StreamMap(vertexBytes + blendBytes + indexBytes, draw.stride, &at);
+    if (!mapped) return false;
+    std::memcpy(mapped, draw.vertices, vertexBytes);
+    if (blended) {
+        uint8_t* blend = mapped + vertexBytes;
+        DWORD matricesWanted = state.renderStates[D3DRS_VERTEXBLEND];
+        bool hasNormals = (draw.fvf & D3DFVF_NORMAL) != 0;
+        int matrices = int(std::min<DWORD>(matricesWanted, DWORD(layout.weights))) + 1;
+        for (UINT v = 0; v < draw.vertexCount; ++v) {
+            const float* p = reinterpret_cast<const float*>(draw.vertices + size_t(v) * draw.stride);
+            const float* n = reinterpret_cast<const float*>(draw.vertices + size_t(v) * draw.stride + layout.normal);
+            float last = 1.0f; // the last matrix takes what the given weights leave
+            float result[6] = {};
+            for (int k = 0; k < matrices; ++k) {
+                float w = k < matrices - 1 ? p[3 + k] : last;
+                if (k < matrices - 1) last -= w;
+                const D3DMATRIX& m = state.world[k];
+                for (int j = 0; j < 3; ++j) {
+                    result[j] += w * (p[0] * m.m[0][j] + p[1] * m.m[1][j] + p[2] * m.m[2][j] + m.m[3][j]);
+                    if (hasNormals) result[3 + j] += w * (n[0] * m.m[0][j] + n[1] * m.m[1][j] + n[2] * m.m[2][j]);
+                }
+            }
+            std::memcpy(blend + size_t(v) * 24, result, sizeof result);
+        }
+        // Every array at its own place: blended draws share no pointers.
+        arrays.base = at;
+        arrays.positions = vertexBytes;
+        arrays.normals = vertexBytes + 12;
+        arrays.positionStride = arrays.normalStride = 24;
+        *first = 0;
+    } else {
+        *first = GLint(at / draw.stride);
+    }
+    arrays.buffer = streamBuffers[streamCurrent];
+    if (draw.indices) {
+        if (draw.indexBuffer) {
+            UploadBuffer(draw.indexBuffer->copy, draw.indexBuffer->data, GL_ELEMENT_ARRAY_BUFFER);
+            BindElementBuffer(draw.indexBuffer->copy.name);
+            *indexOffset = size_t(draw.firstIndex) * 2;
+        } else {
+            std::memcpy(mapped + vertexBytes + blendBytes, draw.indices, indexBytes);
+            *indexOffset = at + vertexBytes + blendBytes;
+            BindElementBuffer(streamBuffers[streamCurrent]);
+        }
+    }
+    StreamUnmap();
+    *out = arrays;
+    return true;
+}
+
+// The pointers are set only when the buffer, the layout or the stages'
+// coordinate sets changed; the switches and the constants of absent arrays
+// only when they differ. A constant is set again whenever its array was on,
+// since drawing from it may leave the current value anywhere.
+void GL_DEVICE::SetArrays(const VERTEX_ARRAYS& wanted, int stageCount)
+{
+    if (arraysKnown && wanted == arrays) return;
+    const DWORD fvf = wanted.fvf;
+    const GLsizei stride = wanted.stride;
+    auto at = [&](size_t offset) { return reinterpret_cast<const void*>(wanted.base + offset); };
+    BindArrayBuffer(wanted.buffer);
     ClientArray(GL_VERTEX_ARRAY, vertexArray, true);
-    glVertexPointer(3, GL_FLOAT, arrays.positionStride, arrays.positions);
+    glVertexPointer(3, GL_FLOAT, wanted.positionStride, at(wanted.positions));
     bool hasNormals = (fvf & D3DFVF_NORMAL) != 0;
     if (!hasNormals && normalArray != 0) glNormal3f(0.0f, 0.0f, 0.0f);
     ClientArray(GL_NORMAL_ARRAY, normalArray, hasNormals);
-    if (hasNormals) glNormalPointer(GL_FLOAT, arrays.normalStride, arrays.normals);
+    if (hasNormals) glNormalPointer(GL_FLOAT, wanted.normalStride, at(wanted.normals));
     // Without a diffuse colour a vertex is white, without a specular one black.
     bool hasDiffuse = (fvf & D3DFVF_DIFFUSE) != 0;
     if (!hasDiffuse && colourArray != 0) glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     ClientArray(GL_COLOR_ARRAY, colourArray, hasDiffuse);
-    if (hasDiffuse) glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, base + layout.diffuse);
+    if (hasDiffuse) glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, at(layout.diffuse));
     bool hasSpecular = (fvf & D3DFVF_SPECULAR) != 0;
     if (!hasSpecular && specularArray != 0) glSecondaryColor3f(0.0f, 0.0f, 0.0f);
     ClientArray(GL_SECONDARY_COLOR_ARRAY, specularArray, hasSpecular);
-    if (hasSpecular) glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, base + layout.specular);
+    if (hasSpecular) glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, at(layout.specular));
     bool hasSize = (fvf & D3DFVF_PSIZE) != 0;
     if (pointSizeArray != int(hasSize)) {
         hasSize ? glEnableVertexAttribArray(POINT_SIZE_ATTRIBUTE) : glDisableVertexAttribArray(POINT_SIZE_ATTRIBUTE);
         pointSizeArray = int(hasSize);
     }
-    if (hasSize) glVertexAttribPointer(POINT_SIZE_ATTRIBUTE, 1, GL_FLOAT, GL_FALSE, stride, base + layout.pointSize);
+    if (hasSize) glVertexAttribPointer(POINT_SIZE_ATTRIBUTE, 1, GL_FLOAT, GL_FALSE, stride, at(layout.pointSize));
     for (int i = 0; i < D3D_MAX_TEXTURE_STAGES; ++i) {
         int set = int(state.stageStates[i][D3DTSS_TEXCOORDINDEX] & 0xFFFF);
         bool on = i < stageCount && set < layout.sets;
@@ -1199,28 +1440,69 @@ void GL_DEVICE::SetArrays(const DRAW& draw, const VERTEX_LAYOUT& layout, const V
         glClientActiveTexture(GL_TEXTURE0 + GLenum(i));
         if (!on) glMultiTexCoord4f(GL_TEXTURE0 + GLenum(i), 0.0f, 0.0f, 0.0f, 1.0f);
         ClientArray(GL_TEXTURE_COORD_ARRAY, shadow, on);
-        if (on) glTexCoordPointer(layout.setSizes[set], GL_FLOAT, stride, base + layout.setOffsets[set]);
+        if (on) glTexCoordPointer(layout.setSizes[set], GL_FLOAT, stride, at(layout.setOffsets[set]));
     }
     glClientActiveTexture(GL_TEXTURE0);
+    arrays = wanted;
+    arraysKnown = true;
 }
 
+// A draw redoes only what the state changes since the last one touch: the
+// shaders when the states they are generated from changed, the uniforms
+// when their values may have, the stages, the matrices and the array
+// pointers likewise.
 HRESULT GL_DEVICE::OnDraw(const DRAW& draw)
 {
     MakeCurrent();
     FlushForgotten();
-    VERTEX_LAYOUT layout;
-    if (!DecodeVertexLayout(draw.fvf, &layout)) return D3DERR_INVALIDCALL;
-    COMBINER combiner = BuildCombiner();
-    VERTEX_PIPELINE pipeline = BuildVertexPipeline(draw, combiner.stageCount);
-    BindTextures(combiner.stageCount, layout);
-    SelectProgram(combiner, pipeline);
-    SetUniforms(*lastProgram, pipeline);
-    VERTEX_ARRAYS arrays = BlendVertices(draw, layout);
-    ApplyTransforms(arrays.blended);
-    SetArrays(draw, layout, arrays, combiner.stageCount);
-    UINT count = VerticesForPrimitives(draw.type, draw.primitiveCount);
-    if (draw.indices) glDrawElements(Primitive(draw.type), GLsizei(count), GL_UNSIGNED_SHORT, draw.indices);
-    else glDrawArrays(Primitive(draw.type), 0, GLsizei(count));
+    constexpr uint32_t ChangeLayout = 1u << 31; // the vertex format
+    if (!layoutKnown || draw.fvf != layoutFvf) {
+        if (!DecodeVertexLayout(draw.fvf, &layout)) {
+            layoutKnown = false;
+            return D3DERR_INVALIDCALL;
+        }
+        layoutFvf = draw.fvf;
+        layoutKnown = true;
+        changes |= ChangeLayout;
+    }
+    if ((draw.type == D3DPT_POINTLIST) != lastPoints) {
+        lastPoints = draw.type == D3DPT_POINTLIST;
+        changes |= ChangeLayout; // the shader gives points their size
+    }
+    const uint32_t changed = changes;
+    changes = 0;
+
+    bool switched = false;
+    if (changed & (CHANGE_RENDER_STATE | CHANGE_STAGE_STATE | CHANGE_TEXTURE | CHANGE_LIGHT | CHANGE_PROJECTION |
+                   ChangeLayout)) {
+        const COMBINER combiner = BuildCombiner();
+        switched = SelectProgram(combiner, BuildVertexPipeline(draw, combiner.stageCount));
+    }
+    const int stageCount = lastCombiner.stageCount;
+    BindTextures(stageCount, (changed & (CHANGE_STAGE_STATE | CHANGE_TEXTURE | CHANGE_TEXTURE_TRANSFORM |
+                                         ChangeLayout)) != 0);
+    if (switched || (changed & (CHANGE_RENDER_STATE | CHANGE_STAGE_STATE | CHANGE_LIGHT | CHANGE_MATERIAL |
+                                CHANGE_VIEW | CHANGE_VIEWPORT)))
+        SetUniforms(*lastProgram, lastPipeline);
+    const bool blended = Blended();
+    if (!transformsKnown || blended != lastBlended ||
+        (changed & (CHANGE_WORLD | CHANGE_VIEW | CHANGE_PROJECTION | CHANGE_VIEWPORT))) {
+        ApplyTransforms(blended);
+        transformsKnown = true;
+        lastBlended = blended;
+    }
+    VERTEX_ARRAYS wanted;
+    GLint first = 0;
+    size_t indexOffset = 0;
+    if (!PlaceVertices(draw, blended, &wanted, &first, &indexOffset)) return D3DERR_INVALIDCALL;
+    if (changed & (CHANGE_STAGE_STATE | ChangeLayout)) arraysKnown = false;
+    SetArrays(wanted, stageCount);
+    const GLsizei count = GLsizei(VerticesForPrimitives(draw.type, draw.primitiveCount));
+    if (draw.indices)
+        glDrawElementsBaseVertex(Primitive(draw.type), count, GL_UNSIGNED_SHORT,
+                                 reinterpret_cast<const void*>(indexOffset), first);
+    else
+        glDrawArrays(Primitive(draw.type), first, count);
     return D3D_OK;
 }
 

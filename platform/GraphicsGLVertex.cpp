@@ -7,10 +7,12 @@ std::vector<uint32_t> VERTEX_PIPELINE::Key() const
     std::vector<uint32_t> key = {lighting ? 1u : 0u,
                                  uint32_t(diffuse), uint32_t(ambient), uint32_t(specular), uint32_t(emissive),
                                  (specularEnable ? 1u : 0u) | (localViewer ? 2u : 0u) | (normalize ? 4u : 0u) |
-                                     (vertexPointSize ? 8u : 0u) | (pointScale ? 16u : 0u) | (rangeFog ? 32u : 0u),
+                                     (vertexPointSize ? 8u : 0u) | (pointScale ? 16u : 0u) | (rangeFog ? 32u : 0u) |
+                                     (points ? 64u : 0u),
                                  uint32_t(stageCount), fogVertexMode};
     key.insert(key.end(), lightTypes, lightTypes + 8);
     key.insert(key.end(), generation, generation + stageCount);
+    for (int i = 0; i < stageCount; ++i) key.push_back(transformed[i] ? 1u : 0u);
     return key;
 }
 
@@ -107,16 +109,20 @@ std::string VERTEX_PIPELINE::Source() const
             break;
         default: coordinate = "gl_MultiTexCoord" + n; break;
         }
-        s += "    gl_TexCoord[" + n + "] = gl_TextureMatrix[" + n + "] * " + coordinate + ";\n";
+        s += "    gl_TexCoord[" + n + "] = " + (transformed[i] ? "gl_TextureMatrix[" + n + "] * " : "") + coordinate +
+             ";\n";
     }
 
     // Scaled sizes: size × viewport height × sqrt(1 / (A + B·De + C·De²)).
-    s += vertexPointSize ? "    float size = kxPointSize;\n" : "    float size = pointSize.x;\n";
-    if (pointScale)
-        s += "    float de = length(eye.xyz);\n"
-             "    size = pointSize.w * size * inversesqrt(max(pointScale.x + pointScale.y * de + pointScale.z * de * de,"
-             " 1e-30));\n";
-    s += "    gl_PointSize = max(clamp(size, pointSize.y, pointSize.z), 1e-6);\n";
+    // Only points read a size.
+    if (points) {
+        s += vertexPointSize ? "    float size = kxPointSize;\n" : "    float size = pointSize.x;\n";
+        if (pointScale)
+            s += "    float de = length(eye.xyz);\n"
+                 "    size = pointSize.w * size * inversesqrt(max(pointScale.x + pointScale.y * de +"
+                 " pointScale.z * de * de, 1e-30));\n";
+        s += "    gl_PointSize = max(clamp(size, pointSize.y, pointSize.z), 1e-6);\n";
+    }
 
     if (fogVertexMode) {
         s += rangeFog ? "    float z = length(eye.xyz);\n" : "    float z = abs(eye.z);\n";

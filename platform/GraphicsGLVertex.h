@@ -26,6 +26,8 @@ struct VERTEX_PIPELINE {
     bool specularEnable = false, localViewer = true, normalize = false;
     int stageCount = 0;             // texture coordinates written
     DWORD generation[8] = {};       // D3DTSS_TCI_* of each stage, 0 pass-through
+    bool transformed[8] = {};       // the stage's texture matrix is in use (else identity)
+    bool points = false;            // drawing points: the shader gives their size
     bool vertexPointSize = false;   // the format carries a size per vertex
     bool pointScale = false;
     DWORD fogVertexMode = 0;        // D3DFOG_* computed per vertex; 0 none
