@@ -110,7 +110,7 @@ void DrawCommon(int heading, const int32_t* items, int count, int selection, MEN
 {
     const float a = MenuController.GetFadeAlpha();
     const COLOUR_ARGB faded = FadedWhite(a);
-    PrintTextId(FONT_60, 7.0f, 46.0f, heading, 14, 0, faded);
+    if (heading >= 0) PrintTextId(FONT_60, 7.0f, 46.0f, heading, 14, 0, faded);
     DrawHighlightBar(180.0f, a);
     if (count > 0) PrintTextId(FONT_30, 386.0f, 179.0f, items[selection], 14, FONT_ALIGN_RIGHT, faded);
     MENU_WHEEL wheel;
@@ -220,7 +220,8 @@ void MENU_MULTIPLAYER::Draw()
 {
     const float a = MenuController.GetFadeAlpha();
     DrawMenuSprite(SIDE_PANEL_SPRITE, 8.0f - (1.0f - a) * PANEL_SLIDE, 8.0f, 15, OpaqueWhite());
-    DrawCommon(FOOTER_MODE_TEXT, items, itemCount, selection, upArrow, downArrow, true, FOOTER_MODE_TEXT);
+    // The side panel stands where the other screens print their heading.
+    DrawCommon(-1, items, itemCount, selection, upArrow, downArrow, true, FOOTER_MODE_TEXT);
     const int32_t item = items[selection];
     if (item == MP_ITEM_BATTLE) {
         for (int mode = 0; mode < 2; ++mode) {
@@ -351,13 +352,13 @@ void MENU_MULTIPLAYER1::Draw()
 
     // The players' boxes and the controls each uses.
     for (int i = 0; i < Game.playerCount && i < GAME_PLAYERS; ++i) {
-        const float x = 30.0f + 70.0f * float(i), y = 100.0f;
+        const float x = 24.0f + 76.0f * float(i), y = 112.0f;
         DrawMenuSprite(i == 0 ? CHOSEN_PLAYER_BOX_SPRITE : PLAYER_BOX_SPRITE, x, y, 15, faded, 1.0f);
         char number[8];
         std::snprintf(number, sizeof number, "%d", i + 1);
         PrintText(FONT_30, x + LEVEL_BOX_MIDDLE_X, y + LEVEL_BOX_MIDDLE_Y, number, 14,
                   FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE, faded, 1.5f);
-        DrawMenuSprite(SLOT_PICTURE_SPRITE + GameInput.playerSlot[i], x + 4.0f, y + 50.0f, 15, faded);
+        DrawMenuSprite(SLOT_PICTURE_SPRITE + GameInput.playerSlot[i], x + 52.0f, y + 12.0f, 15, faded);
     }
 
     const int32_t item = items[selection];

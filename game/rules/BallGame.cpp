@@ -162,9 +162,13 @@ void BALL_GAME::SetupBall(INSTANCE* marker)
     ballStart = marker->GetPos(0);
     ballStart.w = 1.0f;
     ballStartRotation = marker->GetRot(0);
+    // Without the ball game's models (another game type on an arena) the
+    // marker stays a marker.
+    const int model = Host().FindModel("Ball");
+    if (model < 0) return;
     marker->SetFadeRange(BALL_FADE_NEAR, BALL_FADE_FAR);
     marker->flags &= ~SHADOW_FLAGS;
-    ShowModel(marker, Host().FindModel("Ball"));
+    ShowModel(marker, model);
     if (marker->nodes.count > 0) {
         int root = marker->nodes[0]->entity;
         if (root >= 0 && root < EntityArray.count && EntityArray[root])

@@ -19,6 +19,7 @@ using fixtures::BANK_ENTITY;
 
 constexpr int COLLIDE_MESH = 1, COLLIDE_SPHERE = 2;
 constexpr uint32_t STATIC = 0x20;
+constexpr uint32_t RECEIVES_SHADOWS = 0x4;
 constexpr int BALL_GAME_THEME = 8, BATTLE_THEME = 9;
 constexpr float FLOOR_Y = 20.0f;     // the arena's floor
 constexpr float OUT_Y = -10.0f;      // the catch floor far below
@@ -46,11 +47,11 @@ BANK_ENTITY Mark(const std::string& name, VEC3 at, float yaw = 0)
     return e;
 }
 
-BANK_ENTITY Solid(const MESH_BUILDER& m, const char* name)
+BANK_ENTITY Solid(const MESH_BUILDER& m, const char* name, uint32_t flags = 0)
 {
     BANK_ENTITY e = m.Entity(name, true);
     e.collision = COLLIDE_MESH;
-    e.flags |= STATIC;
+    e.flags |= STATIC | flags;
     return e;
 }
 
@@ -92,7 +93,7 @@ std::vector<uint8_t> Arena(int theme, int level)
             m.Box(wall, At(x - 3, y, z - 3), At(x + 3, y + 0.6f, z + 3));
         }
     }
-    b.Add(Solid(m, "Arena"));
+    b.Add(Solid(m, "Arena", RECEIVES_SHADOWS));
 
     MESH_BUILDER catchFloor;
     const float far = half + 80.0f;

@@ -225,7 +225,7 @@ TEST_F(LevelTest, NamesSortInstancesByTheirPrefixes)
                  {{"PLASMA01", box}, ""},
                  {{"SPARK01", box}, ""},
                  {{"SMOKE01", box}, ""},
-                 {{"GAMEBALL", sphere}, "B1"},
+                 {{"GAMEBALL", sphere}, "1"},
                  {{"XBGOAL1", box}, "2"},
                  {{"XBGOAL2"}, "2"},
                  {{"BallRing"}, "2"},

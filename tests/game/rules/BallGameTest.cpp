@@ -46,7 +46,8 @@ struct BALL_HOST : BALL_GAME_HOST {
     void SpawnEffect(int, const VECTOR&) override {}
     int GoalsToWin() const override { return goalsToWin; }
     void SetTimeUp() override { timeUp = true; }
-    int FindModel(const char*) const override { return -1; }
+    int ballModel = -1;
+    int FindModel(const char* name) const override { return std::string(name) == "Ball" ? ballModel : -1; }
 };
 
 class BallGame : public ::testing::Test {
@@ -71,6 +72,7 @@ public:
         holder->host = &host;
         int sphere = AddEntity("GAMEBALL", COLLISION_SPHERE, BALL_RADIUS, VECTOR(0, 0, 0), 0);
         int ring = AddEntity("XBGOAL", COLLISION_NONE, GOAL_RADIUS, VECTOR(0, 0, 0), 0);
+        host.ballModel = sphere;
         holder->SetupGoal(BALL_GOAL_0, Place(ring, GOAL0_MARKER));
         holder->SetupGoal(BALL_GOAL_1, Place(ring, GOAL1_MARKER));
         holder->SetupBall(Place(sphere, BALL_START));
