@@ -24,6 +24,29 @@ struct PHYSICS_CONTACT {
     VECTOR normalVelocity;
     VECTOR point; // the contact point moved along this report's normal by the depth
     PLANE plane;  // through point, with this report's normal
+
+    // The surface the step will give the contact joint. Without a contact
+    // (HasSurface false) the setters do nothing and the getters answer 0.
+    bool HasSurface() const { return contact != nullptr; }
+    dReal Friction() const { return contact ? contact->surface.mu : 0; }
+    void AddFriction(float amount)
+    {
+        if (contact) contact->surface.mu += amount;
+    }
+    void SetBounce(float bounce)
+    {
+        if (contact) contact->surface.bounce = bounce;
+    }
+    void SetBounceVelocity(float velocity)
+    {
+        if (contact) contact->surface.bounce_vel = velocity;
+    }
+    // The contact's own normal, as ODE reports it for the two geoms.
+    VECTOR SurfaceNormal() const
+    {
+        if (!contact) return VECTOR(0, 0, 0);
+        return VECTOR(float(contact->geom.normal[0]), float(contact->geom.normal[1]), float(contact->geom.normal[2]));
+    }
 };
 
 // The game's contact callback: (self instance, self part, other instance,

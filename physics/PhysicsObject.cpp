@@ -150,6 +150,37 @@ void PHYSICS_OBJECT::SetMass(float total, int index) { bodies[index]->SetMass(to
 float PHYSICS_OBJECT::GetMass(int index) const { return bodies[index]->GetMass(); }
 void PHYSICS_OBJECT::AddTorque(const VECTOR& t, int index) { bodies[index]->AddTorque(t); }
 
+namespace {
+
+dBodyID BodyAt(const ARRAY<PHYSICS_BODY*>& bodies, int index)
+{
+    if (index < 0 || index >= bodies.count || !bodies[index]) return nullptr;
+    return bodies[index]->body;
+}
+
+} // namespace
+
+void PHYSICS_OBJECT::EnableBody(int index)
+{
+    if (dBodyID body = BodyAt(bodies, index)) dBodyEnable(body);
+}
+
+void PHYSICS_OBJECT::DisableBody(int index)
+{
+    if (dBodyID body = BodyAt(bodies, index)) dBodyDisable(body);
+}
+
+bool PHYSICS_OBJECT::BodyAsleep(int index) const
+{
+    dBodyID body = BodyAt(bodies, index);
+    return body && !dBodyIsEnabled(body);
+}
+
+void PHYSICS_OBJECT::SetGravityMode(bool on, int index)
+{
+    if (dBodyID body = BodyAt(bodies, index)) dBodySetGravityMode(body, on ? 1 : 0);
+}
+
 // The world's objects.
 
 namespace {

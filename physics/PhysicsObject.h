@@ -58,6 +58,14 @@ public:
     void SetMass(float total, int index);
     float GetMass(int index) const;
     void AddTorque(const VECTOR& t, int index);
+    // Body index's sleep: a disabled body is left out of the steps until it
+    // is enabled again (or a contact wakes it). Each does nothing, and
+    // BodyAsleep answers false, for an index without a body.
+    void EnableBody(int index);
+    void DisableBody(int index);
+    bool BodyAsleep(int index) const;
+    // Whether the world's gravity pulls body index.
+    void SetGravityMode(bool on, int index);
 
     ARRAY<PHYSICS_BODY*> bodies;
     dSpaceID space = nullptr;

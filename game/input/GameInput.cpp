@@ -96,10 +96,10 @@ void ApplySwapOptions(INPUT_SLOT& slot, const GAME_SETTINGS& settings)
         SwapBindings(slot, GAME_ACTION_ANALOG_RIGHT, GAME_ACTION_ANALOG_DOWN);
     }
     if (settings.rightAnalogSwap) {
-        SwapBindings(slot, 16, 19);
-        SwapBindings(slot, 17, 18);
+        SwapBindings(slot, GAME_ACTION_CAMERA_YAW_MINUS, GAME_ACTION_CAMERA_PITCH_PLUS);
+        SwapBindings(slot, GAME_ACTION_CAMERA_YAW_PLUS, GAME_ACTION_CAMERA_PITCH_MINUS);
     }
-    if (settings.reverseCameraRotate) SwapBindings(slot, 16, 17);
+    if (settings.reverseCameraRotate) SwapBindings(slot, GAME_ACTION_CAMERA_YAW_MINUS, GAME_ACTION_CAMERA_YAW_PLUS);
 }
 
 GAME_INPUT::GAME_INPUT() = default;

@@ -13,22 +13,51 @@ constexpr int GAME_ACTIONS = 38;
 constexpr int ALWAYS_QUERIED_SLOTS = 0x10; // slot 4 answers whatever the mask
 constexpr int MAX_PLAYERS = 4;
 
-// Actions the screens share.
-constexpr int GAME_ACTION_MOUSE_CONTROL = 0;
-constexpr int GAME_ACTION_ANALOG_LEFT = 3;
-constexpr int GAME_ACTION_ANALOG_RIGHT = 4;
-constexpr int GAME_ACTION_ANALOG_UP = 5;
-constexpr int GAME_ACTION_ANALOG_DOWN = 6;
-constexpr int GAME_ACTION_LEFT = 7;
-constexpr int GAME_ACTION_RIGHT = 8;
-constexpr int GAME_ACTION_UP = 9;
-constexpr int GAME_ACTION_DOWN = 10;
-constexpr int GAME_ACTION_ACCEPT = 11;
-constexpr int GAME_ACTION_ACCEPT_CACHED = 12;
-constexpr int GAME_ACTION_BACK = 13;
-constexpr int GAME_ACTION_BACK_CACHED = 14;
-constexpr int GAME_ACTION_PAUSE = 15;
-constexpr int GAME_ACTION_TUNING = 37;
+// The 38 actions, by what reads them. The screens use 7..10 with 3..6 as
+// their analog twins, 11 to accept and 13 to go back; 24, 26 and 27 are
+// bound but read by nobody.
+enum GAME_ACTION : int {
+    GAME_ACTION_MOUSE_CONTROL = 0, // the mouse-control toggle
+    GAME_ACTION_BOOST = 1,         // held: the ball's boost speed
+    GAME_ACTION_BOOST_MOUSE = 2,
+    GAME_ACTION_ANALOG_LEFT = 3,
+    GAME_ACTION_ANALOG_RIGHT = 4,
+    GAME_ACTION_ANALOG_UP = 5,
+    GAME_ACTION_ANALOG_DOWN = 6,
+    GAME_ACTION_LEFT = 7,
+    GAME_ACTION_RIGHT = 8,
+    GAME_ACTION_UP = 9,
+    GAME_ACTION_DOWN = 10,
+    GAME_ACTION_ACCEPT = 11,
+    GAME_ACTION_ACCEPT_CACHED = 12,
+    GAME_ACTION_BACK = 13,
+    GAME_ACTION_BACK_CACHED = 14,
+    GAME_ACTION_PAUSE = 15,
+    // The camera's turns: analog (16..19) and keys (20..23), each pair
+    // turning it one way and the other.
+    GAME_ACTION_CAMERA_YAW_MINUS = 16,
+    GAME_ACTION_CAMERA_YAW_PLUS = 17,
+    GAME_ACTION_CAMERA_PITCH_MINUS = 18,
+    GAME_ACTION_CAMERA_PITCH_PLUS = 19,
+    GAME_ACTION_CAMERA_KEY_YAW_PLUS = 20,
+    GAME_ACTION_CAMERA_KEY_YAW_MINUS = 21,
+    GAME_ACTION_CAMERA_KEY_PITCH_PLUS = 22,
+    GAME_ACTION_CAMERA_KEY_PITCH_MINUS = 23,
+    GAME_ACTION_SPARE_24 = 24,
+    GAME_ACTION_OVERHEAD_CAMERA = 25,
+    GAME_ACTION_SPARE_26 = 26,
+    GAME_ACTION_SPARE_27 = 27,
+    GAME_ACTION_SPECIAL_FIRE = 28, // split screen: the special weapon
+    GAME_ACTION_BRAKE = 29,        // held: brake; analog: air brake
+    GAME_ACTION_BRAKE_MOUSE = 30,
+    GAME_ACTION_FAST_INTRO = 31,   // held: the intro sweep runs three times as fast
+    GAME_ACTION_SKIP_INTRO = 32,
+    GAME_ACTION_FIRE = 33,
+    GAME_ACTION_CHARGE = 34,       // the ball game's throw
+    GAME_ACTION_FIRE_2 = 35,
+    GAME_ACTION_CHARGE_2 = 36,
+    GAME_ACTION_TUNING = 37,       // the career map: the XOrb tuning screen
+};
 
 // The default binding sets: A for the first keyboard-or-mouse slot, B for
 // the second, J for every joystick slot.

@@ -1,6 +1,7 @@
 #include "game/level/Level.h"
 
-#include "game/play/Game.h"
+#include "game/level/LevelHost.h"
+#include "game/defs/GameTypes.h"
 #include "physics/PhysicsWorld.h"
 #include "render/Instance.h"
 
@@ -10,6 +11,11 @@ LEVEL::LEVEL()
         startPositions[i] = VECTOR(0, 0, 0, 1);
         startRotations[i] = VECTOR(0, 0, 0, 1);
     }
+}
+
+LEVEL_HOST* LEVEL::Host() const
+{
+    return host ? host : &GameLevelHost();
 }
 
 LEVEL::~LEVEL()
@@ -43,7 +49,7 @@ void LEVEL::Update(float dt)
     PhysicsWorld.substeps = LEVEL_PHYSICS_SUBSTEPS;
     PhysicsWorld.solverIterations = LEVEL_PHYSICS_SOLVER_ITERATIONS;
     PhysicsWorld.Update(dt);
-    if (Game.type == GAME_TYPE_BALL_GAME) ballGame.Update(dt);
+    if (Host()->GameType() == GAME_TYPE_BALL_GAME) ballGame.Update(dt);
     pickups.Update(dt);
     props.Update(dt);
     animations.Update(dt);

@@ -22,6 +22,7 @@
 #include <cstdint>
 
 class INSTANCE;
+class LEVEL_HOST;
 
 // The level's model banks; the loader fills them.
 enum : int {
@@ -87,10 +88,24 @@ public:
     INSTANCE* pins = nullptr;
     // From Init to Free: the physics world is the level's.
     bool physicsSetUp = false;
+    // The game the level is played in; null uses GameLevelHost().
+    LEVEL_HOST* host = nullptr;
+    LEVEL_HOST* Host() const;
 
 private:
+    // A row of the spawn table (LevelInit.cpp): the instances whose root
+    // entity's name begins with prefix (is prefix, when whole) go to spawn,
+    // which answers whether the instance still goes into the physics world.
+    struct SPAWN {
+        const char* prefix;
+        bool whole;
+        bool (*spawn)(LEVEL& level, INSTANCE* instance, int gameType);
+    };
+    static const SPAWN SpawnTable[];
+
     void ClearObjectLists();
     void SortInstance(INSTANCE* instance);
+    bool SpawnPowerUp(INSTANCE* instance, int gameType);
     void AddStart(INSTANCE* instance);
     void AddGoal(INSTANCE* instance);
     void AddPortal(INSTANCE* instance);

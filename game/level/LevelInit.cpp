@@ -1,9 +1,9 @@
 // Turning the scene of a level bank into a playable level: every instance is
 // sorted by the beginning of its root entity's name.
 #include "core/Memory.h"
-#include "game/play/Game.h"
 #include "game/level/Level.h"
-#include "game/player/Player.h"
+#include "game/level/LevelHost.h"
+#include "game/defs/GameTypes.h"
 #include "game/save/SaveData.h"
 #include "game/settings/LevelConfig.h"
 #include "game/settings/SpecialConfig.h"
@@ -23,7 +23,6 @@ constexpr int SPECIAL_THEMES = 8;
 // level bank, else the goal bank's.
 constexpr const char* BALL_GAME_GOAL = "GOAL01";
 constexpr const char* GOAL_MODEL = "GOAL";
-constexpr int BALL_GAME_RING = 2;
 
 // The ambient particle field by theme.
 int AmbientMode(int theme)
@@ -57,6 +56,12 @@ bool Matches(const char* name, const char* prefix)
     return LevelNameMatches(name, prefix);
 }
 
+// The gates' announcement goes to the level's host.
+void AnnounceToHost(void* host)
+{
+    static_cast<LEVEL_HOST*>(host)->AnnounceGate();
+}
+
 } // namespace
 
 bool LevelNameMatches(const char* name, const char* prefix)
@@ -70,10 +75,10 @@ bool LevelNameMatches(const char* name, const char* prefix)
     return true;
 }
 
-// "START" must be the whole name.
-static bool IsStartName(const char* name)
+// name is prefix, not only begins with it.
+static bool IsWholeName(const char* name, const char* prefix)
 {
-    return LevelNameMatches(name, "START") && name[5] == '\0';
+    return LevelNameMatches(name, prefix) && name[std::strlen(prefix)] == '\0';
 }
 
 void LEVEL::ClearObjectLists()
@@ -104,11 +109,12 @@ void LEVEL::Init()
 
     PhysicsInit();
     physicsSetUp = true;
-    PhysicsWorld.PhysicsContactCallback = GAME::CollisionCallback;
-    gates.theme = Game.LookTheme();
+    LEVEL_HOST* game = Host();
+    PhysicsWorld.PhysicsContactCallback = game->ContactCallback();
+    gates.theme = game->LookTheme();
     gates.goalBank = banks[LEVEL_BANK_GOAL].entityCount > 0 ? &banks[LEVEL_BANK_GOAL] : nullptr;
-    gates.announce = AnnounceGate;
-    gates.announceContext = nullptr;
+    gates.announce = AnnounceToHost;
+    gates.announceContext = game;
 
     for (int i = 0; i < scene.instances.count; ++i)
         if (scene.instances[i]) SortInstance(scene.instances[i]);
@@ -117,14 +123,87 @@ void LEVEL::Init()
     if (pins) bowling.SetupPins(pins);
 
     PhysicsWorld.Update(0.0f);
-    for (int j = 0; j < LEVEL_PLAYER_STARTS && j < Game.players.count; ++j)
-        if (Game.players[j]->active) DropStart(j);
-    if (Game.type == GAME_TYPE_BALL_GAME || Game.type == GAME_TYPE_MULTIPLAYER) {
+    for (int j = 0; j < LEVEL_PLAYER_STARTS; ++j)
+        if (game->PlayerActive(j)) DropStart(j);
+    if (game->GameType() == GAME_TYPE_BALL_GAME || game->GameType() == GAME_TYPE_MULTIPLAYER) {
         DropStart(4);
         DropStart(5);
     }
     animations.Clear();
-    AmbientParticles.Setup(AmbientMode(Game.theme));
+    AmbientParticles.Setup(AmbientMode(game->Theme()));
+}
+
+// The spawn table: which kind takes an instance, by the beginning of its
+// root entity's name. Every row whose prefix the name matches runs, in the
+// table's order; a row answers false when the instance stays out of the
+// physics world. A new kind of level object adds its rows here.
+const LEVEL::SPAWN LEVEL::SpawnTable[] = {
+    {"START", true, [](LEVEL& level, INSTANCE* instance, int) { level.AddStart(instance); return true; }},
+    {"POWER", false, [](LEVEL& level, INSTANCE* instance, int type) { return level.SpawnPowerUp(instance, type); }},
+    {"SPEED", false, [](LEVEL& level, INSTANCE* instance, int type) { return level.SpawnPowerUp(instance, type); }},
+    {"PHYSICS", false, [](LEVEL& level, INSTANCE* instance, int type) { return level.SpawnPowerUp(instance, type); }},
+    {"WEAPON", false,
+     [](LEVEL& level, INSTANCE* instance, int type) {
+         if (type == GAME_TYPE_MULTI_5 || type == GAME_TYPE_BALL_GAME) {
+             if (!SaveData.weapons) return false;
+             level.pickups.Add(instance);
+         } else if (type == GAME_TYPE_MULTIPLAYER) {
+             level.pickups.Add(instance);
+         }
+         return true;
+     }},
+    {"PINS", false,
+     [](LEVEL& level, INSTANCE* instance, int type) {
+         if (type != GAME_TYPE_BOWLING) return true;
+         level.pins = instance;
+         return false;
+     }},
+    {"GAMEBALL", false,
+     [](LEVEL& level, INSTANCE* instance, int) {
+         level.ballGame.SetupBall(instance);
+         return false;
+     }},
+    {"XBGOAL1", false,
+     [](LEVEL& level, INSTANCE* instance, int) {
+         level.ballGame.SetupGoal(BALL_GOAL_0, instance);
+         return false;
+     }},
+    {"XBGOAL2", false,
+     [](LEVEL& level, INSTANCE* instance, int) {
+         level.ballGame.SetupGoal(BALL_GOAL_1, instance);
+         return false;
+     }},
+    {"BallRing", false,
+     [](LEVEL& level, INSTANCE* instance, int) { level.ballGame.SetupGoal(BALL_GOAL_RING, instance); return false; }},
+    {"TELE", false, [](LEVEL& level, INSTANCE* instance, int) { level.teleports.Add(instance); return true; }},
+    {"PORTAL", false, [](LEVEL& level, INSTANCE* instance, int) { level.AddPortal(instance); return true; }},
+    {"SUCK", false, [](LEVEL& level, INSTANCE* instance, int) { level.fans.Add(instance); return true; }},
+    {"BLOW", false, [](LEVEL& level, INSTANCE* instance, int) { level.fans.Add(instance); return true; }},
+    {"GATE", false, [](LEVEL& level, INSTANCE* instance, int) { level.gates.Add(instance); return true; }},
+    {"LIMIT", false,
+     [](LEVEL&, INSTANCE* instance, int) {
+         instance->SetColour(0);
+         instance->flags |= INSTANCE_NO_DEPTH_WRITE; // bit 0: an invisible boundary
+         return true;
+     }},
+    {"GOAL", false,
+     [](LEVEL& level, INSTANCE* instance, int type) {
+         if (type != GAME_TYPE_MULTIPLAYER) level.AddGoal(instance);
+         return true;
+     }},
+    {"PLASMA01", false, [](LEVEL&, INSTANCE*, int) { return false; }},
+    {"SPARK", false, [](LEVEL&, INSTANCE* instance, int) { Bolts.Add(RootWorldPosition(instance)); return false; }},
+    {"SMOKE01", false,
+     [](LEVEL& level, INSTANCE* instance, int) {
+         level.Host()->SpawnEffect(SMOKE_EFFECT, RootWorldPosition(instance), instance->GetRot(0));
+         return false;
+     }},
+};
+
+bool LEVEL::SpawnPowerUp(INSTANCE* instance, int type)
+{
+    if (type == GAME_TYPE_MULTI_5) pickups.Add(instance);
+    return true;
 }
 
 void LEVEL::SortInstance(INSTANCE* instance)
@@ -135,52 +214,13 @@ void LEVEL::SortInstance(INSTANCE* instance)
     std::memcpy(name, root->name, ENTITY_NAME_SIZE);
     // Read before a goal takes another model.
     int collisionType = root->collisionType;
-    int type = Game.type;
+    int type = Host()->GameType();
     bool eligible = true;
-
-    if (IsStartName(name)) AddStart(instance);
-    if (type == GAME_TYPE_MULTI_5 && (Matches(name, "POWER") || Matches(name, "SPEED") || Matches(name, "PHYSICS")))
-        pickups.Add(instance);
-    if (Matches(name, "WEAPON")) {
-        if (type == GAME_TYPE_MULTI_5 || type == GAME_TYPE_BALL_GAME) {
-            if (SaveData.weapons) pickups.Add(instance);
-            else eligible = false;
-        } else if (type == GAME_TYPE_MULTIPLAYER) {
-            pickups.Add(instance);
-        }
+    for (const SPAWN& row : SpawnTable) {
+        if (!(row.whole ? IsWholeName(name, row.prefix) : Matches(name, row.prefix))) continue;
+        if (!row.spawn(*this, instance, type)) eligible = false;
     }
-    if (type == GAME_TYPE_BOWLING && Matches(name, "PINS")) {
-        pins = instance;
-        eligible = false;
-    }
-    if (Matches(name, "GAMEBALL")) {
-        ballGame.SetupBall(instance);
-        eligible = false;
-    }
-    static const char* const ballGameGoals[] = {"XBGOAL1", "XBGOAL2", "BallRing"};
-    for (int goal = 0; goal <= BALL_GAME_RING; ++goal) {
-        if (!Matches(name, ballGameGoals[goal])) continue;
-        ballGame.SetupGoal(goal, instance);
-        eligible = false;
-    }
-    if (Matches(name, "TELE")) teleports.Add(instance);
-    if (Matches(name, "PORTAL")) AddPortal(instance);
-    if (Matches(name, "SUCK") || Matches(name, "BLOW")) fans.Add(instance);
-    if (Matches(name, "GATE")) gates.Add(instance);
-    if (Matches(name, "LIMIT")) {
-        instance->SetColour(0);
-        instance->flags |= INSTANCE_NO_DEPTH_WRITE; // bit 0: an invisible boundary
-    }
-    if (type != GAME_TYPE_MULTIPLAYER && Matches(name, "GOAL")) AddGoal(instance);
-    if (Matches(name, "PLASMA01")) eligible = false;
-    if (Matches(name, "SPARK")) {
-        Bolts.Add(RootWorldPosition(instance));
-        eligible = false;
-    }
-    if (Matches(name, "SMOKE01")) {
-        Game.particles.Spawn(SMOKE_EFFECT, RootWorldPosition(instance), instance->GetRot(0));
-        eligible = false;
-    }
+    // What is left of the spheres and boxes are the level's loose props.
     if ((collisionType == COLLISION_SPHERE || collisionType == COLLISION_BOX) && eligible &&
         !Matches(name, "GAMEBALL"))
         props.Add(instance);
@@ -206,7 +246,7 @@ void LEVEL::AddGoal(INSTANCE* instance)
     if (goalCount >= LEVEL_MAX_GOALS) FatalError("LEVEL::Init, Too many goals in level");
     VECTOR position = instance->GetPos(0);
     VECTOR rotation = instance->GetRot(0);
-    int entity = Game.type == GAME_TYPE_BALL_GAME ? banks[LEVEL_BANK_LEVEL].FindEntity(BALL_GAME_GOAL)
+    int entity = Host()->GameType() == GAME_TYPE_BALL_GAME ? banks[LEVEL_BANK_LEVEL].FindEntity(BALL_GAME_GOAL)
                                                   : banks[LEVEL_BANK_GOAL].FindEntity(GOAL_MODEL);
     if (entity != -1) instance->AddLOD(entity, 0.0f);
     instance->SetPos(position, 0);
@@ -222,8 +262,8 @@ void LEVEL::AddPortal(INSTANCE* instance)
 
 void LEVEL::AddCareerSpecials()
 {
-    int theme = Game.theme, level = Game.level;
-    if (Game.type != GAME_TYPE_CAREER || theme >= SPECIAL_THEMES || level >= LEVELS_PER_THEME) return;
+    int theme = Host()->Theme(), level = Host()->Level();
+    if (Host()->GameType() != GAME_TYPE_CAREER || theme >= SPECIAL_THEMES || level >= LEVELS_PER_THEME) return;
     if (!SpecialConfig || theme < 0 || level < 0) return;
     const SPECIAL_RECORD& record = SpecialConfig->records[theme * LEVELS_PER_THEME + level];
     for (int j = 0; j < record.positions.count; ++j) {

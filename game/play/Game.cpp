@@ -15,6 +15,40 @@
 GAME Game;
 MENU* (*MenuLoaderFactory)() = nullptr;
 
+namespace {
+
+// The owner of each collision kind takes the contacts of its instances. A
+// new kind of object adds its row here; pickups have none, the player's
+// handler finds them.
+using CONTACT_HANDLER = void (*)(INSTANCE* instance, int part, PHYSICS_CONTACT* contact);
+struct CONTACT_ROW {
+    COLLISION_KIND kind;
+    CONTACT_HANDLER handler;
+};
+constexpr CONTACT_ROW ContactRows[] = {
+    {KIND_PROP, [](INSTANCE* i, int part, PHYSICS_CONTACT* c) { Game.currentLevel.props.ImpactHandler(i, part, c); }},
+    {KIND_PLAYER_BALL,
+     [](INSTANCE* i, int, PHYSICS_CONTACT* c) { Game.GetPlayer(i)->ImpactHandler(&GamePlayerHost(), c); }},
+    {KIND_PROJECTILE, [](INSTANCE* i, int part, PHYSICS_CONTACT* c) { Game.weapons.ImpactHandler(i, part, c); }},
+    {KIND_GAME_BALL,
+     [](INSTANCE* i, int part, PHYSICS_CONTACT* c) { Game.currentLevel.ballGame.ImpactHandler(i, part, c); }},
+    {KIND_BOWLING_PIN,
+     [](INSTANCE* i, int part, PHYSICS_CONTACT* c) { Game.currentLevel.bowling.ImpactHandler(i, part, c); }},
+};
+
+// The handlers by kind (null: the contact is nobody's).
+struct CONTACT_HANDLERS {
+    constexpr CONTACT_HANDLERS()
+    {
+        for (const CONTACT_ROW& row : ContactRows) byKind[row.kind] = row.handler;
+    }
+    constexpr CONTACT_HANDLER operator[](int kind) const { return byKind[kind]; }
+    CONTACT_HANDLER byKind[COLLISION_KINDS] = {};
+};
+constexpr CONTACT_HANDLERS ContactHandlers;
+
+} // namespace
+
 MENU* NewMenuLoader()
 {
     if (!MenuLoaderFactory) FatalError("GAME: no menu loader");
@@ -364,12 +398,7 @@ void GAME::CollisionCallback(INSTANCE* instance, int part, INSTANCE* other, int 
     // The other side reaches the handlers inside the contact record.
     (void)other;
     (void)otherPart;
-    switch (instance->collisionKind) {
-    case KIND_PROP: Game.currentLevel.props.ImpactHandler(instance, part, contact); break;
-    case KIND_PLAYER_BALL: Game.GetPlayer(instance)->ImpactHandler(&GamePlayerHost(), contact); break;
-    case KIND_PROJECTILE: Game.weapons.ImpactHandler(instance, part, contact); break;
-    case KIND_GAME_BALL: Game.currentLevel.ballGame.ImpactHandler(instance, part, contact); break;
-    case KIND_BOWLING_PIN: Game.currentLevel.bowling.ImpactHandler(instance, part, contact); break;
-    default: break; // pickups are found by the player's handler
-    }
+    int32_t kind = instance->collisionKind;
+    if (kind < 0 || kind >= COLLISION_KINDS) return;
+    if (CONTACT_HANDLER handler = ContactHandlers[kind]) handler(instance, part, contact);
 }

@@ -9,8 +9,12 @@
 #include "audio/SampleBank.h"
 #include "core/Containers.h"
 #include "game/fx/Particles.h"
+#include "game/defs/CollisionKinds.h"
 #include "game/objects/Weapons.h"
 #include "game/replay/Ghost.h"
+#include "game/defs/GameSounds.h"
+#include "game/defs/GameTypes.h"
+#include "game/defs/HudMessages.h"
 #include "game/save/SaveFlow.h"
 #include "game/play/Hud.h"
 #include "game/level/Level.h"
@@ -30,30 +34,6 @@ class MENU;
 class PLAYER;
 class SOUND3D;
 struct PHYSICS_CONTACT;
-
-// The game types and states the players share are in PlayerHost.h; these
-// are the rest. Types 1 and 5 exist but no screen sets them; state 2 is
-// never entered; state 3 (play requested) becomes 4 at the next draw.
-constexpr int GAME_TYPE_LEVEL_SELECT_2 = 1;
-constexpr int GAME_TYPE_MULTI_5 = 5;
-constexpr int GAME_STATE_TIME_ATTACK_RESULTS = 6;
-constexpr int GAME_STATE_TIME_ATTACK_ALL = 7;
-constexpr int GAME_STATE_BOWLING_SETTLE = 9;
-constexpr int GAME_STATE_BOWLING_RESULTS = 10;
-constexpr int GAME_STATE_FINAL_RESULTS = 11;
-constexpr int GAME_STATE_FINAL_LEAVE = 12;
-constexpr int GAME_STATE_PLAY_AGAIN = 13;
-
-// INSTANCE::collisionKind, set by each instance's owner.
-enum : int32_t {
-    KIND_NONE = 0,
-    KIND_PROP = 1,
-    KIND_PLAYER_BALL = 2,
-    KIND_PROJECTILE = 3,
-    KIND_GAME_BALL = 4,
-    KIND_PICKUP = 5,
-    KIND_BOWLING_PIN = 6,
-};
 
 constexpr int GAME_PLAYERS = 4;
 // A ball's part-skin banks, by part (the shell has none).
@@ -141,7 +121,7 @@ public:
     // The theme whose look and files a bowling lane borrows, else the theme.
     int LookTheme() const;
 
-    int32_t type = 0;
+    int32_t type = GAME_TYPE_LEVEL_SELECT;
     int32_t theme = 0; // 0-based
     int32_t level = 0; // 0-based
     // The front end's cursors and the values kept for the play-again

@@ -10,8 +10,6 @@
 namespace {
 
 constexpr float DEFAULT_NEAR = 1.5f;
-constexpr int GATE_SAMPLE = 19;
-constexpr int GATE_MESSAGE = 8;
 
 class GAME_PLAYER_HOST : public PLAYER_HOST {
 public:
@@ -86,6 +84,6 @@ PLAYER_HOST& GamePlayerHost()
 void AnnounceGate(void* context)
 {
     (void)context;
-    Game.PlaySound(GATE_SAMPLE, 1.0f, false);
-    if (Game.players.count > 0) Game.GetPlayerByIndex(Game.currentPlayer)->SetMessage(GATE_MESSAGE, 0);
+    Game.PlaySound(SOUND_GATE, 1.0f, false);
+    if (Game.players.count > 0) Game.GetPlayerByIndex(Game.currentPlayer)->SetMessage(MESSAGE_GATE, MESSAGE_SLOT_TOP);
 }

@@ -11,6 +11,8 @@
 #include "core/Vector.h"
 #include "render/Camera.h"
 #include "render/Instance.h"
+#include "game/defs/GameSounds.h"
+#include "game/player/PlayerHud.h"
 #include "render/View.h"
 #include "ui/MenuLayout.h"
 
@@ -25,8 +27,8 @@ class PLAYER;
 constexpr int HUD_LAYER = 13;
 
 // The game samples of the countdown.
-constexpr int HUD_TICK_SAMPLE = 20;
-constexpr int HUD_WARNING_SAMPLE = 12;
+constexpr int HUD_TICK_SAMPLE = SOUND_TIMER;
+constexpr int HUD_WARNING_SAMPLE = SOUND_TIME_OUT;
 
 // What one frame of a countdown sounds: a tick and/or the warning.
 struct COUNTDOWN_SOUNDS {
@@ -38,7 +40,7 @@ struct COUNTDOWN_SOUNDS {
 // or 5 seconds are crossed from above.
 COUNTDOWN_SOUNDS CountdownSounds(float remaining, float dt);
 
-class HUD {
+class HUD final : public PLAYER_HUD {
 public:
     HUD();
     ~HUD();
@@ -49,16 +51,21 @@ public:
     // split-screen window when the game is split), the light, the camera.
     void Init(const RECTANGLE& screen, PLAYER* owner);
     // The placement at the start: no speed shown.
-    void Clear() { speed = 0; }
+    void Clear() override { speed = 0; }
     // The light goes; safe when nothing was set up.
-    void Unload();
+    void Unload() override;
     // Speed, fade and the countdown sounds.
-    void Update(float dt);
+    void Update(float dt) override;
     // Queues the read-out into the current view.
-    void Draw();
+    void Draw() override;
     // Renders the HUD's own view with its light.
-    void SetupView();
+    void SetupView() override;
     // c with its alpha scaled by the fade (unchanged at full fade).
+    // The player goes: the HUD forgets it when it shows that player.
+    void Forget(const PLAYER* player) override
+    {
+        if (owner == player) owner = nullptr;
+    }
     COLOUR_ARGB FadeColour(COLOUR_ARGB c) const;
 
     // A time as m'ss"hh, each character centred in its own cell: digits

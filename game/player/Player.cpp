@@ -3,7 +3,7 @@
 
 #include "core/Memory.h"
 #include "core/Memory.h"
-#include "game/play/Hud.h"
+#include "game/defs/CollisionKinds.h"
 #include "game/input/GameInput.h"
 #include "game/player/PlayerHost.h"
 #include "physics/PhysicsBody.h"
@@ -19,12 +19,10 @@ bool PlayerDriving = false;
 
 namespace {
 
-constexpr int ROLLING_SAMPLE = 8;
 const VECTOR EYE_OFFSET(0, 4, -8);
 const VECTOR LOOK_OFFSET(0, 1.5f, 0);
 constexpr float FLOOR_ABOVE = 3.0f;
 constexpr float FLOOR_BELOW = 30.0f;
-constexpr int BALL_COLLISION_KIND = 2; // a player's ball
 constexpr float BALL_SHADOW_FAR = 20.0f;
 
 float XOrbMass() { return GameConfig ? GameConfig->mass[BALL_CLASS_EXPLORER] : 1.0f; }
@@ -47,7 +45,7 @@ PLAYER::~PLAYER()
 {
     Release();
     // The HUD belongs to the game and outlives its player.
-    if (hud && hud->owner == this) hud->owner = nullptr;
+    if (hud) hud->Forget(this);
 }
 
 PLAYER_HOST* PLAYER::Host() const { return host ? host : &GamePlayerHost(); }
@@ -102,8 +100,8 @@ void PLAYER::InitLevel()
     ring.flags |= 0x40u;
     int shadow = game->ShadowTexture();
     if (shadow >= 0) ball.SetShadow(0, BALL_SHADOW_FAR, shadow);
-    ball.collisionKind = BALL_COLLISION_KIND;
-    rollingChannel = game->PlaySound(ROLLING_SAMPLE, 0, true);
+    ball.collisionKind = KIND_PLAYER_BALL;
+    rollingChannel = game->PlaySound(SOUND_ORB_ROLL, 0, true);
     rollingVolume = contactAge = 0;
     rollingPitch = 1.0f;
     if (rollingChannel >= 0) game->SetChannel(rollingChannel, 0, rollingPitch);
@@ -148,7 +146,7 @@ void PLAYER::LocateFloor(VECTOR& position, const char* failure) const
     // A ball (this one before its respawn, or another player's) is no
     // floor: placing on it would stack the new ball on the old.
     for (int i = 0; i < hits.count; ++i) {
-        if (hits[i]->instance && hits[i]->instance->collisionKind == BALL_COLLISION_KIND) continue;
+        if (hits[i]->instance && hits[i]->instance->collisionKind == KIND_PLAYER_BALL) continue;
         position = hits[i]->position + VECTOR(0, ballRadius, 0);
         position.w = 1;
         return;
@@ -171,7 +169,7 @@ void PLAYER::SetGravity(bool on)
 {
     if (!physics || physics->bodies.count < 1 || !physics->bodies[0]->body) return;
     PLAYER_HOST* game = Host();
-    dBodySetGravityMode(physics->bodies[0]->body, on && !(game && game->Attract()) ? 1 : 0);
+    physics->SetGravityMode(on && !(game && game->Attract()), 0);
 }
 
 void PLAYER::StopBody()
@@ -289,8 +287,7 @@ void PLAYER::SetMessage(int message, int slot)
     if (slot < 0 || slot >= PLAYER_MESSAGE_SLOTS) FatalError("PLAYER::SetMessage, Invalid message slot specified");
     PLAYER_MESSAGE& m = messages[slot];
     if (m.message >= 0 && m.timeLeft > 0) return;
-    // 13, 14 and numbers past 37 show nothing.
-    if (message < 0 || message > 37 || message == 13 || message == 14) return;
+    if (message < 0 || message >= HUD_MESSAGES || message == MESSAGE_BLANK_13 || message == MESSAGE_BLANK_14) return;
     m.message = message;
     m.timeLeft = MESSAGE_SECONDS;
 }

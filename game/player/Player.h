@@ -8,15 +8,16 @@
 // PlayerCamera.cpp.
 #include "core/Matrix.h"
 #include "core/Vector.h"
+#include "game/defs/HudMessages.h"
 #include "game/player/ChaseCamera.h"
 #include "game/player/Handling.h"
+#include "game/player/PlayerHud.h"
 #include "input/ActionBinding.h"
 #include "render/Instance.h"
 #include "render/model/EntityBank.h"
 
 class CONTROLLER;
 class GAME;
-class HUD;
 class PHYSICS_OBJECT;
 class PLAYER_HOST;
 class PROFILE;
@@ -118,7 +119,7 @@ public:
     bool active = false;
     ENTITY_BANK* ballBank = nullptr; // the game's, loaded by the game loader
     ENTITY_BANK* ringBank = nullptr; // holds "XorbRing"
-    HUD* hud = nullptr;              // the game's, one per player slot
+    PLAYER_HUD* hud = nullptr;            // the game's, one per player slot
     INSTANCE ball;
     INSTANCE ring;
     PHYSICS_OBJECT* physics = nullptr; // owned by PhysicsWorld

@@ -29,7 +29,7 @@ void PLAYER::UpdateCamera(float dt)
         VECTOR arm;
         r.Transform(arm, camera.eyeOffset);
         VECTOR pivot = ballPosition + arm;
-        int passes = GameInput.HeldMasked(31, mask) ? 3 : 1;
+        int passes = GameInput.HeldMasked(GAME_ACTION_FAST_INTRO, mask) ? 3 : 1;
         for (int i = 0; i < passes; ++i) {
             sweepAngles += sweepVelocity * dt;
             sweepVelocity += sweepAcceleration * dt;
@@ -47,7 +47,7 @@ void PLAYER::UpdateCamera(float dt)
         camera.LookAt(ballPosition + camera.lookOffset);
         if (game->GameState() == GAME_STATE_ATTRACT) sweepDistance = -1;
         if (sweepDistance < 0 && dt > 0) {
-            if (game->GameType() == GAME_TYPE_BALL_GAME) game->PlaySound(38, 1.0f, false);
+            if (game->GameType() == GAME_TYPE_BALL_GAME) game->PlaySound(SOUND_BALL_GAME_START, 1.0f, false);
             camera.SetTarget(ballPosition);
             VECTOR eye;
             camera.transform.GetPos(eye);
@@ -88,8 +88,11 @@ void PLAYER::UpdateCamera(float dt)
     if (cameraMode == CAMERA_CHASE) {
         float yawInput = 0, pitchInput = 0;
         if (!game->Attract()) {
-            yawInput = (GameInput.GetAnalog(17) - GameInput.GetAnalog(16)) + (Down(20) - Down(21));
-            pitchInput = (GameInput.GetAnalog(19) - GameInput.GetAnalog(18)) + (Down(22) - Down(23));
+            yawInput = (GameInput.GetAnalog(GAME_ACTION_CAMERA_YAW_PLUS) - GameInput.GetAnalog(GAME_ACTION_CAMERA_YAW_MINUS)) +
+                       (Down(GAME_ACTION_CAMERA_KEY_YAW_PLUS) - Down(GAME_ACTION_CAMERA_KEY_YAW_MINUS));
+            pitchInput =
+                (GameInput.GetAnalog(GAME_ACTION_CAMERA_PITCH_PLUS) - GameInput.GetAnalog(GAME_ACTION_CAMERA_PITCH_MINUS)) +
+                (Down(GAME_ACTION_CAMERA_KEY_PITCH_PLUS) - Down(GAME_ACTION_CAMERA_KEY_PITCH_MINUS));
         }
         yawInput += drive.skid;
         drive.skid = 0;

@@ -7,7 +7,6 @@
 #include "game/settings/GameConfig.h"
 #include "game/settings/LevelConfig.h"
 #include "input/Controller.h"
-#include "physics/PhysicsBody.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsWorld.h"
 
@@ -57,7 +56,7 @@ void PLAYER::ApplyPendingPush()
 {
     if (pushCount == 0 || !physics) return;
     physics->SetLinearVelocity(PushVelocity(pushDirection, LinearVelocity().Length()), 0);
-    Host()->PlaySound(31, 1.0f, false);
+    Host()->PlaySound(SOUND_BUMPERS, 1.0f, false);
     pushDirection = VECTOR(0, 0, 0, 1);
     pushCount = 0;
 }
@@ -79,7 +78,9 @@ void PLAYER::HandlingStep(float dt)
         PhysicsWorld.SetGravity(VECTOR(0, -2 * record->gravity, 0));
     camera.SetFollowSpeeds(VECTOR(settings.chaseCameraSpeed, settings.chaseCameraSpeed, settings.chaseCameraSpeed, 1));
     // Fans (FAN_LIST::GetForce) add nothing until the level has fans.
-    cameraMode = !game->Multiplayer() && Analog(25, mask) != 0 && !game->Attract() ? CAMERA_OVERHEAD : CAMERA_CHASE;
+    cameraMode = !game->Multiplayer() && Analog(GAME_ACTION_OVERHEAD_CAMERA, mask) != 0 && !game->Attract()
+                     ? CAMERA_OVERHEAD
+                     : CAMERA_CHASE;
 
     if (game->GameState() != GAME_STATE_INTRO && !onGoal) {
         StuntTriggers(dt);
@@ -88,7 +89,8 @@ void PLAYER::HandlingStep(float dt)
             // Weapons belong to their own rules.
             BallGameControls();
         }
-        if (cameraMode == CAMERA_OVERHEAD) overheadYaw += (Analog(17, mask) - Analog(16, mask)) * dt * 2;
+        if (cameraMode == CAMERA_OVERHEAD)
+            overheadYaw += (Analog(GAME_ACTION_CAMERA_YAW_PLUS, mask) - Analog(GAME_ACTION_CAMERA_YAW_MINUS, mask)) * dt * 2;
     }
     UpdateRollingSound(dt);
 }
@@ -104,14 +106,14 @@ void PLAYER::DriveBall(float dt)
     HANDLING_VALUES values = ComputeHandlingValues(settings, attributes);
 
     HANDLING_INPUT input;
-    input.left = Analog(3, mask);
-    input.right = Analog(4, mask);
-    input.forward = Analog(5, mask);
-    input.back = Analog(6, mask);
-    input.leftKey = Analog(7, mask);
-    input.rightKey = Analog(8, mask);
-    input.forwardKey = Analog(9, mask);
-    input.backKey = Analog(10, mask);
+    input.left = Analog(GAME_ACTION_ANALOG_LEFT, mask);
+    input.right = Analog(GAME_ACTION_ANALOG_RIGHT, mask);
+    input.forward = Analog(GAME_ACTION_ANALOG_UP, mask);
+    input.back = Analog(GAME_ACTION_ANALOG_DOWN, mask);
+    input.leftKey = Analog(GAME_ACTION_LEFT, mask);
+    input.rightKey = Analog(GAME_ACTION_RIGHT, mask);
+    input.forwardKey = Analog(GAME_ACTION_UP, mask);
+    input.backKey = Analog(GAME_ACTION_DOWN, mask);
     float t, s;
     HandlingControls(input, t, s);
 
@@ -137,9 +139,9 @@ void PLAYER::DriveBall(float dt)
     if (std::fabs(drive.steer) > std::fabs(drive.throttle)) drive.driveSpin *= 0.75f;
 
     // The attract run's recorded ball belongs to the ghost.
-    PHYSICS_BODY* body = physics->bodies[0];
-    if (body->body) dBodyEnable(body->body);
-    bool boosting = GameInput.HeldMasked(1, mask) || GameInput.HeldMasked(2, mask);
+    physics->EnableBody(0);
+    bool boosting =
+        GameInput.HeldMasked(GAME_ACTION_BOOST, mask) || GameInput.HeldMasked(GAME_ACTION_BOOST_MOUSE, mask);
     float limit = boosting ? values.boostSpeed : values.topSpeed;
     drive.driveTarget = DriveTarget(limit, drive.throttle);
     VECTOR air = AirSteering(drive.throttle, drive.steer, values.airControl);
@@ -148,21 +150,22 @@ void PLAYER::DriveBall(float dt)
     if (grounded) {
         VECTOR spin;
         physics->GetAngularVelocity(spin, 0);
-        bool braking = GameInput.HeldMasked(29, mask) || GameInput.HeldMasked(30, mask) || controlTime < 1.0f;
+        bool braking = GameInput.HeldMasked(GAME_ACTION_BRAKE, mask) || GameInput.HeldMasked(GAME_ACTION_BRAKE_MOUSE, mask) ||
+                       controlTime < 1.0f;
         GROUND_STEP step = GroundModel(drive, values, heading, spin, settings.tractionTurning[BALL_CLASS_EXPLORER],
                                        boosting, braking, PlayerDriving);
         if (step.result == GROUND_RESULT::STOPPED) {
             VECTOR zero(0, 0, 0);
             physics->SetAngularVelocity(zero, 0);
             physics->SetLinearVelocity(zero, 0);
-            if (step.disableBody && body->body) dBodyDisable(body->body);
+            if (step.disableBody) physics->DisableBody(0);
         } else {
             physics->SetAngularVelocity(step.angularVelocity, 0);
         }
         return;
     }
     physics->ApplyLinearAcceleration(HeadingRotated(heading, air), 0);
-    if (Analog(29, mask) != 0 && airBrakeTime > 0) {
+    if (Analog(GAME_ACTION_BRAKE, mask) != 0 && airBrakeTime > 0) {
         if (!(weaponTimer[1] > 0)) airBrakeSound = true;
         int k = Profile()->ballClass;
         if (k < 0 || k >= BALL_CLASSES) k = BALL_CLASS_EXPLORER;

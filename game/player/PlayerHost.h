@@ -3,29 +3,14 @@
 // it (through an adapter next to the game's frame update), so the players'
 // rules can run, and be tested, without a whole game behind them.
 #include "core/Vector.h"
+#include "game/defs/GameSounds.h"
+#include "game/defs/GameTypes.h"
 
 class BALL_GAME;
 class GATE_LIST;
 class INSTANCE;
 class PLAYER;
 struct LEVEL_RECORD;
-
-// Game types (the game object's numbering).
-constexpr int GAME_TYPE_LEVEL_SELECT = 0; // also the attract run
-constexpr int GAME_TYPE_TIME_ATTACK = 2;
-constexpr int GAME_TYPE_CAREER = 3;
-constexpr int GAME_TYPE_ARCADE = 4;
-constexpr int GAME_TYPE_BALL_GAME = 6;
-constexpr int GAME_TYPE_MULTIPLAYER = 7;
-constexpr int GAME_TYPE_BOWLING = 8;
-
-// Game states.
-constexpr int GAME_STATE_ATTRACT = 0;
-constexpr int GAME_STATE_INTRO = 1;
-constexpr int GAME_STATE_PLAY_REQUESTED = 3;
-constexpr int GAME_STATE_PLAY = 4;
-constexpr int GAME_STATE_RESULTS = 5;
-constexpr int GAME_STATE_SAVE = 8;
 
 class PLAYER_HOST {
 public:

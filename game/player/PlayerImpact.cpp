@@ -2,9 +2,14 @@
 // points, pickups, teleports, ball-against-ball hits, damage and the impact
 // sounds. Runs inside the physics step, so nothing here may end the program
 // or add or remove physics objects.
+//
+// The handler runs its steps in a fixed order; each special surface (by the
+// material's name) and each kind of object touched has a handler of its
+// own, so a new surface or object adds one function and one row.
 #include "core/Memory.h"
-#include "game/level/Gate.h"
+#include "game/defs/CollisionKinds.h"
 #include "game/level/EntityNames.h"
+#include "game/level/Gate.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerHost.h"
 #include "game/save/Profile.h"
@@ -13,8 +18,10 @@
 #include "physics/PhysicsObject.h"
 #include "render/Material.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -24,163 +31,305 @@ namespace {
 bool Begins(const char* name, const char* prefix) { return std::string_view(name).starts_with(prefix); }
 
 constexpr float CRASH_SPEED = 8.0f;
-// A hit on a carrier this hard knocks the game ball loose.
-constexpr float KNOCK_LOOSE_SPEED = 5.0f;
 constexpr float DENT_SPEED = 14.0f;
 constexpr float CRASH_UPRIGHT = 0.9063078f; // sin(1.134464): within 25 degrees of straight up
+constexpr int PROFILE_TRACTION = 3;         // the profile attribute that adds grip
+constexpr float TRACTION_GRIP = 0.5f;
+constexpr float KICK_SPEED = 20.0f;         // a speed surface's push along the heading
+constexpr float HIT_CREDIT_SECONDS = 10.0f;
+constexpr int HIT_POINTS_PER_SPEED = 2;
+constexpr float CRITICAL_HEALTH = 0.25f;
+constexpr float LOW_HEALTH = 0.5f;
+constexpr float IMPACT_VOLUME_PER_SPEED = 0.125f;
+constexpr float QUIETEST_IMPACT = 0.2f;
+constexpr float IMPACT_SOUND_PAUSE = 0.25f;
+constexpr int OTHER_BALLS = 4;
+// A hit on a carrier this hard knocks the game ball loose.
+constexpr float KNOCK_LOOSE_SPEED = 5.0f;
+
+// What the steps share about one contact.
+struct IMPACT {
+    PHYSICS_CONTACT* contact;
+    PLAYER_HOST* game;
+    const char* entityName; // the touched part's entity, "" for none
+    char entityBuffer[17];
+    char name[64];          // the touched triangle's material, "" for none
+    PLAYER* other = nullptr; // another player's ball that was hit
+    bool hitPlayer = true;
+};
+
+using IMPACT_STEP = void (*)(PLAYER& player, IMPACT& impact);
+
+// ---- the ball itself ----------------------------------------------------------------------
+
+// A ball held by a goal or a portal makes no contact joints.
+void HeldBall(PLAYER& player, IMPACT& impact)
+{
+    if (player.state >= PLAYER_GOAL_CAPTURED && player.state <= PLAYER_PORTAL_HELD) impact.contact->noJoint = true;
+}
+
+// A contact whose normal is mostly upright is ground.
+void Ground(PLAYER& player, IMPACT& impact)
+{
+    const VECTOR& n = impact.contact->plane.normal;
+    if (std::fabs(n.x) < std::fabs(n.y) && std::fabs(n.z) < std::fabs(n.y)) {
+        player.groundNormal = n;
+        player.airTime = 0;
+        player.grounded = true;
+    }
+}
+
+// No bounce, and the profile's traction adds to any finite friction.
+void Grip(PLAYER& player, IMPACT& impact)
+{
+    PHYSICS_CONTACT* contact = impact.contact;
+    if (!contact->HasSurface()) return;
+    contact->SetBounce(0);
+    if (contact->Friction() < FLT_MAX) {
+        const GAME_SETTINGS& s = *GameConfig;
+        float t = s.useDebugProfile ? (s.profileTraction - 1) / 9 : player.Profile()->attributes[PROFILE_TRACTION];
+        contact->AddFriction(t * TRACTION_GRIP);
+    }
+    player.friction = std::min(float(contact->Friction()), 1.0f);
+}
+
+// ---- special surfaces, by material name -----------------------------------------------------
+
+// "MAG_": no bounce at any speed.
+void MagnetSurface(PLAYER&, IMPACT& impact)
+{
+    if (Begins(impact.name, "MAG_")) impact.contact->SetBounceVelocity(0);
+}
+
+// "BUMPER": a push away along the contact's normal, gathered over the step.
+void BumperSurface(PLAYER& player, IMPACT& impact)
+{
+    if (!Begins(impact.name, "BUMPER") || player.state != PLAYER_ROLLING || !impact.contact->HasSurface()) return;
+    player.pushDirection += impact.contact->SurfaceNormal();
+    ++player.pushCount;
+}
+
+// "OUT_": out of bounds, the ball is lost.
+void OutSurface(PLAYER& player, IMPACT& impact)
+{
+    if (!Begins(impact.name, "OUT_") || player.state != PLAYER_ROLLING) return;
+    if (impact.game->GameType() != GAME_TYPE_BOWLING) player.SetMessage(MESSAGE_OUT_OF_BOUNDS, MESSAGE_SLOT_TOP);
+    player.Lose();
+    player.fell = true;
+}
+
+// "SPEED": a kick along the heading, once until the ball leaves the surface.
+void SpeedSurface(PLAYER& player, IMPACT& impact)
+{
+    bool isSpeed = Begins(impact.name, "SPEED");
+    if (isSpeed && player.speedArmed) {
+        if (player.physics) {
+            MATRIX h = player.GetHeading();
+            VECTOR kick;
+            h.Transform(kick, VECTOR(0, 0, KICK_SPEED));
+            player.physics->AddLinearVelocity(VECTOR(kick.x - h.m[12], kick.y - h.m[13], kick.z - h.m[14]), 0);
+        }
+        player.speedArmed = false;
+    } else if (!isSpeed) {
+        player.speedArmed = true;
+    }
+}
+
+// "BRAKE": a brake, once until the ball leaves the surface.
+void BrakeSurface(PLAYER& player, IMPACT& impact)
+{
+    bool isBrake = Begins(impact.name, "BRAKE");
+    if (isBrake && player.brakeArmed) {
+        player.Brake();
+        player.brakeArmed = false;
+    } else if (!isBrake) {
+        player.brakeArmed = true;
+    }
+}
+
+// "GOAL": the ball is on the goal and makes no joint with it.
+void GoalSurface(PLAYER& player, IMPACT& impact)
+{
+    player.onGoal = std::strcmp(impact.name, "GOAL") == 0;
+    if (player.onGoal) impact.contact->noJoint = true;
+}
+
+// "CHARGE": the ball is on a charging pad.
+void ChargeSurface(PLAYER& player, IMPACT& impact)
+{
+    player.onCharge = std::strcmp(impact.name, "CHARGE") == 0;
+}
+
+// "BUMP<n>": a push of strength n along the contact plane's normal, once
+// per change of strength.
+void BumpSurface(PLAYER& player, IMPACT& impact)
+{
+    if (Begins(impact.name, "BUMP")) {
+        float k = float(std::atoi(impact.name + 4));
+        if (k != player.lastBumpStrength) {
+            if (player.physics) player.physics->AddLinearVelocity(impact.contact->plane.normal * k, 0);
+            player.lastBumpStrength = k;
+        }
+    } else {
+        player.lastBumpStrength = 0;
+    }
+}
+
+// ---- objects touched --------------------------------------------------------------------------
+
+// A gate the ball switches off is its new check point.
+void GateObject(PLAYER& player, IMPACT& impact)
+{
+    PHYSICS_CONTACT* contact = impact.contact;
+    GATE_LIST* gates = impact.game->Gates();
+    if (!gates || !gates->ImpactHandler(contact->otherInstance, impact.name)) return;
+    contact->noJoint = true;
+    // A gate the list reported but cannot find again only loses its check
+    // point: ending the program inside the physics step would leave ODE
+    // mid-step.
+    if (const GATE* gate = gates->Find(contact->otherInstance)) {
+        player.checkPointReached = true;
+        player.checkPointPosition = gate->startPosition;
+        player.checkPointRotation = gate->startRotation;
+        player.checkPointRotation.x = player.checkPointRotation.z = 0;
+        player.checkPointClock = player.levelClock;
+    } else {
+        Log("PLAYER::ImpactHandler, Unable to locate GATE\n");
+    }
+}
+
+// Pickups, teleports, weapons and the ball game answer through their own
+// lists; the ball passes through a pickup.
+void PickupObject(PLAYER&, IMPACT& impact)
+{
+    const INSTANCE* other = impact.contact->otherInstance;
+    if (other && other->collisionKind == KIND_PICKUP) impact.contact->noJoint = true;
+}
+
+// Another player's ball: the one hit the harder is the one hit; the hitter
+// scores and gets the credit for a fall.
+void OtherBall(PLAYER& player, IMPACT& impact)
+{
+    PHYSICS_CONTACT* contact = impact.contact;
+    PLAYER* other = nullptr;
+    for (int i = 0; i < OTHER_BALLS && !other; ++i) {
+        PLAYER* p = impact.game->Player(i);
+        if (p && p != &player && contact->otherInstance == &p->ball) other = p;
+    }
+    impact.other = other;
+    if (!other) return;
+    VECTOR d = player.BallPosition() - other->BallPosition();
+    float a = player.LinearVelocity().Dot(d), b = other->LinearVelocity().Dot(d);
+    if (std::fabs(b) < std::fabs(a) && player.lastHitter == -1) {
+        player.lastHitter = other->number;
+        player.wasHit = true;
+        other->creditTimer = HIT_CREDIT_SECONDS;
+        other->lastHitter = player.number;
+        int points = HIT_POINTS_PER_SPEED * int(contact->normalVelocity.Length());
+        contact->noJoint = true;
+        if (points > 0) player.score += points;
+    }
+    // A hard hit on the carrier of the game ball knocks it loose.
+    if (contact->normalVelocity.Length() > KNOCK_LOOSE_SPEED) player.KnockBallLoose(contact->normalVelocity);
+}
+
+// ---- the contact's toll -----------------------------------------------------------------------
+
+// Whether the contact can hurt: in the ball game, split-screen play and
+// bowling only other balls do, and the game ball not even makes a sound; a
+// shield stops everything.
+bool CanHurt(PLAYER& player, IMPACT& impact)
+{
+    int type = impact.game->GameType();
+    if ((type == GAME_TYPE_BALL_GAME || type == GAME_TYPE_MULTIPLAYER || type == GAME_TYPE_BOWLING) && !impact.other) {
+        impact.hitPlayer = false;
+        const INSTANCE* other = impact.contact->otherInstance;
+        if (other && other->collisionKind == KIND_GAME_BALL) return false;
+    }
+    return !(player.shieldTimer > 0);
+}
+
+// Split-screen damage by the speed of the hit, with the warnings as health
+// falls under a half and a quarter.
+void Damage(PLAYER& player, IMPACT& impact)
+{
+    if (!impact.game->Multiplayer()) return;
+    PHYSICS_CONTACT* contact = impact.contact;
+    float speed = contact->normalVelocity.Length();
+    const GAME_SETTINGS& s = *GameConfig;
+    const int k = BALL_CLASS_EXPLORER;
+    float excess = speed - s.minDamageKph[k] * KPH_TO_UNITS;
+    float span = (s.maxDamageKph[k] - s.minDamageKph[k]) * KPH_TO_UNITS;
+    if (excess < 0 || contact->noJoint) return;
+    // An empty damage range counts as full damage at any excess.
+    float damage = !impact.hitPlayer ? 0 : span > 0 ? excess / span : 1.0f;
+    float health = player.health;
+    if (!player.onGoal && health - damage > 0 && player.state == PLAYER_ROLLING) {
+        if (health >= CRITICAL_HEALTH && health - damage < CRITICAL_HEALTH)
+            impact.game->PlaySound(SOUND_ENERGY_CRITICAL, 1.0f, false);
+        else if (health >= LOW_HEALTH && health - damage < LOW_HEALTH)
+            impact.game->PlaySound(SOUND_ENERGY_LOW, 1.0f, false);
+    }
+    player.health = Clamp(health - damage, 0, 1);
+}
+
+// A hard landing on upright ground is a crash; a hard contact sounds.
+void CrashAndSound(PLAYER& player, IMPACT& impact)
+{
+    PHYSICS_CONTACT* contact = impact.contact;
+    const VECTOR& n = contact->plane.normal;
+    float speed = contact->normalVelocity.Length();
+    float strength = contact->noJoint || !impact.hitPlayer ? 0 : speed;
+    bool crashedNow = false;
+    if (player.state == PLAYER_ROLLING && strength > CRASH_SPEED && player.health > 0 && n.y > CRASH_UPRIGHT) {
+        player.crashPoint = contact->point;
+        player.crashNormal = n;
+        player.crashed = true;
+        crashedNow = true;
+    }
+    float volume = Clamp(strength * IMPACT_VOLUME_PER_SPEED, 0, 1);
+    if (volume > QUIETEST_IMPACT && player.impactCooldown == 0) {
+        impact.game->PlaySound(std::strcmp(impact.entityName, "BALL") == 0 ? SOUND_HIT_BALL : SOUND_ORB_LAND, volume,
+                               false);
+        if (crashedNow) impact.game->PlaySound(SOUND_ORB_COLLIDE, volume, false);
+        player.impactCooldown = IMPACT_SOUND_PAUSE;
+    }
+    (void)DENT_SPEED; // the dents belong to the ball pieces
+}
+
+// The steps, in the order they run. The gates come between the two groups
+// of surfaces; the pickups after the contact's age is reset.
+constexpr IMPACT_STEP BallSteps[] = {HeldBall, Ground, Grip};
+constexpr IMPACT_STEP SurfacesBeforeGates[] = {MagnetSurface, BumperSurface, OutSurface};
+constexpr IMPACT_STEP SurfacesAfterPickups[] = {SpeedSurface, BrakeSurface, GoalSurface, ChargeSurface, BumpSurface};
+constexpr IMPACT_STEP TollSteps[] = {Damage, CrashAndSound};
+
+void Run(const IMPACT_STEP* begin, const IMPACT_STEP* end, PLAYER& player, IMPACT& impact)
+{
+    for (const IMPACT_STEP* step = begin; step != end; ++step) (*step)(player, impact);
+}
+
+template <size_t N>
+void Run(const IMPACT_STEP (&steps)[N], PLAYER& player, IMPACT& impact)
+{
+    Run(steps, steps + N, player, impact);
+}
 
 } // namespace
 
 void PLAYER::ImpactHandler(PHYSICS_CONTACT* contact)
 {
-    PLAYER_HOST* game = Host();
-    char entityBuffer[17];
-    const char* entityName = EntityName(NodeEntity(contact->otherInstance, contact->otherPart), entityBuffer);
-    if (state >= PLAYER_GOAL_CAPTURED && state <= PLAYER_PORTAL_HELD) contact->noJoint = true;
+    IMPACT impact{contact, Host(), "", {}, "", nullptr, true};
+    impact.entityName = EntityName(NodeEntity(contact->otherInstance, contact->otherPart), impact.entityBuffer);
+    if (contact->material) std::snprintf(impact.name, sizeof impact.name, "%s", contact->material->name);
 
-    const VECTOR& n = contact->plane.normal;
-    if (std::fabs(n.x) < std::fabs(n.y) && std::fabs(n.z) < std::fabs(n.y)) {
-        groundNormal = n;
-        airTime = 0;
-        grounded = true;
-    }
-    dContact* c = contact->contact;
-    if (c) {
-        c->surface.bounce = 0;
-        if (c->surface.mu < FLT_MAX) {
-            const GAME_SETTINGS& s = *GameConfig;
-            float t = s.useDebugProfile ? (s.profileTraction - 1) / 9 : Profile()->attributes[3];
-            c->surface.mu += t * 0.5f;
-        }
-        friction = std::min(float(c->surface.mu), 1.0f);
-    }
-
-    char name[64] = "";
-    if (contact->material) std::snprintf(name, sizeof name, "%s", contact->material->name);
-    if (Begins(name, "MAG_") && c) c->surface.bounce_vel = 0;
-    if (Begins(name, "BUMPER") && state == PLAYER_ROLLING && c) {
-        pushDirection += VECTOR(float(c->geom.normal[0]), float(c->geom.normal[1]), float(c->geom.normal[2]));
-        ++pushCount;
-    }
-    if (Begins(name, "OUT_") && state == PLAYER_ROLLING) {
-        if (game->GameType() != GAME_TYPE_BOWLING) SetMessage(12, 0);
-        Lose();
-        fell = true;
-    }
-
-    GATE_LIST* gates = game->Gates();
-    if (gates && gates->ImpactHandler(contact->otherInstance, name)) {
-        contact->noJoint = true;
-        // A gate the list reported but cannot find again only loses its
-        // check point: ending the program inside the physics step would
-        // leave ODE mid-step.
-        if (const GATE* gate = gates->Find(contact->otherInstance)) {
-            checkPointReached = true;
-            checkPointPosition = gate->startPosition;
-            checkPointRotation = gate->startRotation;
-            checkPointRotation.x = checkPointRotation.z = 0;
-            checkPointClock = levelClock;
-        } else {
-            Log("PLAYER::ImpactHandler, Unable to locate GATE\n");
-        }
-    }
+    Run(BallSteps, *this, impact);
+    Run(SurfacesBeforeGates, *this, impact);
+    GateObject(*this, impact);
     contactAge = 0;
-
-    if (contact->otherInstance && contact->otherInstance->collisionKind == 5) contact->noJoint = true;
-    // Pickups, teleports, weapons and the ball game answer through their own
-    // lists; the surfaces below are the ball's own.
-
-    bool isSpeed = Begins(name, "SPEED");
-    if (isSpeed && speedArmed) {
-        if (physics) {
-            MATRIX h = GetHeading();
-            VECTOR kick;
-            h.Transform(kick, VECTOR(0, 0, 20));
-            physics->AddLinearVelocity(VECTOR(kick.x - h.m[12], kick.y - h.m[13], kick.z - h.m[14]), 0);
-        }
-        speedArmed = false;
-    } else if (!isSpeed) {
-        speedArmed = true;
-    }
-    bool isBrake = Begins(name, "BRAKE");
-    if (isBrake && brakeArmed) {
-        Brake();
-        brakeArmed = false;
-    } else if (!isBrake) {
-        brakeArmed = true;
-    }
-    onGoal = std::strcmp(name, "GOAL") == 0;
-    if (onGoal) contact->noJoint = true;
-    onCharge = std::strcmp(name, "CHARGE") == 0;
-    if (Begins(name, "BUMP")) {
-        float k = float(std::atoi(name + 4));
-        if (k != lastBumpStrength) {
-            if (physics) physics->AddLinearVelocity(n * k, 0);
-            lastBumpStrength = k;
-        }
-    } else {
-        lastBumpStrength = 0;
-    }
-
-    // Other balls.
-    PLAYER* other = nullptr;
-    for (int i = 0; i < 4 && !other; ++i) {
-        PLAYER* p = game->Player(i);
-        if (p && p != this && contact->otherInstance == &p->ball) other = p;
-    }
-    if (other) {
-        VECTOR d = BallPosition() - other->BallPosition();
-        float a = LinearVelocity().Dot(d), b = other->LinearVelocity().Dot(d);
-        if (std::fabs(b) < std::fabs(a) && lastHitter == -1) {
-            lastHitter = other->number;
-            wasHit = true;
-            other->creditTimer = 10.0f;
-            other->lastHitter = number;
-            int points = 2 * int(contact->normalVelocity.Length());
-            contact->noJoint = true;
-            if (points > 0) score += points;
-        }
-        if (contact->normalVelocity.Length() > KNOCK_LOOSE_SPEED) KnockBallLoose(contact->normalVelocity);
-    }
-
-    bool hitPlayer = true;
-    int type = game->GameType();
-    if ((type == GAME_TYPE_BALL_GAME || type == GAME_TYPE_MULTIPLAYER || type == GAME_TYPE_BOWLING) && !other) {
-        hitPlayer = false;
-        if (contact->otherInstance && contact->otherInstance->collisionKind == 4) return;
-    }
-    if (shieldTimer > 0) return;
-    float speed = contact->normalVelocity.Length();
-
-    if (game->Multiplayer()) {
-        const GAME_SETTINGS& s = *GameConfig;
-        const int k = BALL_CLASS_EXPLORER;
-        float excess = speed - s.minDamageKph[k] * KPH_TO_UNITS;
-        float span = (s.maxDamageKph[k] - s.minDamageKph[k]) * KPH_TO_UNITS;
-        if (excess >= 0 && !contact->noJoint) {
-            // An empty damage range counts as full damage at any excess.
-            float damage = !hitPlayer ? 0 : span > 0 ? excess / span : 1.0f;
-            if (!onGoal && health - damage > 0 && state == PLAYER_ROLLING) {
-                if (health >= 0.25f && health - damage < 0.25f) game->PlaySound(10, 1.0f, false);
-                else if (health >= 0.5f && health - damage < 0.5f) game->PlaySound(11, 1.0f, false);
-            }
-            health = Clamp(health - damage, 0, 1);
-        }
-    }
-
-    float impact = contact->noJoint || !hitPlayer ? 0 : speed;
-    bool crashedNow = false;
-    if (state == PLAYER_ROLLING && impact > CRASH_SPEED && health > 0 && n.y > CRASH_UPRIGHT) {
-        crashPoint = contact->point;
-        crashNormal = n;
-        crashed = true;
-        crashedNow = true;
-    }
-    float volume = Clamp(impact * 0.125f, 0, 1);
-    if (volume > 0.2f && impactCooldown == 0) {
-        game->PlaySound(std::strcmp(entityName, "BALL") == 0 ? 4 : 7, volume, false);
-        if (crashedNow) game->PlaySound(5, volume, false);
-        impactCooldown = 0.25f;
-    }
-    (void)DENT_SPEED; // the dents belong to the ball pieces
+    PickupObject(*this, impact);
+    Run(SurfacesAfterPickups, *this, impact);
+    OtherBall(*this, impact);
+    if (!CanHurt(*this, impact)) return;
+    Run(TollSteps, *this, impact);
 }

@@ -1,7 +1,6 @@
 // A player's frame: timers, the state checks and per-state work, the goal
 // and portal sequences, the level clock and the bookkeeping the contact
 // handler and the camera read next frame.
-#include "game/play/Hud.h"
 #include "game/input/GameInput.h"
 #include "game/level/Gate.h"
 #include "game/level/EntityNames.h"
@@ -10,7 +9,6 @@
 #include "game/save/SaveData.h"
 #include "game/settings/GameConfig.h"
 #include "game/settings/LevelConfig.h"
-#include "physics/PhysicsBody.h"
 #include "physics/PhysicsObject.h"
 #include "core/Random.h"
 #include "render/Entity.h"
@@ -66,12 +64,12 @@ void PLAYER::StartIntroSweep()
 
     int type = game->GameType();
     if (type == GAME_TYPE_TIME_ATTACK) {
-        SetMessage(17, 0);
-        SetMessage(16, 3);
+        SetMessage(MESSAGE_PLAYER_NUMBER, MESSAGE_SLOT_TOP);
+        SetMessage(MESSAGE_PROFILE_NAME, MESSAGE_SLOT_UNDER);
     } else if (type == GAME_TYPE_BOWLING) {
-        SetMessage(34, 0);
+        SetMessage(MESSAGE_BALL_START, MESSAGE_SLOT_TOP);
     } else if (game->Multiplayer() && game->Tournament()) {
-        SetMessage(36, 0);
+        SetMessage(MESSAGE_MATCH_NUMBER, MESSAGE_SLOT_TOP);
     }
 }
 
@@ -84,7 +82,7 @@ float PLAYER::IntroStartDistance() const
 void PLAYER::BreakUp()
 {
     respawnTimer = 0;
-    Host()->PlaySound(17, 1.0f, false);
+    Host()->PlaySound(SOUND_EXPLODE, 1.0f, false);
 }
 
 void PLAYER::SetAnimState(int newState)
@@ -145,18 +143,18 @@ void PLAYER::CheckRolling()
             creditTimer = 0;
             lastHitter = -1;
         }
-        if (type != GAME_TYPE_BOWLING) SetMessage(12, 0);
+        if (type != GAME_TYPE_BOWLING) SetMessage(MESSAGE_OUT_OF_BOUNDS, MESSAGE_SLOT_TOP);
         Lose();
         fell = true;
     }
     if (health == 0) {
-        if (type != GAME_TYPE_BOWLING) SetMessage(10, 0);
+        if (type != GAME_TYPE_BOWLING) SetMessage(MESSAGE_HEALTH_GONE, MESSAGE_SLOT_TOP);
         Lose();
     }
     if (!game->Multiplayer() && type >= GAME_TYPE_ARCADE && type <= GAME_TYPE_MULTIPLAYER &&
         record->objectiveTime[OBJECTIVE_TIMES - 1] <= levelClock) {
         levelClock = TIME_RAN_OUT;
-        SetMessage(9, 0);
+        SetMessage(MESSAGE_TIME_OUT, MESSAGE_SLOT_TOP);
         Lose();
     }
 }
@@ -207,7 +205,7 @@ void PLAYER::UpdateLost(float dt)
             }
         } else if (game->GameType() > GAME_TYPE_TIME_ATTACK && game->GameType() != GAME_TYPE_BOWLING) {
             --lives;
-            if (lives <= 0) game->PlaySound(13, 1.0f, false);
+            if (lives <= 0) game->PlaySound(SOUND_GAME_OVER, 1.0f, false);
         }
     }
     respawnTimer = r + dt;
@@ -290,7 +288,7 @@ void PLAYER::UpdatePortal(float dt)
         if (std::sqrt(dx * dx + dy * dy) < 0.1f) SetAnimState(PLAYER_PORTAL_HELD);
     } else if (state == PLAYER_PORTAL_HELD && capturedPortal) {
         VECTOR c = capturedPortal->GetPos(0) + VECTOR(0, 1.2f, 0);
-        if (physics && physics->bodies[0]->body) dBodyEnable(physics->bodies[0]->body);
+        if (physics) physics->EnableBody(0);
         StopBody();
         VECTOR p = BallPosition();
         p.y = Approach(p.y, c.y, 20 * dt);
@@ -330,7 +328,7 @@ void PLAYER::UpdateGoal(float dt)
         p.y = Approach(BallPosition().y, target.y, 20 * dt);
         if (physics) physics->SetPosition(p, 0);
         if (!onGoal) return;
-        game->PlaySound(18, 1.0f, false);
+        game->PlaySound(SOUND_TELEPORT, 1.0f, false);
         if (physics) {
             MATRIX m = ball.GetMatrix(0);
             physics->SetTransform(m);
@@ -344,7 +342,7 @@ void PLAYER::UpdateGoal(float dt)
                 recordPlace = game->InsertRecord(*this, 1, 1);
             }
             SetAnimState(PLAYER_FINISHED);
-            game->PlaySound(14, 1.0f, false);
+            game->PlaySound(SOUND_LEVEL_COMPLETE, 1.0f, false);
             completed = game->MarkLevelComplete(*this);
         } else {
             success = false;
@@ -381,8 +379,8 @@ void PLAYER::Update(float dt)
 
     switch (state) {
     case PLAYER_START:
-        if (GameInput.Pressed(32)) {
-            if (game->GameType() == GAME_TYPE_BALL_GAME) game->PlaySound(38, 1.0f, false);
+        if (GameInput.Pressed(GAME_ACTION_SKIP_INTRO)) {
+            if (game->GameType() == GAME_TYPE_BALL_GAME) game->PlaySound(SOUND_BALL_GAME_START, 1.0f, false);
             if (game->GameState() != GAME_STATE_ATTRACT) game->SetState(GAME_STATE_PLAY_REQUESTED);
         }
         break;
@@ -411,9 +409,9 @@ void PLAYER::Update(float dt)
     lastPosition = BallPosition();
     groundedLastFrame = grounded;
     lastSpeed = LinearVelocity().Length();
-    grounded = physics && physics->bodies[0]->body && !dBodyIsEnabled(physics->bodies[0]->body);
+    grounded = physics && physics->BodyAsleep(0);
 
-    if (airBrakeSound && airBrakeChannel < 0) airBrakeChannel = game->PlaySound(29, 1.0f, true);
+    if (airBrakeSound && airBrakeChannel < 0) airBrakeChannel = game->PlaySound(SOUND_AIR_BRAKE, 1.0f, true);
     else if (!airBrakeSound && airBrakeChannel >= 0) {
         game->StopChannel(airBrakeChannel);
         airBrakeChannel = -1;

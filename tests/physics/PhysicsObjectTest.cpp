@@ -63,6 +63,32 @@ TEST_F(PhysicsObjectTest, SetTransformStopsADynamicBodyDeadAndOnlyMovesAStaticOn
     EXPECT_EQ(wall->GetPosition(at, 0).z, 9);
 }
 
+TEST_F(PhysicsObjectTest, SleepAndGravityAreSetThroughTheObjectAndBodilessPartsAreLeftAlone)
+{
+    PHYSICS_OBJECT* ball = Add(Sphere(0.5f), VECTOR(0, 10, 0));
+    dBodyID body = ball->bodies[0]->body;
+    EXPECT_TRUE(ball->BodyAsleep(0));
+    ball->EnableBody(0);
+    EXPECT_TRUE(dBodyIsEnabled(body));
+    EXPECT_FALSE(ball->BodyAsleep(0));
+    ball->DisableBody(0);
+    EXPECT_FALSE(dBodyIsEnabled(body));
+    ball->SetGravityMode(false, 0);
+    EXPECT_EQ(dBodyGetGravityMode(body), 0);
+    ball->SetGravityMode(true, 0);
+    EXPECT_EQ(dBodyGetGravityMode(body), 1);
+
+    // A static part and an index past the bodies: nothing to wake or pull.
+    PHYSICS_OBJECT* wall = Add(Sized(COLLISION_BOX, 1, 1, 1, ENTITY_STATIC), VECTOR(0, 0, 0));
+    for (int index : {0, 1, -1}) {
+        wall->EnableBody(index);
+        wall->DisableBody(index);
+        wall->SetGravityMode(false, index);
+        EXPECT_FALSE(wall->BodyAsleep(index)) << index;
+    }
+    EXPECT_FALSE(ball->BodyAsleep(1));
+}
+
 TEST_F(PhysicsObjectTest, InstancesFollowTheirBodiesAndAnimatedBodiesFollowTheirInstances)
 {
     PHYSICS_OBJECT* ball = Add(Sphere(0.5f), VECTOR(0, 10, 0));

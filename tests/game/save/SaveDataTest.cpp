@@ -5,6 +5,7 @@
 #include "core/SaveStorage.h"
 #include "game/settings/LevelConfig.h"
 #include "game/settings/SpecialConfig.h"
+#include "ui/MenuHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -479,4 +480,15 @@ TEST_F(SaveDataTest, UnlockQueriesFollowTheCurrentProfile)
               "CBoolArray::SetAt memory overwrite.  Position 16.  Array size 2");
     current = 7;
     EXPECT_EQ(&data->GetCurrentProfile(), &data->profiles[0]);
+}
+
+TEST(SaveDataVolumes, TheScreensPlayAtThePlayersVolumes)
+{
+    const float effects = SaveData.effectsVolume, music = SaveData.musicVolume;
+    SaveData.effectsVolume = 0.25f;
+    SaveData.musicVolume = 0.0f;
+    EXPECT_EQ(MenuEffectsVolume(), 0.25f);
+    EXPECT_EQ(MenuMusicVolume(), 0.0f);
+    SaveData.effectsVolume = effects;
+    SaveData.musicVolume = music;
 }
