@@ -88,6 +88,16 @@ void VIDEO_CARD::ChooseWindowedMode()
 
 void VIDEO_CARD::SetVideoMode()
 {
+    ApplyVideoMode(true);
+}
+
+bool VIDEO_CARD::TrySetVideoMode()
+{
+    return ApplyVideoMode(false);
+}
+
+bool VIDEO_CARD::ApplyVideoMode(bool failureFatal)
+{
     RefreshModes();
     std::memset(&presentParameters, 0, sizeof presentParameters);
     if (settings->FullScreen) ChooseFullScreenMode();
@@ -105,7 +115,13 @@ void VIDEO_CARD::SetVideoMode()
     presentParameters.FullScreen_RefreshRateInHz = 0;
 
     if (device) {
-        Reset();
+        if (failureFatal) {
+            Reset();
+        } else if (!TryReset()) {
+            Log("VIDEO_CARD::TrySetVideoMode, the device refused %ux%u\n", presentParameters.BackBufferWidth,
+                presentParameters.BackBufferHeight);
+            return false;
+        }
         TextureArray[0]->Create(nullptr, this, false);
     } else {
         MakeDevice();
@@ -122,6 +138,7 @@ void VIDEO_CARD::SetVideoMode()
     D3DDISPLAYMODE displayMode;
     D3D_CHECK(".\\VideoCard", device->GetDisplayMode(&displayMode));
     refreshRate = int32_t(displayMode.RefreshRate);
+    return true;
 }
 
 // Mixed vertex processing when the hardware can transform and light, software
@@ -156,6 +173,19 @@ void VIDEO_CARD::MakeDevice()
 
 void VIDEO_CARD::Reset()
 {
+    D3D_CHECK(".\\VideoCard", ResetDevice());
+    RestoreTextures();
+}
+
+bool VIDEO_CARD::TryReset()
+{
+    if (FAILED(ResetDevice())) return false;
+    RestoreTextures();
+    return true;
+}
+
+HRESULT VIDEO_CARD::ResetDevice()
+{
     // Default-pool objects must be gone before the device can reset.
     for (int i = 0; i < TextureArray.count; ++i)
         if (TextureArray[i]) TextureArray[i]->Invalidate();
@@ -165,7 +195,11 @@ void VIDEO_CARD::Reset()
         if (state == D3D_OK) Log("should never get this \n");
         if (state == D3DERR_DEVICENOTRESET) break;
     }
-    D3D_CHECK(".\\VideoCard", device->Reset(&presentParameters));
+    return device->Reset(&presentParameters);
+}
+
+void VIDEO_CARD::RestoreTextures()
+{
     Log("reset ok\n");
     for (int i = 0; i < TextureArray.count; ++i)
         if (TextureArray[i]) TextureArray[i]->Restore();

@@ -267,6 +267,8 @@ std::vector<SPRITE_IMAGE> MenuSprites()
             break;
         case 52: image = Panel(250, 150, 0xD0202838, 0xD0080810, 0xFF8090B0); break; // description panel
         case 64: image = Gradient(128, 96, 0xFF101830, 0xFF000000); break;      // full-screen backdrop
+        case 65: image = KeyCap(KEY_CAP_WIDTH); break;                          // a key of the key mappings
+        case 66: image = KeyCap(WIDE_KEY_CAP_WIDTH); break;                     // Return, Shift, Control
         default:
             if (i >= 13 && i <= 20) { // theme pictures, 13 + theme
                 image = ThemePicture(i - 13);
@@ -354,11 +356,14 @@ std::vector<SPRITE_IMAGE> OverlaySprites()
     for (int i = 0; i < 26; ++i) {
         RGBA_IMAGE image;
         switch (i) {
-        case 2: // the HUD's corner emblem, 40 × 50 from the view's corner
+        case 2: // the HUD's corner emblem, 40 × 50 from the view's corner: the
+                // player's ball rolling, a shaded ball over its speed lines
             image = RGBA_IMAGE::Filled(36, 36, 0);
-            FillCircle(image, 18, 18, 17, 0xC0FFFFFF);
-            FillCircle(image, 18, 18, 14, 0xFF2060C0);
-            FillCircle(image, 13, 13, 4, 0xC0FFFFFF);
+            for (int line = 0; line < 3; ++line)
+                FillRect(image, 1 + line * 2, 12 + line * 6, 16, 14 + line * 6, 0xC0FFFFFF);
+            FillCircle(image, 22, 20, 13, 0xFF101820);
+            Ball(image, 22, 20, 11.5, 0xFF1848A0, 0xFF90C8FF);
+            FillCircle(image, 17, 15, 3, 0xE0FFFFFF);
             break;
         case 3: // a life: a small ball, 16 apart
             image = RGBA_IMAGE::Filled(14, 14, 0);
@@ -368,10 +373,16 @@ std::vector<SPRITE_IMAGE> OverlaySprites()
             break;
         case 4: image = Gradient(128, 12, 0xFF40FF40, 0xFF20A020); break; // gauge fill, stretched
         case 5: image = Panel(134, 18, 0xC0202020, 0xC0000000, 0xFFFFFFFF); break; // gauge frame, 3 round the fill
-        case 7: // the gate, score and ammunition symbol a number is printed over
+        case 7: // the gate, score and ammunition symbol a number is printed
+                // over: a gate's two posts and bar as an outline, clear inside
+                // so that the number shows whichever is drawn last
             image = RGBA_IMAGE::Filled(26, 26, 0);
-            FillCircle(image, 13, 13, 12.5, 0xE0FFFFFF);
-            FillCircle(image, 13, 13, 10.5, 0x802060C0);
+            FillRect(image, 2, 3, 6, 26, 0xE0FFFFFF);
+            FillRect(image, 20, 3, 24, 26, 0xE0FFFFFF);
+            FillRect(image, 2, 1, 24, 5, 0xE0FFFFFF);
+            FillRect(image, 3, 4, 5, 25, 0xFF2080FF);
+            FillRect(image, 21, 4, 23, 25, 0xFF2080FF);
+            FillRect(image, 3, 2, 23, 4, 0xFF2080FF);
             break;
         case 8: // the label plate of a number: the label 33 in, the number past its end
             image = Panel(240, 36, 0xC0405070, 0xC0101828, 0xFFFFC80E);
@@ -405,9 +416,10 @@ void WriteSkins(OUTPUT& out, RANDOM& random)
 {
     const char* parts[] = {"Body", "Hatch", "Trim", "Light"};
     for (int p = 0; p < 4; ++p) {
-        // The menu bank of the part: one swatch per value.
+        // The menu bank of the part: one swatch per value the paint shop
+        // can offer.
         std::vector<SPRITE_IMAGE> swatches;
-        for (int n = 0; n <= 13; ++n) {
+        for (int n = 0; n < PartSkinValues(p + 1); ++n) {
             uint32_t colour = Argb(255, 60 + (n * 53 + p * 40) % 190, 60 + (n * 97 + p * 70) % 190, 60 + (n * 31) % 190);
             // 62 texels: with the packing's clear border, one 64 × 64 texture.
             RGBA_IMAGE skin = Gradient(62, 62, colour, Mix(colour, 0xFF000000, 0.5));
@@ -417,11 +429,11 @@ void WriteSkins(OUTPUT& out, RANDOM& random)
             char name[64];
             std::snprintf(name, sizeof name, "Menus\\%s\\%s%02d.spr", parts[p], parts[p], n);
             out.Put(name, Bank({Sprite(skin)}, 64));
-            RGBA_IMAGE swatch = RGBA_IMAGE::Filled(32, 32, 0);
-            FillCircle(swatch, 16, 16, 14, colour);
-            swatches.push_back(Sprite(swatch));
+            // One texture per skin: the menus put skin n on the ball as the
+            // bank's texture n.
+            swatches.push_back(Sprite(skin));
         }
-        out.Put(std::string("Menus\\") + parts[p] + ".spr", Bank(swatches, 256));
+        out.Put(std::string("Menus\\") + parts[p] + ".spr", Bank(swatches, 64));
     }
 }
 
