@@ -63,7 +63,7 @@ void VIDEO_CARD::ChooseWindowedMode()
         if (FindWindowedMode(attempts[i][0], attempts[i][1], attempts[i][2], 0, &modeIndex, &depthFormatIndex))
             found = i;
     }
-    if (found < 0) FatalError("Unable to obtain video mode: %dx%d D%dS%d", width, height, ((depth + 7) / 8) * 8, 0);
+    if (found < 0) FatalError("Unable to obtain video mode: %dx%d D%dS%d", width, height, int((int64_t(depth) + 7) / 8 * 8), 0);
     // A window of any size borrows the 640 × 480 mode's formats.
     if (found >= 2) {
         modes[modeIndex].mode.Width = UINT(width);
@@ -78,7 +78,7 @@ void VIDEO_CARD::ChooseWindowedMode()
         RECT rect = {0, 0, width, height};
         if (!platform::AdjustWindowRect(&rect, style, true)) FatalError("Unable to set client area to screen size");
         int w = rect.right - rect.left, h = rect.bottom - rect.top;
-        platform::SetWindowPos(window, nullptr, (desktopWidth - w) / 2, (desktopHeight - h) / 2, w, h,
+        platform::SetWindowPos(window, nullptr, int((int64_t(desktopWidth) - w) / 2), int((int64_t(desktopHeight) - h) / 2), w, h,
                                platform::SWP_SHOWWINDOW);
     }
     presentParameters.Windowed = 1;
@@ -125,6 +125,13 @@ bool VIDEO_CARD::ApplyVideoMode(bool failureFatal)
         TextureArray[0]->Create(nullptr, this, false);
     } else {
         MakeDevice();
+    }
+
+    // A full screen may have been made at another size than asked for (the
+    // desktop's): the back buffer as made is the one drawn on.
+    if (!presentParameters.Windowed && TextureArray.count > 0 && TextureArray[0] && TextureArray[0]->width > 0) {
+        presentParameters.BackBufferWidth = UINT(TextureArray[0]->width);
+        presentParameters.BackBufferHeight = UINT(TextureArray[0]->height);
     }
 
     if (platform::WINDOW* window = OwnedWindow(adapter))
