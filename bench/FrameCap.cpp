@@ -10,6 +10,8 @@
 #include "render/VideoCard.h"
 #include "tests/game/DataTreeGame.h"
 
+#include "bench/DataTreeMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -109,15 +111,5 @@ BENCHMARK(SleepPacedFrame)->Apply(CapRuns);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    try {
-        Scene().game.Stop();
-    } catch (const char* text) {
-        std::fprintf(stderr, "fatal error in the shut-down: %s\n", text);
-        return 1;
-    }
-    return 0;
+    return RunBenchmarksThenStop(argc, argv, Scene().game);
 }

@@ -1,6 +1,8 @@
 #include "frontend/MultiplayerMenu.h"
 
 #include "core/Maths.h"
+#include "frontend/NameEntry.h"
+#include "frontend/ProfileSelect.h"
 #include "frontend/ScreenRegistry.h"
 #include "frontend/TimeAttackMenu.h"
 #include "game/play/Game.h"
@@ -208,7 +210,7 @@ void MENU_MULTIPLAYER::Update(bool isActive, float dt)
             break;
         default:
             if (item >= MP_ITEM_NAME_1 && item < MP_ITEM_NAME_1 + NAME_ITEMS)
-                OpenScreen(SCREEN_NAME_ENTRY, FADE_BACKGROUND, item - MP_ITEM_NAME_1, 1);
+                MenuController.Push(new MENU_NAME_ENTRY(item - MP_ITEM_NAME_1, true), FADE_BACKGROUND);
             break;
         }
         return;
@@ -235,8 +237,7 @@ void MENU_MULTIPLAYER::Draw()
                         mode == Game.scoreMode ? FadedWhite(a) : Grey80(a), mode == Game.scoreMode ? 0.6f : 0.5f);
         }
     } else if (item >= MP_ITEM_NAME_1 && item < MP_ITEM_NAME_1 + NAME_ITEMS) {
-        const int profile = item - MP_ITEM_NAME_1;
-        PrintText(FONT_30, 100.0f, 280.0f, SaveData.profiles[profile].name, 13,
+        PrintText(FONT_30, 100.0f, 280.0f, PlayerProfile(item - MP_ITEM_NAME_1).name, 13,
                   FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE | FONT_SHADOW, FadedWhite(a));
     }
 }

@@ -1,14 +1,11 @@
 #include "frontend/ScreenRegistry.h"
 
 #include "core/Memory.h"
-<<<<<<< HEAD
-#include "frontend/MultiplayerMenu.h"
-=======
 #include "frontend/CheatMenu.h"
+#include "frontend/MultiplayerMenu.h"
 #include "frontend/Options.h"
 #include "frontend/ProfileSelect.h"
 #include "frontend/Records.h"
->>>>>>> main
 #include "frontend/TitleScreen.h"
 #include "game/play/LoadGame.h"
 #include "frontend/LoadMenus.h"
@@ -21,11 +18,6 @@ MENU* MakeGameLoader(int freeModels, int, int)
     return new MENU_LOAD_GAME(freeModels != 0);
 }
 
-<<<<<<< HEAD
-MENU* MakeMultiplayer(int, int, int)
-{
-    return new MENU_MULTIPLAYER;
-=======
 MENU* MakeProfiles(int player, int, int)
 {
     return new MENU_PROFILE_SELECT(player);
@@ -44,28 +36,28 @@ MENU* MakeRecords(int category, int theme, int level)
 MENU* MakeCheatMenu(int, int, int)
 {
     return new MENU_COMBO;
->>>>>>> main
+}
+
+MENU* MakeMultiplayer(int, int, int)
+{
+    return new MENU_MULTIPLAYER;
 }
 
 } // namespace
 
-<<<<<<< HEAD
-SCREEN_MAKER ScreenMakers[OTHER_SCREENS] = {MakeGameLoader, nullptr, nullptr, nullptr, MakeMultiplayer};
-=======
 // One line per screen, in the order of OTHER_SCREEN.
 SCREEN_MAKER ScreenMakers[OTHER_SCREENS] = {
     MakeGameLoader, // SCREEN_GAME_LOADER
     nullptr,        // SCREEN_SAVED_GAME_LOADER
     nullptr,        // SCREEN_CAREER_MAP
     nullptr,        // SCREEN_BOWLING
-    nullptr,        // SCREEN_MULTIPLAYER
+    MakeMultiplayer, // SCREEN_MULTIPLAYER
     MakeProfiles,   // SCREEN_PROFILES
     MakeOptions,    // SCREEN_OPTIONS
     MakeRecords,    // SCREEN_RECORDS
     MakeCheatMenu,  // SCREEN_CHEAT_MENU
     nullptr,        // SCREEN_CREDITS
 };
->>>>>>> main
 
 bool OpenScreen(int screen, int fade, int a, int b, int c)
 {

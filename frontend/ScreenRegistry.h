@@ -14,11 +14,7 @@ enum OTHER_SCREEN : int {
     SCREEN_OPTIONS,
     SCREEN_RECORDS,           // (game type, theme, level)
     SCREEN_CHEAT_MENU,
-<<<<<<< HEAD
-    SCREEN_NAME_ENTRY,        // (player index, save afterwards)
-=======
     SCREEN_CREDITS,
->>>>>>> main
     OTHER_SCREENS,
 };
 

@@ -4,7 +4,6 @@
 #include "audio/Sfx.h"
 #include "core/Memory.h"
 #include "core/Timer.h"
-#include "game/rules/TimeAttack.h"
 #include "game/play/Game.h"
 #include "game/player/Player.h"
 #include "engine/Engine.h"

@@ -5,6 +5,7 @@
 #include "core/Memory.h"
 #include "game/input/GameInput.h"
 #include "game/player/Player.h"
+#include "game/rules/TimeAttack.h"
 #include "game/save/SaveData.h"
 #include "game/settings/LevelConfig.h"
 #include "ui/MenuController.h"
@@ -196,11 +197,20 @@ void GiveDistinctProfiles(ARRAY<PLAYER*>& players)
     }
 }
 
+void ResetTimeAttack()
+{
+    Game.multiplayer = 0;
+    for (int i = 0; i < TIME_ATTACK_RUNNERS && i < Game.players.count; ++i) Game.players[i]->active = false;
+    if (Game.players.count > 0) Game.players[0]->wins = 0;
+    TimeAttack.Reset(Game.theme, Game.level);
+}
+
 void GAME::LoadLevel()
 {
     framesSinceLoad = 0;
     slowFrames = 0;
     slowWatch = true;
+    InstallGameObjectHost();
     currentLevel.Init();
     weapons.Load();
     views.Clear();
@@ -270,7 +280,7 @@ void GAME::StartLevel()
 
     matchResults.Close();
     currentLevel.Start();
-    particles.StartLevel();
+    particles.RemoveTimed();
     weapons.Clear();
     ghost.StopPlayback();
     ghost.StopRecording();

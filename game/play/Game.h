@@ -200,5 +200,11 @@ MENU* NewMenuLoader();
 
 // What the players see of the game object.
 PLAYER_HOST& GamePlayerHost();
+// Makes the game object the host of the level's objects and ball game.
+void InstallGameObjectHost();
+// At start-up: no time-attack series, every level's table empty; the
+// game's multiplayer flag and the players' active flags cleared and player
+// 0's wins back to 0.
+void ResetTimeAttack();
 // What a gate switched off by the ball announces (the gates' callback).
 void AnnounceGate(void* context);

@@ -8,6 +8,8 @@
 
 class BALL_GAME;
 class GATE_LIST;
+class TELEPORT;
+class PICKUP;
 class INSTANCE;
 class PLAYER;
 struct LEVEL_RECORD;
@@ -60,6 +62,22 @@ public:
     virtual void OpenRetry() = 0;
     // The level's ball-and-goals game; null where there is none.
     virtual BALL_GAME* BallGame() { return nullptr; }
+
+    // The level's objects and effects as a player meets them; a host without
+    // a level has no fans, teleports or effects.
+    // The summed push of the level's fans at point (w = 1).
+    virtual VECTOR FanForce(const VECTOR& point) { (void)point; return VECTOR(0, 0, 0, 1); }
+    // The waiting pickup of instance, null for none.
+    virtual PICKUP* FindPickup(const INSTANCE* instance) { (void)instance; return nullptr; }
+    // The teleport destination a portal's material names, null for none.
+    virtual TELEPORT* FindTeleport(const char* name) { (void)name; return nullptr; }
+    // A particle effect that follows instance (its number, as the particle
+    // manager numbers them).
+    virtual void SpawnAttachedEffect(int effect, INSTANCE* owner) { (void)effect, (void)owner; }
+    // The shock wave where the ball crashed onto the ground.
+    virtual void CrashEffect(const VECTOR& point, const VECTOR& normal) { (void)point, (void)normal; }
+    // Whether a plain sound channel is free for a one-shot sound.
+    virtual bool FreePlainChannel() const { return true; }
 };
 
 // The game object's host (next to the game's frame).

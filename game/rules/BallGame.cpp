@@ -1,7 +1,6 @@
 #include "game/rules/BallGame.h"
 
 #include "core/Random.h"
-#include "game/player/Player.h"
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsContact.h"
 #include "physics/PhysicsObject.h"
@@ -11,6 +10,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -50,7 +50,6 @@ constexpr int EFFECT_GOAL = 0;
 constexpr int EFFECT_RESET = 6;
 constexpr int EFFECT_THROW_TRAIL = 18;
 constexpr int EFFECT_FREE_TRAIL = 19;
-constexpr int MESSAGE_GOAL = 35;
 
 const VECTOR GOAL_SPIN(0.1f, 0.1f, 0.1f, 0.0f);
 const VECTOR RING_SPIN(0.1f, 0.2f, 0.1f, 0.0f);
@@ -71,7 +70,20 @@ void ShowModel(INSTANCE* instance, int entity)
 
 float Flat(const VECTOR& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
 
+BALL_GAME_HOST NoHost;
+BALL_GAME_HOST* Installed = &NoHost;
+
 } // namespace
+
+BALL_GAME_HOST& BallGameHost()
+{
+    return *Installed;
+}
+
+void SetBallGameHost(BALL_GAME_HOST* host)
+{
+    Installed = host ? host : &NoHost;
+}
 
 BALL_GAME::BALL_GAME() = default;
 
@@ -284,10 +296,10 @@ void BALL_GAME::Drop()
     touchedInFlight = false;
 }
 
-VECTOR BALL_GAME::CarryPoint(PLAYER& carrier) const
+VECTOR BALL_GAME::CarryPoint(const BALL_GAME_PLAYER& carrier) const
 {
-    VECTOR c = carrier.BallPosition();
-    c.y += carrier.ballRadius + CARRY_RAISE;
+    VECTOR c = carrier.ball;
+    c.y += carrier.radius + CARRY_RAISE;
     c.w = 1.0f;
     return c;
 }
@@ -307,14 +319,14 @@ void BALL_GAME::Throw()
 {
     BALL_GAME_HOST& h = Host();
     charging = false;
-    PLAYER* p = h.Player(owner < 0 ? 0 : owner);
-    if (!p) {
+    BALL_GAME_PLAYER p;
+    if (!h.GetPlayer(owner < 0 ? 0 : owner, p)) {
         throwStage = THROW_NONE;
         return;
     }
     const VECTOR B = BallPosition();
     const VECTOR d0 = goal0 - B, d1 = goal1 - B;
-    const MATRIX heading = p->GetHeading();
+    const MATRIX& heading = p.heading;
     VECTOR F;
     heading.Transform(F, VECTOR(0, 0, 1, 1));
     F = VECTOR(F.x - heading.m[12], F.y - heading.m[13], F.z - heading.m[14], 1);
@@ -331,7 +343,7 @@ void BALL_GAME::Throw()
         target = &goal1;
     }
 
-    const float power = p->LinearVelocity().Length() + charge;
+    const float power = p.velocity.Length() + charge;
     VECTOR D;
     float vy;
     if (target && power > 0) {
@@ -348,7 +360,7 @@ void BALL_GAME::Throw()
     VECTOR v(D.x * power, std::fmin(vy, power), D.z * power, 1);
     VECTOR ahead;
     heading.Transform(ahead, VECTOR(0, 0, THROW_AHEAD, 1));
-    VECTOR from = p->BallPosition() + VECTOR(ahead.x - heading.m[12], ahead.y - heading.m[13], ahead.z - heading.m[14], 0);
+    VECTOR from = p.ball + VECTOR(ahead.x - heading.m[12], ahead.y - heading.m[13], ahead.z - heading.m[14], 0);
     from.w = 1.0f;
     SetBallPosition(from);
     SetVelocity(v);
@@ -375,9 +387,9 @@ void BALL_GAME::UpdateFree()
     const VECTOR at = BallPosition();
     // Later players in the same frame win over earlier ones.
     for (int i = 0; i < BALL_GAME_PLAYERS; ++i) {
-        PLAYER* p = h.Player(i);
-        if (!p || !p->active || p->state != PLAYER_ROLLING) continue;
-        if (!((p->BallPosition() - at).Length() < range)) continue;
+        BALL_GAME_PLAYER p;
+        if (!h.GetPlayer(i, p) || !p.active || !p.rolling) continue;
+        if (!((p.ball - at).Length() < range)) continue;
         timer = 0.0f;
         state = BALL_PICKING_UP;
         owner = i;
@@ -389,14 +401,14 @@ void BALL_GAME::UpdateFree()
 
 void BALL_GAME::UpdatePickingUp(float dt)
 {
-    PLAYER* carrier = Host().Player(owner);
-    if (!carrier) {
+    BALL_GAME_PLAYER carrier;
+    if (!Host().GetPlayer(owner, carrier)) {
         owner = -1;
         Drop();
         return;
     }
     if (physics) physics->ApplyLinearAcceleration(BallVelocity() * -PICKUP_DAMPING, 0);
-    const VECTOR c = CarryPoint(*carrier);
+    const VECTOR c = CarryPoint(carrier);
     VECTOR p = BallPosition();
     ApproachVector(p, c, GOAL_DRAW_SPEED * dt);
     p.w = 1.0f;
@@ -410,15 +422,16 @@ void BALL_GAME::UpdatePickingUp(float dt)
 
 void BALL_GAME::UpdateCarried()
 {
-    PLAYER* carrier = Host().Player(owner);
-    if (carrier) {
+    BALL_GAME_PLAYER carrier;
+    const bool carried = Host().GetPlayer(owner, carrier);
+    if (carried) {
         orbitAngle += ORBIT_STEP;
         if (orbitAngle > ORBIT_WRAP) orbitAngle = 0.0f;
-        const VECTOR c = carrier->BallPosition();
+        const VECTOR c = carrier.ball;
         SetBallPosition(VECTOR(c.x - ORBIT_RADIUS * std::sin(orbitAngle), c.y + ORBIT_RADIUS * std::cos(orbitAngle), c.z, 1));
         Stop();
     }
-    if (!carrier || carrier->state != PLAYER_ROLLING) {
+    if (!carried || !carrier.rolling) {
         Drop();
         owner = -1;
         charging = false;
@@ -432,10 +445,7 @@ void BALL_GAME::Score(int goal)
     state = BALL_SCORED;
     h.SpawnEffect(EFFECT_GOAL, BallPosition());
     h.PlaySound(SOUND_GOAL, 1.0f);
-    if (PLAYER* scorer = h.Player(goal)) {
-        scorer->matchPoints += 1;
-        scorer->SetMessage(MESSAGE_GOAL, 0);
-    }
+    h.AddGoal(goal);
     timer = 0.0f;
 }
 
@@ -493,16 +503,13 @@ void BALL_GAME::Update(float dt)
         if (timer > SCORED_TIME) {
             Reset();
             bool won = false;
-            for (int i = 0; i < BALL_GAME_PLAYERS; ++i) {
-                PLAYER* p = h.Player(i);
-                if (p && p->matchPoints == h.GoalsToWin()) won = true;
-            }
+            BALL_GAME_PLAYER p;
+            for (int i = 0; i < BALL_GAME_PLAYERS; ++i)
+                if (h.GetPlayer(i, p) && p.goals == h.GoalsToWin()) won = true;
             if (won) {
                 h.SetTimeUp();
-                for (int i = 0; i < BALL_GAME_PLAYERS; ++i) {
-                    PLAYER* p = h.Player(i);
-                    if (p && p->active) p->SetAnimState(PLAYER_FINISHED);
-                }
+                for (int i = 0; i < BALL_GAME_PLAYERS; ++i)
+                    if (h.GetPlayer(i, p) && p.active) h.FinishPlayer(i);
             }
         }
         break;

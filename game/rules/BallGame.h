@@ -6,13 +6,13 @@
 // towards the thrower's own goal ring is aimed at it. The level sets it up
 // from its named objects, the level update drives it and the contact
 // callback reports the game ball's contacts.
+#include "core/Matrix.h"
 #include "core/Vector.h"
 
 #include <cstdint>
 
 class INSTANCE;
 class PHYSICS_OBJECT;
-class PLAYER;
 struct PHYSICS_CONTACT;
 
 // The ball's states.
@@ -45,25 +45,43 @@ constexpr float BALL_CHARGE_START = 10.0f;
 constexpr float BALL_CHARGE_STEP = 0.5f;
 constexpr float BALL_CHARGE_MAX = 35.0f;
 
-// What the ball game needs of the game it runs in: the game object gives
-// its own, tests a stand-in.
+// One player as the ball game sees it.
+struct BALL_GAME_PLAYER {
+    bool active = false;  // taking part in the match
+    bool rolling = false; // in play: may pick up and carry the ball
+    VECTOR ball{0, 0, 0, 1}; // its ball's centre
+    float radius = 0.0f;     // its ball's radius
+    VECTOR velocity{0, 0, 0, 1};
+    MATRIX heading;          // the way it faces (row 3 its position)
+    int32_t goals = 0;       // goals scored this match
+};
+
+// What the ball game needs of the game it runs in. The game installs its
+// own host when it loads a level (play/); until then, and in tests that
+// install none, a host without players stands in.
 class BALL_GAME_HOST {
 public:
     virtual ~BALL_GAME_HOST() = default;
-    virtual int GameType() const = 0;
-    // Players 0..3; null outside.
-    virtual PLAYER* Player(int i) = 0;
-    virtual void PlaySound(int sample, float volume) = 0;
-    virtual void SpawnEffect(int effect, const VECTOR& at) = 0;
-    virtual int GoalsToWin() const = 0;
+    virtual int GameType() const { return 0; }
+    // Player i (0..3) into out: false when there is no such player.
+    virtual bool GetPlayer(int i, BALL_GAME_PLAYER& out) { (void)i, (void)out; return false; }
+    // Player i scored: one goal more, and the goal's message.
+    virtual void AddGoal(int i) { (void)i; }
+    // Player i's match is over.
+    virtual void FinishPlayer(int i) { (void)i; }
+    virtual void PlaySound(int sample, float volume) { (void)sample, (void)volume; }
+    virtual void SpawnEffect(int effect, const VECTOR& at) { (void)effect, (void)at; }
+    virtual int GoalsToWin() const { return 0; }
     // The goal limit was reached: the game update ends the match.
-    virtual void SetTimeUp() = 0;
+    virtual void SetTimeUp() {}
     // The entity of a model of the ball-game bank; -1 when it has none.
-    virtual int FindModel(const char* name) const = 0;
+    virtual int FindModel(const char* name) const { (void)name; return -1; }
 };
 
-// The game object's host.
+// The installed host; never null.
 BALL_GAME_HOST& BallGameHost();
+// Installs host (null: the stand-in without players again).
+void SetBallGameHost(BALL_GAME_HOST* host);
 
 class BALL_GAME {
 public:
@@ -135,6 +153,6 @@ private:
     void Score(int goal);
     void ShowRing(int modelIndex);
     float RootRadius(const INSTANCE* instance) const;
-    VECTOR CarryPoint(PLAYER& carrier) const;
+    VECTOR CarryPoint(const BALL_GAME_PLAYER& carrier) const;
     int32_t ringModel = -1;
 };

@@ -1,7 +1,5 @@
 #include "game/rules/TimeAttack.h"
 
-#include "game/play/Game.h"
-#include "game/player/Player.h"
 
 TIME_ATTACK_STATE TimeAttack;
 
@@ -53,21 +51,18 @@ void TIME_ATTACK_STATE::StoreRun(bool completed, float clock)
     if (clock < bestTime) bestTime = clock;
 }
 
-void ResetTimeAttack()
+void TIME_ATTACK_STATE::Reset(int gameTheme, int gameLevel)
 {
-    Game.multiplayer = 0;
-    for (int i = 0; i < TIME_ATTACK_RUNNERS && i < Game.players.count; ++i) Game.players[i]->active = false;
-    if (Game.players.count > 0) Game.players[0]->wins = 0;
-    for (float& t : TimeAttack.times) t = 0.0f;
-    TimeAttack.resultTheme = 0;
-    TimeAttack.resultLevel = 0;
-    TimeAttack.currentRunner = 0;
-    TimeAttack.playerCount = TIME_ATTACK_MIN_RUNNERS;
-    TimeAttack.seriesCount = -1;
-    TimeAttack.rowCount = TIME_ATTACK_ROWS;
-    TimeAttack.theme = Game.theme;
-    TimeAttack.level = Game.level;
-    for (TIME_ATTACK_RESULT& entry : TimeAttack.results) ClearEntry(entry);
+    for (float& t : times) t = 0.0f;
+    resultTheme = 0;
+    resultLevel = 0;
+    currentRunner = 0;
+    playerCount = TIME_ATTACK_MIN_RUNNERS;
+    seriesCount = -1;
+    rowCount = TIME_ATTACK_ROWS;
+    theme = gameTheme;
+    level = gameLevel;
+    for (TIME_ATTACK_RESULT& entry : results) ClearEntry(entry);
 }
 
 void SortTimeAttackResults()

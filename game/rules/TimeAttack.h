@@ -49,6 +49,9 @@ struct TIME_ATTACK_STATE {
     // A series starts on theme and level with runners players: runner 0
     // first, no times yet.
     void StartSeries(int runners, int theme, int level);
+    // No series, every level's table empty, the runner count and rows at
+    // their defaults and theme and level those of the game.
+    void Reset(int gameTheme, int gameLevel);
     // The run of the current runner ended: its time (the level clock, or
     // failed) is stored and the series' best and last times kept.
     void StoreRun(bool completed, float clock);
@@ -56,9 +59,6 @@ struct TIME_ATTACK_STATE {
 
 extern TIME_ATTACK_STATE TimeAttack;
 
-// At start-up: no series, every level's table empty. Also clears the
-// game's multiplayer flag and the players' active flags and player 0's wins.
-void ResetTimeAttack();
 // Ranks the series' runners (equal times keep the runners' order) and
 // stores the ranking in the entry of resultTheme and resultLevel.
 void SortTimeAttackResults();

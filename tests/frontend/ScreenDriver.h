@@ -42,7 +42,10 @@ MENU* Record(int, int, int)
     return new REQUESTED_SCREEN(SCREEN);
 }
 
-class ScreenDriverTest : public test_input::VirtualInputTest {
+// Screens on the stack driven by a virtual keyboard through the action map,
+// at 640 × 480, with the screen makers put back as they were after each
+// test. The makers of the screens a test does not build are its own to set.
+class ScreenKeysTest : public test_input::VirtualInputTest {
 protected:
     void SetUp() override
     {
@@ -51,45 +54,31 @@ protected:
         savedHeight = ScreenHeight;
         ScreenWidth = 640;
         ScreenHeight = 480;
-        // Settings read from a folder that is not there: every default.
-        std::snprintf(IniBasePath, sizeof IniBasePath, "/nonexistent-kestrix-folder/Kestrix.exe");
         keyboard = &Attach(platform::DI8DEVTYPE_KEYBOARD, 0, 0, 0, "keyboard");
         InitControllers();
         GameInput.Init();
         GameInput.SetActiveSlots(0x3);
         MenuController.Init();
-        Game.CreatePlayers(GAME_PLAYERS);
-        for (int i = 0; i < Game.players.count; ++i) Game.players[i]->profile = i;
-        SaveData.currentProfile = [] { return Game.players.count > 0 ? Game.players[0]->profile : 0; };
-        SaveData.Reset();
-        AllLevelsUnlocked = false;
         std::copy(std::begin(ScreenMakers), std::end(ScreenMakers), savedMakers);
-        Requested.clear();
-        saveFlowsSeen = 0;
-        lastSaveFlow = nullptr;
-        ScreenMakers[SCREEN_CREDITS] = Record<SCREEN_CREDITS>;
     }
     void TearDown() override
     {
         MenuController.Shutdown();
-        Game.players.Clear();
-        SaveData.currentProfile = nullptr;
+        AfterScreens();
         std::copy(std::begin(savedMakers), std::end(savedMakers), ScreenMakers);
         ScreenWidth = savedWidth;
         ScreenHeight = savedHeight;
         VirtualInputTest::TearDown();
     }
+    // What a test takes down once its screens are gone.
+    virtual void AfterScreens() {}
 
     // One frame: devices, the action map, then the stack.
-    void Frame(float dt = FRAME)
+    virtual void Frame(float dt = FRAME)
     {
         UpdateControllers();
         GameInput.Update(dt);
         MenuController.Update(dt);
-        // A save flow on top, each one counted once (it may finish at once).
-        MENU* top = MenuController.Top();
-        if (dynamic_cast<MENU_SAVE*>(top) && top != lastSaveFlow) ++saveFlowsSeen;
-        if (dynamic_cast<MENU_SAVE*>(top)) lastSaveFlow = top;
     }
     void Press(int key)
     {
@@ -98,17 +87,55 @@ protected:
         keyboard->keys[key] = 0;
         Frame();
     }
+    // Until no transition runs.
+    void Settle()
+    {
+        for (int i = 0; i < 200 && MenuController.GetFadeType() != FADE_NONE; ++i) Frame(0.05f);
+    }
+
+    platform::VIRTUAL_INPUT_DEVICE* keyboard = nullptr;
+    float savedWidth = 0, savedHeight = 0;
+    SCREEN_MAKER savedMakers[OTHER_SCREENS] = {};
+};
+
+class ScreenDriverTest : public ScreenKeysTest {
+protected:
+    void SetUp() override
+    {
+        // Settings read from a folder that is not there: every default.
+        std::snprintf(IniBasePath, sizeof IniBasePath, "/nonexistent-kestrix-folder/Kestrix.exe");
+        ScreenKeysTest::SetUp();
+        Game.CreatePlayers(GAME_PLAYERS);
+        for (int i = 0; i < Game.players.count; ++i) Game.players[i]->profile = i;
+        SaveData.currentProfile = [] { return Game.players.count > 0 ? Game.players[0]->profile : 0; };
+        SaveData.Reset();
+        AllLevelsUnlocked = false;
+        Requested.clear();
+        saveFlowsSeen = 0;
+        lastSaveFlow = nullptr;
+        ScreenMakers[SCREEN_CREDITS] = Record<SCREEN_CREDITS>;
+    }
+    void AfterScreens() override
+    {
+        Game.players.Clear();
+        SaveData.currentProfile = nullptr;
+    }
+
+    // A frame, counting each save flow that comes on top once (it may
+    // finish at once).
+    void Frame(float dt = FRAME) override
+    {
+        ScreenKeysTest::Frame(dt);
+        MENU* top = MenuController.Top();
+        if (dynamic_cast<MENU_SAVE*>(top) && top != lastSaveFlow) ++saveFlowsSeen;
+        if (dynamic_cast<MENU_SAVE*>(top)) lastSaveFlow = top;
+    }
     void Hold(int key, int frames, float dt = FRAME)
     {
         keyboard->keys[key] = 0x80;
         for (int i = 0; i < frames; ++i) Frame(dt);
         keyboard->keys[key] = 0;
         Frame(dt);
-    }
-    // Until no transition runs.
-    void Settle()
-    {
-        for (int i = 0; i < 200 && MenuController.GetFadeType() != FADE_NONE; ++i) Frame(0.05f);
     }
     template <typename SCREEN>
     SCREEN* Open(SCREEN* screen)
@@ -125,9 +152,6 @@ protected:
 
     int saveFlowsSeen = 0;
     MENU* lastSaveFlow = nullptr;
-    platform::VIRTUAL_INPUT_DEVICE* keyboard = nullptr;
-    float savedWidth = 0, savedHeight = 0;
-    SCREEN_MAKER savedMakers[OTHER_SCREENS] = {};
 };
 
 } // namespace frontend_test

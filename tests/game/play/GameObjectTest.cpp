@@ -133,7 +133,6 @@ protected:
     void TearDown() override
     {
         Game.players.Clear();
-        Game.currentLevel.props.impacts = 0;
         Game.currentLevel.ballGame.touchedInFlight = false;
         Game.currentLevel.ballGame.state = BALL_UNSET;
         Game.currentLevel.bowling.impacts = 0;
@@ -141,7 +140,7 @@ protected:
     }
     int Handled() const
     {
-        return Game.currentLevel.props.impacts + (Game.currentLevel.ballGame.touchedInFlight ? 1 : 0) +
+        return (Game.currentLevel.ballGame.touchedInFlight ? 1 : 0) +
                Game.currentLevel.bowling.impacts + Game.weapons.impacts;
     }
 };
@@ -155,7 +154,7 @@ TEST_F(GameContactTest, EachKindReachesItsOwnHandlerAndAPickupNone)
         int kind;
         int32_t* counter;
     } cases[] = {
-        {KIND_PROP, &Game.currentLevel.props.impacts},
+        {KIND_PROP, nullptr}, // a prop answers only for its own instance (tests/game/objects)
         {KIND_PROJECTILE, &Game.weapons.impacts},
         {KIND_GAME_BALL, &ballTouched},
         {KIND_BOWLING_PIN, &Game.currentLevel.bowling.impacts},

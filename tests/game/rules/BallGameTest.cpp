@@ -4,6 +4,7 @@
 #include "tests/core/FatalText.h"
 #include "tests/game/player/PlayerTestHost.h"
 #include "core/Config.h"
+#include "game/play/BallGameHost.h"
 #include "game/rules/BallGame.h"
 #include "game/settings/GameConfig.h"
 #include "physics/ConfigPhysics.h"
@@ -35,7 +36,8 @@ const VECTOR BALL_START(0, 11, 0, 1);
 const VECTOR GOAL0_MARKER(0, 11, 30, 1); // the rings sit 7 higher
 const VECTOR GOAL1_MARKER(0, 11, -30, 1);
 
-struct BALL_HOST : BALL_GAME_HOST {
+// The game's own view of its players over the test's.
+struct BALL_HOST : PLAYERS_BALL_GAME_HOST {
     FAKE_HOST* players = nullptr;
     int goalsToWin = 3;
     bool timeUp = false;

@@ -13,7 +13,7 @@ constexpr float NONE = TIME_ATTACK_NO_TIME;
 constexpr float FAIL = TIME_ATTACK_FAILED;
 
 struct TimeAttackRanking : ::testing::Test {
-    void SetUp() override { ResetTimeAttack(); }
+    void SetUp() override { TimeAttack.Reset(0, 0); }
 };
 
 TEST_F(TimeAttackRanking, RanksTheRunnersWithTheTieRule)
