@@ -5,6 +5,7 @@
 // at the level's own rate.
 #include "core/Config.h"
 #include "core/FileSystem.h"
+#include "game/fx/LensFlare.h"
 #include "game/fx/Particles.h"
 #include "game/play/Game.h"
 #include "program/GameMain.h"
@@ -21,6 +22,7 @@
 #include "ui/MenuController.h"
 #include "game/play/PlayGame.h"
 #include "physics/PhysicsWorld.h"
+#include "render/Light.h"
 #include "render/Texture.h"
 #include "render/VideoCard.h"
 #include "TestEnvironment.h"
@@ -109,6 +111,52 @@ protected:
         EXPECT_EQ(particles.LiveCount(), permanent);
     }
 
+    // One frame with the first view's camera turned to the point after the
+    // game's update and before its draw; the fade forced first when given.
+    std::vector<uint32_t> FrameLookingAt(const VECTOR& point, float forcedFade = -1.0f)
+    {
+        MenuController.Update(FRAME);
+        Game.views[0]->camera->LookAt(point);
+        if (forcedFade >= 0.0f) Game.currentLevel.lensFlare.fade = forcedFade;
+        MenuController.Draw();
+        std::vector<uint32_t> frame =
+            graphics_test::ReadBackBuffer(VideoCards[0]->device, int(ScreenWidth), int(ScreenHeight));
+        EndFrame();
+        return frame;
+    }
+
+    // The sun's flare: facing the sun with a clear sight line it fades in
+    // within half a second and draws over the picture; looking away it fades
+    // out again.
+    void CheckLensFlare()
+    {
+        LENS_FLARE& flare = Game.currentLevel.lensFlare;
+        ASSERT_TRUE(flare.loaded);
+        ASSERT_NE(SunLight, nullptr);
+        const D3DVECTOR& p = SunLight->light.Position;
+        VECTOR sun(p.x, p.y, p.z);
+        VECTOR eye;
+        Game.views[0]->camera->worldMatrix.GetTranslation(eye);
+        VECTOR away = eye + (eye - sun);
+
+        for (int i = 0; i < 20; ++i) FrameLookingAt(sun);
+        EXPECT_FLOAT_EQ(flare.target, 1.0f) << "the sun dead ahead should give the whole flare";
+        EXPECT_FLOAT_EQ(flare.fade, 1.0f);
+
+        std::vector<uint32_t> without = FrameLookingAt(sun, 0.0f);
+        std::vector<uint32_t> with = FrameLookingAt(sun, 1.0f);
+        size_t brighter = 0;
+        for (size_t i = 0; i < with.size(); ++i) {
+            auto sum = [](uint32_t c) { return int(c >> 16 & 0xFF) + int(c >> 8 & 0xFF) + int(c & 0xFF); };
+            brighter += sum(with[i]) > sum(without[i]) + 24;
+        }
+        EXPECT_GT(brighter, with.size() / 200) << "the flare drew nothing";
+
+        for (int i = 0; i < 20; ++i) FrameLookingAt(away);
+        EXPECT_FLOAT_EQ(flare.target, 0.0f);
+        EXPECT_FLOAT_EQ(flare.fade, 0.0f);
+    }
+
     game_test::DATA_TREE_GAME game{"gameplay-gl"};
 };
 
@@ -187,6 +235,7 @@ TEST_F(GamePlayGL, TheLoaderRunsToThePlayScreenAndTheLevelIsDrawn)
     EXPECT_GT(boxed - beside, 60);
 
     CheckParticleEffects();
+    CheckLensFlare();
 }
 
 // What a shell command printed, trimmed; empty when it failed.
