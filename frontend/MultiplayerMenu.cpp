@@ -18,8 +18,6 @@
 #include <cstdio>
 #include <initializer_list>
 
-const int32_t TournamentMatches[TOURNAMENT_LENGTHS] = {3, 5, 7, 9, 11};
-
 namespace {
 
 constexpr int32_t MODE_ITEMS[] = {MP_ITEM_TIME_ATTACK, MP_ITEM_BALL_GAME, MP_ITEM_BATTLE, 76, 77, 78, 79};
@@ -429,7 +427,7 @@ void MENU_MULTIPLAYER_TOURNAMENT::Update(bool isActive, float dt)
             Game.arenaMode = arenaChoice == n ? -1 : -2;
         }
         for (int i = 0; i < Game.players.count; ++i) ClearMatchCounters(*Game.players[i]);
-        Game.matchCount = TournamentMatches[lengthChoice];
+        Game.matchCount = TournamentLength(lengthChoice);
         Game.matchIndex = 0;
         Game.currentPlayer = 0;
         MenuController.Pop(3, FADE_BACKGROUND);
@@ -448,7 +446,7 @@ void MENU_MULTIPLAYER_TOURNAMENT::Draw()
     const int n = ArenaCount(Game.type);
     switch (items[selection]) {
     case MP_ITEM_LENGTH:
-        DrawNumber(TournamentMatches[lengthChoice], TournamentMatches[0], TournamentMatches[TOURNAMENT_LENGTHS - 1],
+        DrawNumber(TournamentLength(lengthChoice), TournamentMatches[0], TournamentMatches[TOURNAMENT_LENGTHS - 1],
                    leftArrow, rightArrow);
         break;
     case MP_ITEM_TOURNAMENT_ARENA:

@@ -4,14 +4,13 @@
 // the set-up of an arena mode (arena, weapons, time, goals or score), from
 // which a single match starts; and the set-up of a tournament (its arenas
 // and number of matches).
+#include "frontend/Tournament.h"
 #include "ui/Menu.h"
 #include "ui/MenuArrow.h"
 
 #include <cstdint>
 
 constexpr int MULTIPLAYER_ITEM_ROOM = 20;
-constexpr int TOURNAMENT_LENGTHS = 5;
-extern const int32_t TournamentMatches[TOURNAMENT_LENGTHS]; // 3, 5, 7, 9, 11
 
 // The items' text ids; each id also names what the item does.
 enum : int32_t {

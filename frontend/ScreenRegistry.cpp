@@ -1,6 +1,7 @@
 #include "frontend/ScreenRegistry.h"
 
 #include "core/Memory.h"
+#include "frontend/BowlingMenu.h"
 #include "frontend/CheatMenu.h"
 #include "frontend/MultiplayerMenu.h"
 #include "frontend/Options.h"
@@ -16,6 +17,11 @@ namespace {
 MENU* MakeGameLoader(int freeModels, int, int)
 {
     return new MENU_LOAD_GAME(freeModels != 0);
+}
+
+MENU* MakeBowling(int, int, int)
+{
+    return new MENU_XORB_BOWLING;
 }
 
 MENU* MakeProfiles(int player, int, int)
@@ -50,7 +56,7 @@ SCREEN_MAKER ScreenMakers[OTHER_SCREENS] = {
     MakeGameLoader, // SCREEN_GAME_LOADER
     nullptr,        // SCREEN_SAVED_GAME_LOADER
     nullptr,        // SCREEN_CAREER_MAP
-    nullptr,        // SCREEN_BOWLING
+    MakeBowling,    // SCREEN_BOWLING
     MakeMultiplayer, // SCREEN_MULTIPLAYER
     MakeProfiles,   // SCREEN_PROFILES
     MakeOptions,    // SCREEN_OPTIONS

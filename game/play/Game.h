@@ -200,6 +200,11 @@ MENU* NewMenuLoader();
 
 // What the players see of the game object.
 PLAYER_HOST& GamePlayerHost();
+// What the bowling rules see of the game object.
+BOWLING_HOST& GameBowlingHost();
+// The bowler: the current player (player 0 while that is -1); null when
+// there is none.
+PLAYER* GameBowler();
 // Makes the game object the host of the level's objects and ball game.
 void InstallGameObjectHost();
 // At start-up: no time-attack series, every level's table empty; the

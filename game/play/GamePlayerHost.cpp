@@ -79,6 +79,10 @@ public:
     }
     void OpenRetry() override { Game.pauseMenu.OpenRetry(); }
     BALL_GAME* BallGame() override { return &Game.currentLevel.ballGame; }
+    const BOWLING_GAME* Bowling() const override
+    {
+        return Game.IsBowling() ? &Game.currentLevel.bowling : nullptr;
+    }
 
     VECTOR FanForce(const VECTOR& point) override { return Game.currentLevel.fans.GetForce(point); }
     PICKUP* FindPickup(const INSTANCE* instance) override { return Game.currentLevel.pickups.Find(instance); }

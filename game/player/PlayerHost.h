@@ -7,6 +7,7 @@
 #include "game/defs/GameTypes.h"
 
 class BALL_GAME;
+class BOWLING_GAME;
 class GATE_LIST;
 class TELEPORT;
 class PICKUP;
@@ -62,6 +63,8 @@ public:
     virtual void OpenRetry() = 0;
     // The level's ball-and-goals game; null where there is none.
     virtual BALL_GAME* BallGame() { return nullptr; }
+    // The bowling rules of the level; null outside bowling.
+    virtual const BOWLING_GAME* Bowling() const { return nullptr; }
 
     // The level's objects and effects as a player meets them; a host without
     // a level has no fans, teleports or effects.

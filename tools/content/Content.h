@@ -91,6 +91,8 @@ void WriteSpriteBanks(OUTPUT& out);
 void WriteModels(OUTPUT& out);
 void WriteLevels(OUTPUT& out);
 void WriteArenas(OUTPUT& out);
+// The bowling pin and the twelve lanes.
+void WriteBowling(OUTPUT& out);
 void WriteSounds(OUTPUT& out);
 void WriteMusic(OUTPUT& out);
 void WriteSettings(OUTPUT& out);

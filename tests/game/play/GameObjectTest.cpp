@@ -135,13 +135,11 @@ protected:
         Game.players.Clear();
         Game.currentLevel.ballGame.touchedInFlight = false;
         Game.currentLevel.ballGame.state = BALL_UNSET;
-        Game.currentLevel.bowling.impacts = 0;
         Game.weapons.impacts = 0;
     }
     int Handled() const
     {
-        return (Game.currentLevel.ballGame.touchedInFlight ? 1 : 0) +
-               Game.currentLevel.bowling.impacts + Game.weapons.impacts;
+        return (Game.currentLevel.ballGame.touchedInFlight ? 1 : 0) + Game.weapons.impacts;
     }
 };
 
@@ -157,7 +155,6 @@ TEST_F(GameContactTest, EachKindReachesItsOwnHandlerAndAPickupNone)
         {KIND_PROP, nullptr}, // a prop answers only for its own instance (tests/game/objects)
         {KIND_PROJECTILE, &Game.weapons.impacts},
         {KIND_GAME_BALL, &ballTouched},
-        {KIND_BOWLING_PIN, &Game.currentLevel.bowling.impacts},
         {KIND_PICKUP, nullptr},
         {KIND_NONE, nullptr},
         {42, nullptr},

@@ -27,6 +27,7 @@
 #include "render/VideoCard.h"
 #include "TestEnvironment.h"
 #include "tests/game/DataTreeGame.h"
+#include "tests/game/KeyPresses.h"
 #include "tests/platform/GraphicsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -238,41 +239,8 @@ TEST_F(GamePlayGL, TheLoaderRunsToThePlayScreenAndTheLevelIsDrawn)
     CheckLensFlare();
 }
 
-// What a shell command printed, trimmed; empty when it failed.
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        pclose(pipe);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-    return out;
-}
-
-// Real key presses through the X server, held until released: the keys a
-// player would press, sent to the game's window.
-class KEYS {
-public:
-    explicit KEYS(std::string window) : window(std::move(window)) {}
-    ~KEYS()
-    {
-        for (auto& [key, down] : held)
-            if (down) Shell("xdotool keyup " + key);
-    }
-    void Set(const std::string& key, bool down)
-    {
-        bool& now = held[key];
-        if (now == down) return;
-        now = down;
-        Shell("xdotool windowfocus --sync " + window + " " + (down ? "keydown " : "keyup ") + key);
-    }
-
-private:
-    std::string window;
-    std::map<std::string, bool> held;
-};
+std::string Shell(const std::string& command) { return game_test::ShellOutput(command); }
+using game_test::KEYS;
 
 TEST_F(GamePlayGL, KeysRollTheBallThroughTheGatesInOrderToTheGoal)
 {
