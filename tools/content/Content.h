@@ -87,8 +87,13 @@ void WriteFonts(OUTPUT& out);
 void WriteLanguages(OUTPUT& out);
 // The multiplayer screens' texts written over a language table's.
 void AddMultiplayerTexts(std::vector<std::string>& texts, const char* language);
+// The career, save, reward and credits screens' texts of a language table
+// ("English", "French", ...), by id.
+const std::map<int, const char*>& CareerTexts(const std::string& language);
 void WriteSpriteBanks(OUTPUT& out);
 void WriteModels(OUTPUT& out);
+// The career map's planets and sky box.
+void WriteCareer(OUTPUT& out);
 void WriteLevels(OUTPUT& out);
 void WriteArenas(OUTPUT& out);
 // The bowling pin and the twelve lanes.
