@@ -126,7 +126,9 @@ void MENU_MAIN::Draw()
     PrintTextId(FONT_15, 600.0f, 439.0f, FOOTER_TEXT, 14, FONT_ALIGN_RIGHT | FONT_ALIGN_MIDDLE, OpaqueWhite());
 
     DrawMenuSprite(PROFILE_CARD_SPRITE, CARD_X, CARD_Y, 12, faded);
-    PrintTextId(FONT_15, CARD_X + 9.0f, CARD_Y + 36.0f, PROFILE_CARD_TEXT, 11, 0, faded);
+    // The caption stands on the line where the big letter's top begins, so
+    // that the letter never overprints it.
+    PrintTextId(FONT_15, CARD_X + 9.0f, CARD_Y + 36.0f, PROFILE_CARD_TEXT, 11, FONT_ALIGN_BOTTOM, faded);
     const char letter[2] = {char('A' + ProfileIndex()), 0};
     PrintText(FONT_60, CARD_X + 43.0f, CARD_Y + 28.0f, letter, 11, 0, faded);
     PrintText(FONT_30, CARD_X + 104.0f, CARD_Y + 54.0f, SaveData.profiles[ProfileIndex()].name, 11, FONT_SHADOW,

@@ -121,9 +121,13 @@ void GAME_FONT::PrintGlyphs(const VECTOR2& start, const char* text, int layer, c
 {
     VECTOR2 dx = Along(1, 0, angle);
     VECTOR2 pen = start;
+    INK_BOX ink;
+    const bool inked = FontPrintHook && angle == 0.0f;
     auto drawGlyph = [&](int character, int next) {
-        if ((clipLeft == FONT_NO_CLIP || pen.x >= clipLeft) && (clipRight == FONT_NO_CLIP || pen.x < clipRight))
+        if ((clipLeft == FONT_NO_CLIP || pen.x >= clipLeft) && (clipRight == FONT_NO_CLIP || pen.x < clipRight)) {
             DrawRotated(Glyph(character), pen, layer, colour, scale, angle);
+            if (inked && character != ' ') ink.Add(GetSprite(Glyph(character)), pen, scale);
+        }
         VECTOR2 step;
         GetCharSize(step, character, next);
         pen += Times(dx, step.x * scale.x);
@@ -149,4 +153,5 @@ void GAME_FONT::PrintGlyphs(const VECTOR2& start, const char* text, int layer, c
         }
         ++p;
     }
+    if (inked) ink.Report(text);
 }

@@ -618,5 +618,15 @@ void PAUSE_MENU::DrawConfirm(int textId, float alpha)
     RECTANGLE box;
     box.Set(from.x, from.y, to.x, to.y);
     CurrentFontSize = 2;
-    font.PrintBoxId(box, textId, TEXT_LAYER, FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE, white, LayoutScale(), 0.0f);
+    font.PrintBox(box, ConfirmQuestion(textId).c_str(), TEXT_LAYER, FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE, white,
+                  LayoutScale(), 0.0f);
+}
+
+std::string ConfirmQuestion(int textId)
+{
+    // The item's own text ("Quit to main menu") asked as a question; a text
+    // written as one ("Play again?") stays as it is.
+    std::string question = StringTable.GetString(textId);
+    if (!question.empty() && question.back() != '?') question += '?';
+    return question;
 }

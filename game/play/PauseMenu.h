@@ -8,6 +8,7 @@
 #include "ui/MenuArrow.h"
 
 #include <cstdint>
+#include <string>
 
 // The items, by the text id each shows.
 enum : int32_t {
@@ -95,3 +96,7 @@ private:
     void DrawVolume(float value, float a);
     void DrawLane(float a);
 };
+
+// The text of a confirmation's question: the item's text (by id) with a
+// question mark, unless it already ends with one.
+std::string ConfirmQuestion(int textId);

@@ -15,6 +15,8 @@ namespace {
 constexpr float HALF_PI = 1.5707964f;
 constexpr int SPRING_SUBSTEPS = 4;
 constexpr float NO_OBSTRUCTION = 1000.0f;
+// How far the shown eye keeps off a wall, in near distances.
+constexpr float EYE_CLEARANCE = 1.5f;
 constexpr float MAX_ORBIT = 10.0f;
 
 float WrapTwoPi(float a)
@@ -137,7 +139,11 @@ VECTOR CHASE_CAMERA::LineOfSight(const VECTOR& target, const VECTOR& eye) const
         const PHYSICS_HIT* hit = FirstSolidHit(p, q, hits);
         if (!hit) return q - dir * 0.1f;
         VECTOR n = hit->normal;
-        VECTOR pHit = hit->position - dir * 0.01f;
+        // Off the surface by the near plane's reach and a half, on the side
+        // the ray came from: an eye closer than that would have its near
+        // plane cut into the wall or rail and show its inside.
+        VECTOR away = n.Dot(dir) > 0 ? n.Negate() : n;
+        VECTOR pHit = hit->position - dir * 0.01f + away * (nearDistance * EYE_CLEARANCE);
         if (pass == 1) return pHit;
         float remaining = (q - pHit).Length();
         VECTOR r = dir - n * (2 * dir.Dot(n));

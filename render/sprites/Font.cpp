@@ -4,6 +4,7 @@
 #include "render/Primitive.h"
 #include "render/sprites/Language.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -164,6 +165,23 @@ void FONT::GetLineSize(VECTOR2& out, const char* text) const
 
 // ---- printing ---------------------------------------------------------------------
 
+FONT_PRINT_HOOK FontPrintHook = nullptr;
+
+void INK_BOX::Add(const SPRITE* glyph, const VECTOR2& pen, const VECTOR2& scale)
+{
+    if (!glyph) return;
+    float left = pen.x - glyph->pivotX * scale.x, top = pen.y - glyph->pivotY * scale.y;
+    x0 = std::min(x0, left);
+    y0 = std::min(y0, top);
+    x1 = std::max(x1, left + glyph->width * scale.x);
+    y1 = std::max(y1, top + glyph->height * scale.y);
+}
+
+void INK_BOX::Report(const char* text) const
+{
+    if (FontPrintHook && x1 >= x0) FontPrintHook(text, x0, y0, x1, y1);
+}
+
 void FONT::Print(const VECTOR2& position, const char* text, int layer, int flags, const COLOUR_ARGB& colour,
                  const VECTOR2& scale, float angle, float clipLeft, float clipRight)
 {
@@ -181,18 +199,23 @@ void FONT::Print(const VECTOR2& position, const char* text, int layer, int flags
     else if (flags & FONT_ALIGN_CENTRE) pen -= Times(dx, width / 2);
     if (flags & FONT_ALIGN_BOTTOM) pen -= Times(dy, height);
     else if (flags & FONT_ALIGN_MIDDLE) pen -= Times(dy, height / 2);
+    INK_BOX ink;
+    const bool inked = FontPrintHook && angle == 0.0f;
 
     for (TOKEN t = NextToken(text); t.kind != TOKEN_END; t = NextToken(t.after)) {
         switch (t.kind) {
         case TOKEN_CHARACTER: {
             float advance = CharacterAdvance(*this, t.character, t.next);
-            if ((clipLeft == FONT_NO_CLIP || pen.x >= clipLeft) && (clipRight == FONT_NO_CLIP || pen.x < clipRight))
+            if ((clipLeft == FONT_NO_CLIP || pen.x >= clipLeft) && (clipRight == FONT_NO_CLIP || pen.x < clipRight)) {
                 DrawRotated(Glyph(t.character), pen, layer, colour, scale, angle);
+                if (inked && t.character != ' ') ink.Add(GetSprite(Glyph(t.character)), pen, scale);
+            }
             pen += Times(dx, scale.x * advance);
             break;
         }
         case TOKEN_HASH:
             DrawRotated(Glyph('#'), pen, layer, colour, scale, angle);
+            if (inked) ink.Add(GetSprite(Glyph('#')), pen, scale);
             pen += Times(dx, scale.x * PlainAdvance(*this, '#'));
             break;
         case TOKEN_NEW_LINE: {
@@ -208,6 +231,7 @@ void FONT::Print(const VECTOR2& position, const char* text, int layer, int flags
         default: FatalError("FONT::Print - Invalid control code in string");
         }
     }
+    if (inked) ink.Report(text);
 }
 
 void FONT::Print3D(const VECTOR& position, const VECTOR& xAxis, const VECTOR& yAxis, const char* text, int flags,

@@ -354,11 +354,14 @@ std::vector<SPRITE_IMAGE> OverlaySprites()
     for (int i = 0; i < 26; ++i) {
         RGBA_IMAGE image;
         switch (i) {
-        case 2: // the HUD's corner emblem, 40 × 50 from the view's corner
+        case 2: // the HUD's corner emblem, 40 × 50 from the view's corner: the
+                // player's ball rolling, a shaded ball over its speed lines
             image = RGBA_IMAGE::Filled(36, 36, 0);
-            FillCircle(image, 18, 18, 17, 0xC0FFFFFF);
-            FillCircle(image, 18, 18, 14, 0xFF2060C0);
-            FillCircle(image, 13, 13, 4, 0xC0FFFFFF);
+            for (int line = 0; line < 3; ++line)
+                FillRect(image, 1 + line * 2, 12 + line * 6, 16, 14 + line * 6, 0xC0FFFFFF);
+            FillCircle(image, 22, 20, 13, 0xFF101820);
+            Ball(image, 22, 20, 11.5, 0xFF1848A0, 0xFF90C8FF);
+            FillCircle(image, 17, 15, 3, 0xE0FFFFFF);
             break;
         case 3: // a life: a small ball, 16 apart
             image = RGBA_IMAGE::Filled(14, 14, 0);
@@ -368,10 +371,16 @@ std::vector<SPRITE_IMAGE> OverlaySprites()
             break;
         case 4: image = Gradient(128, 12, 0xFF40FF40, 0xFF20A020); break; // gauge fill, stretched
         case 5: image = Panel(134, 18, 0xC0202020, 0xC0000000, 0xFFFFFFFF); break; // gauge frame, 3 round the fill
-        case 7: // the gate, score and ammunition symbol a number is printed over
+        case 7: // the gate, score and ammunition symbol a number is printed
+                // over: a gate's two posts and bar as an outline, clear inside
+                // so that the number shows whichever is drawn last
             image = RGBA_IMAGE::Filled(26, 26, 0);
-            FillCircle(image, 13, 13, 12.5, 0xE0FFFFFF);
-            FillCircle(image, 13, 13, 10.5, 0x802060C0);
+            FillRect(image, 2, 3, 6, 26, 0xE0FFFFFF);
+            FillRect(image, 20, 3, 24, 26, 0xE0FFFFFF);
+            FillRect(image, 2, 1, 24, 5, 0xE0FFFFFF);
+            FillRect(image, 3, 4, 5, 25, 0xFF2080FF);
+            FillRect(image, 21, 4, 23, 25, 0xFF2080FF);
+            FillRect(image, 3, 2, 23, 4, 0xFF2080FF);
             break;
         case 8: // the label plate of a number: the label 33 in, the number past its end
             image = Panel(240, 36, 0xC0405070, 0xC0101828, 0xFFFFC80E);

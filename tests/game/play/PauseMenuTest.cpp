@@ -12,10 +12,16 @@
 #include "frontend/LoadMenus.h"
 #include "ui/MenuController.h"
 #include "input/VirtualInput.h"
+#include "render/sprites/Language.h"
+#include "fixtures/SpriteBanks.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -391,3 +397,26 @@ TEST_F(PauseMenuTest, OpenedByTheGameTheMenuCannotBeLeftByBack)
     Frames(ANIMATION_FRAMES);
     EXPECT_FALSE(Game.IsPaused()) << "the sounds come back as the menu closes";
 }
+
+namespace {
+
+// A confirmation asks its item's text as a question: with a question mark
+// added, or as it stands when the text already asks.
+TEST(PauseMenuQuestion, TheItemsTextGetsItsQuestionMarkOnce)
+{
+    std::vector<std::string> texts(480, "");
+    texts[246] = "Quit to main menu";
+    texts[453] = "Play again?";
+    std::string file = (std::filesystem::temp_directory_path() / ("questions-" + std::to_string(::getpid()) + ".txf"));
+    std::vector<uint8_t> bytes = fixtures::LanguageFile(texts);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    StringTable.Load(file.c_str(), 0);
+    StringTable.SetLanguage(0);
+    EXPECT_EQ(ConfirmQuestion(246), "Quit to main menu?");
+    EXPECT_EQ(ConfirmQuestion(453), "Play again?");
+    StringTable.Free();
+    StringTable.SetLanguage(-1);
+    std::filesystem::remove(file);
+}
+
+} // namespace

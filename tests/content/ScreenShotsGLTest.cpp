@@ -1,0 +1,86 @@
+// The game's screens as a player meets them, drawn by the game over the
+// generated data tree and written as half-size PNGs into the folder named by
+// KESTRIX_SCREENSHOTS (tools/screenshots.sh updates docs/screens/ with it):
+// the title, the main menu, the level select, the arcade ladder, a level
+// with its heads-up display, the pause menu, its quit question and the
+// level's results. Without the variable there is nothing to do.
+#include "frontend/ArcadeMenu.h"
+#include "frontend/LevelSelect.h"
+#include "frontend/MainMenu.h"
+#include "frontend/TitleScreen.h"
+#include "game/play/Game.h"
+#include "render/VideoCard.h"
+#include "ui/MenuController.h"
+#include "PngFile.h"
+#include "TestEnvironment.h"
+#include "tests/game/DataTreeGame.h"
+#include "tests/platform/GraphicsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using game_test::FRAME;
+
+// Long enough for every fade and opening to settle.
+constexpr int SETTLE_FRAMES = 45;
+
+class ScreenShotsGL : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* folder = std::getenv("KESTRIX_SCREENSHOTS");
+        if (!folder) GTEST_SKIP() << "KESTRIX_SCREENSHOTS names no folder";
+        shots = folder;
+        std::string missing = game_test::DATA_TREE_GAME::Missing();
+        if (!missing.empty()) SKIP_OR_FAIL(missing);
+        game.Start();
+    }
+    void TearDown() override { game.Stop(); }
+
+    // The next frame, drawn and written before it is presented.
+    void Shot(const std::string& name)
+    {
+        game_test::RunFrames(SETTLE_FRAMES, [] { return false; });
+        MenuController.Update(FRAME);
+        MenuController.Draw();
+        int w = int(ScreenWidth), h = int(ScreenHeight);
+        std::vector<uint32_t> pixels = graphics_test::ReadBackBuffer(VideoCards[0]->device, w, h);
+        EndFrame();
+        // Half size unless KESTRIX_SCREENSHOTS_FULL asks for every pixel.
+        int scale = std::getenv("KESTRIX_SCREENSHOTS_FULL") ? 1 : 2;
+        EXPECT_TRUE(test_png::WritePng(shots + "/" + name + ".png", pixels, w, h, scale)) << name;
+    }
+
+    std::string shots;
+    game_test::DATA_TREE_GAME game{"screen-shots-gl"};
+};
+
+TEST_F(ScreenShotsGL, EveryScreen)
+{
+    ASSERT_TRUE(game.LoadMenus());
+    MenuController.Push(new MENU_START(), FADE_NONE);
+    Shot("screen-title");
+    MenuController.Replace(new MENU_MAIN(), FADE_NONE);
+    Shot("screen-main-menu");
+    MenuController.Replace(new MENU_LEVEL_SELECT(), FADE_NONE);
+    Shot("screen-level-select");
+    MenuController.Replace(new MENU_ARCADE(), FADE_NONE);
+    Shot("screen-arcade");
+
+    Game.type = GAME_TYPE_LEVEL_SELECT;
+    Game.theme = 0;
+    Game.level = 0;
+    ASSERT_TRUE(game.LoadGame(true));
+    Game.SetState(GAME_STATE_PLAY_REQUESTED);
+    Shot("screen-hud");
+    Game.pauseMenu.Open();
+    Shot("screen-pause");
+    Game.pauseMenu.quitConfirm = 1;
+    Shot("screen-quit-question");
+}
+
+} // namespace
