@@ -3,12 +3,18 @@
 // the present, on a level with one player in a single view and with four
 // players in split screen. There is no outside reference for a whole frame,
 // so each case reports its median time per frame and, as counters, the share
-// of it spent in the update, the draw and the present.
+// of it spent in the update, the draw and the present. The effects case is
+// the single view in a theme with snow falling and the sun's flare, with the
+// particle manager kept full (32 live effects round the ball).
+#include "game/fx/Particles.h"
 #include "game/play/Game.h"
+#include "game/player/Player.h"
 #include "program/GameMain.h"
 #include "ui/MenuController.h"
 #include "render/VideoCard.h"
 #include "tests/game/DataTreeGame.h"
+
+#include "bench/DataTreeMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +30,10 @@ constexpr int SETTLE_FRAMES = 20;
 // The first of the arena themes, after the eight of the career.
 constexpr int ARENA_THEME = 8;
 
-enum CASE { NONE, SINGLE_VIEW, SPLIT_SCREEN };
+// A theme with the falling ambient field and a flare.
+constexpr int EFFECTS_THEME = 6;
+
+enum CASE { NONE, SINGLE_VIEW, SPLIT_SCREEN, SINGLE_VIEW_EFFECTS };
 
 // The game started once for the program, with the level of one case loaded
 // at a time; error says why a case cannot run.
@@ -71,7 +80,7 @@ struct SCENE {
         Game.playerCount = split ? 4 : 1;
         Game.tournament = 0;
         // Split screen plays in an arena, which has a start for every player.
-        Game.theme = split ? ARENA_THEME : 0;
+        Game.theme = split ? ARENA_THEME : c == SINGLE_VIEW_EFFECTS ? EFFECTS_THEME : 0;
         Game.level = 0;
         bool replace = loaded != NONE;
         loaded = NONE;
@@ -108,6 +117,19 @@ double Since(std::chrono::steady_clock::time_point& at)
     return s;
 }
 
+// The particle manager topped up to its cap with running effects round the
+// first ball (sparks, smoke, flames, goal bursts in turn).
+void FillEffects()
+{
+    static const int kinds[] = {EFFECT_SPARKS, EFFECT_SMOKE, EFFECT_FLAME, EFFECT_GOAL, EFFECT_IMPACT_SMOKE};
+    if (Game.players.count == 0) return;
+    VECTOR ball = Game.players[0]->BallPosition();
+    for (int k = 0; Game.particles.LiveCount() < PARTICLE_EFFECTS_LIVE; ++k) {
+        VECTOR at = ball + VECTOR(float(k % 8) - 3.5f, 1.0f, float(k / 8) * 2.0f + 3.0f, 0);
+        if (Game.particles.Spawn(kinds[k % 5], at, VECTOR(0, 0, 0, 0)) < 0) break;
+    }
+}
+
 // One frame as the main loop runs it, timed part by part.
 void GameFrame(benchmark::State& state, CASE c)
 {
@@ -118,6 +140,11 @@ void GameFrame(benchmark::State& state, CASE c)
     }
     double update = 0, draw = 0, present = 0;
     for (auto _ : state) {
+        if (c == SINGLE_VIEW_EFFECTS) {
+            state.PauseTiming();
+            FillEffects();
+            state.ResumeTiming();
+        }
         auto at = std::chrono::steady_clock::now();
         MenuController.Update(FRAME);
         update += Since(at);
@@ -142,22 +169,11 @@ void FrameRuns(benchmark::internal::Benchmark* b)
 }
 BENCHMARK_CAPTURE(GameFrame, SingleView, SINGLE_VIEW)->Apply(FrameRuns);
 BENCHMARK_CAPTURE(GameFrame, FourPlayerSplitScreen, SPLIT_SCREEN)->Apply(FrameRuns);
+BENCHMARK_CAPTURE(GameFrame, SingleViewWithEffects, SINGLE_VIEW_EFFECTS)->Apply(FrameRuns);
 
 } // namespace
 
-// The game is taken down after the runs as the program ends; a fatal error
-// on the way fails the program with its text.
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    try {
-        Scene().game.Stop();
-    } catch (const char* text) {
-        std::fprintf(stderr, "fatal error in the shut-down: %s\n", text);
-        return 1;
-    }
-    return 0;
+    return RunBenchmarksThenStop(argc, argv, Scene().game);
 }

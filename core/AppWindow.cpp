@@ -13,6 +13,7 @@ APP_WINDOW* AppWindow = nullptr;
 bool WindowActive = false;
 bool QuitRequested = false;
 int64_t PauseStartCount = 0;
+bool RedrawWhileInactive = true;
 bool OsIsWin2000 = false;
 
 bool DebugMenuKeys = false;
@@ -215,7 +216,7 @@ void PumpMessages()
             if (DebugMenuKeys) TranslateMessage(&message);
             DispatchMessageA(&message);
         } else {
-            if (WindowActive) {
+            if (WindowActive || RedrawWhileInactive) {
                 if (QuitRequested) ThrowUserExited();
                 return;
             }
@@ -235,6 +236,9 @@ int64_t WindowProc(WINDOW* window, uint32_t message, uint64_t wparam, int64_t lp
         QuitRequested = true;
         return 0;
     case WM_ACTIVATE:
+        return 0;
+    case WM_PAINT:
+        RedrawWhileInactive = true;
         return 0;
     case WM_SETFOCUS:
         if (AppWindow) AppWindow->Resume();

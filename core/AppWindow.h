@@ -48,6 +48,10 @@ extern APP_WINDOW* AppWindow;
 extern bool WindowActive;       // the window has the focus
 extern bool QuitRequested;      // the window was closed or Exit chosen; never cleared
 extern int64_t PauseStartCount; // raw counter when the focus was lost; 0 while running
+// Whether the window must be drawn again although it has no focus: nothing
+// has been shown in it yet, or the window system lost its picture. The
+// rendering clears it once a frame is presented.
+extern bool RedrawWhileInactive;
 extern bool OsIsWin2000;        // set by engine start-up; chooses the window's style
 
 // Whether the debug menu's keyboard shortcuts (Ctrl with a key) work. The
@@ -79,7 +83,8 @@ extern int32_t (*WindowMessageCallback)(uint32_t message, uint64_t wparam, int64
 extern bool (*FullScreenQuery)();
 
 // Dispatches the pending messages and returns while the window has the
-// focus; without the focus it waits inside until the focus comes back.
+// focus; without the focus it waits inside until the focus comes back,
+// returning only for one more frame when RedrawWhileInactive says so.
 // Throws "USER EXITED" (a plain const char*) once the window is gone.
 void PumpMessages();
 

@@ -1,16 +1,45 @@
 #include "core/Config.h"
 
 #include "core/FileSystem.h"
+#include "core/Memory.h"
 #include "platform/Profile.h"
 #include "platform/System.h"
 
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <locale.h>
 #include <string>
 
 char IniBasePath[256] = "";
+
+namespace {
+bool ReadOnly = false;
+}
+
+void SetSettingsReadOnly(bool readOnly)
+{
+    ReadOnly = readOnly;
+}
+
+bool SettingsReadOnly()
+{
+    return ReadOnly;
+}
+
+bool SaveSettingsFiles()
+{
+    bool saved = true;
+    for (const platform::PROFILE_WRITE_FAILURE& failure : platform::FlushPrivateProfiles()) {
+        Log("The settings could not be saved to %s: %s\n", failure.path.c_str(), std::strerror(failure.error));
+        std::fprintf(stderr, "The settings could not be saved to %s: %s\n", failure.path.c_str(),
+                     std::strerror(failure.error));
+        saved = false;
+    }
+    std::fflush(stderr);
+    return saved;
+}
 
 namespace {
 
@@ -62,6 +91,40 @@ std::string DecimalPrefix(const char* text)
     return std::string(text, end);
 }
 
+// An integer as GetPrivateProfileIntA reads it, or false when its digits
+// do not fit 32 bits (a decimal beyond the int32 range, more than 8 hex
+// digits).
+bool ParseInt(const char* text, int32_t& value)
+{
+    const char* at = text;
+    while (*at == ' ' || *at == '\t') ++at;
+    bool negative = false;
+    if (*at == '-' || *at == '+') negative = *at++ == '-';
+    uint64_t magnitude = 0;
+    constexpr uint64_t HEX_LIMIT = 0xFFFFFFFFull;
+    constexpr uint64_t DECIMAL_LIMIT = 0x80000000ull; // -2^31 still fits
+    if (at[0] == '0' && (at[1] == 'x' || at[1] == 'X')) {
+        for (at += 2;; ++at) {
+            char c = *at;
+            int digit = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                        : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+            if (digit < 0) break;
+            magnitude = magnitude * 16 + uint64_t(digit);
+            if (magnitude > HEX_LIMIT) return false;
+        }
+        uint32_t bits = uint32_t(magnitude);
+        value = int32_t(negative ? 0u - bits : bits);
+        return true;
+    }
+    for (; IsDigit(*at); ++at) {
+        magnitude = magnitude * 10 + uint64_t(*at - '0');
+        if (magnitude > DECIMAL_LIMIT) return false;
+    }
+    if (!negative && magnitude == DECIMAL_LIMIT) return false;
+    value = negative ? int32_t(-int64_t(magnitude)) : int32_t(magnitude);
+    return true;
+}
+
 } // namespace
 
 CONFIG::CONFIG(const char* sectionName, const char* file)
@@ -88,9 +151,30 @@ void CONFIG::SetSection(const char* name)
     CopyText(section, sizeof section, name);
 }
 
-int32_t CONFIG::ReadInt(const char* key, int32_t& field, int32_t defaultValue)
+void CONFIG::Reject(const char* key, const char* text, const char* why, const char* used) const
 {
-    field = platform::GetPrivateProfileIntA(section, key, defaultValue, path);
+    // The debug log may go nowhere: the player who edited the file reads
+    // stderr.
+    Log("Settings: %s [%s] %s=%s is %s; using %s\n", path, section, key, text, why, used);
+    std::fprintf(stderr, "Settings: %s [%s] %s=%s is %s; using %s\n", path, section, key, text, why, used);
+}
+
+int32_t CONFIG::ReadInt(const char* key, int32_t& field, int32_t defaultValue, int32_t low, int32_t high)
+{
+    char text[256];
+    int32_t value = defaultValue;
+    if (platform::GetPrivateProfileStringA(section, key, "", text, sizeof text, path) > 0) {
+        char why[64] = "";
+        if (!ParseInt(text, value)) std::snprintf(why, sizeof why, "too large");
+        else if (value < low || value > high) std::snprintf(why, sizeof why, "outside %d to %d", low, high);
+        if (why[0]) {
+            char used[16];
+            std::snprintf(used, sizeof used, "%d", defaultValue);
+            Reject(key, text, why, used);
+            value = defaultValue;
+        }
+    }
+    field = value;
     return field;
 }
 
@@ -100,7 +184,7 @@ bool CONFIG::ReadBool(const char* key, bool& field, bool defaultValue)
     return field;
 }
 
-float CONFIG::ReadFloat(const char* key, float& field, float defaultValue)
+float CONFIG::ReadFloat(const char* key, float& field, float defaultValue, float low, float high)
 {
     C_NUMERIC_LOCALE numeric;
     char defaultText[256];
@@ -108,7 +192,18 @@ float CONFIG::ReadFloat(const char* key, float& field, float defaultValue)
     std::snprintf(defaultText, sizeof defaultText, "%f", double(defaultValue));
     platform::GetPrivateProfileStringA(section, key, defaultText, text, sizeof text, path);
     float value;
-    if (std::sscanf(DecimalPrefix(text).c_str(), "%f", &value) == 1) field = value;
+    if (std::sscanf(DecimalPrefix(text).c_str(), "%f", &value) != 1) {
+        if (text[0]) Reject(key, text, "not a number", "the value before");
+        return field;
+    }
+    if (!std::isfinite(value) || value < low || value > high) {
+        char why[64];
+        if (std::isfinite(value)) std::snprintf(why, sizeof why, "outside %g to %g", double(low), double(high));
+        else std::snprintf(why, sizeof why, "too large");
+        Reject(key, text, why, defaultText);
+        value = defaultValue;
+    }
+    field = value;
     return field;
 }
 
@@ -121,16 +216,19 @@ void CONFIG::WriteInt(const char* key, int32_t value)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
+    if (ReadOnly) return;
     platform::WritePrivateProfileStringA(section, key, text, path);
 }
 
 void CONFIG::WriteBool(const char* key, bool value)
 {
+    if (ReadOnly) return;
     platform::WritePrivateProfileStringA(section, key, value ? "1" : "0", path);
 }
 
 void CONFIG::WriteFloat(const char* key, float value)
 {
+    if (ReadOnly || !std::isfinite(value)) return;
     C_NUMERIC_LOCALE numeric;
     char text[64];
     std::snprintf(text, sizeof text, "%f", double(value));
@@ -139,6 +237,7 @@ void CONFIG::WriteFloat(const char* key, float value)
 
 void CONFIG::WriteString(const char* key, const char* text)
 {
+    if (ReadOnly) return;
     platform::WritePrivateProfileStringA(section, key, text, path);
 }
 

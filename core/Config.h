@@ -1,8 +1,14 @@
 #pragma once
 // Settings sections: every set of settings is one section of an INI file,
 // handled by a class derived from CONFIG. The class reads each of its keys
-// with a default in Load and writes them all back in Save; nothing is
-// cached, every read and write goes to the file at once.
+// with a default in Load and writes them all back in Save. Each file is
+// read once and kept in memory; writes change the kept copy, and
+// SaveSettingsFiles writes every changed file back once.
+//
+// Every value is checked as it is read: a number outside the range the
+// reader gives (or one too large for its type, or a float that is not
+// finite) is not used; the default is, and one log line names the file,
+// the section, the key and the value.
 #include <cstdint>
 
 // The base file name that decides where sections without a file of their
@@ -10,6 +16,22 @@
 // section's path is fixed when it is constructed. The first CONFIG made
 // while it is empty fills it with the program's own file name.
 extern char IniBasePath[256];
+
+// The largest magnitude a float setting may have unless its reader says
+// otherwise: far above any tuning value, far below where sums overflow.
+constexpr float SETTINGS_FLOAT_LIMIT = 1.0e6f;
+// The smallest value of a setting that must be above zero (a mass, a
+// radius, a distance).
+constexpr float SETTINGS_POSITIVE_MIN = 1.0e-3f;
+
+// With true, writes change nothing at all: the settings in use came from a
+// folder the program must not write (its installation).
+void SetSettingsReadOnly(bool readOnly);
+bool SettingsReadOnly();
+// Writes every settings file changed since it was read. A file that cannot
+// be written is named in one log line and on stderr; its old content stays
+// whole on disk. Returns whether everything was written.
+bool SaveSettingsFiles();
 
 class CONFIG {
 public:
@@ -34,25 +56,34 @@ public:
     // Typed reads: the key's value, or the default when the file, the
     // section or the key is missing. Each stores the value in field and
     // returns it.
-    // Integers and booleans: leading digits (with sign, or 0x and hex
-    // digits), else 0; a boolean is true for any non-zero value.
-    int32_t ReadInt(const char* key, int32_t& field, int32_t defaultValue);
+    // Integers and booleans: leading digits (with sign, or 0x and up to 8
+    // hex digits), else 0; a boolean is true for any non-zero value. An
+    // integer outside low..high, or too large for 32 bits, gives the default.
+    int32_t ReadInt(const char* key, int32_t& field, int32_t defaultValue, int32_t low = INT32_MIN,
+                    int32_t high = INT32_MAX);
     bool ReadBool(const char* key, bool& field, bool defaultValue);
     // "%f" text; a value that does not start with a number leaves field as
-    // it was. The decimal point is '.' whatever the locale.
-    float ReadFloat(const char* key, float& field, float defaultValue);
+    // it was. The decimal point is '.' whatever the locale. A value that is
+    // not finite or lies outside low..high gives the default.
+    float ReadFloat(const char* key, float& field, float defaultValue, float low = -SETTINGS_FLOAT_LIMIT,
+                    float high = SETTINGS_FLOAT_LIMIT);
     // At most 255 characters; buffer must hold 256.
     void ReadString(const char* key, char* buffer, const char* defaultText);
 
     // Typed writes: create the file, the section and the key when missing,
-    // replace the value otherwise. A file that cannot be written (its
-    // folder missing) is skipped without a word.
+    // replace the value otherwise, all in the kept copy. A file that cannot
+    // be written (its folder missing) is skipped without a word; with the
+    // settings read-only nothing is written. A float that is not finite is
+    // never written.
     void WriteInt(const char* key, int32_t value);
     void WriteBool(const char* key, bool value);        // 1 or 0
     void WriteFloat(const char* key, float value);      // "%f": six digits after '.'
     void WriteString(const char* key, const char* text);
 
 protected:
+    // Logs a value read for key that is not used.
+    void Reject(const char* key, const char* text, const char* why, const char* used) const;
+
     char path[256];     // the INI file of this section
     char section[68];
 };

@@ -146,6 +146,9 @@ void EngineShutdown()
     DeleteAndClear(ConfigGfx);
     DeleteAndClear(ConfigSys);
     DeleteAndClear(ConfigPhysics); // writes the section back
+    // The cards (in GraphicsShutdown) and the physics wrote their sections:
+    // each settings file goes to the disk once, now.
+    SaveSettingsFiles();
     MemoryTracker.Shutdown();
     StreamManager.Shutdown();
     platform::CoUninitialize();

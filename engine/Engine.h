@@ -23,4 +23,5 @@ void EngineInit();
 // input devices.
 void GraphicsInit();
 void GraphicsShutdown();
+// Ends with the changed settings files written back, once each.
 void EngineShutdown();

@@ -1,6 +1,10 @@
 #include "frontend/ScreenRegistry.h"
 
 #include "core/Memory.h"
+#include "frontend/CheatMenu.h"
+#include "frontend/Options.h"
+#include "frontend/ProfileSelect.h"
+#include "frontend/Records.h"
 #include "frontend/TitleScreen.h"
 #include "game/play/LoadGame.h"
 #include "frontend/LoadMenus.h"
@@ -13,9 +17,41 @@ MENU* MakeGameLoader(int freeModels, int, int)
     return new MENU_LOAD_GAME(freeModels != 0);
 }
 
+MENU* MakeProfiles(int player, int, int)
+{
+    return new MENU_PROFILE_SELECT(player);
+}
+
+MENU* MakeOptions(int, int, int)
+{
+    return new MENU_OPTIONS;
+}
+
+MENU* MakeRecords(int category, int theme, int level)
+{
+    return new MENU_VIEW_RECORDS(category, theme, level);
+}
+
+MENU* MakeCheatMenu(int, int, int)
+{
+    return new MENU_COMBO;
+}
+
 } // namespace
 
-SCREEN_MAKER ScreenMakers[OTHER_SCREENS] = {MakeGameLoader};
+// One line per screen, in the order of OTHER_SCREEN.
+SCREEN_MAKER ScreenMakers[OTHER_SCREENS] = {
+    MakeGameLoader, // SCREEN_GAME_LOADER
+    nullptr,        // SCREEN_SAVED_GAME_LOADER
+    nullptr,        // SCREEN_CAREER_MAP
+    nullptr,        // SCREEN_BOWLING
+    nullptr,        // SCREEN_MULTIPLAYER
+    MakeProfiles,   // SCREEN_PROFILES
+    MakeOptions,    // SCREEN_OPTIONS
+    MakeRecords,    // SCREEN_RECORDS
+    MakeCheatMenu,  // SCREEN_CHEAT_MENU
+    nullptr,        // SCREEN_CREDITS
+};
 
 bool OpenScreen(int screen, int fade, int a, int b, int c)
 {

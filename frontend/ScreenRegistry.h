@@ -14,6 +14,7 @@ enum OTHER_SCREEN : int {
     SCREEN_OPTIONS,
     SCREEN_RECORDS,           // (game type, theme, level)
     SCREEN_CHEAT_MENU,
+    SCREEN_CREDITS,
     OTHER_SCREENS,
 };
 

@@ -1,6 +1,7 @@
 #include "frontend/TitleScreen.h"
 
 #include "frontend/ScreenRegistry.h"
+#include "game/input/ComboController.h"
 #include "game/play/Game.h"
 #include "frontend/MainMenu.h"
 #include "ui/MenuLayout.h"
@@ -67,6 +68,9 @@ void MENU_START::Update(bool isActive, float dt)
             MenuController.Push(new MENU_MAIN, FADE_BLACK);
         }
     }
+    ComboController.Update(dt);
+    const COMBO* unlock = ComboController.First();
+    if (unlock && unlock->activated) OpenScreen(SCREEN_CHEAT_MENU, FADE_BACKGROUND);
 }
 
 void MENU_START::Draw()

@@ -44,8 +44,8 @@ void CONFIG_PHYSICS::Load()
     restitution[6] = 1.0f;
     for (int grade = 1; grade <= 5; ++grade) {
         const GRADE_KEYS& key = Keys[grade - 1];
-        ReadFloat(key.friction, friction[grade], key.frictionDefault);
-        ReadFloat(key.restitution, restitution[grade], key.restitutionDefault);
+        ReadFloat(key.friction, friction[grade], key.frictionDefault, 0.0f, SETTINGS_FLOAT_LIMIT);
+        ReadFloat(key.restitution, restitution[grade], key.restitutionDefault, 0.0f, 1.0f);
     }
 }
 

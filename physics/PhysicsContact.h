@@ -47,6 +47,12 @@ struct PHYSICS_CONTACT {
         if (!contact) return VECTOR(0, 0, 0);
         return VECTOR(float(contact->geom.normal[0]), float(contact->geom.normal[1]), float(contact->geom.normal[2]));
     }
+
+    // The contact's friction from now on (FLT_MAX: it never slides).
+    void SetFriction(float mu)
+    {
+        if (contact) contact->surface.mu = mu;
+    }
 };
 
 // The game's contact callback: (self instance, self part, other instance,

@@ -625,6 +625,19 @@ void DEVICE_BASE::ResetState()
     changes = CHANGE_ALL;
 }
 
+void DEVICE_BASE::FollowDisplayMode()
+{
+    if (parameters.Windowed || displayMode.Width == 0 || displayMode.Height == 0) return;
+    parameters.BackBufferWidth = displayMode.Width;
+    parameters.BackBufferHeight = displayMode.Height;
+    for (SURFACE_OBJECT* surface : {backBuffer, autoDepthStencil})
+        if (surface) {
+            surface->desc.Width = displayMode.Width;
+            surface->desc.Height = displayMode.Height;
+        }
+    state.viewport = {0, 0, parameters.BackBufferWidth, parameters.BackBufferHeight, 0.0f, 1.0f};
+}
+
 HRESULT DEVICE_BASE::TestCooperativeLevel()
 {
     return Enter("TestCooperativeLevel");

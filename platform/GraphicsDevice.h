@@ -301,6 +301,9 @@ protected:
     // puts every state at its default; used by the constructors of the back
     // ends (after their own set-up) and by Reset.
     void ResetState();
+    // A full screen shows the display's mode, whatever size was asked for:
+    // the back buffer, its depth buffer and the viewport take that size.
+    void FollowDisplayMode();
 
     DEVICE_STATE state;
     D3DCAPS8 caps;

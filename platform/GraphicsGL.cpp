@@ -234,7 +234,10 @@ public:
     {
         MakeCurrent();
         ForgetShadows();
-        if (!ownWindow) displayMode = ShowDeviceWindow(window, parameters);
+        if (!ownWindow) {
+            displayMode = ShowDeviceWindow(window, parameters);
+            FollowDisplayMode();
+        }
         samples = SampleCount(parameters.MultiSampleType);
         GLenum storage = BackBufferStorage(parameters.BackBufferFormat);
         GLsizei width = GLsizei(parameters.BackBufferWidth), height = GLsizei(parameters.BackBufferHeight);

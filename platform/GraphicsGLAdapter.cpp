@@ -190,6 +190,14 @@ D3DDISPLAYMODE ShowDeviceWindow(SDL_Window* window, const D3DPRESENT_PARAMETERS&
         return modes[size_t(chosen)];
     std::fprintf(stderr, "Graphics: the display cannot take %ux%u at %d bits; full screen at the desktop size\n",
                  parameters.BackBufferWidth, parameters.BackBufferHeight, FormatBits(parameters.BackBufferFormat));
+    // Sized to the display first: without a window manager the full-screen
+    // request alone leaves the window as it was.
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(display, &bounds) == 0) {
+        SDL_SetWindowPosition(window, bounds.x, bounds.y);
+        SDL_SetWindowSize(window, bounds.w, bounds.h);
+    }
     SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     return desktopMode;
 }

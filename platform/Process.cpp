@@ -4,7 +4,11 @@
 #include <cstdlib>
 #include <string>
 #include <fcntl.h>
+#include <mutex>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -17,6 +21,39 @@ struct MUTEX_HANDLE {
 namespace {
 
 thread_local uint32_t LastError = LOCK_ERROR_NONE;
+
+// The descriptors of the locks this process holds. A child (the window
+// system's message box runs in one) must neither keep a lock once this
+// process is gone nor outlive it.
+constexpr int MAX_HELD_LOCKS = 8;
+int HeldLocks[MAX_HELD_LOCKS] = {-1, -1, -1, -1, -1, -1, -1, -1};
+
+void InChild()
+{
+    for (int& descriptor : HeldLocks)
+        if (descriptor >= 0) {
+            close(descriptor); // only the child's copy: the parent keeps its lock
+            descriptor = -1;
+        }
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
+void Hold(int descriptor)
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, InChild); });
+    for (int& slot : HeldLocks)
+        if (slot < 0) {
+            slot = descriptor;
+            return;
+        }
+}
+
+void Release(int descriptor)
+{
+    for (int& slot : HeldLocks)
+        if (slot == descriptor) slot = -1;
+}
 uint32_t TestVersion = 0;
 
 std::string RuntimeFolder()
@@ -55,6 +92,8 @@ MUTEX_HANDLE* CreateMutexA(const char* name)
         // The handle still stands for the lock, as the caller closes it.
         close(descriptor);
         descriptor = -1;
+    } else {
+        Hold(descriptor);
     }
     return new MUTEX_HANDLE{descriptor};
 }
@@ -67,7 +106,10 @@ uint32_t GetLastError()
 void CloseHandle(MUTEX_HANDLE* handle)
 {
     if (!handle) return;
-    if (handle->descriptor >= 0) close(handle->descriptor); // drops the lock
+    if (handle->descriptor >= 0) {
+        Release(handle->descriptor);
+        close(handle->descriptor); // drops the lock
+    }
     delete handle;
 }
 

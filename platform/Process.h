@@ -6,7 +6,8 @@
 // <runtime folder>/<name>.lock, where the runtime folder is
 // $XDG_RUNTIME_DIR when it is an absolute path, else the temporary folder.
 // The system drops the lock with the process that holds it, so a crashed
-// run never leaves it taken; a test gives each run its own runtime folder.
+// run never leaves it taken; a child process does not inherit it (and is
+// ended with its parent); a test gives each run its own runtime folder.
 #include <cstdint>
 
 namespace platform {

@@ -1,15 +1,20 @@
 #include "platform/Profile.h"
 
 #include "platform/DiskPath.h"
-#include "platform/Shell.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -49,19 +54,31 @@ std::optional<std::string> ReadWholeFile(const std::string& path)
     return text;
 }
 
-// Where a key stands in the text of a profile file, as far as it was found.
-struct LOOKUP {
-    bool sectionFound = false;
-    size_t insertAt = 0;         // just behind the section's last entry line
-    bool keyFound = false;
-    size_t valueBegin = 0;       // the value without its surrounding blanks
-    size_t valueEnd = 0;
+std::string Lower(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower) c = LowerAscii(c);
+    return lower;
+}
+
+// Where a key's value stands in the text, without its surrounding blanks.
+struct VALUE_AT {
+    size_t begin = 0;
+    size_t end = 0;
 };
 
-LOOKUP Find(const std::string& text, std::string_view section, std::string_view key)
+// The first section of a name, as far as reads and writes see it.
+struct SECTION_AT {
+    size_t insertAt = 0; // just behind the section's last entry line
+    std::unordered_map<std::string, VALUE_AT> keys; // lower-case; the first of two equal keys
+};
+
+// Only the first section of a name counts; entries in a later one of the
+// same name are neither read nor written.
+std::unordered_map<std::string, SECTION_AT> Index(const std::string& text)
 {
-    LOOKUP found;
-    bool inSection = false;
+    std::unordered_map<std::string, SECTION_AT> sections;
+    SECTION_AT* current = nullptr;
     size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0; // a byte-order mark some editors write
     while (at < text.size()) {
         size_t newline = text.find('\n', at);
@@ -72,35 +89,168 @@ LOOKUP Find(const std::string& text, std::string_view section, std::string_view 
         Trim(text, begin, end);
         if (begin == end || text[begin] == ';') continue;
         if (text[begin] == '[') {
-            if (found.sectionFound) break; // only the first section of that name counts
             size_t close = text.find(']', begin);
             size_t nameBegin = begin + 1, nameEnd = (close == std::string::npos || close > end) ? end : close;
             Trim(text, nameBegin, nameEnd);
-            inSection = EqualNoCase(std::string_view(text).substr(nameBegin, nameEnd - nameBegin), section);
-            if (inSection) {
-                found.sectionFound = true;
-                found.insertAt = next;
-            }
+            auto [entry, added] = sections.try_emplace(Lower(std::string_view(text).substr(nameBegin, nameEnd - nameBegin)));
+            current = added ? &entry->second : nullptr;
+            if (current) current->insertAt = next;
             continue;
         }
-        if (!inSection) continue;
-        found.insertAt = next;
+        if (!current) continue;
+        current->insertAt = next;
         size_t equals = text.find('=', begin);
         if (equals == std::string::npos || equals >= end) continue;
         size_t keyBegin = begin, keyEnd = equals;
         Trim(text, keyBegin, keyEnd);
-        if (!EqualNoCase(std::string_view(text).substr(keyBegin, keyEnd - keyBegin), key)) continue;
-        found.keyFound = true;
-        found.valueBegin = equals + 1;
-        found.valueEnd = end;
-        Trim(text, found.valueBegin, found.valueEnd);
-        break;
+        VALUE_AT value{equals + 1, end};
+        Trim(text, value.begin, value.end);
+        current->keys.try_emplace(Lower(std::string_view(text).substr(keyBegin, keyEnd - keyBegin)), value);
     }
-    return found;
+    return sections;
 }
 
-// Writes text into a new file beside path and renames it over path.
-bool ReplaceFile(const std::string& path, const std::string& text)
+// What a file was when it was read, to tell whether it changed since.
+struct IDENTITY {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+};
+
+IDENTITY IdentityOf(const struct stat& st)
+{
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool SameIdentity(const IDENTITY& a, const IDENTITY& b)
+{
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && SameTime(a.modified, b.modified) &&
+           SameTime(a.changed, b.changed);
+}
+
+int64_t Nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// File times come from the system's coarse clock: a file whose last change
+// does not lie in a tick before the one it was read in may have changed
+// again without its times showing it, so its content is compared instead.
+
+// A write not yet on disk.
+struct PENDING {
+    std::string section, key, value;
+};
+
+struct PROFILE {
+    bool present = false;   // the file was there when read
+    bool readable = true;
+    std::string onDisk;     // the text as last read or written
+    std::string text;       // onDisk with the pending writes made
+    std::vector<PENDING> pending;
+    std::unordered_map<std::string, SECTION_AT> sections; // of text
+    IDENTITY identity;
+    int64_t readAt = 0;     // coarse wall-clock time of the last read or write
+};
+
+// Sets key in section of the kept text, as the file will hold it.
+void Apply(PROFILE& profile, const PENDING& write)
+{
+    std::string& text = profile.text;
+    const char* eol = text.find("\r\n") != std::string::npos ? "\r\n"
+                      : text.find('\n') != std::string::npos ? "\n" : "\r\n";
+    if (!text.empty() && text.back() != '\n') {
+        text += eol;
+        profile.sections = Index(text);
+    }
+    auto found = profile.sections.find(Lower(write.section));
+    if (found != profile.sections.end()) {
+        auto entry = found->second.keys.find(Lower(write.key));
+        if (entry != found->second.keys.end())
+            text.replace(entry->second.begin, entry->second.end - entry->second.begin, write.value);
+        else
+            text.insert(found->second.insertAt, write.key + "=" + write.value + eol);
+    } else {
+        text += "[" + write.section + "]" + eol + write.key + "=" + write.value + eol;
+    }
+    profile.sections = Index(text);
+}
+
+std::mutex ProfilesLock;
+std::map<std::string, PROFILE> Profiles; // by resolved path
+
+int64_t Now()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now); // the clock file times are taken from
+    return Nanoseconds(now);
+}
+
+// Reads the file into profile; writes still pending are made again on top
+// of what it holds now, so that keys changed by hand in the meantime stay.
+void Load(PROFILE& profile, const std::string& path, bool present, const struct stat& st)
+{
+    profile.present = present;
+    profile.readable = true;
+    profile.onDisk.clear();
+    if (present) {
+        std::optional<std::string> text = ReadWholeFile(path);
+        profile.readable = text.has_value();
+        if (text) profile.onDisk = std::move(*text);
+        profile.identity = IdentityOf(st);
+    }
+    profile.text = profile.onDisk;
+    profile.sections = Index(profile.text);
+    profile.readAt = Now();
+    if (!profile.readable) profile.pending.clear(); // never to replace a file we cannot read
+    for (const PENDING& write : profile.pending) Apply(profile, write);
+}
+
+// The key of a file among the kept ones: relative names are relative to the
+// current folder, which may change between two uses.
+std::string Absolute(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/') return path;
+    char folder[4096];
+    if (!::getcwd(folder, sizeof folder)) return path;
+    return std::string(folder) + "/" + path;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The kept copy of path, read again when the file changed on disk since.
+PROFILE& Find(const std::string& path)
+{
+    struct stat st {};
+    const bool present = ::stat(path.c_str(), &st) == 0;
+    auto [entry, added] = Profiles.try_emplace(path);
+    PROFILE& profile = entry->second;
+    if (added) {
+        Load(profile, path, present, st);
+        return profile;
+    }
+    if (!present && !profile.present) return profile;
+    if (present && profile.present && SameIdentity(profile.identity, IdentityOf(st))) {
+        if (Nanoseconds(st.st_ctim) < profile.readAt) return profile;
+        std::optional<std::string> text = ReadWholeFile(path);
+        if (text && profile.readable && *text == profile.onDisk) {
+            profile.readAt = Now();
+            return profile;
+        }
+    }
+    Load(profile, path, present, st);
+    return profile;
+}
+
+// Writes text into a new file beside path, flushes it, renames it over path
+// and flushes the folder. Returns 0 or the errno value of the failure.
+int ReplaceFile(const std::string& path, const std::string& text)
 {
     struct stat st;
     mode_t mode;
@@ -113,21 +263,44 @@ bool ReplaceFile(const std::string& path, const std::string& text)
     }
     std::string temp = path + ".XXXXXX";
     int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
+    if (fd < 0) return errno;
     ::fchmod(fd, mode);
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (!file) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return false;
+    int error = 0;
+    for (size_t done = 0; done < text.size() && error == 0;) {
+        ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) error = put < 0 ? errno : EIO;
+        else done += size_t(put);
     }
-    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    written = std::fclose(file) == 0 && written;
-    if (!written || !MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
         ::unlink(temp.c_str());
-        return false;
+        return error;
     }
-    return true;
+    // The rename lives in the folder: without this a power cut may bring
+    // back the old file.
+    int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return 0;
+}
+
+int Flush(PROFILE& profile, const std::string& path)
+{
+    if (profile.pending.empty()) return 0;
+    int error = ReplaceFile(path, profile.text);
+    if (error != 0) return error;
+    profile.pending.clear();
+    profile.onDisk = profile.text;
+    profile.present = true;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) profile.identity = IdentityOf(st);
+    profile.readAt = Now();
+    return 0;
 }
 
 } // namespace
@@ -136,14 +309,17 @@ uint32_t GetPrivateProfileStringA(const char* section, const char* key, const ch
                                   char* buffer, uint32_t size, const char* file)
 {
     std::string_view value = defaultText ? defaultText : "";
-    std::optional<std::string> text;
-    if (section && key && file) text = ReadWholeFile(ResolveDiskPath(file));
-    if (text) {
-        LOOKUP found = Find(*text, section, key);
-        if (found.keyFound) {
-            value = std::string_view(*text).substr(found.valueBegin, found.valueEnd - found.valueBegin);
-            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-                value = value.substr(1, value.size() - 2);
+    std::lock_guard<std::mutex> hold(ProfilesLock);
+    if (section && key && file) {
+        const PROFILE& profile = Find(Absolute(ResolveDiskPath(file)));
+        auto found = profile.sections.find(Lower(section));
+        if (found != profile.sections.end()) {
+            auto entry = found->second.keys.find(Lower(key));
+            if (entry != found->second.keys.end()) {
+                value = std::string_view(profile.text).substr(entry->second.begin, entry->second.end - entry->second.begin);
+                if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+                    value = value.substr(1, value.size() - 2);
+            }
         }
     }
     if (size == 0) return 0;
@@ -177,25 +353,43 @@ int32_t GetPrivateProfileIntA(const char* section, const char* key, int32_t defa
 
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* file)
 {
-    if (!section || !key || !value || !file) return false;
-    const std::string path = ResolveDiskPath(file);
-    std::optional<std::string> existing = ReadWholeFile(path);
+    if (!file) return false;
+    const std::string path = Absolute(ResolveDiskPath(file));
+    std::lock_guard<std::mutex> hold(ProfilesLock);
+    if (!section && !key && !value) {
+        auto found = Profiles.find(path);
+        return found == Profiles.end() || Flush(found->second, path) == 0;
+    }
+    if (!section || !key || !value) return false;
+    PROFILE& profile = Find(path);
     // A file that is there but cannot be read must not be replaced by one
-    // holding nothing but this key.
-    if (!existing && ::access(path.c_str(), F_OK) == 0) return false;
-    std::string text = existing.value_or("");
-    const char* eol = text.find("\r\n") != std::string::npos ? "\r\n"
-                      : text.find('\n') != std::string::npos ? "\n" : "\r\n";
-    if (!text.empty() && text.back() != '\n') text += eol;
+    // holding nothing but this key; one that could never be written back
+    // must not take changes that would only be lost.
+    if (!profile.readable || ::access(FolderOf(path).c_str(), W_OK | X_OK) != 0) return false;
+    const PENDING write{section, key, value};
+    Apply(profile, write);
+    for (PENDING& earlier : profile.pending)
+        if (EqualNoCase(earlier.section, write.section) && EqualNoCase(earlier.key, write.key)) {
+            earlier.value = write.value;
+            return true;
+        }
+    profile.pending.push_back(write);
+    return true;
+}
 
-    LOOKUP found = Find(text, section, key);
-    if (found.keyFound)
-        text.replace(found.valueBegin, found.valueEnd - found.valueBegin, value);
-    else if (found.sectionFound)
-        text.insert(found.insertAt, std::string(key) + "=" + value + eol);
-    else
-        text += std::string("[") + section + "]" + eol + key + "=" + value + eol;
-    return ReplaceFile(path, text);
+std::vector<PROFILE_WRITE_FAILURE> FlushPrivateProfiles()
+{
+    std::vector<PROFILE_WRITE_FAILURE> failures;
+    std::lock_guard<std::mutex> hold(ProfilesLock);
+    for (auto& [path, profile] : Profiles)
+        if (int error = Flush(profile, path)) failures.push_back({path, error});
+    return failures;
+}
+
+void ForgetPrivateProfiles()
+{
+    std::lock_guard<std::mutex> hold(ProfilesLock);
+    Profiles.clear();
 }
 
 } // namespace platform

@@ -3,11 +3,19 @@
 // them. A file is lines of "[section]" headers and "key=value" entries;
 // sections and keys match without case (ASCII), blanks around section
 // names, keys and values do not count, and a line starting with ';' is a
-// comment. Nothing is cached: every call reads (and a write rewrites) the
-// file. File names go through ResolveDiskPath, so "KESTRIX.ini" finds
+// comment. File names go through ResolveDiskPath, so "KESTRIX.ini" finds
 // KESTRIX.INI and '\' separators work; a relative name is relative to the
 // current folder.
+//
+// Each file is read and indexed once and kept: reads look the key up in
+// memory. A file changed on disk since (another program, a hand edit) is
+// read again at its next use, and the writes of ours not yet on disk are
+// made again on top of it. Writes change the kept copy only;
+// FlushPrivateProfiles (or WritePrivateProfileStringA with only the file
+// name) writes each changed file back in one go.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -30,10 +38,28 @@ int32_t GetPrivateProfileIntA(const char* section, const char* key, int32_t defa
 // spacing: only the value after '=' changes. A missing key is added after the
 // last entry of its section; a missing section is added, with the key, at the
 // end of the file; a missing file is created. New lines follow the file's own
-// line ends (CR LF for a new file). The file is replaced in one step, so a
-// failed write leaves the old one whole. Returns false, changing nothing, when
-// the file is there but cannot be read, cannot be written (its folder
-// missing, for example) or an argument is null.
+// line ends (CR LF for a new file). The change reaches the disk at the next
+// flush. Returns false, changing nothing, when the file is there but cannot
+// be read, cannot be written (its folder missing or not ours, for example)
+// or an argument is null.
+// With section, key and value all null, writes file's changes back now and
+// returns whether it could (true when there was nothing to write).
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* file);
+
+// A file whose changes could not be written back, and why (an errno value).
+struct PROFILE_WRITE_FAILURE {
+    std::string path;
+    int error = 0;
+};
+// Writes every changed file back: its whole text into a new file beside it,
+// flushed to the disk, renamed over the old one, then the folder flushed, so
+// that a crash or a full disk leaves either the old file or the new one.
+// Returns the files that could not be written; they stay changed in memory,
+// and the old file on disk is left whole.
+std::vector<PROFILE_WRITE_FAILURE> FlushPrivateProfiles();
+
+// Forgets every kept file, changes not yet written included (tests, the
+// fuzz target).
+void ForgetPrivateProfiles();
 
 } // namespace platform

@@ -8,6 +8,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -52,6 +54,13 @@ std::vector<WINDOW*> Windows;
 bool NullWindows = false;
 CURSOR* CurrentCursor = &Arrow;
 void (*EventObserver)(const SDL_Event&) = nullptr;
+
+std::atomic<bool> QuitSignalled{false};
+
+void OnQuitSignal(int)
+{
+    QuitSignalled.store(true);
+}
 
 std::mutex QueueLock;
 std::condition_variable QueueChanged;
@@ -137,6 +146,7 @@ void Translate(const SDL_Event& event)
         case SDL_WINDOWEVENT_FOCUS_LOST: SetFocus(window, false); break;
         case SDL_WINDOWEVENT_CLOSE: Post({window, WM_CLOSE, 0, 0}); break;
         case SDL_WINDOWEVENT_ENTER: Post({window, WM_SETCURSOR, 0, 0}); break;
+        case SDL_WINDOWEVENT_EXPOSED: Post({window, WM_PAINT, 0, 0}); break;
         default: break;
         }
         break;
@@ -159,6 +169,10 @@ void Translate(const SDL_Event& event)
 
 void PumpSdlEvents()
 {
+    if (QuitSignalled.exchange(false)) {
+        if (WINDOW* window = MainWindow()) Post({window, WM_CLOSE, 0, 0});
+        else Post({nullptr, WM_QUIT, 0, 0});
+    }
     if (!SdlVideoRunning()) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -248,7 +262,10 @@ bool ShowWindow(WINDOW* window, int show)
     if (!IsAlive(window)) return false;
     bool wasVisible = window->visible;
     window->visible = true;
-    if (window->sdl) SDL_ShowWindow(window->sdl);
+    if (window->sdl) {
+        SDL_ShowWindow(window->sdl);
+        SDL_RaiseWindow(window->sdl);
+    }
     SetFocus(window, true);
     return wasVisible;
 }
@@ -452,6 +469,15 @@ bool EndDialog(DIALOG* dialog, int64_t result)
     dialog->ended = true;
     dialog->result = result;
     return true;
+}
+
+void CatchQuitSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
 void UseNullWindowsForTesting(bool useNull)

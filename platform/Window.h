@@ -23,6 +23,7 @@ struct CURSOR;
 constexpr uint32_t WM_DESTROY = 0x0002;
 constexpr uint32_t WM_ACTIVATE = 0x0006;
 constexpr uint32_t WM_SETFOCUS = 0x0007;
+constexpr uint32_t WM_PAINT = 0x000F;        // the window system lost the window's picture
 constexpr uint32_t WM_KILLFOCUS = 0x0008;
 constexpr uint32_t WM_CLOSE = 0x0010;
 constexpr uint32_t WM_QUIT = 0x0012;
@@ -74,9 +75,10 @@ bool RegisterClassA(const WNDCLASS& windowClass);
 // registered or the window system refuses (no display, for example).
 WINDOW* CreateWindowA(const char* className, const char* title, uint32_t style,
                       int x, int y, int width, int height);
-// Shows the window. A shown window counts as having the focus: a WM_SETFOCUS
-// is queued for it, as a window system with no window manager may never send
-// one. Returns whether it was visible before.
+// Shows the window and asks the window system to give it the focus. A shown
+// window counts as having the focus: a WM_SETFOCUS is queued for it, as a
+// window system with no window manager may never send one. Returns whether
+// it was visible before.
 bool ShowWindow(WINDOW* window, int show);
 bool UpdateWindow(WINDOW* window);    // nothing to repaint: true for a live window
 // Sends WM_DESTROY to the window procedure, then closes the window and drops
@@ -147,6 +149,11 @@ CURSOR* GetCursor();
 // never called it).
 int64_t DialogBoxA(WINDOW* owner, const char* title, const char* text, DLGPROC proc);
 bool EndDialog(DIALOG* dialog, int64_t result);
+
+// From now on SIGTERM, SIGINT and SIGHUP end nothing at once: the next look
+// at the message queue finds a WM_CLOSE for the first window (a WM_QUIT when
+// there is none), as if the player had closed it.
+void CatchQuitSignals();
 
 // Tests: with true, windows made afterwards have no SDL window under them.
 void UseNullWindowsForTesting(bool useNull);

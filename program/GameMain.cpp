@@ -7,6 +7,7 @@
 #include "game/play/Game.h"
 #include "game/player/Player.h"
 #include "engine/Engine.h"
+#include "game/input/ComboController.h"
 #include "game/input/GameInput.h"
 #include "game/save/SaveData.h"
 #include "game/settings/GameConfig.h"
@@ -98,7 +99,13 @@ void GameMain()
     LoadSettings();
 
     loopTimer.Reset();
+    // The current profile is the first player's; fresh profiles take their
+    // names from the language table.
+    SaveData.currentProfile = [] { return Game.players.count > 0 ? Game.players[0]->profile : 0; };
+    ProfileNameText = [](int id) { return StringTable.GetString(id); };
     SaveData.Reset();
+    AllLevelsUnlocked = false;
+    ComboController.Init();
     LoadMenuFont();
     LoadingFrame(false);
 
@@ -135,6 +142,7 @@ void EndFrame()
 void ShutdownGame()
 {
     MenuController.Shutdown();
+    ComboController.Clear();
     DeleteAndClear(SfxConfig);
     DeleteAndClear(GameConfig);
     DeleteAndClear(LevelConfig);

@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 #include "platform/Shell.h"
+#include "platform/Window.h"
 #include "render/Texture.h"
 #include "render/VideoCard.h"
 #include "render/sprites/Language.h"
@@ -67,19 +68,28 @@ void SetIniPath(const char* path)
 void ChooseSettingsFile()
 {
     SetIniPath("KESTRIX.INI");
+    SetSettingsReadOnly(false);
     char local[platform::MAX_PATH];
-    if (!platform::SHGetFolderPathA(platform::CSIDL_LOCAL_APPDATA, local)) return;
     char folder[platform::MAX_PATH + 32], file[platform::MAX_PATH + 48];
-    std::snprintf(folder, sizeof folder, "%s\\harrowdel\\kestrix", local);
-    std::snprintf(file, sizeof file, "%s\\KESTRIX.INI", folder);
-    if (FileSystem.Exists(file)) {
-        SetIniPath(file);
-        return;
+    if (platform::SHGetFolderPathA(platform::CSIDL_LOCAL_APPDATA, local)) {
+        std::snprintf(folder, sizeof folder, "%s\\harrowdel\\kestrix", local);
+        std::snprintf(file, sizeof file, "%s\\KESTRIX.INI", folder);
+        if (FileSystem.Exists(file)) {
+            SetIniPath(file);
+            return;
+        }
+        if ((platform::PathFileExistsA(folder) || platform::SHCreateDirectoryExA(folder) == 0) &&
+            CopySettingsFile(file)) {
+            SetIniPath(file);
+            return;
+        }
     }
-    if (platform::PathFileExistsA(folder) || platform::SHCreateDirectoryExA(folder) == 0) {
-        // A copy that fails leaves the installation's file in use.
-        if (CopySettingsFile(file)) SetIniPath(file);
-    }
+    // The installation's own file is read, never written: it is shared by
+    // every user and may be read-only.
+    SetSettingsReadOnly(true);
+    Log("No per-user folder for the settings: using the installation's settings; changes will not be saved\n");
+    std::fprintf(stderr, "No per-user folder for the settings: using the installation's settings; changes will "
+                         "not be saved\n");
 }
 
 int LanguageFromCommandLine(const std::string& commandLine, int systemLanguage)
@@ -120,9 +130,14 @@ void StartEngine(const std::string& commandLine)
 
 namespace {
 
+constexpr const char* USER_EXITED = "USER EXITED";
+
 void ShowExit(const char* text)
 {
     Log("Hopwell has exited on an exception: %s\n", text);
+    // The player closing the window is how the program ends, not a failure
+    // to report.
+    if (std::strcmp(text, USER_EXITED) == 0) return;
     platform::ShowMessageBox("Hopwell::Terminate", text);
 }
 
@@ -153,9 +168,12 @@ int RunGuarded(void (*run)(), void (*shutdown)())
 {
     char text[256];
     const char* failure = Guard(run, text);
-    int exitCode = failure && std::strcmp(failure, "USER EXITED") != 0 ? 1 : 0;
+    int exitCode = failure && std::strcmp(failure, USER_EXITED) != 0 ? 1 : 0;
     // A failure during shut-down has nowhere further to go.
     if (Guard(shutdown, text)) exitCode = 1;
+    // The settings objects wrote their sections while shutting down; the
+    // files go to the disk once each, whatever ended the run.
+    SaveSettingsFiles();
     return exitCode;
 }
 
@@ -165,8 +183,12 @@ int WinMain(int argc, char** argv)
     uint32_t error = platform::GetLastError();
     if (error == platform::LOCK_ERROR_ALREADY_EXISTS || error == platform::LOCK_ERROR_ACCESS_DENIED) {
         platform::CloseHandle(instance);
+        std::fprintf(stderr, "Kestrix is already running.\n");
         return 0;
     }
+    // A request to end from outside (the session ending, Ctrl+C in the
+    // terminal) closes the window as the player would.
+    platform::CatchQuitSignals();
     CommandLine.clear();
     for (int i = 1; i < argc; ++i) {
         if (i > 1) CommandLine += ' ';

@@ -10,9 +10,10 @@
 int WinMain(int argc, char** argv);
 
 // The handler around run: on anything thrown it logs "Hopwell has exited on
-// an exception: %s\n", shows the text in a box titled "Hopwell::Terminate",
-// then runs shutdown as after a normal exit. Returns 0 after a normal exit
-// or a closed window ("USER EXITED"), 1 after any other failure.
+// an exception: %s\n", shows the text in a box titled "Hopwell::Terminate"
+// (not for a closed window, "USER EXITED"), then runs shutdown as after a
+// normal exit, then writes the changed settings files. Returns 0 after a
+// normal exit or a closed window, 1 after any other failure.
 int RunGuarded(void (*run)(), void (*shutdown)());
 
 // Copies a path into IniBasePath (at most 255 characters kept).
@@ -20,7 +21,7 @@ void SetIniPath(const char* path);
 // Points IniBasePath at the per-user settings file, copying the installation
 // folder's ".\\KESTRIX.INI" there first when it does not exist yet. Without a
 // per-user folder, or when it cannot be made or written, "KESTRIX.INI" stays
-// in use.
+// in use, read-only (said once in the log and on stderr).
 void ChooseSettingsFile();
 
 // The language number the command line chooses: the digit after its first

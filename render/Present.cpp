@@ -10,6 +10,9 @@
 #include "render/VideoCard.h"
 #include "render/effects/Stream.h"
 
+#include <chrono>
+#include <thread>
+
 float LastPresentTime = 0.0f;
 int64_t LostDeviceStart = 0;
 
@@ -19,6 +22,25 @@ namespace {
 float PeriodsSinceLastPresent(const VIDEO_CARD& card)
 {
     return (card.timer.GetElapsed() - LastPresentTime) * float(card.refreshRate);
+}
+
+// A full-screen frame lasts at least this many refresh periods.
+constexpr float FULL_SCREEN_FRAME_PERIODS = 0.9f;
+
+// How much of a wait is spun rather than slept: a sleep may end this much
+// late.
+constexpr float SPIN_SECONDS = 0.0005f;
+
+// Waits until the card's timer reads until (seconds): asleep for all but
+// the last fraction of a millisecond, which is spun to end on time.
+void WaitUntil(const VIDEO_CARD& card, float until)
+{
+    for (;;) {
+        const float left = until - card.timer.GetElapsed();
+        if (left <= 0.0f) return;
+        if (left > SPIN_SECONDS)
+            std::this_thread::sleep_for(std::chrono::duration<float>(left - SPIN_SECONDS));
+    }
 }
 
 } // namespace
@@ -46,6 +68,7 @@ void VIDEO_CARD::Present()
         if (!lost) {
             beforePresent = PeriodsSinceLastPresent(*this);
             HRESULT result = device->Present(nullptr, nullptr, nullptr, nullptr);
+            if (SUCCEEDED(result)) RedrawWhileInactive = false;
             if (result == D3DERR_DEVICELOST) {
                 lost = true;
                 if (LostDeviceStart == 0) LostDeviceStart = platform::QueryPerformanceCounter();
@@ -55,12 +78,13 @@ void VIDEO_CARD::Present()
         }
         afterPresent = wait = PeriodsSinceLastPresent(*this);
         if (settings->FullScreen) {
-            // Just under one refresh per frame; busy, to hit it precisely.
-            while (wait > 0.0f && wait < 0.9f) wait = PeriodsSinceLastPresent(*this);
-        } else if (settings->LockWindowFrameRate != 0.0f) {
-            float period = 1.0f / settings->LockWindowFrameRate;
-            while (timer.GetElapsed() - LastPresentTime < period) {
+            // Just under one refresh per frame.
+            if (wait > 0.0f && wait < FULL_SCREEN_FRAME_PERIODS) {
+                WaitUntil(*this, LastPresentTime + FULL_SCREEN_FRAME_PERIODS / float(refreshRate));
+                wait = PeriodsSinceLastPresent(*this);
             }
+        } else if (settings->LockWindowFrameRate > 0.0f) {
+            WaitUntil(*this, LastPresentTime + 1.0f / settings->LockWindowFrameRate);
         }
     } while (lost && !QuitRequested);
     PrimBuffer.Flip();

@@ -56,6 +56,17 @@ int BytesOf(const D3DDISPLAYMODE& mode)
     return format.bytesPerPixel;
 }
 
+// What the settings may ask for: a screen the window system can make, a
+// depth the modes have, a gamma the ramp can follow.
+constexpr int32_t MIN_SCREEN_WIDTH = 320;
+constexpr int32_t MIN_SCREEN_HEIGHT = 200;
+constexpr int32_t MAX_SCREEN_SIDE = 16384;
+constexpr int32_t MIN_BITS_PER_PIXEL = 8;
+constexpr int32_t MAX_BITS_PER_PIXEL = 32;
+constexpr float MIN_GAMMA = 0.1f;
+constexpr float MAX_GAMMA = 10.0f;
+constexpr float MAX_FRAME_RATE_CAP = 1000.0f;
+
 } // namespace
 
 // ---- settings -----------------------------------------------------------------
@@ -74,14 +85,14 @@ void CONFIG_VID::Load()
 {
     ReadBool("Active", Active, false);
     ReadBool("FullScreen", FullScreen, true);
-    ReadInt("Width", Width, 800);
-    ReadInt("Height", Height, 600);
-    ReadInt("BitsPerPixel", BitsPerPixel, 16);
+    ReadInt("Width", Width, 800, MIN_SCREEN_WIDTH, MAX_SCREEN_SIDE);
+    ReadInt("Height", Height, 600, MIN_SCREEN_HEIGHT, MAX_SCREEN_SIDE);
+    ReadInt("BitsPerPixel", BitsPerPixel, 16, MIN_BITS_PER_PIXEL, MAX_BITS_PER_PIXEL);
     ReadBool("AntiAlias", AntiAlias, false);
     ReadBool("ForceSoftwareTNL", ForceSoftwareTNL, false);
-    ReadFloat("Gamma", Gamma, 1.0f);
+    ReadFloat("Gamma", Gamma, 1.0f, MIN_GAMMA, MAX_GAMMA);
     ReadBool("ShadowsOn", ShadowsOn, true);
-    ReadFloat("LockWindowFrameRate", LockWindowFrameRate, 0.0f);
+    ReadFloat("LockWindowFrameRate", LockWindowFrameRate, 0.0f, 0.0f, MAX_FRAME_RATE_CAP);
 }
 
 void CONFIG_VID::Save()
@@ -253,9 +264,19 @@ bool VIDEO_CARD::DepthQualifies(const PIXEL_FORMAT& depth, int minStencil) const
     return settings->FullScreen || depth.depthBytes == (desktopBits + 7) / 8;
 }
 
+namespace {
+
+// The whole bytes a depth of bits takes, for any bits (no overflow).
+int BytesForBits(int bits)
+{
+    return int((int64_t(bits) + 7) / 8);
+}
+
+} // namespace
+
 bool VIDEO_CARD::FindWindowedMode(int width, int height, int bits, int minStencil, int* mode, int* depthFormat)
 {
-    int bytes = (bits + 7) / 8;
+    int bytes = BytesForBits(bits);
     for (int i = 0; i < modeCount; ++i) {
         const VIDEO_MODE& entry = modes[i];
         if (int(entry.mode.Width) != width || int(entry.mode.Height) != height) continue;
@@ -274,15 +295,17 @@ bool VIDEO_CARD::FindWindowedMode(int width, int height, int bits, int minStenci
 
 bool VIDEO_CARD::FindNearestMode(int width, int height, int bits, int minStencil, int* mode, int* depthFormat)
 {
-    int bytes = (bits + 7) / 8;
-    long long best = 100000000;
+    int bytes = BytesForBits(bits);
+    // Scores in doubles: the squares of any two int differences fit.
+    double best = 100000000.0;
     *mode = *depthFormat = 0;
     bool found = false;
     for (int i = 0; i < modeCount; ++i) {
         const VIDEO_MODE& entry = modes[i];
-        long long depthDifference = std::min(std::abs(BytesOf(entry.mode) - bytes), std::abs(BitsOf(entry.mode) - 8 * bytes));
-        long long dw = int(entry.mode.Width) - width, dh = int(entry.mode.Height) - height;
-        long long score = dw * dw + dh * dh + depthDifference * depthDifference;
+        double depthDifference = std::min(std::abs(double(BytesOf(entry.mode)) - bytes),
+                                          std::abs(double(BitsOf(entry.mode)) - 8.0 * bytes));
+        double dw = double(entry.mode.Width) - width, dh = double(entry.mode.Height) - height;
+        double score = dw * dw + dh * dh + depthDifference * depthDifference;
         if (score >= best) continue;
         for (int d = 0; d < entry.depthFormatCount; ++d) {
             if (!DepthQualifies(entry.depthFormats[d], minStencil)) continue;
@@ -294,7 +317,7 @@ bool VIDEO_CARD::FindNearestMode(int width, int height, int bits, int minStencil
     }
     // Without any qualifying depth format, index 0 of mode 0 may not exist:
     // the device would be made from a format the mode does not have.
-    if (!found) FatalError("Unable to obtain video mode: %dx%d D%dS%d", width, height, bytes * 8, minStencil);
+    if (!found) FatalError("Unable to obtain video mode: %dx%d D%dS%d", width, height, int(int64_t(bytes) * 8), minStencil);
     hasDepthBuffer = true;
     if (minStencil != 0) hasStencil = true;
     return best == 0;

@@ -100,9 +100,16 @@ public:
     // window, creates the device or resets it, rebuilds the back-buffer
     // texture and the default shader. Main thread only.
     void SetVideoMode();
+    // The same, but a device that refuses the new present parameters is
+    // left waiting for a reset and false returned (nothing fatal): the
+    // caller puts the previous settings back and sets the mode again.
+    bool TrySetVideoMode();
     // Resets the device with the present parameters; render targets give
     // their default-pool objects back before and make them again after.
     void Reset();
+    // The same; false when the device refuses (its textures stay released
+    // until a reset succeeds).
+    bool TryReset();
     // Every shader, the device, every texture and every vertex buffer.
     void ReleaseDevice();
     // Makes (or removes) a 32-bit render target of the smallest power-of-two
@@ -178,6 +185,9 @@ private:
     void ChooseFullScreenMode();
     void ChooseWindowedMode();
     void MakeDevice();
+    bool ApplyVideoMode(bool failureFatal);
+    HRESULT ResetDevice();
+    void RestoreTextures();
     // A render target of the record's size in a new slot, with clamped
     // addressing; -1 (and no slot) when it cannot be made.
     int AddRenderTarget(const TEXTURE_RECORD& target);

@@ -63,7 +63,7 @@ void VIDEO_CARD::ChooseWindowedMode()
         if (FindWindowedMode(attempts[i][0], attempts[i][1], attempts[i][2], 0, &modeIndex, &depthFormatIndex))
             found = i;
     }
-    if (found < 0) FatalError("Unable to obtain video mode: %dx%d D%dS%d", width, height, ((depth + 7) / 8) * 8, 0);
+    if (found < 0) FatalError("Unable to obtain video mode: %dx%d D%dS%d", width, height, int((int64_t(depth) + 7) / 8 * 8), 0);
     // A window of any size borrows the 640 × 480 mode's formats.
     if (found >= 2) {
         modes[modeIndex].mode.Width = UINT(width);
@@ -78,7 +78,7 @@ void VIDEO_CARD::ChooseWindowedMode()
         RECT rect = {0, 0, width, height};
         if (!platform::AdjustWindowRect(&rect, style, true)) FatalError("Unable to set client area to screen size");
         int w = rect.right - rect.left, h = rect.bottom - rect.top;
-        platform::SetWindowPos(window, nullptr, (desktopWidth - w) / 2, (desktopHeight - h) / 2, w, h,
+        platform::SetWindowPos(window, nullptr, int((int64_t(desktopWidth) - w) / 2), int((int64_t(desktopHeight) - h) / 2), w, h,
                                platform::SWP_SHOWWINDOW);
     }
     presentParameters.Windowed = 1;
@@ -87,6 +87,16 @@ void VIDEO_CARD::ChooseWindowedMode()
 }
 
 void VIDEO_CARD::SetVideoMode()
+{
+    ApplyVideoMode(true);
+}
+
+bool VIDEO_CARD::TrySetVideoMode()
+{
+    return ApplyVideoMode(false);
+}
+
+bool VIDEO_CARD::ApplyVideoMode(bool failureFatal)
 {
     RefreshModes();
     std::memset(&presentParameters, 0, sizeof presentParameters);
@@ -105,10 +115,23 @@ void VIDEO_CARD::SetVideoMode()
     presentParameters.FullScreen_RefreshRateInHz = 0;
 
     if (device) {
-        Reset();
+        if (failureFatal) {
+            Reset();
+        } else if (!TryReset()) {
+            Log("VIDEO_CARD::TrySetVideoMode, the device refused %ux%u\n", presentParameters.BackBufferWidth,
+                presentParameters.BackBufferHeight);
+            return false;
+        }
         TextureArray[0]->Create(nullptr, this, false);
     } else {
         MakeDevice();
+    }
+
+    // A full screen may have been made at another size than asked for (the
+    // desktop's): the back buffer as made is the one drawn on.
+    if (!presentParameters.Windowed && TextureArray.count > 0 && TextureArray[0] && TextureArray[0]->width > 0) {
+        presentParameters.BackBufferWidth = UINT(TextureArray[0]->width);
+        presentParameters.BackBufferHeight = UINT(TextureArray[0]->height);
     }
 
     if (platform::WINDOW* window = OwnedWindow(adapter))
@@ -122,6 +145,7 @@ void VIDEO_CARD::SetVideoMode()
     D3DDISPLAYMODE displayMode;
     D3D_CHECK(".\\VideoCard", device->GetDisplayMode(&displayMode));
     refreshRate = int32_t(displayMode.RefreshRate);
+    return true;
 }
 
 // Mixed vertex processing when the hardware can transform and light, software
@@ -156,6 +180,19 @@ void VIDEO_CARD::MakeDevice()
 
 void VIDEO_CARD::Reset()
 {
+    D3D_CHECK(".\\VideoCard", ResetDevice());
+    RestoreTextures();
+}
+
+bool VIDEO_CARD::TryReset()
+{
+    if (FAILED(ResetDevice())) return false;
+    RestoreTextures();
+    return true;
+}
+
+HRESULT VIDEO_CARD::ResetDevice()
+{
     // Default-pool objects must be gone before the device can reset.
     for (int i = 0; i < TextureArray.count; ++i)
         if (TextureArray[i]) TextureArray[i]->Invalidate();
@@ -165,7 +202,11 @@ void VIDEO_CARD::Reset()
         if (state == D3D_OK) Log("should never get this \n");
         if (state == D3DERR_DEVICENOTRESET) break;
     }
-    D3D_CHECK(".\\VideoCard", device->Reset(&presentParameters));
+    return device->Reset(&presentParameters);
+}
+
+void VIDEO_CARD::RestoreTextures()
+{
     Log("reset ok\n");
     for (int i = 0; i < TextureArray.count; ++i)
         if (TextureArray[i]) TextureArray[i]->Restore();

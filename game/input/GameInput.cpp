@@ -3,6 +3,7 @@
 #include "core/Memory.h"
 #include "game/settings/GameConfig.h"
 #include "input/Controller.h"
+#include "input/KeyNames.h"
 #include "ui/MenuHooks.h"
 
 #include <utility>
@@ -279,4 +280,9 @@ float GAME_INPUT::GetAnalogMasked(int action, int mask) const
         return binding ? binding->value : 0.0f;
     }
     return 0.0f;
+}
+
+const char* BoundKeyName(const ACTION_BINDING& binding)
+{
+    return binding.kind == VALUE_KEY ? GetKeyName(binding.code) : nullptr;
 }

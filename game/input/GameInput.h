@@ -133,6 +133,10 @@ private:
     int PlayerSlots(int playerMask) const;
 };
 
+// The name of the key a binding reads (the key mapping screen), null when
+// its source is not a key.
+const char* BoundKeyName(const ACTION_BINDING& binding);
+
 // Every input is allowed; kept for the screens that ask.
 inline bool IsInputAllowed(int flag)
 {

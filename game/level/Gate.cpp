@@ -1,7 +1,7 @@
 #include "game/level/Gate.h"
 
 #include "core/Memory.h"
-#include "game/level/EntityNames.h"
+#include "game/objects/EntityNames.h"
 #include "render/Instance.h"
 #include "render/model/EntityBank.h"
 
@@ -51,7 +51,6 @@ void GATE::Activate(GATE_LIST& list, bool silent)
         activatedByPlayer = true;
         if (list.announce) list.announce(list.announceContext);
     }
-    if (list.theme > GATE_ACTIVATE_THEME_LIMIT) FatalError("GATE::Activate, unknown game enum");
     ShowModel(list, "GATEBIGOFF");
 }
 

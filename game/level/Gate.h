@@ -9,10 +9,11 @@
 class ENTITY_BANK;
 class INSTANCE;
 
-// Themes whose gate models the game knows: resetting past the first limit
-// and switching off past the second are fatal.
+// Themes whose gate models the game knows. A level of a later theme is
+// refused when its gates are set up (at load, a fatal error); a gate that
+// was set up can always be switched off, since switching happens inside the
+// physics step, where ending the program would leave the world mid-step.
 constexpr int GATE_RESET_THEME_LIMIT = 8;
-constexpr int GATE_ACTIVATE_THEME_LIMIT = 7;
 
 class GATE_LIST;
 

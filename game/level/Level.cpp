@@ -29,13 +29,14 @@ void LEVEL::Start()
     pickups.Reset();
     teleports.Start();
     gates.Reset();
+    // The world runs from here on: the props settle in it as they reset.
+    PhysicsWorld.enabled = true;
     props.Reset();
     animations.Clear();
     bowling.Start();
     scene.SetTime(0.0f);
     AmbientParticles.Start();
     Bolts.Start();
-    PhysicsWorld.enabled = true;
 }
 
 void LEVEL::Update(float dt)
@@ -54,15 +55,15 @@ void LEVEL::Update(float dt)
     props.Update(dt);
     animations.Update(dt);
     bowling.UpdatePins(dt);
-    AmbientParticles.Update(dt);
-    Bolts.Update(dt);
+    AmbientParticles.Update(dt, Host()->AmbientViewer());
+    Bolts.Update(dt, Host()->Particles());
 }
 
 void LEVEL::Draw()
 {
     scene.Render();
     pickups.Draw();
-    lensFlare.DrawFlare();
+    lensFlare.Draw();
     PhysicsWorld.DebugDraw();
     props.Draw();
     bowling.Draw();
@@ -76,7 +77,7 @@ void LEVEL::ResetPickups()
 
 void LEVEL::Free()
 {
-    lensFlare.Release();
+    lensFlare.Free();
     ClearObjectLists();
     scene.Clear();
     PhysicsShutdown();

@@ -116,3 +116,4 @@ private:
 // The name prefixes (compared without case over the prefix's length; "START"
 // must be the whole name).
 bool LevelNameMatches(const char* name, const char* prefix);
+

@@ -3,7 +3,10 @@
 // implements it (next to the players' host), so the level does not reach
 // up into the game.
 #include "core/Vector.h"
+#include "game/fx/LevelEffects.h"
 #include "physics/PhysicsContact.h"
+
+class PARTICLE_MANAGER;
 
 class LEVEL_HOST {
 public:
@@ -21,6 +24,11 @@ public:
     // What a gate switched off by the ball announces.
     virtual void AnnounceGate() = 0;
     virtual void SpawnEffect(int effect, const VECTOR& position, const VECTOR& rotation) = 0;
+    // The game's particle effects (the bolts' sparks); null for none.
+    virtual PARTICLE_MANAGER* Particles() { return nullptr; }
+    // The first player's ball and chase camera, which the ambient field
+    // follows; all zero without players.
+    virtual AMBIENT_VIEWER AmbientViewer() const { return AMBIENT_VIEWER{}; }
 };
 
 // The game object's host (next to the players' host).

@@ -92,8 +92,8 @@ void LEVEL::ClearObjectLists()
     props.Free();
     animations.Clear();
     bowling.Free();
-    AmbientParticles.Clear();
-    Bolts.Clear();
+    AmbientParticles.Free();
+    Bolts.Free();
 }
 
 void LEVEL::Init()
@@ -117,6 +117,8 @@ void LEVEL::Init()
     gates.announce = AnnounceToHost;
     gates.announceContext = game;
 
+    pickups.models = &banks[LEVEL_BANK_PICKUPS];
+    pickups.level = game->Level();
     for (int i = 0; i < scene.instances.count; ++i)
         if (scene.instances[i]) SortInstance(scene.instances[i]);
 

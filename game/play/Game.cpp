@@ -201,6 +201,7 @@ void GAME::LoadLevel()
     framesSinceLoad = 0;
     slowFrames = 0;
     slowWatch = true;
+    InstallGameObjectHost();
     currentLevel.Init();
     weapons.Load();
     views.Clear();
@@ -270,7 +271,7 @@ void GAME::StartLevel()
 
     matchResults.Close();
     currentLevel.Start();
-    particles.StartLevel();
+    particles.RemoveTimed();
     weapons.Clear();
     ghost.StopPlayback();
     ghost.StopRecording();

@@ -200,5 +200,7 @@ MENU* NewMenuLoader();
 
 // What the players see of the game object.
 PLAYER_HOST& GamePlayerHost();
+// Makes the game object the host of the level's objects.
+void InstallGameObjectHost();
 // What a gate switched off by the ball announces (the gates' callback).
 void AnnounceGate(void* context);

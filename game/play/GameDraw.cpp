@@ -4,6 +4,7 @@
 // draw, and the overlays the game state calls for. The draw also completes
 // the step from "play requested" to play.
 #include "audio/Listener.h"
+#include "game/level/LevelHost.h"
 #include "game/play/Game.h"
 #include "game/play/Hud.h"
 #include "game/player/Player.h"
@@ -89,6 +90,8 @@ void DrawSingleView(GAME& game, const LEVEL_RECORD* record)
     view.Begin();
     game.currentLevel.Draw();
     game.particles.Draw();
+    AmbientParticles.Draw(&game.sprites[GAME_SPRITES_WEATHER], GameLevelHost().AmbientViewer());
+    Bolts.Draw(&game.sprites[GAME_SPRITES_LIGHTNING]);
     view.SetCamera(&player->camera);
     DrawBalls(game);
     game.ghost.Draw();

@@ -21,6 +21,18 @@ public:
     {
         Game.particles.Spawn(effect, position, rotation);
     }
+    PARTICLE_MANAGER* Particles() override { return &Game.particles; }
+    AMBIENT_VIEWER AmbientViewer() const override
+    {
+        AMBIENT_VIEWER viewer{};
+        if (Game.players.count == 0 || !Game.players[0]) return viewer;
+        PLAYER& player = *Game.players[0];
+        viewer.ballPosition = player.BallPosition();
+        viewer.ballVelocity = player.LinearVelocity();
+        viewer.cameraPosition = player.camera.eyePosition;
+        viewer.cameraForward = player.camera.forward;
+        return viewer;
+    }
 };
 
 } // namespace

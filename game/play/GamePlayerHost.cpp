@@ -1,6 +1,9 @@
 // What the players see of the game object, and the gate announcement. The
 // frame itself is in GameUpdate.cpp and GameDraw.cpp.
 #include "audio/ChannelController.h"
+#include "audio/Listener.h"
+#include "game/fx/SpriteAnimations.h"
+#include "game/objects/ObjectHost.h"
 #include "game/play/Game.h"
 #include "game/player/Player.h"
 #include "game/save/SaveData.h"
@@ -10,6 +13,11 @@
 namespace {
 
 constexpr float DEFAULT_NEAR = 1.5f;
+// The shock wave of a crash: a ring on the ground that grows out and fades.
+constexpr float CRASH_WAVE_SIZE = 6.0f;
+constexpr float CRASH_WAVE_RATE = 45.0f;
+constexpr float CRASH_WAVE_FADE_OUT = 0.5f;
+constexpr float CRASH_WAVE_DEPTH = 0.1f;
 
 class GAME_PLAYER_HOST : public PLAYER_HOST {
 public:
@@ -69,6 +77,58 @@ public:
         return SaveData.MarkLevelComplete(Game.type, Game.theme, Game.level, Game.arcadeRow, Game.arcadeColumn);
     }
     void OpenRetry() override { Game.pauseMenu.OpenRetry(); }
+
+    VECTOR FanForce(const VECTOR& point) override { return Game.currentLevel.fans.GetForce(point); }
+    PICKUP* FindPickup(const INSTANCE* instance) override { return Game.currentLevel.pickups.Find(instance); }
+    TELEPORT* FindTeleport(const char* name) override { return Game.currentLevel.teleports.Find(name); }
+    void SpawnAttachedEffect(int effect, INSTANCE* owner) override { Game.particles.SpawnAttached(effect, owner); }
+    void CrashEffect(const VECTOR& point, const VECTOR& normal) override
+    {
+        SPRITE_BANK& wave = Game.sprites[GAME_SPRITES_SWAVE];
+        if (wave.spriteCount <= 0) return;
+        auto* ring = new POLYGON_ANIMATION;
+        ring->SetAlphaRamp(1.0f, 0.0f, CRASH_WAVE_FADE_OUT);
+        ring->SetScale(CRASH_WAVE_SIZE, 1.0f, 1.0f);
+        ring->SetSprites(&wave, 0, wave.spriteCount);
+        ring->SetFrameRate(CRASH_WAVE_RATE);
+        ring->depthOffset = CRASH_WAVE_DEPTH;
+        ring->position = point;
+        ring->normal = normal;
+        Game.currentLevel.animations.Add(ring);
+    }
+    bool FreePlainChannel() const override { return ChannelController.GetFreeChannelCount() > 0; }
+};
+
+// What the level's objects see of the game object.
+class GAME_OBJECT_HOST : public OBJECT_HOST {
+public:
+    int PlaySound(int sample, float volume, bool loop) override { return Game.PlaySound(sample, volume, loop); }
+    void SetChannelVolume(int channel, float volume) override
+    {
+        ChannelController.SetVolume(channel, volume * SaveData.effectsVolume);
+    }
+    void StopChannel(int channel) override { ChannelController.Stop(channel); }
+    bool FreePlainChannel() const override { return ChannelController.GetFreeChannelCount() > 0; }
+    void PlayPositionedSound(int sample, float volume, const VECTOR& point) override
+    {
+        if (SOUND3D* sound = Game.AddPositionedSound(sample, volume, false)) sound->SetPos(point);
+    }
+    int SampleCount() const override { return Game.samples.samples.count; }
+    int PlayerOfBall(const INSTANCE* instance) const override
+    {
+        for (int i = 0; i < Game.players.count; ++i)
+            if (Game.players[i] && &Game.players[i]->ball == instance) return i;
+        return -1;
+    }
+    void SpawnEffect(int effect, const VECTOR& position) override
+    {
+        Game.particles.Spawn(effect, position, VECTOR(0, 0, 0, 0));
+    }
+    void SparkBurst(const VECTOR& position, float size) override
+    {
+        SpawnCameraPolygonAnimation(Game.currentLevel.animations, Game.sprites[GAME_SPRITES_EXPLODE], position,
+                                    nullptr, size);
+    }
 };
 
 } // namespace
@@ -77,6 +137,12 @@ PLAYER_HOST& GamePlayerHost()
 {
     static GAME_PLAYER_HOST host;
     return host;
+}
+
+void InstallGameObjectHost()
+{
+    static GAME_OBJECT_HOST host;
+    SetObjectHost(&host);
 }
 
 // A gate the ball switched off: its sound and the current player's message.

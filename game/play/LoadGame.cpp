@@ -247,7 +247,7 @@ int MENU_LOAD_GAME::RunStep(int s)
     case 8: LoadIfEmpty(level.banks[LEVEL_BANK_PICKUPS], "Game\\Pickups.3df"); break;
     case 9:
         if (!Game.multiplayer && Game.theme >= 0 && Game.theme < 8 && (FLARE_THEMES_MASK >> Game.theme & 1))
-            level.lensFlare.LoadFlare();
+            level.lensFlare.Load(Game.theme);
         break;
     case 10: LoadIfEmpty(Game.sprites[GAME_SPRITES_OVERLAYS], "Game\\Overlays.spr"); break;
     case 11: LoadIfEmpty(Game.sprites[GAME_SPRITES_SWAVE], "Game\\SWave.spr"); break;

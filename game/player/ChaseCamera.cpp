@@ -3,7 +3,7 @@
 #include "core/Maths.h"
 #include "core/Matrix.h"
 #include "core/Random.h"
-#include "game/level/EntityNames.h"
+#include "game/objects/EntityNames.h"
 #include "physics/PhysicsWorld.h"
 #include "render/Instance.h"
 

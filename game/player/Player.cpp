@@ -132,7 +132,7 @@ void PLAYER::PlaceAtStart()
     pushCount = 0;
     completed = false;
     lives = 3;
-    livesLost = 0;
+    cash = 0;
     matchPoints = 0;
     score = 0;
     wasHit = false;

@@ -19,6 +19,7 @@
 class CONTROLLER;
 class GAME;
 class PHYSICS_OBJECT;
+class TELEPORT;
 class PLAYER_HOST;
 class PROFILE;
 struct PHYSICS_CONTACT;
@@ -138,6 +139,7 @@ public:
     bool checkPointReached = false;
     int anchorCount = 0;
     float airBrakeTime = 0;
+    bool airBrakeFromPickup = false; // the physics pickup gave anchors, not air-brake time
     float respawnTimer = 0;
     float bestTime = NO_TIME;
     float lastTime = NO_TIME;
@@ -149,7 +151,7 @@ public:
     float massFlickerTimer = 0;
     bool completed = false;
     int recordPlace = -1;
-    int livesLost = 0; // the int before lives
+    int cash = 0; // what the cash pickups gathered in this level
     int lives = 3;
     int score = 0;
     bool teleportArmed = true, speedArmed = true, brakeArmed = true;
@@ -187,6 +189,7 @@ public:
     float ballFade = 1.0f;
     INSTANCE* capturedGoal = nullptr;
     INSTANCE* capturedPortal = nullptr;
+    TELEPORT* teleport = nullptr; // where the portal touched last leads
     BALL_DRIVE drive;
     bool pickupsEnabled = true;
     bool mouseSteering = false;

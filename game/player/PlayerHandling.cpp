@@ -77,7 +77,7 @@ void PLAYER::HandlingStep(float dt)
     if (const LEVEL_RECORD* record = game->LevelRecord())
         PhysicsWorld.SetGravity(VECTOR(0, -2 * record->gravity, 0));
     camera.SetFollowSpeeds(VECTOR(settings.chaseCameraSpeed, settings.chaseCameraSpeed, settings.chaseCameraSpeed, 1));
-    // Fans (FAN_LIST::GetForce) add nothing until the level has fans.
+    if (physics) physics->AddLinearVelocity(game->FanForce(BallPosition()), 0);
     cameraMode = !game->Multiplayer() && Analog(GAME_ACTION_OVERHEAD_CAMERA, mask) != 0 && !game->Attract()
                      ? CAMERA_OVERHEAD
                      : CAMERA_CHASE;

@@ -7,6 +7,8 @@
 #include "game/defs/GameTypes.h"
 
 class GATE_LIST;
+class TELEPORT;
+class PICKUP;
 class INSTANCE;
 class PLAYER;
 struct LEVEL_RECORD;
@@ -57,6 +59,22 @@ public:
     virtual bool MarkLevelComplete(PLAYER& player) = 0;
     // The pause menu's retry question after a lost last ball.
     virtual void OpenRetry() = 0;
+
+    // The level's objects and effects as a player meets them; a host without
+    // a level has no fans, teleports or effects.
+    // The summed push of the level's fans at point (w = 1).
+    virtual VECTOR FanForce(const VECTOR& point) { (void)point; return VECTOR(0, 0, 0, 1); }
+    // The waiting pickup of instance, null for none.
+    virtual PICKUP* FindPickup(const INSTANCE* instance) { (void)instance; return nullptr; }
+    // The teleport destination a portal's material names, null for none.
+    virtual TELEPORT* FindTeleport(const char* name) { (void)name; return nullptr; }
+    // A particle effect that follows instance (its number, as the particle
+    // manager numbers them).
+    virtual void SpawnAttachedEffect(int effect, INSTANCE* owner) { (void)effect, (void)owner; }
+    // The shock wave where the ball crashed onto the ground.
+    virtual void CrashEffect(const VECTOR& point, const VECTOR& normal) { (void)point, (void)normal; }
+    // Whether a plain sound channel is free for a one-shot sound.
+    virtual bool FreePlainChannel() const { return true; }
 };
 
 // The game object's host (next to the game's frame).

@@ -8,8 +8,11 @@
 // own, so a new surface or object adds one function and one row.
 #include "core/Memory.h"
 #include "game/defs/CollisionKinds.h"
-#include "game/level/EntityNames.h"
+#include "game/objects/EntityNames.h"
+#include "game/fx/Particles.h"
 #include "game/level/Gate.h"
+#include "game/objects/Pickups.h"
+#include "game/objects/Teleports.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerHost.h"
 #include "game/save/Profile.h"
@@ -44,6 +47,13 @@ constexpr float IMPACT_VOLUME_PER_SPEED = 0.125f;
 constexpr float QUIETEST_IMPACT = 0.2f;
 constexpr float IMPACT_SOUND_PAUSE = 0.25f;
 constexpr int OTHER_BALLS = 4;
+// A portal takes the ball when the contact lies this deep inside its radius.
+constexpr float PORTAL_REACH = 0.6f;
+// A hard enough hit throws up the landing puff, following the ball.
+constexpr float LANDING_PUFF_VOLUME = 0.6f;
+// The power pickup's and the weapon pickup's sounds (a weapon's is a
+// split-screen sample).
+constexpr int WEAPON_PICKUP_SOUND = 35;
 
 // What the steps share about one contact.
 struct IMPACT {
@@ -196,12 +206,43 @@ void GateObject(PLAYER& player, IMPACT& impact)
     }
 }
 
-// Pickups, teleports, weapons and the ball game answer through their own
-// lists; the ball passes through a pickup.
-void PickupObject(PLAYER&, IMPACT& impact)
+// A pickup the ball passes through, collected while pickups are enabled.
+void PickupObject(PLAYER& player, IMPACT& impact)
 {
     const INSTANCE* other = impact.contact->otherInstance;
-    if (other && other->collisionKind == KIND_PICKUP) impact.contact->noJoint = true;
+    PICKUP* pickup = impact.game->FindPickup(other);
+    if (other && other->collisionKind == KIND_PICKUP) {
+        impact.contact->noJoint = true;
+        if (!pickup) Log("aftereffect\n");
+    }
+    if (!pickup || !player.pickupsEnabled) return;
+    impact.game->PlaySound(SOUND_CASH, 1.0f, false);
+    pickup->Collect(&player);
+    if (pickup->kind == PICKUP_POWER) impact.game->PlaySound(SOUND_ENERGY_BOOST, 1.0f, false);
+    else if (pickup->kind == PICKUP_WEAPON) impact.game->PlaySound(WEAPON_PICKUP_SOUND, 1.0f, false);
+}
+
+// A portal's material names the teleport destination; touching the portal
+// near its middle starts the teleport once per entry.
+void TeleportObject(PLAYER& player, IMPACT& impact)
+{
+    TELEPORT* destination = impact.game->FindTeleport(impact.name);
+    if (!destination) {
+        if (player.state != PLAYER_TELEPORTING) player.teleportArmed = true;
+        return;
+    }
+    if (!player.teleportArmed) return;
+    for (int i = 0; i < impact.game->PortalCount(); ++i) {
+        INSTANCE* portal = impact.game->Portal(i);
+        if (!portal) continue;
+        if ((impact.contact->point - portal->GetPos(0)).Length() >= PORTAL_REACH * EntityRadius(portal)) continue;
+        player.teleport = destination;
+        if (player.state != PLAYER_TELEPORTING) {
+            player.SetAnimState(PLAYER_TELEPORTING); // disarms and stops the ball
+            impact.game->PlaySound(SOUND_TELEPORT, 1.0f, false);
+        }
+        return;
+    }
 }
 
 // Another player's ball: the one hit the harder is the one hit; the hitter
@@ -284,11 +325,12 @@ void CrashAndSound(PLAYER& player, IMPACT& impact)
         crashedNow = true;
     }
     float volume = Clamp(strength * IMPACT_VOLUME_PER_SPEED, 0, 1);
-    if (volume > QUIETEST_IMPACT && player.impactCooldown == 0) {
+    if (volume > QUIETEST_IMPACT && player.impactCooldown == 0 && impact.game->FreePlainChannel()) {
         impact.game->PlaySound(std::strcmp(impact.entityName, "BALL") == 0 ? SOUND_HIT_BALL : SOUND_ORB_LAND, volume,
                                false);
         if (crashedNow) impact.game->PlaySound(SOUND_ORB_COLLIDE, volume, false);
         player.impactCooldown = IMPACT_SOUND_PAUSE;
+        if (volume > LANDING_PUFF_VOLUME) impact.game->SpawnAttachedEffect(EFFECT_LAND, &player.ball);
     }
     (void)DENT_SPEED; // the dents belong to the ball pieces
 }
@@ -324,6 +366,7 @@ void PLAYER::ImpactHandler(PHYSICS_CONTACT* contact)
     GateObject(*this, impact);
     contactAge = 0;
     PickupObject(*this, impact);
+    TeleportObject(*this, impact);
     Run(SurfacesAfterPickups, *this, impact);
     OtherBall(*this, impact);
     if (!CanHurt(*this, impact)) return;

@@ -3,8 +3,9 @@
 // handler and the camera read next frame.
 #include "game/input/GameInput.h"
 #include "game/level/Gate.h"
-#include "game/level/EntityNames.h"
+#include "game/objects/EntityNames.h"
 #include "game/player/Player.h"
+#include "game/objects/Teleports.h"
 #include "game/player/PlayerHost.h"
 #include "game/save/SaveData.h"
 #include "game/settings/GameConfig.h"
@@ -23,6 +24,8 @@ constexpr float SWEEP_SECONDS = 10.0f;
 constexpr float RESPAWN_LIFE_TAKEN = 2.0f;
 constexpr float RESPAWN_AFTER = 3.0f;
 constexpr float RETRY_AFTER = 5.0f;
+// A teleport carries the ball away half way through its second.
+constexpr float TELEPORT_MOVE_TIME = 0.5f;
 
 struct SWEEP_START {
     float yaw, pitch, distance;
@@ -163,10 +166,10 @@ void PLAYER::UpdateTeleport(float dt)
 {
     PLAYER_HOST* game = Host();
     cameraMode = CAMERA_CHASE;
-    // TELEPORT::MovePlayer belongs to the level's teleports; none move yet.
     float t = stateTimer;
+    // Moved once, on the frame the timer passes half a second.
+    if (t - dt < TELEPORT_MOVE_TIME && t >= TELEPORT_MOVE_TIME && teleport) teleport->MovePlayer(this);
     camera.fieldOfView = 2.7925267f - Clamp(std::fabs(2 * (t - 0.5f)), 0, 1) * 1.7453293f;
-    (void)dt;
     if (t > 1.0f) {
         SetGravity(true);
         stateTimer = 0;
@@ -256,12 +259,6 @@ void PLAYER::MoveBallTowards(const VECTOR& target, float dt)
     p.z = Approach(p.z, target.z, 10 * dt);
     p.y = Approach(p.y, target.y, 2 * dt);
     if (physics) physics->SetPosition(p, 0);
-}
-
-static float EntityRadius(const INSTANCE* instance)
-{
-    ENTITY* e = NodeEntity(instance, 0);
-    return e ? e->sphereRadius : 0;
 }
 
 void PLAYER::UpdatePortal(float dt)
@@ -405,7 +402,10 @@ void PLAYER::Update(float dt)
         clockStopped = clockStopped || state == PLAYER_LOST || game->GameState() == GAME_STATE_PLAY_REQUESTED;
     if (!clockStopped) levelClock += dt;
 
-    crashed = false; // the crash effect belongs to the level's animations
+    if (crashed) {
+        crashed = false;
+        game->CrashEffect(crashPoint, crashNormal);
+    }
     lastPosition = BallPosition();
     groundedLastFrame = grounded;
     lastSpeed = LinearVelocity().Length();

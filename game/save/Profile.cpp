@@ -23,6 +23,17 @@ void PROFILE::SetName(const char* text)
     for (int i = 0; i < PROFILE_NAME_LENGTH && text && text[i]; ++i) name[i] = text[i];
 }
 
+void PROFILE::SetDefaultName(int index)
+{
+    if (ProfileNameText) {
+        SetName(ProfileNameText(FIRST_PROFILE_NAME_TEXT + index));
+        return;
+    }
+    char fallback[24];
+    std::snprintf(fallback, sizeof fallback, "PLAYER %d", index + 1);
+    SetName(fallback);
+}
+
 void PROFILE::Reset(int index)
 {
     std::memset(name, 0, sizeof name);
@@ -34,13 +45,7 @@ void PROFILE::Reset(int index)
     std::memset(reservedTable, 0, sizeof reservedTable);
     reserved = ballClass = credits = arcadeColumn = arcadeRow = 0;
 
-    if (ProfileNameText) {
-        SetName(ProfileNameText(FIRST_PROFILE_NAME_TEXT + index));
-    } else {
-        char fallback[24];
-        std::snprintf(fallback, sizeof fallback, "PLAYER %d", index + 1);
-        SetName(fallback);
-    }
+    SetDefaultName(index);
     planetUnlocked[0] = planetUnlocked[1] = 1;
     bonus = 1;
     for (auto& block : reservedTable) block[0] = 1;

@@ -39,6 +39,8 @@ public:
 
     // Copies a name, cutting it to PROFILE_NAME_LENGTH characters.
     void SetName(const char* text);
+    // The fresh name of profile index (0..3): language text 30 + index.
+    void SetDefaultName(int index);
     // The byte at bonus flag 0 + index, as the profile screen reads it: 0 is
     // the bonus flag, 1..48 the career flags; false past them.
     bool IsBonusByteSet(int index) const;

@@ -73,7 +73,7 @@ void VisitClassKeys(GAME_SETTINGS& s, int c, const CLASS_DEFAULTS& d, SETTINGS_V
     v.Float("XOrbMinAirBrake", s.minAirBrake[c], d.minAirBrake);
     v.Float("XOrbMaxAirBrake", s.maxAirBrake[c], d.maxAirBrake);
     v.Float("XOrbMaxRollingResistance", s.maxRollingResistance[c], d.maxRollingResistance);
-    v.Float("XOrbMass", s.mass[c], d.mass);
+    v.Positive("XOrbMass", s.mass[c], d.mass);
     v.Float("XOrbGroundAccel", s.groundAccel[c], d.groundAccel);
     v.Float("XOrbGroundBoost", s.groundBoost[c], d.groundBoost);
     v.Float("XOrbAirAccel", s.airAccel[c], d.airAccel);
@@ -98,14 +98,14 @@ void VisitGameSettings(GAME_SETTINGS& s, SETTINGS_VISITOR& v)
     v.Int("PickupTime", s.pickupTime, 10);
     v.Int("PickupCash", s.pickupCash, 100);
     v.Float("SuctionMaxPower", s.suctionMaxPower, 2.0f);
-    v.Float("SuctionRadius", s.suctionRadius, 6.0f);
-    v.Float("DrawDistance", s.drawDistance, 1000.0f);
+    v.Positive("SuctionRadius", s.suctionRadius, 6.0f);
+    v.Positive("DrawDistance", s.drawDistance, 1000.0f);
     v.Float("ChaseCameraSpeed", s.chaseCameraSpeed, 4.0f);
     v.Float("MotionBlurMinKph", s.motionBlurMinKph, 60.0f);
     v.Float("MotionBlurMaxKph", s.motionBlurMaxKph, 100.0f);
     v.Float("MotionBlurMinAps", s.motionBlurMinAps, 15.0f);
     v.Float("MotionBlurMaxAps", s.motionBlurMaxAps, 60.0f);
-    v.Float("TerminalVelocity", s.terminalVelocity, 200.0f);
+    v.Positive("TerminalVelocity", s.terminalVelocity, 200.0f);
     v.String("ControllerGuid", s.controllerGuid, "");
     v.Float("XOrbGroundAccel", s.groundAccel[c], d.groundAccel);
     v.Float("XOrbGroundBoost", s.groundBoost[c], d.groundBoost);
@@ -136,7 +136,7 @@ void VisitGameSettings(GAME_SETTINGS& s, SETTINGS_VISITOR& v)
     v.Float("XOrbMinBoostSpeed", s.minBoostSpeed[c], d.minBoostSpeed);
     v.Float("XOrbMaxBoostSpeed", s.maxBoostSpeed[c], d.maxBoostSpeed);
     v.Float("XOrbMaxRollingResistance", s.maxRollingResistance[c], d.maxRollingResistance);
-    v.Float("XOrbMass", s.mass[c], d.mass);
+    v.Positive("XOrbMass", s.mass[c], d.mass);
     v.Int("NumAnchorsPerPickup", s.anchorsPerPickup, 3);
     v.Float("AirBrakeTimePerPickup", s.airBrakeTimePerPickup, 7.0f);
     v.Float("CameraPitchSpeed", s.cameraPitchSpeed, 45.0f);

@@ -22,10 +22,10 @@ void GAME_SETTINGS_CONFIG::READER::Bool(const char* key, bool& field, bool defau
     config.ReadBool(key, field, defaultValue);
 }
 
-void GAME_SETTINGS_CONFIG::READER::Float(const char* key, float& field, float defaultValue)
+void GAME_SETTINGS_CONFIG::READER::Float(const char* key, float& field, float defaultValue, float low, float high)
 {
     field = defaultValue;
-    config.ReadFloat(key, field, defaultValue);
+    config.ReadFloat(key, field, defaultValue, low, high);
 }
 
 void GAME_SETTINGS_CONFIG::READER::String(const char* key, char* field, const char* defaultText)
@@ -59,7 +59,7 @@ void SETTINGS_DEFAULTS::Bool(const char* key, bool& field, bool defaultValue)
     Add(key, defaultValue ? "1" : "0");
 }
 
-void SETTINGS_DEFAULTS::Float(const char* key, float& field, float defaultValue)
+void SETTINGS_DEFAULTS::Float(const char* key, float& field, float defaultValue, float, float)
 {
     field = defaultValue;
     char text[64];

@@ -18,7 +18,14 @@ public:
     virtual void Section(const char* name) = 0;
     virtual void Int(const char* key, int32_t& field, int32_t defaultValue) = 0;
     virtual void Bool(const char* key, bool& field, bool defaultValue) = 0;
-    virtual void Float(const char* key, float& field, float defaultValue) = 0;
+    // A value outside low..high (or not finite) is not used.
+    virtual void Float(const char* key, float& field, float defaultValue, float low = -SETTINGS_FLOAT_LIMIT,
+                       float high = SETTINGS_FLOAT_LIMIT) = 0;
+    // A positive quantity: a mass, a radius, a distance.
+    void Positive(const char* key, float& field, float defaultValue)
+    {
+        Float(key, field, defaultValue, SETTINGS_POSITIVE_MIN, SETTINGS_FLOAT_LIMIT);
+    }
     // field holds 256 characters.
     virtual void String(const char* key, char* field, const char* defaultText) = 0;
 };
@@ -44,7 +51,8 @@ public:
     void Section(const char* name) override { config.SetSection(name); }
     void Int(const char* key, int32_t& field, int32_t defaultValue) override;
     void Bool(const char* key, bool& field, bool defaultValue) override;
-    void Float(const char* key, float& field, float defaultValue) override;
+    void Float(const char* key, float& field, float defaultValue, float low = -SETTINGS_FLOAT_LIMIT,
+               float high = SETTINGS_FLOAT_LIMIT) override;
     void String(const char* key, char* field, const char* defaultText) override;
 
 private:
@@ -67,7 +75,8 @@ public:
     void Section(const char* name) override;
     void Int(const char* key, int32_t& field, int32_t defaultValue) override;
     void Bool(const char* key, bool& field, bool defaultValue) override;
-    void Float(const char* key, float& field, float defaultValue) override;
+    void Float(const char* key, float& field, float defaultValue, float low = -SETTINGS_FLOAT_LIMIT,
+               float high = SETTINGS_FLOAT_LIMIT) override;
     void String(const char* key, char* field, const char* defaultText) override;
 
     std::vector<SETTINGS_SECTION> sections;

@@ -30,6 +30,7 @@ bool QueryFullScreen() { return FullScreen; }
 void RestoreStartValues()
 {
     WindowActive = QuitRequested = false;
+    RedrawWhileInactive = true;
     PauseStartCount = 0;
     TimerPauseOffset = 0;
     RenderMode = 3;
@@ -120,6 +121,7 @@ TEST_F(AppWindowTest, FocusLostForASpanAddsThatSpanToThePauseOffset)
 
 TEST_F(AppWindowTest, WithoutFocusThePumpWaitsUntilTheFocusComesBack)
 {
+    RedrawWhileInactive = false; // a frame is on the screen
     PostMessageA(app->window, WM_KILLFOCUS, 0, 0);
     std::atomic<bool> resumed{false};
     std::thread other([&] {
@@ -134,6 +136,21 @@ TEST_F(AppWindowTest, WithoutFocusThePumpWaitsUntilTheFocusComesBack)
     EXPECT_TRUE(WindowActive);
     EXPECT_EQ(TimerPauseOffset.load(), 3 * Second);
     EXPECT_EQ(TimerNow(), FakeNow - 3 * Second); // every timer leaves the span out
+}
+
+TEST_F(AppWindowTest, WithoutFocusTheWindowIsStillDrawnFirstAndWhenItsPictureIsLost)
+{
+    // Another window on top from the start: the first frame is drawn all the
+    // same, never a black window.
+    PostMessageA(app->window, WM_KILLFOCUS, 0, 0);
+    PumpMessages();
+    EXPECT_FALSE(WindowActive);
+    RedrawWhileInactive = false; // what the present does
+    // Uncovered later: one more frame shows the picture again.
+    PostMessageA(app->window, WM_PAINT, 0, 0);
+    PumpMessages();
+    EXPECT_TRUE(RedrawWhileInactive);
+    EXPECT_FALSE(WindowActive);
 }
 
 TEST_F(AppWindowTest, ClosingTheWindowMakesEveryLaterPumpThrowUserExited)

@@ -1,6 +1,8 @@
 #include "core/Config.h"
 
 #include "FileTestSupport.h"
+#include "core/Memory.h"
+#include "platform/Profile.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +12,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <cmath>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <string>
 #include "TestEnvironment.h"
@@ -53,12 +57,17 @@ struct ConfigTest : FileSystemTest {
     }
     void TearDown() override
     {
+        platform::ForgetPrivateProfiles();
+        SetSettingsReadOnly(false);
+        SetLogSink(nullptr);
         FileSystemTest::TearDown();
         IniBasePath[0] = '\0';
     }
     static void SetBase(const std::string& base) { std::snprintf(IniBasePath, sizeof IniBasePath, "%s", base.c_str()); }
+    // The file on disk once the kept settings are written.
     std::string Text(const fs::path& file)
     {
+        EXPECT_TRUE(SaveSettingsFiles());
         std::ifstream in(file, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
@@ -225,4 +234,78 @@ TEST_F(ConfigTest, FloatsUseAPointWhateverTheLocale)
 
     EXPECT_FLOAT_EQ(read, 2.25f);
     EXPECT_NE(text.find("Speed=0.100000"), std::string::npos) << text;
+}
+
+namespace {
+std::string LogText;
+void KeepLog(const char* text) { LogText += text; }
+} // namespace
+
+TEST_F(ConfigTest, ValuesOutOfRangeOrTooLargeGiveTheDefaultWithALogLineAndAreNeverWrittenBack)
+{
+    SetBase("KESTRIX.INI");
+    struct CASE {
+        const char* text;
+        bool isFloat;
+        float want; // the value used: the read one, else the default 5
+        bool logged;
+    } cases[] = {
+        {"7", false, 7.0f, false},
+        {"-800", false, 5.0f, true},         // below the reader's range
+        {"2147483647", false, 5.0f, true},   // above it
+        {"-2147483648", false, 5.0f, true},
+        {"99999999999", false, 5.0f, true},  // more than 32 bits: no wrapping into range
+        {"0x100000000", false, 5.0f, true},
+        {"0x0000000A", false, 10.0f, false},
+        {"2.5", true, 2.5f, false},
+        {"1e39", true, 5.0f, true},          // beyond a float
+        {"0", true, 5.0f, true},             // a mass of nothing
+        {"-3", true, 5.0f, true},
+        {"2e6", true, 5.0f, true},
+    };
+    std::ofstream file("KESTRIX.ini");
+    file << "[Tuning]\n";
+    for (size_t i = 0; i < std::size(cases); ++i) file << "K" << i << "=" << cases[i].text << "\n";
+    file.close();
+    SetLogSink(KeepLog);
+    TEST_CONFIG config;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const CASE& c = cases[i];
+        const std::string key = "K" + std::to_string(i);
+        LogText.clear();
+        if (c.isFloat) {
+            float field = 0.0f;
+            config.ReadFloat(key.c_str(), field, 5.0f, SETTINGS_POSITIVE_MIN, SETTINGS_FLOAT_LIMIT);
+            EXPECT_EQ(field, c.want) << c.text;
+        } else {
+            int32_t field = 0;
+            config.ReadInt(key.c_str(), field, 5, 1, 16384);
+            EXPECT_EQ(field, int32_t(c.want)) << c.text;
+        }
+        const std::string line = "[Tuning] " + key + "=" + c.text + " is ";
+        EXPECT_EQ(LogText.find(line) != std::string::npos, c.logged) << c.text << ": " << LogText;
+        if (c.logged) {
+            EXPECT_NE(LogText.find("KESTRIX.ini"), std::string::npos) << LogText;
+        }
+    }
+    // Neither an infinity nor a NaN reaches the file.
+    const float inf = std::numeric_limits<float>::infinity();
+    config.WriteFloat("K8", inf);
+    config.WriteFloat("NaN", std::nan(""));
+    const std::string text = Text("KESTRIX.ini");
+    EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+    EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+}
+
+TEST_F(ConfigTest, ReadOnlySettingsAreReadButNeverWritten)
+{
+    SetBase("KESTRIX.INI");
+    std::ofstream("KESTRIX.ini") << "[Tuning]\nLives=4\n";
+    SetSettingsReadOnly(true);
+    TEST_CONFIG config;
+    config.Load();
+    EXPECT_EQ(config.lives, 4);
+    config.lives = 9;
+    config.Save();
+    EXPECT_EQ(Text("KESTRIX.ini"), "[Tuning]\nLives=4\n");
 }

@@ -9,6 +9,7 @@
 #include "frontend/MainMenu.h"
 #include "ui/MenuLayout.h"
 #include "frontend/TitleScreen.h"
+#include "ScreenDriver.h"
 
 #include "program/GameMain.h"
 #include "game/input/GameInput.h"
@@ -32,8 +33,7 @@ using namespace test_input;
 
 namespace {
 
-constexpr int KEY_ESCAPE = 1, KEY_RETURN = 28, KEY_UP = 200, KEY_LEFT = 203, KEY_RIGHT = 205, KEY_DOWN = 208;
-constexpr float FRAME = 1.0f / 60.0f;
+using namespace frontend_test;
 
 struct OPENED {
     int screen, fade, a, b, c;
@@ -53,27 +53,17 @@ MENU* Make(int a, int b, int c)
     return new STAND_IN(SCREEN);
 }
 
-class FrontendScreensTest : public VirtualInputTest {
+class FrontendScreensTest : public ScreenKeysTest {
 protected:
     void SetUp() override
     {
-        VirtualInputTest::SetUp();
-        savedWidth = ScreenWidth;
-        savedHeight = ScreenHeight;
-        ScreenWidth = 640;
-        ScreenHeight = 480;
-        keyboard = &Attach(platform::DI8DEVTYPE_KEYBOARD, 0, 0, 0, "keyboard");
-        InitControllers();
-        GameInput.Init();
-        GameInput.SetActiveSlots(0x3);
-        MenuController.Init();
+        ScreenKeysTest::SetUp();
         SaveData.Reset();
         SaveData.currentProfile = nullptr;
         AllLevelsUnlocked = false;
         Game.type = Game.theme = Game.level = Game.arcadeRow = Game.arcadeColumn = Game.currentPlayer = 0;
         Game.playerCount = 1;
         Game.multiplayer = Game.tournament = Game.attract = 0;
-        std::copy(std::begin(ScreenMakers), std::end(ScreenMakers), savedMakers);
         GameQuitRequested = false;
         Opened.clear();
         ScreenMakers[SCREEN_GAME_LOADER] = Make<SCREEN_GAME_LOADER>;
@@ -86,34 +76,7 @@ protected:
         ScreenMakers[SCREEN_RECORDS] = Make<SCREEN_RECORDS>;
         ScreenMakers[SCREEN_CHEAT_MENU] = Make<SCREEN_CHEAT_MENU>;
     }
-    void TearDown() override
-    {
-        MenuController.Shutdown();
-        std::copy(std::begin(savedMakers), std::end(savedMakers), ScreenMakers);
-        ScreenWidth = savedWidth;
-        ScreenHeight = savedHeight;
-        VirtualInputTest::TearDown();
-    }
 
-    // One frame: devices, the action map, then the stack.
-    void Frame(float dt = FRAME)
-    {
-        UpdateControllers();
-        GameInput.Update(dt);
-        MenuController.Update(dt);
-    }
-    void Press(int key)
-    {
-        keyboard->keys[key] = 0x80;
-        Frame();
-        keyboard->keys[key] = 0;
-        Frame();
-    }
-    // Until no transition runs.
-    void Settle()
-    {
-        for (int i = 0; i < 200 && MenuController.GetFadeType() != FADE_NONE; ++i) Frame(0.05f);
-    }
     template <typename SCREEN>
     SCREEN* Start()
     {
@@ -127,10 +90,6 @@ protected:
         auto* top = dynamic_cast<STAND_IN*>(MenuController.Top());
         return top ? top->screen : -1;
     }
-
-    platform::VIRTUAL_INPUT_DEVICE* keyboard = nullptr;
-    float savedWidth = 0, savedHeight = 0;
-    SCREEN_MAKER savedMakers[OTHER_SCREENS] = {};
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 // The physics settings against a settings file in a scratch folder.
 #include "physics/ConfigPhysics.h"
+#include "platform/Profile.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,15 @@ struct ConfigPhysicsTest : ::testing::Test {
     }
     void TearDown() override
     {
+        platform::ForgetPrivateProfiles();
         fs::current_path(previous);
         fs::remove_all(root);
         IniBasePath[0] = '\0';
     }
+    // The file on disk once the kept settings are written.
     std::string File()
     {
+        EXPECT_TRUE(SaveSettingsFiles());
         std::ifstream in(root / "KESTRIX.ini");
         std::stringstream text;
         text << in.rdbuf();

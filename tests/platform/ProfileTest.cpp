@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -25,14 +27,20 @@ struct ProfileTest : ::testing::Test {
         fs::create_directories(root);
         file = (root / "settings.ini").string();
     }
-    void TearDown() override { fs::remove_all(root); }
+    void TearDown() override
+    {
+        ForgetPrivateProfiles();
+        fs::remove_all(root);
+    }
 
     void Put(const std::string& text)
     {
         std::ofstream(file, std::ios::binary) << text;
     }
+    // The file on disk once the kept changes are written.
     std::string Get(const std::string& name = "settings.ini")
     {
+        EXPECT_TRUE(FlushPrivateProfiles().empty());
         std::ifstream in(root / name, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
@@ -190,4 +198,49 @@ TEST_F(ProfileTest, AFileThatCannotBeReadIsNotReplaced)
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_TRUE(refused);
     EXPECT_EQ(Get(), "[Graphics]\nWidth=800\n");
+}
+
+TEST_F(ProfileTest, WritesStayInMemoryUntilOneFlushWritesTheFileWhole)
+{
+    Put("[A]\nx=1\n");
+    EXPECT_EQ(Read("A", "x"), "1");
+    for (const char* key : {"y", "z", "x"}) EXPECT_TRUE(WritePrivateProfileStringA("A", key, "2", file.c_str()));
+    std::ifstream before(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(before), {}), "[A]\nx=1\n") << "nothing written yet";
+    EXPECT_EQ(Read("A", "y"), "2"); // reads see the kept changes
+    EXPECT_TRUE(WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str()));
+    EXPECT_EQ(Get(), "[A]\nx=2\ny=2\nz=2\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1) << "no temporary file left";
+}
+
+TEST_F(ProfileTest, AFileChangedOnDiskIsReadAgainEvenWithinOneClockTick)
+{
+    // Same size, same second, maybe the same file time: the content decides.
+    for (const char* value : {"1", "2", "3"}) {
+        Put(std::string("[A]\nx=") + value + "\n");
+        EXPECT_EQ(Read("A", "x"), value);
+    }
+    fs::remove(file);
+    EXPECT_EQ(Read("A", "x"), "<default>");
+}
+
+TEST_F(ProfileTest, AFailedFlushNamesTheFileKeepsTheOldOneAndTheChanges)
+{
+    const fs::path folder = root / "gone";
+    fs::create_directories(folder);
+    const std::string inFolder = (folder / "x.ini").string();
+    std::ofstream(inFolder) << "[A]\nx=1\n";
+    EXPECT_TRUE(WritePrivateProfileStringA("A", "x", "2", inFolder.c_str()));
+    EXPECT_TRUE(WritePrivateProfileStringA("A", "x", "3", file.c_str()));
+    fs::remove_all(folder); // as a removed disk or a folder made read-only
+    const std::vector<PROFILE_WRITE_FAILURE> failures = FlushPrivateProfiles();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].path, inFolder);
+    EXPECT_EQ(failures[0].error, ENOENT);
+    std::ifstream other(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(other), {}), "[A]\r\nx=3\r\n")
+        << "the other file was written all the same";
+    char buffer[8];
+    GetPrivateProfileStringA("A", "x", "", buffer, sizeof buffer, inFolder.c_str());
+    EXPECT_STREQ(buffer, "2");
 }

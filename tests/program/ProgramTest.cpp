@@ -5,7 +5,9 @@
 // title is the front end's own test.)
 #include "ProgramDriver.h"
 
+#include <cctype>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -57,3 +59,109 @@ TEST_F(ProgramTest, ShowsItsTitleAndASecondStartLeavesAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+// Sets key in the first section of that name in an INI text.
+void SetKey(std::string& text, const std::string& section, const std::string& key, const std::string& value)
+{
+    size_t at = text.find("[" + section + "]");
+    ASSERT_NE(at, std::string::npos) << section;
+    at = text.find("\n" + key + "=", at);
+    ASSERT_NE(at, std::string::npos) << key;
+    at += key.size() + 2;
+    text.replace(at, text.find_first_of("\r\n", at) - at, value);
+}
+
+std::string Lowered(std::string text)
+{
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+} // namespace
+
+// One run with bad values everywhere, full screen at a size the test's
+// screen does not have (the default 800 × 600), ended by SIGTERM; then a
+// restart at once, ended by the window manager's close request.
+TEST_F(ProgramTest, BadSettingsFullScreenFallbackAndEveryWayToCloseEndLikeQuit)
+{
+    struct CASE {
+        const char* section;
+        const char* key;
+        const char* bad;
+        const char* after; // the value the file holds afterwards, null: not written back
+    } cases[] = {
+        {"Video Card (Adapter 0)", "Width", "-2147483648", "800"},
+        {"Video Card (Adapter 0)", "Height", "2147483647", "600"},
+        {"Video Card (Adapter 0)", "BitsPerPixel", "2147483647", "16"},
+        {"Video Card (Adapter 0)", "Gamma", "1e39", "1.000000"},
+        {"Physics", "COF_High", "1e39", "1.000000"},
+        {"Physics", "COR_Low", "-5", "0.166666"},
+        {"ClassExplorer", "XOrbMass", "0", nullptr},
+        {"Settings", "DrawDistance", "1e39", nullptr},
+    };
+    std::string settings = game_test::INSTALLATION::Read(install / "KESTRIX.INI");
+    SetKey(settings, "Video Card (Adapter 0)", "FullScreen", "1");
+    for (const CASE& c : cases) SetKey(settings, c.section, c.key, c.bad);
+    std::filesystem::create_directories(files->userSettings().parent_path());
+    std::ofstream(files->userSettings(), std::ios::binary) << settings;
+
+    pid_t first = Start(true);
+    std::string window = WindowOf(first);
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(WaitForText(window)) << "the title with every bad value";
+    // The fallback to the desktop's size fills the whole screen: the window
+    // is the screen, and the title's picture reaches its edges (the band
+    // from the left edge to the right one, the ornament in the top left
+    // corner, the hint along the bottom), not just its top-left 800 × 600.
+    XWindowAttributes screen, shown;
+    XGetWindowAttributes(display, DefaultRootWindow(display), &screen);
+    ASSERT_TRUE(XGetWindowAttributes(display, Window(std::stoul(window)), &shown));
+    EXPECT_EQ(shown.width, screen.width);
+    EXPECT_EQ(shown.height, screen.height);
+    EXPECT_NE(screen.width, 800) << "the test's screen must not have the settings' size";
+    const auto lit = [](int r, int g, int b) { return r + g + b > 0; };
+    struct PROBE {
+        const char* name;
+        float x0, y0, x1, y1; // layout units
+    } probes[] = {
+        {"band at the left edge", 0, 234, 4, 246},
+        {"band at the right edge", 636, 234, 640, 246},
+        {"ornament top left", 14, 14, 36, 34},
+        {"hint at the bottom", 40, 430, 600, 448},
+    };
+    for (const PROBE& p : probes) EXPECT_TRUE(PixelsIn(window, p.x0, p.y0, p.x1, p.y1, false, lit)) << p.name;
+    kill(first, SIGTERM);
+    EXPECT_EQ(WaitFor(first, 30), 0);
+    const std::string errors = game_test::INSTALLATION::Read(root / "stderr.txt");
+    EXPECT_EQ(errors.find("Hopwell::Terminate"), std::string::npos) << errors;
+    const std::string after = Settings();
+    EXPECT_EQ(Lowered(after).find("inf"), std::string::npos);
+    EXPECT_EQ(Lowered(after).find("nan"), std::string::npos);
+    for (const CASE& c : cases) {
+        const std::string line = std::string("[") + c.section + "] " + c.key + "=" + c.bad + " is ";
+        EXPECT_NE(errors.find(line), std::string::npos) << line << "\n" << errors;
+        if (c.after) {
+            EXPECT_NE(after.find(std::string("\n") + c.key + "=" + c.after), std::string::npos) << c.key;
+        }
+    }
+
+    // At once again: nothing of the first run is left to hold the lock.
+    pid_t second = Start();
+    window = WindowOf(second);
+    ASSERT_FALSE(window.empty()) << "the restart did not open its window";
+    ASSERT_TRUE(WaitForText(window));
+    // What a window manager sends for the close box or Alt+F4.
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = Window(std::stoul(window));
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, close.xclient.window, False, NoEventMask, &close);
+    XFlush(display);
+    EXPECT_EQ(WaitFor(second, 30), 0);
+    EXPECT_NE(Settings().find("\nWidth=800"), std::string::npos) << "the settings written again";
+}

@@ -48,7 +48,8 @@ TEST_F(EntryTest, ClosedWindowEndsNormallyThroughTheSameHandler)
 {
     testing::internal::CaptureStderr();
     int code = RunGuarded([] { throw "USER EXITED"; }, Shutdown);
-    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("Hopwell::Terminate"), std::string::npos)
+        << "a close the player asked for shows no box";
     EXPECT_EQ(code, 0);
     EXPECT_EQ(Events.back(), "shutdown");
 }
@@ -125,6 +126,7 @@ struct SettingsFileTest : ::testing::Test {
     {
         FileSystem.ClearPaths();
         IniBasePath[0] = '\0';
+        SetSettingsReadOnly(false);
         unsetenv("XDG_DATA_HOME");
         std::filesystem::current_path(oldFolder);
     }
@@ -142,9 +144,16 @@ TEST_F(SettingsFileTest, TheFirstStartCopiesExactlyTheInstallationsBytes)
     files.Write("KESTRIX.INI", "[Settings]\nchanged\n");
     ChooseSettingsFile();
     EXPECT_EQ(game_test::INSTALLATION::Read(files.userSettings()), original);
-    // No per-user folder to be had: the installation's file.
+    EXPECT_FALSE(SettingsReadOnly());
+    // No per-user folder to be had: the installation's file, read-only,
+    // and the player is told once.
     std::filesystem::remove_all(files.data());
     std::ofstream(files.data()) << "a file where the folder should be";
+    testing::internal::CaptureStderr();
     ChooseSettingsFile();
+    const std::string told = testing::internal::GetCapturedStderr();
     EXPECT_STREQ(IniBasePath, "KESTRIX.INI");
+    EXPECT_TRUE(SettingsReadOnly());
+    EXPECT_NE(told.find("changes will not be saved"), std::string::npos) << told;
+    EXPECT_EQ(told.find('\n'), told.size() - 1) << "one line";
 }

@@ -3,6 +3,7 @@
 // null graphics layer, a bare device on a card, and a settings file in a
 // scratch folder of the test's own.
 #include "core/Config.h"
+#include "platform/Profile.h"
 #include "fixtures/TextureRecords.h"
 #include "NullDeviceCard.h"
 #include "platform/GraphicsNull.h"
@@ -177,16 +178,24 @@ public:
     ~SCRATCH_SETTINGS()
     {
         IniBasePath[0] = '\0';
+        platform::ForgetPrivateProfiles();
         std::filesystem::remove_all(root);
     }
     SCRATCH_SETTINGS(const SCRATCH_SETTINGS&) = delete;
     SCRATCH_SETTINGS& operator=(const SCRATCH_SETTINGS&) = delete;
 
-    void Write(const std::string& text) const { std::ofstream(iniPath) << text; }
-    // The file's text with its line ends as "\n" (the profile writer's are
-    // its own business).
+    // A new file, as at a fresh start: writes of earlier runs not yet on
+    // disk are forgotten.
+    void Write(const std::string& text) const
+    {
+        platform::ForgetPrivateProfiles();
+        std::ofstream(iniPath) << text;
+    }
+    // The file's text once the kept changes are written, with its line ends
+    // as "\n" (the profile writer's are its own business).
     std::string Read() const
     {
+        SaveSettingsFiles();
         std::ifstream in(iniPath);
         std::stringstream text;
         text << in.rdbuf();

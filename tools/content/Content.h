@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,16 @@ fixtures::SPRITE_IMAGE Sprite(fixtures::RGBA_IMAGE image, bool centredPivot = fa
 
 // ---- the parts of the tree ------------------------------------------------------------
 
+// The texts of one topic, laid over the shared language tables: English by
+// id, and per translation (named by its file, "French") the ids it has.
+struct TOPIC_TEXTS {
+    std::map<int, const char*> english;
+    std::map<std::string, std::map<int, const char*>> translations;
+};
+// The profile, name entry, customising, tuning, options, records and key
+// mapping screens.
+const TOPIC_TEXTS& FrontendScreenTexts();
+
 // Renders the fonts (kept for DrawText) and writes the font banks.
 void WriteFonts(OUTPUT& out);
 void WriteLanguages(OUTPUT& out);
@@ -82,6 +93,14 @@ void WriteMusic(OUTPUT& out);
 void WriteSettings(OUTPUT& out);
 void WriteRecordedRun(OUTPUT& out);
 void WriteEffects(OUTPUT& out);
+
+// The key pictures of the key mappings screen: a key cap of the width
+// (24 high), and the widths of a plain key and of Return, Shift and Control.
+constexpr int KEY_CAP_WIDTH = 54, WIDE_KEY_CAP_WIDTH = 86;
+fixtures::RGBA_IMAGE KeyCap(int width);
+// How many skins a part of the XOrb (1 bodywork .. 4 light) has: its base
+// skins, two arcade sets of six and one set of six per theme.
+int PartSkinValues(int part);
 
 // The window icon: a size × size picture of 0xAARRGGBB pixels.
 fixtures::RGBA_IMAGE WindowIcon(int size);

@@ -4,6 +4,7 @@
 // floor pieces from "START" through numbered gates to a "GOAL", with rails,
 // ramps, pickups and an "OUT_" catch floor beneath.
 #include "Content.h"
+#include "CourseObjects.h"
 #include "Geometry.h"
 #include "Themes.h"
 
@@ -245,6 +246,9 @@ std::vector<uint8_t> Course(int theme, int level, std::vector<NODE>* path)
     box.position = {nodes[1].x + (nodes[1].x == 0 ? 3.0f : 0.0f), nodes[1].y + 1.0f, nodes[1].z};
     b.Add(box);
     if (random.Unit() < 0.5) b.Add(Marker("SMOKE01", V(last.x + WIDTH, last.y, last.z)));
+    std::vector<VEC3> corners;
+    for (const NODE& n : nodes) corners.push_back(V(n.x, n.y, n.z));
+    AddCourseObjects(b, theme, level, corners, WIDTH, seed);
     return b.Write(true);
 }
 

@@ -267,6 +267,8 @@ std::vector<SPRITE_IMAGE> MenuSprites()
             break;
         case 52: image = Panel(250, 150, 0xD0202838, 0xD0080810, 0xFF8090B0); break; // description panel
         case 64: image = Gradient(128, 96, 0xFF101830, 0xFF000000); break;      // full-screen backdrop
+        case 65: image = KeyCap(KEY_CAP_WIDTH); break;                          // a key of the key mappings
+        case 66: image = KeyCap(WIDE_KEY_CAP_WIDTH); break;                     // Return, Shift, Control
         default:
             if (i >= 13 && i <= 20) { // theme pictures, 13 + theme
                 image = ThemePicture(i - 13);
@@ -414,9 +416,10 @@ void WriteSkins(OUTPUT& out, RANDOM& random)
 {
     const char* parts[] = {"Body", "Hatch", "Trim", "Light"};
     for (int p = 0; p < 4; ++p) {
-        // The menu bank of the part: one swatch per value.
+        // The menu bank of the part: one swatch per value the paint shop
+        // can offer.
         std::vector<SPRITE_IMAGE> swatches;
-        for (int n = 0; n <= 13; ++n) {
+        for (int n = 0; n < PartSkinValues(p + 1); ++n) {
             uint32_t colour = Argb(255, 60 + (n * 53 + p * 40) % 190, 60 + (n * 97 + p * 70) % 190, 60 + (n * 31) % 190);
             // 62 texels: with the packing's clear border, one 64 × 64 texture.
             RGBA_IMAGE skin = Gradient(62, 62, colour, Mix(colour, 0xFF000000, 0.5));
@@ -426,11 +429,11 @@ void WriteSkins(OUTPUT& out, RANDOM& random)
             char name[64];
             std::snprintf(name, sizeof name, "Menus\\%s\\%s%02d.spr", parts[p], parts[p], n);
             out.Put(name, Bank({Sprite(skin)}, 64));
-            RGBA_IMAGE swatch = RGBA_IMAGE::Filled(32, 32, 0);
-            FillCircle(swatch, 16, 16, 14, colour);
-            swatches.push_back(Sprite(swatch));
+            // One texture per skin: the menus put skin n on the ball as the
+            // bank's texture n.
+            swatches.push_back(Sprite(skin));
         }
-        out.Put(std::string("Menus\\") + parts[p] + ".spr", Bank(swatches, 256));
+        out.Put(std::string("Menus\\") + parts[p] + ".spr", Bank(swatches, 64));
     }
 }
 

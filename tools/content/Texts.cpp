@@ -144,11 +144,19 @@ std::vector<std::string> EnglishTexts()
 
 void WriteLanguages(OUTPUT& out)
 {
+    const TOPIC_TEXTS* const Topics[] = {&FrontendScreenTexts()};
     std::vector<std::string> english = EnglishTexts();
+    for (const TOPIC_TEXTS* topic : Topics)
+        for (const auto& [id, text] : topic->english) english[size_t(id)] = text;
     out.Put("Language\\English.txf", fixtures::LanguageFile(english));
     for (const TRANSLATION& t : Translations) {
         std::vector<std::string> texts = english;
         for (const auto& [id, text] : t.texts) texts[size_t(id)] = text;
+        for (const TOPIC_TEXTS* topic : Topics) {
+            auto found = topic->translations.find(t.file);
+            if (found == topic->translations.end()) continue;
+            for (const auto& [id, text] : found->second) texts[size_t(id)] = text;
+        }
         out.Put(std::string("Language\\") + t.file + ".txf", fixtures::LanguageFile(texts));
     }
 }

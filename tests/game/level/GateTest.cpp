@@ -85,12 +85,12 @@ TEST_F(GATE_FIXTURE, NoGatesIsDoneAndGateZeroNeverIs)
     EXPECT_FALSE(list.AllActivated());
 }
 
-TEST_F(GATE_FIXTURE, UnknownThemesAreFatal)
+TEST_F(GATE_FIXTURE, UnknownThemesAreRefusedAtSetUpAndNeverInsideTheStep)
 {
     INSTANCE* g1 = Object("GATE01");
     list.Add(g1);
-    list.theme = 8;
-    EXPECT_EQ(Fatal([&] { list.ImpactHandler(g1, "GATE"); }), "GATE::Activate, unknown game enum");
+    list.theme = 8; // the last theme with gate models: its gates switch off
+    EXPECT_EQ(Fatal([&] { EXPECT_TRUE(list.ImpactHandler(g1, "GATE")); }), "(nothing thrown)");
     list.theme = 9;
     EXPECT_EQ(Fatal([&] { list.Reset(); }), "GATE::Reset, unknown game enum");
 }

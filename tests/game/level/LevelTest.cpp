@@ -3,6 +3,7 @@
 // type; the goal model swap; the limits of the level record; the starts
 // dropped to the floor; the career specials; the per-frame physics settings;
 // and a course of the generated content.
+#include "tests/game/level/LevelFixture.h"
 #include "game/play/Game.h"
 #include "game/player/Player.h"
 #include "game/save/SaveData.h"
@@ -21,142 +22,7 @@
 
 namespace {
 
-using namespace bank_test;
-
-// One placed object of a level: its name, collision type and place.
-struct OBJECT {
-    std::string name;
-    int collision = 0;
-    std::array<float, 3> position = {0, 0, 0};
-    std::array<float, 3> rotation = {0, 0, 0};
-};
-
-BANK_ENTITY Entity(const OBJECT& o)
-{
-    BANK_ENTITY e;
-    e.name = o.name;
-    e.type = BANK_BONE;
-    e.position = o.position;
-    e.rotation = o.rotation;
-    e.collision = o.collision;
-    e.radius = 0.5f;
-    e.boxMin = {-0.5f, -0.5f, -0.5f};
-    e.boxMax = {0.5f, 0.5f, 0.5f};
-    e.mass = 1.0f;
-    return e;
-}
-
-// A flat static ground, 60 units square at height y.
-BANK_ENTITY Ground(float y)
-{
-    BANK_ENTITY ground;
-    ground.name = "Ground";
-    ground.type = BANK_BONE;
-    ground.flags = ENTITY_STATIC;
-    ground.collision = COLLISION_TRIMESH;
-    ground.position = {0, y, 0};
-    ground.tree = GroundTree(4, 60.0f, 0);
-    return ground;
-}
-
-// A level bank: a root whose children are the objects, in order.
-MODEL_BANK LevelBank(const std::vector<OBJECT>& objects, bool ground = false)
-{
-    MODEL_BANK bank;
-    bank.materials = {PlainMaterial("Floor")};
-    BANK_ENTITY root;
-    root.name = "Root";
-    root.type = BANK_BONE;
-    bank.entities.push_back(root);
-    std::vector<BANK_ENTITY> children;
-    for (const OBJECT& o : objects) children.push_back(Entity(o));
-    if (ground) children.push_back(Ground(0));
-    for (BANK_ENTITY& child : children) {
-        bank.entities[0].children.push_back(int(bank.entities.size()));
-        bank.entities.push_back(child);
-    }
-    bank.entities[0].subtreeCount = uint32_t(bank.entities.size());
-    return bank;
-}
-
-class LevelTest : public BANK_TEST {
-protected:
-    void SetUp() override
-    {
-        BANK_TEST::SetUp();
-        std::snprintf(IniBasePath, sizeof IniBasePath, "%s", (root / "KESTRIX.INI").c_str());
-        ConfigPhysics = new CONFIG_PHYSICS("Physics");
-        Game.CreatePlayers(GAME_PLAYERS);
-        Game.players[0]->active = true;
-        weapons = SaveData.weapons;
-    }
-    void TearDown() override
-    {
-        Game.currentLevel.Free();
-        Game.players.Clear();
-        Game.type = GAME_TYPE_LEVEL_SELECT;
-        Game.theme = Game.level = 0;
-        SaveData.weapons = weapons;
-        delete ConfigPhysics;
-        ConfigPhysics = nullptr;
-        BANK_TEST::TearDown();
-    }
-
-public:
-    // Loads the level (and a goal bank holding "GOAL") and sorts it.
-    void InitLevel(int type, const std::vector<OBJECT>& objects, bool ground = false)
-    {
-        Game.type = type;
-        LEVEL& level = Game.currentLevel;
-        MODEL_BANK spec = LevelBank(objects, ground);
-        BANK_ENTITY ballGameGoal;
-        ballGameGoal.name = "GOAL01";
-        ballGameGoal.type = BANK_BONE;
-        spec.entities.push_back(ballGameGoal); // not a child: only found by name
-        level.banks[LEVEL_BANK_LEVEL].Load(Write(WriteModelBank(spec), "level.3df").c_str(), false);
-        level.banks[LEVEL_BANK_LEVEL].Build();
-        MODEL_BANK goal = LevelBank({{"GOAL"}});
-        level.banks[LEVEL_BANK_GOAL].Load(Write(WriteModelBank(goal), "goal.3df").c_str(), false);
-        level.banks[LEVEL_BANK_GOAL].Build();
-        level.Init();
-    }
-
-    // The scene instance of the object at index i (the objects' order).
-    INSTANCE* Object(int i) const { return Game.currentLevel.scene.instances[i]; }
-    int RootEntity(int i) const { return Object(i)->nodes[0]->entity; }
-
-    static bool Holds(const LEVEL_OBJECT_LIST& list, const INSTANCE* instance)
-    {
-        for (int i = 0; i < list.Count(); ++i)
-            if (list[i] == instance) return true;
-        return false;
-    }
-    static bool IsGate(const INSTANCE* instance)
-    {
-        const GATE_LIST& gates = Game.currentLevel.gates;
-        for (int i = 0; i < gates.gates.count; ++i)
-            if (gates.gates[i]->instance == instance) return true;
-        return false;
-    }
-    static bool IsPortal(const INSTANCE* instance)
-    {
-        const LEVEL& level = Game.currentLevel;
-        for (int i = 0; i < level.portalCount; ++i)
-            if (level.portals[i] == instance) return true;
-        return false;
-    }
-    static bool IsGoal(const INSTANCE* instance)
-    {
-        const LEVEL& level = Game.currentLevel;
-        for (int i = 0; i < level.goalCount; ++i)
-            if (level.goals[i] == instance) return true;
-        return false;
-    }
-    static bool HasBody(INSTANCE* instance) { return PhysicsWorld.FindObject(instance) != nullptr; }
-
-protected:
-    uint8_t weapons = 1;
-};
+using namespace level_test;
 
 // Where an object went, as letters: s start, p pickup, t teleport, o
 // portal, f fan, g gate, l limit, G goal, P prop, B physics body, 1 the ball
@@ -236,15 +102,16 @@ TEST_F(LevelTest, NamesSortInstancesByTheirPrefixes)
                  {{"Rock"}, ""}, // no shape: no body
              });
     EXPECT_EQ(Game.currentLevel.startCount, 2);
-    EXPECT_EQ(Bolts.positions.count, 1);
-    EXPECT_EQ(Bolts.positions[0].x, 13 * 3.0f + 1.0f);
+    EXPECT_EQ(Bolts.Count(), 1);
+    EXPECT_EQ(Bolts[0].start.x, 13 * 3.0f + 1.0f);
 }
 
 TEST_F(LevelTest, SomeNamesCountOnlyInSomeGameTypes)
 {
     const int box = COLLISION_BOX;
+    // A pickup becomes a static sphere trigger, so even a shapeless one gets a body.
     SaveData.weapons = 1;
-    RunTable(*this, GAME_TYPE_MULTI_5, {{{"POWER", box}, "pPB"}, {{"PHYSICS"}, "p"}, {{"WEAPON", box}, "pPB"}});
+    RunTable(*this, GAME_TYPE_MULTI_5, {{{"POWER", box}, "pPB"}, {{"PHYSICS"}, "pB"}, {{"WEAPON", box}, "pPB"}});
     Game.currentLevel.Free();
     RunTable(*this, GAME_TYPE_BALL_GAME, {{{"WEAPON", box}, "pPB"}, {{"POWER", box}, "PB"}, {{"GOAL", box}, "GP"}});
     // The ball game's goal is its own model from the level bank.
@@ -333,17 +200,17 @@ TEST_F(LevelTest, CareerSpecialsNotYetCollectedBecomePickups)
     Game.theme = theme;
     Game.level = level;
     InitLevel(GAME_TYPE_CAREER, {{"START"}});
-    const STRUCT_ARRAY<PICKUP_LIST::PLACED>& placed = Game.currentLevel.pickups.placed;
-    ASSERT_EQ(placed.count, 2);
-    EXPECT_EQ(placed[0].index, 0);
-    EXPECT_EQ(placed[1].index, 2);
-    EXPECT_EQ(placed[1].position.z, 9.0f);
+    const PICKUP_LIST& placed = Game.currentLevel.pickups;
+    ASSERT_EQ(placed.Count(), 2);
+    EXPECT_EQ(placed[0].specialIndex, 0);
+    EXPECT_EQ(placed[1].specialIndex, 2);
+    EXPECT_EQ(placed[1].startPosition.z, 9.0f);
     EXPECT_EQ(placed[1].kind, PICKUP_KIND_SPECIAL);
 
     // Outside the career, none.
     Game.currentLevel.Free();
     InitLevel(GAME_TYPE_ARCADE, {{"START"}});
-    EXPECT_EQ(Game.currentLevel.pickups.placed.count, 0);
+    EXPECT_EQ(Game.currentLevel.pickups.Count(), 0);
     profile.specials[record].Resize(0);
     delete SpecialConfig;
     SpecialConfig = nullptr;

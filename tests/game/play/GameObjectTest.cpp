@@ -133,14 +133,13 @@ protected:
     void TearDown() override
     {
         Game.players.Clear();
-        Game.currentLevel.props.impacts = 0;
         Game.currentLevel.ballGame.impacts = 0;
         Game.currentLevel.bowling.impacts = 0;
         Game.weapons.impacts = 0;
     }
     int Handled() const
     {
-        return Game.currentLevel.props.impacts + Game.currentLevel.ballGame.impacts +
+        return Game.currentLevel.ballGame.impacts +
                Game.currentLevel.bowling.impacts + Game.weapons.impacts;
     }
 };
@@ -151,7 +150,7 @@ TEST_F(GameContactTest, EachKindReachesItsOwnHandlerAndAPickupNone)
         int kind;
         int32_t* counter;
     } cases[] = {
-        {KIND_PROP, &Game.currentLevel.props.impacts},
+        {KIND_PROP, nullptr}, // a prop answers only for its own instance (tests/game/objects)
         {KIND_PROJECTILE, &Game.weapons.impacts},
         {KIND_GAME_BALL, &Game.currentLevel.ballGame.impacts},
         {KIND_BOWLING_PIN, &Game.currentLevel.bowling.impacts},

@@ -5,6 +5,7 @@
 // at the level's own rate.
 #include "core/Config.h"
 #include "core/FileSystem.h"
+#include "game/fx/Particles.h"
 #include "game/play/Game.h"
 #include "program/GameMain.h"
 #include "program/WinMain.h"
@@ -59,6 +60,54 @@ protected:
     void TearDown() override { game.Stop(); }
 
     uint32_t Pixel(int x, int y) { return graphics_test::BackBufferPixel(VideoCards[0]->device, x, y); }
+
+    // One frame drawn and read back.
+    std::vector<uint32_t> Frame()
+    {
+        MenuController.Update(FRAME);
+        MenuController.Draw();
+        std::vector<uint32_t> frame =
+            graphics_test::ReadBackBuffer(VideoCards[0]->device, int(ScreenWidth), int(ScreenHeight));
+        EndFrame();
+        return frame;
+    }
+
+    // The level's 23 effects loaded; at most 32 live; a spawned burst draws
+    // in front of the ball and burns out; an attached one rides along.
+    void CheckParticleEffects()
+    {
+        PARTICLE_MANAGER& particles = Game.particles;
+        EXPECT_EQ(particles.TemplateCount(), PARTICLE_EFFECT_COUNT);
+        particles.RemoveTimed();
+        int permanent = particles.LiveCount(); // the level's smoke survives a restart
+        PLAYER& player = *Game.players[0];
+        VECTOR ball = player.BallPosition();
+
+        Game.SetState(GAME_STATE_PLAY);
+        std::vector<uint32_t> before = Frame();
+        ASSERT_GE(particles.Spawn(EFFECT_GOAL, ball + VECTOR(0, 1, 0, 0), VECTOR(0, 0, 0, 0)), 0);
+        std::vector<uint32_t> after;
+        for (int i = 0; i < 6; ++i) after = Frame(); // long enough for the burst to emit
+        size_t changed = 0;
+        for (size_t i = 0; i < before.size(); ++i) changed += before[i] != after[i];
+        EXPECT_GT(changed, before.size() / 500) << "the goal burst drew nothing";
+
+        int attached = particles.SpawnAttached(EFFECT_LAND, &player.ball);
+        ASSERT_GE(attached, 0);
+        INSTANCE* puff = particles.LiveInstance(attached);
+        particles.Update(FRAME);
+        EXPECT_FLOAT_EQ(puff->GetPos(0).x, player.BallPosition().x);
+
+        while (particles.LiveCount() < PARTICLE_EFFECTS_LIVE)
+            ASSERT_GE(particles.Spawn(EFFECT_SPARKS, ball, VECTOR(0, 0, 0, 0)), 0);
+        EXPECT_EQ(particles.Spawn(EFFECT_SPARKS, ball, VECTOR(0, 0, 0, 0)), -1);
+        EXPECT_EQ(particles.SpawnInstance(EFFECT_SPARKS, ball), nullptr);
+        EXPECT_EQ(particles.LiveCount(), PARTICLE_EFFECTS_LIVE);
+
+        // Sparks and bursts burn out; the smoke stays.
+        for (int i = 0; i < 150 && particles.LiveCount() > permanent; ++i) particles.Update(FRAME);
+        EXPECT_EQ(particles.LiveCount(), permanent);
+    }
 
     game_test::DATA_TREE_GAME game{"gameplay-gl"};
 };
@@ -136,6 +185,8 @@ TEST_F(GamePlayGL, TheLoaderRunsToThePlayScreenAndTheLevelIsDrawn)
     EXPECT_LT(bare, 30);
     EXPECT_GT(boxed, 60);
     EXPECT_GT(boxed - beside, 60);
+
+    CheckParticleEffects();
 }
 
 // What a shell command printed, trimmed; empty when it failed.

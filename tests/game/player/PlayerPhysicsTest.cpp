@@ -85,7 +85,7 @@ protected:
     }
     // A contact of the ball with a surface of the named material, its
     // plane facing up.
-    void Touch(const char* surface, INSTANCE* other = nullptr)
+    void Touch(const char* surface, INSTANCE* other = nullptr, const VECTOR& point = VECTOR(0, 0, 0))
     {
         MATERIAL material;
         std::snprintf(material.name, sizeof material.name, "%s", surface);
@@ -98,6 +98,7 @@ protected:
         contact.material = &material;
         contact.otherInstance = other ? other : floorInstance;
         contact.plane.normal = VECTOR(0, 1, 0);
+        contact.point = point;
         player.ImpactHandler(&contact);
         lastContact = c;
         lastNoJoint = contact.noJoint;
@@ -176,6 +177,40 @@ TEST_F(PlayerPhysics, AGateInOrderBecomesTheCheckPointFacingItsYawOnly)
     EXPECT_FLOAT_EQ(player.checkPointClock, 12.5f);
     EXPECT_TRUE(game.gates.AllActivated());
     game.gates.Free();
+}
+
+TEST_F(PlayerPhysics, APortalTouchedNearItsMiddleTeleportsOnceHalfWayThroughTheSecond)
+{
+    TELEPORT destination;
+    std::snprintf(destination.name, sizeof destination.name, "TELE_A");
+    destination.position = VECTOR(40, FLOOR_TOP + BALL_RADIUS, 7);
+    game.teleport = &destination;
+    INSTANCE* portal = Place(AddEntity("PORTAL01", COLLISION_NONE, 4, VECTOR(0, 0, 0), 0), VECTOR(10, 0, 0));
+    game.portals.push_back(portal);
+    player.checkPointPosition = VECTOR(0, FLOOR_TOP + 1, 0);
+    player.ResetCheckPoint();
+
+    Touch("TELE_A", portal, VECTOR(12.5f, 0, 0)); // beyond 0.6 of the portal's radius of 4
+    EXPECT_EQ(player.state, PLAYER_ROLLING);
+    Touch("TELE_A", portal, VECTOR(11, 0, 0));
+    EXPECT_EQ(player.state, PLAYER_TELEPORTING);
+    EXPECT_EQ(player.teleport, &destination);
+    EXPECT_EQ(game.sounds, std::vector<int>{SOUND_TELEPORT});
+    EXPECT_FALSE(player.teleportArmed);
+    Touch("ROAD"); // any other surface re-arms only outside the teleport
+    EXPECT_FALSE(player.teleportArmed);
+
+    // Moved on the frame that passes 0.5 s, and rolling again after 1 s.
+    for (float t = 0.1f; t < 0.45f; t += 0.1f) {
+        player.Update(0.1f);
+        EXPECT_LT(player.BallPosition().x, 1.0f) << t;
+    }
+    player.Update(0.1f);
+    EXPECT_NEAR(player.BallPosition().x, 40.0f, 0.5f);
+    for (int i = 0; i < 6; ++i) player.Update(0.1f);
+    EXPECT_EQ(player.state, PLAYER_ROLLING);
+    Touch("ROAD");
+    EXPECT_TRUE(player.teleportArmed);
 }
 
 } // namespace

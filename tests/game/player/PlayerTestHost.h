@@ -3,10 +3,12 @@
 // by the test, and it records the sounds, state changes and retries asked
 // of it.
 #include "game/level/Gate.h"
+#include "game/objects/Teleports.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerHost.h"
 #include "game/settings/LevelConfig.h"
 
+#include <cstring>
 #include <vector>
 
 namespace player_test {
@@ -26,6 +28,7 @@ struct FAKE_HOST : PLAYER_HOST {
     std::vector<int> sounds, states;
     int retries = 0;
     int records = 0;
+    TELEPORT* teleport = nullptr; // the one destination portals may name
 
     int GameType() const override { return type; }
     bool Multiplayer() const override { return multiplayer; }
@@ -68,6 +71,10 @@ struct FAKE_HOST : PLAYER_HOST {
     int InsertRecord(PLAYER&, int, int) override { return records++; }
     bool MarkLevelComplete(PLAYER&) override { return true; }
     void OpenRetry() override { ++retries; }
+    TELEPORT* FindTeleport(const char* name) override
+    {
+        return teleport && std::strcmp(name, teleport->name) == 0 ? teleport : nullptr;
+    }
 };
 
 } // namespace player_test

@@ -5,6 +5,8 @@
 #include "core/FileTestSupport.h"
 #include "core/Memory.h"
 
+#include "platform/Profile.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -34,12 +36,15 @@ struct GameSettingsTest : FileSystemTest {
     void TearDown() override
     {
         SetLogSink(nullptr);
+        platform::ForgetPrivateProfiles();
         IniBasePath[0] = '\0';
         FileSystemTest::TearDown();
     }
     static void WriteText(const char* file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+    // The file on disk once the kept settings are written.
     static std::string ReadText(const char* file)
     {
+        EXPECT_TRUE(SaveSettingsFiles());
         std::ifstream in(file, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
@@ -54,7 +59,7 @@ public:
     void Section(const char* name) override { section = name; }
     void Int(const char* key, int32_t& field, int32_t) override { Put(key, std::to_string(field)); }
     void Bool(const char* key, bool& field, bool) override { Put(key, field ? "1" : "0"); }
-    void Float(const char* key, float& field, float) override
+    void Float(const char* key, float& field, float, float, float) override
     {
         char text[64];
         std::snprintf(text, sizeof text, "%.9g", double(field));

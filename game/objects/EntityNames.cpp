@@ -1,4 +1,4 @@
-#include "game/level/EntityNames.h"
+#include "game/objects/EntityNames.h"
 
 #include "render/Entity.h"
 #include "render/Instance.h"
@@ -22,4 +22,15 @@ const char* EntityName(const ENTITY* entity, char (&buffer)[17])
     return buffer;
 }
 
-bool IsGateName(const char* name) { return name && strncasecmp(name, "GATE", 4) == 0; }
+bool NameBegins(const char* name, const char* prefix)
+{
+    return name && strncasecmp(name, prefix, std::strlen(prefix)) == 0;
+}
+
+bool IsGateName(const char* name) { return NameBegins(name, "GATE"); }
+
+float EntityRadius(const INSTANCE* instance)
+{
+    ENTITY* e = NodeEntity(instance, 0);
+    return e ? e->sphereRadius : 0;
+}

@@ -9,5 +9,9 @@ class INSTANCE;
 ENTITY* NodeEntity(const INSTANCE* instance, int node);
 // The entity's name as a terminated string ("" for none).
 const char* EntityName(const ENTITY* entity, char (&buffer)[17]);
+// The radius of the root entity's bounding sphere, 0 for none.
+float EntityRadius(const INSTANCE* instance);
+// Whether the terminated name begins with prefix, in any case.
+bool NameBegins(const char* name, const char* prefix);
 // Whether name begins "GATE" in any case.
 bool IsGateName(const char* name);

@@ -1,0 +1,115 @@
+// The windowed frame cap on the title screen (under a display, e.g.
+// xvfb-run) over the generated data tree: the main thread's CPU time per
+// presented frame while the game runs at its 30 frames a second, beside a
+// bare loop that sleeps out the same frames (the floor: what pacing alone
+// must cost). Each case reports the CPU time per frame and, as a counter,
+// the share of one core the thread used.
+#include "frontend/TitleScreen.h"
+#include "program/GameMain.h"
+#include "ui/MenuController.h"
+#include "render/VideoCard.h"
+#include "tests/game/DataTreeGame.h"
+
+#include "bench/DataTreeMain.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr float CAP_FRAMES_PER_SECOND = 30.0f;
+constexpr int SETTLE_FRAMES = 30;
+
+struct SCENE {
+    game_test::DATA_TREE_GAME game{"bench-FrameCap"};
+    bool tried = false;
+    std::string error;
+
+    bool Start()
+    {
+        if (tried) return error.empty();
+        tried = true;
+        error = game_test::DATA_TREE_GAME::Missing();
+        if (!error.empty()) return false;
+        game.Start();
+        if (!game.LoadMenus()) {
+            error = "the menu loader did not finish";
+            return false;
+        }
+        MenuController.Replace(new MENU_START, FADE_NONE);
+        VideoCards[0]->settings->FullScreen = false;
+        VideoCards[0]->settings->LockWindowFrameRate = CAP_FRAMES_PER_SECOND;
+        for (int i = 0; i < SETTLE_FRAMES; ++i) MainLoopFrame(1.0f / CAP_FRAMES_PER_SECOND);
+        return true;
+    }
+};
+
+SCENE& Scene()
+{
+    static SCENE scene;
+    return scene;
+}
+
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double WallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+template <typename FRAME>
+void Measure(benchmark::State& state, FRAME frame)
+{
+    const double cpuStart = ThreadSeconds(), wallStart = WallSeconds();
+    for (auto _ : state) frame();
+    const double cpu = ThreadSeconds() - cpuStart, wall = WallSeconds() - wallStart;
+    state.counters["cpu_ms_per_frame"] = benchmark::Counter(cpu * 1e3 / double(state.iterations()));
+    state.counters["core_share"] = benchmark::Counter(wall > 0 ? cpu / wall : 0.0);
+    state.counters["fps"] = benchmark::Counter(wall > 0 ? double(state.iterations()) / wall : 0.0);
+}
+
+// One frame of the title screen as the main loop runs it, capped.
+void CappedTitleFrame(benchmark::State& state)
+{
+    if (!Scene().Start()) {
+        state.SkipWithError(Scene().error.c_str());
+        return;
+    }
+    Measure(state, [] { MainLoopFrame(1.0f / CAP_FRAMES_PER_SECOND); });
+}
+
+// The floor: a frame of nothing, slept out until the next 30th of a second.
+void SleepPacedFrame(benchmark::State& state)
+{
+    auto next = std::chrono::steady_clock::now();
+    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(1.0 / CAP_FRAMES_PER_SECOND));
+    Measure(state, [&] {
+        next += period;
+        std::this_thread::sleep_until(next);
+    });
+}
+
+void CapRuns(benchmark::internal::Benchmark* b)
+{
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(90)->Repetitions(3)->ReportAggregatesOnly(true);
+}
+BENCHMARK(CappedTitleFrame)->Apply(CapRuns);
+BENCHMARK(SleepPacedFrame)->Apply(CapRuns);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarksThenStop(argc, argv, Scene().game);
+}

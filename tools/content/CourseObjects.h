@@ -1,0 +1,17 @@
+#pragma once
+// The things along a career course besides its floor, gates and pickups:
+// fans that blow the ball on down a straight, electric sparks crackling
+// beside the road, and loose barrels and crates to knock about.
+#include "Content.h"
+#include "Geometry.h"
+
+#include <vector>
+
+namespace content {
+
+// The course's corner points in order (each run between two is straight,
+// along z or along x), the road's width and the seed of the course.
+void AddCourseObjects(BANK_BUILDER& b, int theme, int level, const std::vector<VEC3>& corners, float roadWidth,
+                      uint64_t seed);
+
+} // namespace content
