@@ -87,6 +87,8 @@ void WriteFonts(OUTPUT& out);
 void WriteLanguages(OUTPUT& out);
 void WriteSpriteBanks(OUTPUT& out);
 void WriteModels(OUTPUT& out);
+// The weapon models of split-screen play.
+void WriteWeaponModels(OUTPUT& out);
 void WriteLevels(OUTPUT& out);
 void WriteSounds(OUTPUT& out);
 void WriteMusic(OUTPUT& out);
