@@ -66,6 +66,10 @@ protected:
 
         PhysicsInit();
         PhysicsWorld.PhysicsContactCallback = Dispatch;
+        // One step a frame, whatever an earlier test left carried over.
+        PhysicsWorld.frameStep = FRAME;
+        PhysicsWorld.substeps = 1;
+        PhysicsAccumulator = 0;
         floor.AddLOD(floorEntity, 0);
         floor.SetPos(VECTOR(0, -1, 0), 0);
         PhysicsWorld.AddInstance(&floor);
@@ -129,6 +133,7 @@ protected:
         p.ball.collisionKind = KIND_PLAYER_BALL;
         p.ball.SetPos(VECTOR(x, y, z), 0);
         p.physics = PhysicsWorld.AddInstance(&p.ball);
+        p.physics->EnableBody(0); // rolling, as in play
         game.players[i] = &p;
         return p;
     }
@@ -592,9 +597,12 @@ TEST_F(WeaponsWorld, RepelRingsPushOtherBallsSidewaysUntilTheirTimeRunsOut)
 TEST_F(WeaponsWorld, ABurstAndAPickupInOneStepAreAppliedAfterIt)
 {
     PLAYER& shooter = AddPlayer(0, 0, 0);
+    // Beside the victim's ball, touching it but clear of the rocket; a
+    // step places its body.
+    pickups.AddAt(PICKUP_CASH, VECTOR(1.3f, 2.0f, 2.5f), VECTOR(0, 0, 0, 0), 0);
+    PhysicsWorld.Update(FRAME);
+    ASSERT_EQ(pickups[0].state, PICKUP_WAITING);
     PLAYER& victim = AddPlayer(1, 0, 2.5f, 2.0f); // where the rocket is readied
-    // Beside the ball, touching it but clear of the rocket.
-    pickups.AddAt(PICKUP_CASH, VECTOR(1.5f, 2.0f, 2.5f), VECTOR(0, 0, 0, 0), 0);
     int slot = FireAndLaunch(WEAPON_ROCKET, 0);
     PROJECTILE& rocket = *weapons.Slot(slot);
     PhysicsWorld.Update(FRAME);
