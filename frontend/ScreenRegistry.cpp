@@ -1,6 +1,7 @@
 #include "frontend/ScreenRegistry.h"
 
 #include "core/Memory.h"
+#include "frontend/BowlingMenu.h"
 #include "frontend/CheatMenu.h"
 #include "frontend/Options.h"
 #include "frontend/ProfileSelect.h"
@@ -15,6 +16,11 @@ namespace {
 MENU* MakeGameLoader(int freeModels, int, int)
 {
     return new MENU_LOAD_GAME(freeModels != 0);
+}
+
+MENU* MakeBowling(int, int, int)
+{
+    return new MENU_XORB_BOWLING;
 }
 
 MENU* MakeProfiles(int player, int, int)
@@ -44,7 +50,7 @@ SCREEN_MAKER ScreenMakers[OTHER_SCREENS] = {
     MakeGameLoader, // SCREEN_GAME_LOADER
     nullptr,        // SCREEN_SAVED_GAME_LOADER
     nullptr,        // SCREEN_CAREER_MAP
-    nullptr,        // SCREEN_BOWLING
+    MakeBowling,    // SCREEN_BOWLING
     nullptr,        // SCREEN_MULTIPLAYER
     MakeProfiles,   // SCREEN_PROFILES
     MakeOptions,    // SCREEN_OPTIONS

@@ -109,6 +109,7 @@ SPLIT_VIEW_RECTS SplitViewRects(int player, int playerCount, float w, float h)
 
 GAME::GAME()
 {
+    currentLevel.bowling.host = &GameBowlingHost();
     mouseControl = 0;
     Reset();
 }
@@ -277,8 +278,8 @@ void GAME::StartLevel()
     ghost.StopRecording();
     if (state == GAME_STATE_ATTRACT) ghost.LoadRun(RECORDED_RUN_FILE);
 
-    currentLevel.bowling.levelFlags[0] = 0;
-    currentLevel.bowling.levelFlags[1] = 0;
+    currentLevel.bowling.rollOver = 0;
+    currentLevel.bowling.gameOver = 0;
     endTimer = 0.0f;
     endCounter = 0;
     timeUp = 0;

@@ -200,6 +200,11 @@ MENU* NewMenuLoader();
 
 // What the players see of the game object.
 PLAYER_HOST& GamePlayerHost();
+// What the bowling rules see of the game object.
+BOWLING_HOST& GameBowlingHost();
+// The bowler: the current player (player 0 while that is -1); null when
+// there is none.
+PLAYER* GameBowler();
 // Makes the game object the host of the level's objects.
 void InstallGameObjectHost();
 // What a gate switched off by the ball announces (the gates' callback).

@@ -77,6 +77,10 @@ public:
         return SaveData.MarkLevelComplete(Game.type, Game.theme, Game.level, Game.arcadeRow, Game.arcadeColumn);
     }
     void OpenRetry() override { Game.pauseMenu.OpenRetry(); }
+    const BOWLING_GAME* Bowling() const override
+    {
+        return Game.IsBowling() ? &Game.currentLevel.bowling : nullptr;
+    }
 
     VECTOR FanForce(const VECTOR& point) override { return Game.currentLevel.fans.GetForce(point); }
     PICKUP* FindPickup(const INSTANCE* instance) override { return Game.currentLevel.pickups.Find(instance); }

@@ -27,6 +27,14 @@ constexpr int OUTCOME_RECORD_RESULTS = 1;
 constexpr int OUTCOME_OTHER = 3;
 constexpr float TIME_ATTACK_NO_TIME = 999.0f;
 
+// The steps of the bowling results.
+enum : int32_t {
+    BOWLING_STEP_NEXT = 0,        // the next bowler, or the end of the game
+    BOWLING_STEP_MATCH_SHOWN = 1, // a tournament match's results, until accept
+    BOWLING_STEP_NEXT_MATCH = 2,  // the next match once they have closed
+    BOWLING_STEP_LEAVE = 3,       // the final results, until accept
+};
+
 bool ResultsShown(const GAME& game) { return game.matchResults.IsVisible(); }
 
 bool AllGatesDone(GAME& game) { return game.currentLevel.gates.AllActivated(); }
@@ -109,8 +117,11 @@ void UpdatePlay(GAME& game, float dt)
         }
         return;
     }
+    if (game.type == GAME_TYPE_BOWLING && game.currentLevel.bowling.rollOver) finished = 1;
     if (finished < 1) return;
     if (game.type == GAME_TYPE_BOWLING) {
+        // The state timer is the wait before the next ball or the sheet.
+        game.currentLevel.bowling.ScoreRoll();
         game.SetState(GAME_STATE_BOWLING_SETTLE);
         return;
     }
@@ -196,6 +207,99 @@ void UpdateResults(GAME& game, float dt, bool accept)
     game.SetState(GAME_STATE_SAVE);
 }
 
+// The scored ball's message has had its time: the same bowler's next
+// ball, or the sheet when the frame passes on.
+void UpdateBowlingSettle(GAME& game, float dt)
+{
+    UpdateCameras(game, dt);
+    BOWLING_GAME& bowling = game.currentLevel.bowling;
+    if (!(game.stateTimer > bowling.messageWait)) return;
+    if (bowling.next == BOWLING_NEXT_SAME_BOWLER) {
+        bowling.pinTouched = 0;
+        if (PLAYER* bowler = GameBowler()) bowler->atPins = false;
+        if (bowling.AllPinsDown()) bowling.ResetPins();
+        game.StartLevel();
+        return;
+    }
+    game.matchResults.Open(MATCH_RESULTS_LEVEL);
+    game.SetState(GAME_STATE_RESULTS);
+}
+
+// Back to the menus after a game: one player left, the first, active.
+void LeaveBowling(GAME& game)
+{
+    for (int i = 0; i < game.players.count; ++i) game.players[i]->active = false;
+    game.currentLevel.bowling.resultsStep = BOWLING_STEP_NEXT;
+    game.currentPlayer = 0;
+    game.currentLevel.bowling.gameOver = 0;
+    if (game.players.count > 0) game.players[0]->active = true;
+    MenuController.Pop(1, FADE_BLACK);
+    PushMenuLoader();
+}
+
+// Between balls that pass the turn on: the next bowler, the end of the
+// game, the tournament's next match or its end.
+void UpdateBowlingResults(GAME& game, bool accept)
+{
+    BOWLING_GAME& bowling = game.currentLevel.bowling;
+    switch (bowling.resultsStep) {
+    case BOWLING_STEP_NEXT:
+        if (ResultsShown(game)) return;
+        if (bowling.gameOver) {
+            if (game.bowlingTournament) {
+                game.matchResults.Open(MATCH_RESULTS_BOWLING_GAME);
+                bowling.resultsStep = BOWLING_STEP_MATCH_SHOWN;
+            } else if (bowling.playerCount <= 1) {
+                LeaveBowling(game);
+            } else {
+                game.matchResults.Open(MATCH_RESULTS_BOWLING_END);
+                bowling.resultsStep = BOWLING_STEP_LEAVE;
+            }
+            return;
+        }
+        if (bowling.next != BOWLING_NEXT_PASSES_ON) return;
+        bowling.pinTouched = 0;
+        if (PLAYER* old = GameBowler()) {
+            old->atPins = false;
+            old->active = false;
+        }
+        game.currentPlayer = bowling.currentPlayer;
+        if (PLAYER* bowler = GameBowler()) {
+            bowler->atPins = false;
+            bowler->active = true;
+        }
+        GameInput.SelectPlayer(game.currentPlayer);
+        bowling.resultsStep = BOWLING_STEP_NEXT;
+        bowling.ResetPins();
+        game.StartLevel();
+        return;
+    case BOWLING_STEP_MATCH_SHOWN:
+        if (!accept) return;
+        bowling.resultsStep = BOWLING_STEP_NEXT_MATCH;
+        game.matchResults.Close();
+        return;
+    case BOWLING_STEP_NEXT_MATCH:
+        if (ResultsShown(game)) return;
+        if (++game.matchIndex < game.matchCount) {
+            bowling.resultsStep = BOWLING_STEP_NEXT;
+            game.currentPlayer = 0;
+            GameInput.SelectPlayer(0);
+            bowling.frame = 0;
+            bowling.Reset(bowling.playerCount);
+            if (PLAYER* bowler = GameBowler()) bowler->atPins = false;
+            MenuController.Back(FADE_BACKGROUND);
+            MenuController.Push(new MENU_LOAD_GAME(true), FADE_BLACK);
+        } else {
+            game.matchResults.Open(MATCH_RESULTS_FINAL);
+            bowling.resultsStep = BOWLING_STEP_LEAVE;
+        }
+        return;
+    default:
+        if (accept) LeaveBowling(game);
+        return;
+    }
+}
+
 void FinishSaveFlow(GAME& game)
 {
     switch (game.type) {
@@ -267,6 +371,8 @@ void GAME::Update(float dt)
     } else if (currentPlayer >= 0 && currentPlayer < players.count && players[currentPlayer]->active) {
         players[currentPlayer]->Update(dt);
     }
+    BOWLING_GAME& bowling = currentLevel.bowling;
+    if (type == GAME_TYPE_BOWLING && !bowling.rollOver && bowling.Update(dt)) bowling.rollOver = 1;
     if (soundsPaused) return;
 
     if (state != GAME_STATE_SAVE) {
@@ -308,12 +414,8 @@ void GAME::Update(float dt)
         SetState(GAME_STATE_SAVE);
         break;
     case GAME_STATE_SAVE: UpdateSave(*this); break;
-    case GAME_STATE_BOWLING_SETTLE:
-        UpdateCameras(*this, dt);
-        matchResults.Open(MATCH_RESULTS_LEVEL);
-        SetState(GAME_STATE_RESULTS);
-        break;
-    case GAME_STATE_BOWLING_RESULTS:
+    case GAME_STATE_BOWLING_SETTLE: UpdateBowlingSettle(*this, dt); break;
+    case GAME_STATE_BOWLING_RESULTS: UpdateBowlingResults(*this, accept); break;
     case GAME_STATE_FINAL_LEAVE:
         if (ResultsShown(*this)) break;
         MenuController.Back(FADE_BACKGROUND);

@@ -13,6 +13,7 @@
 #include "render/Texture.h"
 #include "render/VideoCard.h"
 
+#include <algorithm>
 #include <cstdio>
 
 // Until the bowling set-up screen chooses, every lane in order.
@@ -153,6 +154,22 @@ int ChooseArena(int mode, int current, int count, RANDOM_GENERATOR& random)
     return mode;
 }
 
+int ChooseBowlingLane(int mode, int current, RANDOM_GENERATOR& random)
+{
+    auto offered = [](int i) { return std::clamp(int(BowlingLanes[i]), 0, BOWLING_LANES - 1); };
+    const int count = std::clamp(int(BowlingLaneCount), 1, int(BOWLING_LANES));
+    if (mode >= 0) return mode < BOWLING_LANES ? mode : offered(0);
+    int position = -1;
+    for (int i = 0; i < count && position < 0; ++i)
+        if (offered(i) == current) position = i;
+    if (mode == -2) return offered((position + 1) % count);
+    if (count == 1) return offered(0);
+    int pick;
+    do pick = int(random.Unit() * ARENA_DRAW_SCALE) % count;
+    while (offered(pick) == current);
+    return offered(pick);
+}
+
 int SpecularSlot(int firstSlot, int theme, int level, bool bowling)
 {
     return firstSlot + (theme == 0 && !bowling && level > 2 ? 1 : 0);
@@ -190,7 +207,12 @@ void MENU_LOAD_GAME::LoadAtBlack()
     } else {
         int pictureTheme = Game.theme;
         if (Game.theme == BOWLING_THEME) {
-            if (Game.bowlingTournament) Game.level = ChooseArena(Game.arenaMode, Game.level, BowlingLaneCount, LoaderRandom);
+            // A tournament's first lane was chosen at its start; each
+            // further match picks its own. The rules read the same lane.
+            if (Game.bowlingTournament && Game.matchIndex > 0)
+                Game.level = ChooseBowlingLane(Game.arenaMode, Game.level, LoaderRandom);
+            if (Game.level < 0 || Game.level >= BOWLING_LANES) Game.level = 0;
+            Game.currentLevel.bowling.lane = Game.level;
             pictureTheme = Game.LookTheme();
         }
         std::snprintf(file, sizeof file, "Menus\\Load%d.spr", pictureTheme + 1);

@@ -69,3 +69,9 @@ private:
 extern int32_t BowlingLanes[BOWLING_LANES];
 extern int32_t BowlingLaneCount;
 extern RANDOM_GENERATOR LoaderRandom;
+
+// The lane of a bowling game: mode 0..11 that lane; -2 the offered lane
+// after current (the first offered one when current is not on offer);
+// otherwise a random offered lane other than current. Always a lane
+// number 0..11.
+int ChooseBowlingLane(int mode, int current, RANDOM_GENERATOR& random);

@@ -6,6 +6,7 @@
 #include "game/defs/CollisionKinds.h"
 #include "game/input/GameInput.h"
 #include "game/player/PlayerHost.h"
+#include "game/rules/Bowling.h"
 #include "physics/PhysicsBody.h"
 #include "game/save/SaveData.h"
 #include "game/settings/GameConfig.h"
@@ -13,6 +14,7 @@
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsWorld.h"
 
+#include <algorithm>
 #include <cfloat>
 
 bool PlayerDriving = false;
@@ -291,6 +293,29 @@ void PLAYER::SetMessage(int message, int slot)
     if (message < 0 || message >= HUD_MESSAGES || message == MESSAGE_BLANK_13 || message == MESSAGE_BLANK_14) return;
     m.message = message;
     m.timeLeft = MESSAGE_SECONDS;
+    PlayBowlingCall(message);
+}
+
+// The bowling messages' calls: the spare and strike cheers, the count's
+// verdict, and before a second ball the number of pins still to go.
+void PLAYER::PlayBowlingCall(int message)
+{
+    PLAYER_HOST* game = Host();
+    const BOWLING_GAME* bowling = game->Bowling();
+    if (!bowling) return;
+    constexpr int SPARE_CALL = 33, STRIKE_CALL = 31, GUTTER_CALL = 32, PINS_CALL = 34, TO_GO_CALLS_END = 44;
+    switch (message) {
+    case BOWLING_MESSAGE_SPARE: game->PlaySound(SPARE_CALL, 1.0f, false); break;
+    case BOWLING_MESSAGE_STRIKE: game->PlaySound(STRIKE_CALL, 1.0f, false); break;
+    case BOWLING_MESSAGE_PINS:
+        game->PlaySound(bowling->pinsThisBall == 0 ? GUTTER_CALL : PINS_CALL, 1.0f, false);
+        break;
+    case BOWLING_MESSAGE_BALL:
+        if (bowling->rollState == BOWLING_SECOND_BALL)
+            game->PlaySound(TO_GO_CALLS_END - std::clamp(int(bowling->pinsThisBall), 0, BOWLING_PINS - 1), 1.0f, false);
+        break;
+    default: break;
+    }
 }
 
 void PLAYER::SetDefaultBindings(CONTROLLER* controller, int gameType)

@@ -72,6 +72,7 @@ public:
     void ResetCheckPoint();
     void SetPosition(const VECTOR& position, const VECTOR& rotation);
     void SetMessage(int message, int slot);
+    void PlayBowlingCall(int message);
     void SetDefaultBindings(CONTROLLER* controller, int gameType);
     bool CanControl() const;
     int GetProfile() const { return profile; }

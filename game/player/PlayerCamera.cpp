@@ -3,6 +3,7 @@
 #include "game/input/GameInput.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerHost.h"
+#include "game/rules/Bowling.h"
 #include "game/settings/GameConfig.h"
 #include "game/settings/LevelConfig.h"
 
@@ -56,7 +57,13 @@ void PLAYER::UpdateCamera(float dt)
         }
         return;
     }
-    // (The bowling view belongs to the bowling rules.)
+    // At the pins the camera watches them from the lane's side.
+    if (game->GameType() == GAME_TYPE_BOWLING && atPins) {
+        if (const BOWLING_GAME* bowling = game->Bowling()) {
+            camera.LookFrom(bowling->headPin + BowlingCameraOffset(bowling->lane), bowling->headPin, dt);
+            return;
+        }
+    }
     zoom = Clamp(zoomDirection ? zoom - 5 * dt : zoom + 5 * dt, 0, 1);
 
     if (state == PLAYER_FINISHED && !game->Multiplayer()) {

@@ -6,6 +6,7 @@
 #include "game/defs/GameSounds.h"
 #include "game/defs/GameTypes.h"
 
+class BOWLING_GAME;
 class GATE_LIST;
 class TELEPORT;
 class PICKUP;
@@ -61,6 +62,8 @@ public:
     virtual bool MarkLevelComplete(PLAYER& player) = 0;
     // The pause menu's retry question after a lost last ball.
     virtual void OpenRetry() = 0;
+    // The bowling rules of the level; null outside bowling.
+    virtual const BOWLING_GAME* Bowling() const { return nullptr; }
 
     // The level's objects and effects as a player meets them; a host without
     // a level has no fans, teleports or effects.

@@ -7,6 +7,7 @@
 #include "game/player/Player.h"
 #include "game/objects/Teleports.h"
 #include "game/player/PlayerHost.h"
+#include "game/rules/Bowling.h"
 #include "game/save/SaveData.h"
 #include "game/settings/GameConfig.h"
 #include "game/settings/LevelConfig.h"
@@ -70,7 +71,13 @@ void PLAYER::StartIntroSweep()
         SetMessage(MESSAGE_PLAYER_NUMBER, MESSAGE_SLOT_TOP);
         SetMessage(MESSAGE_PROFILE_NAME, MESSAGE_SLOT_UNDER);
     } else if (type == GAME_TYPE_BOWLING) {
-        SetMessage(MESSAGE_BALL_START, MESSAGE_SLOT_TOP);
+        const BOWLING_GAME* bowling = game->Bowling();
+        if (!bowling || bowling->playerCount <= 1) {
+            SetMessage(MESSAGE_BALL_START, MESSAGE_SLOT_TOP);
+        } else {
+            SetMessage(MESSAGE_BOWLER_NUMBER, MESSAGE_SLOT_TOP);
+            SetMessage(MESSAGE_BALL_START, MESSAGE_SLOT_UNDER);
+        }
     } else if (game->Multiplayer() && game->Tournament()) {
         SetMessage(MESSAGE_MATCH_NUMBER, MESSAGE_SLOT_TOP);
     }

@@ -90,6 +90,8 @@ void WriteModels(OUTPUT& out);
 // The weapon models of split-screen play.
 void WriteWeaponModels(OUTPUT& out);
 void WriteLevels(OUTPUT& out);
+// The bowling pin and the twelve lanes.
+void WriteBowling(OUTPUT& out);
 void WriteSounds(OUTPUT& out);
 void WriteMusic(OUTPUT& out);
 void WriteSettings(OUTPUT& out);

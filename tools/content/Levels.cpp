@@ -1,6 +1,6 @@
 // The playable levels, built from code and a seed per theme and level:
 // career courses (themes 1 to 8, levels a to f), the two arena themes
-// (9 and 10) and the bowling lanes (theme 11, a to l). A course is a chain of
+// (9 and 10); the bowling lanes are Bowling.cpp's. A course is a chain of
 // floor pieces from "START" through numbered gates to a "GOAL", with rails,
 // ramps, pickups and an "OUT_" catch floor beneath.
 #include "Content.h"
@@ -22,7 +22,7 @@ using fixtures::BANK_ENTITY;
 constexpr int COLLIDE_MESH = 1, COLLIDE_BOX = 3;
 constexpr uint32_t STATIC = 0x20;
 constexpr float WIDTH = 10.0f, RAIL = 1.0f;
-constexpr int CAREER_THEMES = 8, ARENA_THEMES = 2, BOWLING_LANES = 12;
+constexpr int CAREER_THEMES = 8, ARENA_THEMES = 2;
 
 // A marker: a root bone whose position is what the level reads.
 BANK_ENTITY Marker(const std::string& name, VEC3 at, float yaw = 0)
@@ -290,25 +290,6 @@ std::vector<uint8_t> Arena(int theme, int level)
     return b.Write(true);
 }
 
-std::vector<uint8_t> Lane(int lane)
-{
-    uint64_t seed = 0xB0 + uint64_t(lane);
-    RANDOM random(seed);
-    BANK_BUILDER b;
-    SURFACES s = Surfaces(b, 10, seed);
-    AddSkyAndSun(b, 10);
-    float length = 60.0f + 4.0f * float(lane), tilt = float(random.Range(-2, 0));
-    MESH_BUILDER floor;
-    Piece(floor, s, s.road[1], {0, 0, -WIDTH * 1.5f}, {0, tilt, length});
-    floor.Box(s.road[3], V(-WIDTH / 2, tilt - 1, length - WIDTH / 2), V(WIDTH / 2, tilt, length + 12));
-    b.Add(Floor(floor, "Lane"));
-    AddOutFloor(b, s, V(-WIDTH, 0, 0), V(WIDTH, 0, length), tilt - 20);
-    AddScenery(b, 10, {V(-WIDTH, 0, 0), V(WIDTH, 0, length), tilt - 20, {V(0, 0, 0), V(0, tilt, length)}}, seed);
-    b.Add(Marker("START", V(0, 0.5f, 0)));
-    b.Add(Marker("PINS", V(0, tilt, length + 4)));
-    return b.Write(true);
-}
-
 } // namespace
 
 void WriteLevels(OUTPUT& out)
@@ -319,10 +300,6 @@ void WriteLevels(OUTPUT& out)
             std::snprintf(name, sizeof name, "Levels\\Theme%02d\\Theme%02d%c.3df", t + 1, t + 1, 'a' + l);
             out.Put(name, t < CAREER_THEMES ? Course(t, l, nullptr) : Arena(t, l));
         }
-    for (int l = 0; l < BOWLING_LANES; ++l) {
-        std::snprintf(name, sizeof name, "Levels\\Theme11\\Theme11%c.3df", 'a' + l);
-        out.Put(name, Lane(l));
-    }
 }
 
 // The attract run rolls along the first career course: 52-byte samples

@@ -21,6 +21,7 @@ int main(int argc, char** argv)
         content::WriteModels(out);
         content::WriteWeaponModels(out);
         content::WriteLevels(out);
+        content::WriteBowling(out);
         content::WriteSounds(out);
         content::WriteMusic(out);
         content::WriteSettings(out);

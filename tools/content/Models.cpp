@@ -1,6 +1,6 @@
 // The model banks outside the levels: the balls and their ring and ghost,
-// the goal and gate models, pickups, the ball game's props, the
-// bowling pin, the planets of the career map and the menu characters.
+// the goal and gate models, pickups, the ball game's props, the planets
+// of the career map and the menu characters.
 #include "Content.h"
 #include "Geometry.h"
 #include "Themes.h"
@@ -167,17 +167,6 @@ std::vector<uint8_t> BallStuff()
     return b.Write(false);
 }
 
-std::vector<uint8_t> Pin()
-{
-    BANK_BUILDER b(false);
-    MESH_BUILDER m;
-    int white = b.Material("Pin", 0xFFF8F8F0, -1, 3, 3);
-    m.Box(white, {-0.25f, 0, -0.25f}, {0.25f, 1.5f, 0.25f});
-    m.Sphere(b.Material("PinBand", 0xFFE02020), {0, 1.6f, 0}, 0.2f, 4, 8);
-    b.Add(Solid(m.Entity("bpin", false), COLLIDE_BOX, 0.4f));
-    return b.Write(false);
-}
-
 std::vector<uint8_t> Planets()
 {
     BANK_BUILDER b(false);
@@ -242,7 +231,6 @@ void WriteModels(OUTPUT& out)
     out.Put("Game\\Goal.3df", Goal());
     out.Put("Game\\Pickups.3df", Pickups());
     out.Put("Game\\Planets.3df", Planets());
-    out.Put("Game\\bpin.3df", Pin());
     out.Put("Levels\\Theme09\\ballstuff.3df", BallStuff());
 }
 

@@ -12,6 +12,7 @@
 namespace content {
 
 std::vector<std::array<float, 3>> SpecialPositions(int theme, int level);
+void SetBowlingLaneSettings(std::vector<SETTINGS_SECTION>& sections);
 
 namespace {
 
@@ -62,6 +63,7 @@ void WriteSettings(OUTPUT& out)
 {
     std::vector<SETTINGS_SECTION> sections = DefaultGameSettingsSections();
     SetThemeAmbients(sections);
+    SetBowlingLaneSettings(sections);
     out.PutText("KESTRIX.INI", std::string(EngineSections) + SettingsSectionsText(sections));
 
     std::vector<SETTINGS_SECTION> specials;

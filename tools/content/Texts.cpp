@@ -32,11 +32,11 @@ const std::map<int, const char*> English = {
     {69, "Inferno"}, {70, "Clouds"}, {71, "Temple"},
     {72, "Back"}, {73, "Accept"}, {74, "Theme"}, {75, "Level"},
     {80, "Records"},
-    {88, "Players"}, {89, "Matches"}, {90, "Tournament"}, {91, "Goals to win"}, {92, "Lane"},
-    {93, "Minutes"}, {94, "Target score"}, {95, "No limit"}, {96, "Weapons"}, {97, "On"}, {98, "Off"},
-    {99, "Start"}, {100, "Random"}, {101, "In order"}, {102, "Arena"},
+    {88, "Play"}, {89, "Matches"}, {90, "Tournament"}, {91, "Goals to win"}, {92, "Lane"},
+    {93, "Minutes"}, {94, "Target score"}, {95, "No limit"}, {96, "Matches"}, {97, "On"}, {98, "Off"},
+    {99, "Start"}, {100, "Random"}, {101, "In order"}, {102, "Start"},
     {103, "Winner"}, {104, "Draw"}, {105, "Round"}, {106, "Score"}, {107, "Points"}, {108, "Goals"},
-    {109, "Team"}, {110, "Ready"},
+    {109, "Team"}, {110, "Players"},
     {114, "Player"},
     {118, "Results"}, {119, "Select Level"}, {120, "Locked"}, {121, "Best Times"},
     {122, "Your Time"}, {123, "Bronze"}, {124, "Silver"}, {125, "Gold"}, {126, "Locked"},
@@ -66,7 +66,8 @@ const std::map<int, const char*> English = {
     // 249 also the multiplayer set-up's arena.
     {240, "Paused"}, {241, "Restart level"}, {242, "Back to menu"}, {243, "Level"}, {244, "Music"},
     {245, "Effects"}, {246, "Quit to main menu"}, {247, "Resume"}, {248, "Help"}, {249, "Arena"},
-    {268, "Roll to the goal"}, {269, "through every gate"}, {270, "in order"},
+    // The bowling set-up's hint when a tournament has a single bowler.
+    {268, "A tournament needs"}, {269, "two or more"}, {270, "bowlers"},
     // The HUD's captions (the level time, the previous and best times, the
     // speed's unit, gates, lives, the match's points, goals and score, the air
     // brake); 277 to 280 also head the standings' columns.
@@ -112,16 +113,28 @@ struct TRANSLATION {
 
 const TRANSLATION Translations[] = {
     {"French",
-     {{4, "Oui"}, {5, "Non"}, {46, "Options"}, {47, "Quitter"},
+     {{26, "Bowling"}, {88, "Jouer"}, {90, "Tournoi"}, {92, "Piste"}, {96, "Matchs"}, {100, "Au hasard"},
+      {101, "Dans l'ordre"}, {102, "Commencer"}, {110, "Joueurs"}, {268, "Un tournoi demande"},
+      {269, "au moins deux"}, {270, "joueurs"}, {310, "Spare !"}, {311, "Strike !"}, {473, "%d quille"},
+      {474, "%d quilles"}, {475, "Boule %d"}, {476, "Boule bonus"}, {4, "Oui"}, {5, "Non"}, {46, "Options"}, {47, "Quitter"},
       {72, "Retour"}, {153, "Options"}, {240, "Pause"}}},
     {"German",
-     {{4, "Ja"}, {5, "Nein"}, {46, "Optionen"}, {47, "Beenden"},
+     {{26, "Bowling"}, {88, "Spielen"}, {90, "Turnier"}, {92, "Bahn"}, {96, "Spiele"}, {100, "Zuf\xE4llig"},
+      {101, "Der Reihe nach"}, {102, "Start"}, {110, "Spieler"}, {268, "Ein Turnier braucht"},
+      {269, "mindestens zwei"}, {270, "Spieler"}, {310, "Spare!"}, {311, "Strike!"}, {473, "%d Pin"},
+      {474, "%d Pins"}, {475, "Kugel %d"}, {476, "Bonuskugel"}, {4, "Ja"}, {5, "Nein"}, {46, "Optionen"}, {47, "Beenden"},
       {72, "Zur\xFC" "ck"}, {153, "Optionen"}, {240, "Pause"}}},
     {"Italian",
-     {{4, "S\xEC"}, {5, "No"}, {46, "Opzioni"}, {47, "Esci"},
+     {{26, "Bowling"}, {88, "Gioca"}, {90, "Torneo"}, {92, "Pista"}, {96, "Partite"}, {100, "Casuale"},
+      {101, "In ordine"}, {102, "Inizia"}, {110, "Giocatori"}, {268, "Un torneo richiede"},
+      {269, "almeno due"}, {270, "giocatori"}, {310, "Spare!"}, {311, "Strike!"}, {473, "%d birillo"},
+      {474, "%d birilli"}, {475, "Palla %d"}, {476, "Palla extra"}, {4, "S\xEC"}, {5, "No"}, {46, "Opzioni"}, {47, "Esci"},
       {72, "Indietro"}, {153, "Opzioni"}, {240, "Pausa"}}},
     {"Spanish",
-     {{4, "S\xED"}, {5, "No"}, {46, "Opciones"}, {47, "Salir"},
+     {{26, "Bowling"}, {88, "Jugar"}, {90, "Torneo"}, {92, "Pista"}, {96, "Partidas"}, {100, "Aleatoria"},
+      {101, "En orden"}, {102, "Empezar"}, {110, "Jugadores"}, {268, "Un torneo necesita"},
+      {269, "al menos dos"}, {270, "jugadores"}, {310, "\xA1Spare!"}, {311, "\xA1Strike!"}, {473, "%d bolo"},
+      {474, "%d bolos"}, {475, "Bola %d"}, {476, "Bola extra"}, {4, "S\xED"}, {5, "No"}, {46, "Opciones"}, {47, "Salir"},
       {72, "Atr\xE1s"}, {153, "Opciones"}, {240, "Pausa"}}},
 };
 

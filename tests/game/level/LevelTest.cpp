@@ -123,7 +123,7 @@ TEST_F(LevelTest, SomeNamesCountOnlyInSomeGameTypes)
     RunTable(*this, GAME_TYPE_MULTIPLAYER, {{{"WEAPON", box}, "pPB"}, {{"GOAL", box}, "PB"}});
     Game.currentLevel.Free();
     RunTable(*this, GAME_TYPE_BOWLING, {{{"PINS", box}, "n"}});
-    EXPECT_EQ(Game.currentLevel.bowling.pins, Object(0));
+    EXPECT_EQ(Game.currentLevel.pins, Object(0));
 }
 
 TEST_F(LevelTest, AGoalTakesTheGoalModelInItsOwnPose)

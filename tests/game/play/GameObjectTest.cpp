@@ -134,13 +134,11 @@ protected:
     {
         Game.players.Clear();
         Game.currentLevel.ballGame.impacts = 0;
-        Game.currentLevel.bowling.impacts = 0;
         Game.weapons.impacts = 0;
     }
     int Handled() const
     {
-        return Game.currentLevel.ballGame.impacts +
-               Game.currentLevel.bowling.impacts + Game.weapons.impacts;
+        return Game.currentLevel.ballGame.impacts + Game.weapons.impacts;
     }
 };
 
@@ -153,7 +151,6 @@ TEST_F(GameContactTest, EachKindReachesItsOwnHandlerAndAPickupNone)
         {KIND_PROP, nullptr}, // a prop answers only for its own instance (tests/game/objects)
         {KIND_PROJECTILE, &Game.weapons.impacts},
         {KIND_GAME_BALL, &Game.currentLevel.ballGame.impacts},
-        {KIND_BOWLING_PIN, &Game.currentLevel.bowling.impacts},
         {KIND_PICKUP, nullptr},
         {KIND_NONE, nullptr},
         {42, nullptr},

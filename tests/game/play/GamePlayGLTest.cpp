@@ -5,6 +5,7 @@
 // at the level's own rate.
 #include "core/Config.h"
 #include "core/FileSystem.h"
+#include "game/fx/LensFlare.h"
 #include "game/fx/Particles.h"
 #include "game/play/Game.h"
 #include "program/GameMain.h"
@@ -21,10 +22,12 @@
 #include "ui/MenuController.h"
 #include "game/play/PlayGame.h"
 #include "physics/PhysicsWorld.h"
+#include "render/Light.h"
 #include "render/Texture.h"
 #include "render/VideoCard.h"
 #include "TestEnvironment.h"
 #include "tests/game/DataTreeGame.h"
+#include "tests/game/KeyPresses.h"
 #include "tests/platform/GraphicsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +112,52 @@ protected:
         EXPECT_EQ(particles.LiveCount(), permanent);
     }
 
+    // One frame with the first view's camera turned to the point after the
+    // game's update and before its draw; the fade forced first when given.
+    std::vector<uint32_t> FrameLookingAt(const VECTOR& point, float forcedFade = -1.0f)
+    {
+        MenuController.Update(FRAME);
+        Game.views[0]->camera->LookAt(point);
+        if (forcedFade >= 0.0f) Game.currentLevel.lensFlare.fade = forcedFade;
+        MenuController.Draw();
+        std::vector<uint32_t> frame =
+            graphics_test::ReadBackBuffer(VideoCards[0]->device, int(ScreenWidth), int(ScreenHeight));
+        EndFrame();
+        return frame;
+    }
+
+    // The sun's flare: facing the sun with a clear sight line it fades in
+    // within half a second and draws over the picture; looking away it fades
+    // out again.
+    void CheckLensFlare()
+    {
+        LENS_FLARE& flare = Game.currentLevel.lensFlare;
+        ASSERT_TRUE(flare.loaded);
+        ASSERT_NE(SunLight, nullptr);
+        const D3DVECTOR& p = SunLight->light.Position;
+        VECTOR sun(p.x, p.y, p.z);
+        VECTOR eye;
+        Game.views[0]->camera->worldMatrix.GetTranslation(eye);
+        VECTOR away = eye + (eye - sun);
+
+        for (int i = 0; i < 20; ++i) FrameLookingAt(sun);
+        EXPECT_FLOAT_EQ(flare.target, 1.0f) << "the sun dead ahead should give the whole flare";
+        EXPECT_FLOAT_EQ(flare.fade, 1.0f);
+
+        std::vector<uint32_t> without = FrameLookingAt(sun, 0.0f);
+        std::vector<uint32_t> with = FrameLookingAt(sun, 1.0f);
+        size_t brighter = 0;
+        for (size_t i = 0; i < with.size(); ++i) {
+            auto sum = [](uint32_t c) { return int(c >> 16 & 0xFF) + int(c >> 8 & 0xFF) + int(c & 0xFF); };
+            brighter += sum(with[i]) > sum(without[i]) + 24;
+        }
+        EXPECT_GT(brighter, with.size() / 200) << "the flare drew nothing";
+
+        for (int i = 0; i < 20; ++i) FrameLookingAt(away);
+        EXPECT_FLOAT_EQ(flare.target, 0.0f);
+        EXPECT_FLOAT_EQ(flare.fade, 0.0f);
+    }
+
     game_test::DATA_TREE_GAME game{"gameplay-gl"};
 };
 
@@ -187,43 +236,11 @@ TEST_F(GamePlayGL, TheLoaderRunsToThePlayScreenAndTheLevelIsDrawn)
     EXPECT_GT(boxed - beside, 60);
 
     CheckParticleEffects();
+    CheckLensFlare();
 }
 
-// What a shell command printed, trimmed; empty when it failed.
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        pclose(pipe);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-    return out;
-}
-
-// Real key presses through the X server, held until released: the keys a
-// player would press, sent to the game's window.
-class KEYS {
-public:
-    explicit KEYS(std::string window) : window(std::move(window)) {}
-    ~KEYS()
-    {
-        for (auto& [key, down] : held)
-            if (down) Shell("xdotool keyup " + key);
-    }
-    void Set(const std::string& key, bool down)
-    {
-        bool& now = held[key];
-        if (now == down) return;
-        now = down;
-        Shell("xdotool windowfocus --sync " + window + " " + (down ? "keydown " : "keyup ") + key);
-    }
-
-private:
-    std::string window;
-    std::map<std::string, bool> held;
-};
+std::string Shell(const std::string& command) { return game_test::ShellOutput(command); }
+using game_test::KEYS;
 
 TEST_F(GamePlayGL, KeysRollTheBallThroughTheGatesInOrderToTheGoal)
 {
