@@ -142,6 +142,7 @@ int SAVE_STORAGE::CreateFolder()
 int SAVE_STORAGE::Delete(const char* name)
 {
     const std::string path = folder[0] ? std::string(folder) + "\\" + name : std::string(name);
-    platform::DeleteFileA(path.c_str());
-    return SAVE_DONE;
+    if (platform::DeleteFileA(path.c_str())) return SAVE_DONE;
+    // Nothing there is nothing to delete; a file that stays is a failure.
+    return platform::PathFileExistsA(path.c_str()) ? SAVE_FAILED : SAVE_DONE;
 }

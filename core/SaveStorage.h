@@ -44,7 +44,8 @@ public:
     int Save(const char* name, const void* data, int length, bool withChecksum);
     // SAVE_DONE when the folder exists or was made (with its parents).
     int CreateFolder();
-    // Deletes folder\name (the name alone with no folder). Always SAVE_DONE.
+    // Deletes folder\name (the name alone with no folder): SAVE_DONE when it
+    // is gone or was not there, SAVE_FAILED when it is still there.
     int Delete(const char* name);
     void Update(int flags) { (void)flags; }
     void Shutdown() {}

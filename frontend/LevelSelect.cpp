@@ -28,6 +28,14 @@ constexpr int FOOTER_PLAY_TEXT = 73;
 constexpr int THEME_PICTURE_SPRITE = 13;
 constexpr int PIP_FILLED_SPRITE = 31;
 constexpr int PIP_EMPTY_SPRITE = 32;
+// The theme box's picture (200 × 100 from its corner): the difficulty's
+// caption and pips stand on a plate across its upper half, its name on a
+// strip under it.
+constexpr float THEME_BOX_X = 153.0f, THEME_BOX_Y = 228.0f;
+constexpr float PICTURE_WIDTH = 200.0f, PICTURE_HEIGHT = 100.0f;
+constexpr float PLATE_INSET = 2.0f, PLATE_HEIGHT = 50.0f;
+constexpr float PIPS_X = 221.0f, PIPS_Y = 236.0f, PIP_STEP = 20.0f;
+constexpr int PICTURE_LAYER = 15, PLATE_LAYER = 14, PLATE_TEXT_LAYER = 13;
 bool GermanTable() { return StringTable.current == 2; }
 
 } // namespace
@@ -118,8 +126,9 @@ void MENU_LEVEL_SELECT::Draw()
     DrawWheel(wheel, a);
 
     // The theme box and the level boxes.
-    DrawMenuSprite(THEME_PICTURE_SPRITE + theme, 153.0f, 228.0f, 15, faded);
-    const VECTOR2 nameFrom = Layout(153.0f, 332.0f), nameTo = Layout(353.0f, 346.0f);
+    DrawMenuSprite(THEME_PICTURE_SPRITE + theme, THEME_BOX_X, THEME_BOX_Y, PICTURE_LAYER, faded);
+    const VECTOR2 nameFrom = Layout(THEME_BOX_X, THEME_BOX_Y + PICTURE_HEIGHT + 4.0f);
+    const VECTOR2 nameTo = Layout(THEME_BOX_X + PICTURE_WIDTH, THEME_BOX_Y + PICTURE_HEIGHT + 18.0f);
     USER_INTERFACE::FillRect(nameFrom.x, nameFrom.y, nameTo.x, nameTo.y, 15, NameStrip(a));
     PrintTextId(FONT_15B, 253.0f, 339.0f, THEME_NAME_TEXT + theme, 14, FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE, faded);
     PlaceArrow(leftArrow, 133.0f, 278.0f, a);
@@ -131,12 +140,14 @@ void MENU_LEVEL_SELECT::Draw()
     PlaceArrow(leftArrow, 32.0f, 136.0f, a);
     PlaceArrow(rightArrow, 360.0f, 136.0f, a);
 
-    // In front of the theme's picture it is printed over.
-    PrintTextId(FONT_15, 277.0f, 258.0f, DIFFICULTY_TEXT, 14, FONT_ALIGN_CENTRE, faded);
+    const VECTOR2 plateFrom = Layout(THEME_BOX_X + PLATE_INSET, THEME_BOX_Y + PLATE_INSET);
+    const VECTOR2 plateTo = Layout(THEME_BOX_X + PICTURE_WIDTH - PLATE_INSET, THEME_BOX_Y + PLATE_HEIGHT);
+    USER_INTERFACE::FillRect(plateFrom.x, plateFrom.y, plateTo.x, plateTo.y, PLATE_LAYER, NameStrip(a));
+    PrintTextId(FONT_15, 277.0f, 258.0f, DIFFICULTY_TEXT, PLATE_TEXT_LAYER, FONT_ALIGN_CENTRE, faded);
     const int filled = DifficultyOf(theme, level);
     for (int i = 0; i < DIFFICULTY_PIPS; ++i)
-        DrawMenuSprite(i < filled ? PIP_FILLED_SPRITE : PIP_EMPTY_SPRITE, 220.0f + 20.0f * float(i), 230.0f, 15,
-                       faded);
+        DrawMenuSprite(i < filled ? PIP_FILLED_SPRITE : PIP_EMPTY_SPRITE, PIPS_X + PIP_STEP * float(i), PIPS_Y,
+                       PLATE_TEXT_LAYER, faded);
 
     DrawHighlightBar(180.0f, a);
     PrintTextId(FONT_30, 386.0f, 179.0f, ROW_TEXTS[row], 14, FONT_ALIGN_RIGHT, faded);

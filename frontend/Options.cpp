@@ -5,7 +5,7 @@
 #include "frontend/ScreenRegistry.h"
 #include "game/input/GameInput.h"
 #include "game/save/SaveData.h"
-#include "game/save/SaveFlow.h"
+#include "game/play/SaveFlow.h"
 #include "ui/GameFont.h"
 #include "ui/MenuController.h"
 #include "ui/MenuLayout.h"

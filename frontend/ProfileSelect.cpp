@@ -9,7 +9,7 @@
 #include "game/input/GameInput.h"
 #include "game/player/Player.h"
 #include "game/save/SaveData.h"
-#include "game/save/SaveFlow.h"
+#include "game/play/SaveFlow.h"
 #include "ui/GameFont.h"
 #include "ui/MenuController.h"
 #include "ui/MenuLayout.h"

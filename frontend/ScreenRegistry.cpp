@@ -1,12 +1,19 @@
 #include "frontend/ScreenRegistry.h"
 
 #include "core/Memory.h"
+#include "frontend/ArcadeReward.h"
 #include "frontend/BowlingMenu.h"
+#include "frontend/CareerMap.h"
+#include "frontend/CareerTheme.h"
 #include "frontend/CheatMenu.h"
+#include "frontend/Credits.h"
 #include "frontend/Options.h"
 #include "frontend/ProfileSelect.h"
 #include "frontend/Records.h"
+#include "frontend/SavedGameLoader.h"
+#include "frontend/Tuning.h"
 #include "frontend/TitleScreen.h"
+#include "game/save/CareerProgress.h"
 #include "game/play/LoadGame.h"
 #include "frontend/LoadMenus.h"
 #include "ui/MenuController.h"
@@ -16,6 +23,36 @@ namespace {
 MENU* MakeGameLoader(int freeModels, int, int)
 {
     return new MENU_LOAD_GAME(freeModels != 0);
+}
+
+MENU* MakeSavedGameLoader(int stay, int, int)
+{
+    return new MENU_LOAD(stay != 0);
+}
+
+MENU* MakeCareerMap(int, int, int)
+{
+    return new MENU_CAREER_LEVEL_SELECT;
+}
+
+MENU* MakeCareerComplete(int newTheme, int completedTheme)
+{
+    return new MENU_CAREER_COMPLETE(newTheme, completedTheme);
+}
+
+MENU* MakeArcadeReward(int entry, bool allRewards)
+{
+    return new MENU_ARCADE_COMPLETE(entry, allRewards);
+}
+
+MENU* MakeCredits(int, int, int)
+{
+    return new MENU_CREDITS;
+}
+
+MENU* MakeTuning(int saveAfterwards, int, int)
+{
+    return new MENU_TUNING(saveAfterwards != 0);
 }
 
 MENU* MakeBowling(int, int, int)
@@ -48,15 +85,16 @@ MENU* MakeCheatMenu(int, int, int)
 // One line per screen, in the order of OTHER_SCREEN.
 SCREEN_MAKER ScreenMakers[OTHER_SCREENS] = {
     MakeGameLoader, // SCREEN_GAME_LOADER
-    nullptr,        // SCREEN_SAVED_GAME_LOADER
-    nullptr,        // SCREEN_CAREER_MAP
+    MakeSavedGameLoader, // SCREEN_SAVED_GAME_LOADER
+    MakeCareerMap,  // SCREEN_CAREER_MAP
     MakeBowling,    // SCREEN_BOWLING
     nullptr,        // SCREEN_MULTIPLAYER
     MakeProfiles,   // SCREEN_PROFILES
     MakeOptions,    // SCREEN_OPTIONS
     MakeRecords,    // SCREEN_RECORDS
     MakeCheatMenu,  // SCREEN_CHEAT_MENU
-    nullptr,        // SCREEN_CREDITS
+    MakeCredits,    // SCREEN_CREDITS
+    MakeTuning,     // SCREEN_TUNING
 };
 
 bool OpenScreen(int screen, int fade, int a, int b, int c)
@@ -71,6 +109,8 @@ bool OpenScreen(int screen, int fade, int a, int b, int c)
 
 void StartFrontendScreens()
 {
+    MakeCareerCompleteScreen = MakeCareerComplete;
+    MakeArcadeRewardScreen = MakeArcadeReward;
     MenuController.Replace(new MENU_START, FADE_BACKGROUND);
     MenuController.Push(new MENU_LOAD_MENUS(true), FADE_NONE);
 }

@@ -15,6 +15,7 @@ enum OTHER_SCREEN : int {
     SCREEN_RECORDS,           // (game type, theme, level)
     SCREEN_CHEAT_MENU,
     SCREEN_CREDITS,
+    SCREEN_TUNING,            // (save afterwards)
     OTHER_SCREENS,
 };
 

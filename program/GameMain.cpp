@@ -104,6 +104,8 @@ void GameMain()
     SaveData.currentProfile = [] { return Game.players.count > 0 ? Game.players[0]->profile : 0; };
     ProfileNameText = [](int id) { return StringTable.GetString(id); };
     SaveData.Reset();
+    // A loaded save's music volume takes effect at once.
+    SaveData.onLoaded = [] { MenuController.SetMusicVolume(1.0f); };
     AllLevelsUnlocked = false;
     ComboController.Init();
     LoadMenuFont();

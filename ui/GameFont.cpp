@@ -153,5 +153,5 @@ void GAME_FONT::PrintGlyphs(const VECTOR2& start, const char* text, int layer, c
         }
         ++p;
     }
-    if (inked) ink.Report(text);
+    if (inked) ink.Report(text, layer);
 }

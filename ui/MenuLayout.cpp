@@ -77,6 +77,30 @@ void DrawMenuSprite(int index, float x, float y, int layer, COLOUR_ARGB colour, 
     DrawLayoutSprite(MenuController.menuSprites, index, x, y, layer, colour, widen);
 }
 
+void DrawLayoutSpriteScaled(SPRITE_BANK& bank, int index, float x, float y, int layer, COLOUR_ARGB colour, float size)
+{
+    VECTOR2 scale = LayoutScale();
+    bank.DrawRotated(index, Layout(x, y), layer, colour, VECTOR2(scale.x * size, scale.y * size), 0.0f);
+}
+
+void PrintBoxText(int font, float x0, float y0, float x1, float y1, const char* text, int layer, int flags,
+                  COLOUR_ARGB colour)
+{
+    GAME_FONT& f = MenuController.fonts[font];
+    if (f.spriteCount == 0) return;
+    CurrentFontSize = FontSizeClass(font);
+    const VECTOR2 from = Layout(x0, y0), to = Layout(x1, y1);
+    RECTANGLE box;
+    box.Set(from.x, from.y, to.x, to.y);
+    f.PrintBox(box, text, layer, flags, colour, LayoutScale(), 0.0f);
+}
+
+void PrintBoxTextId(int font, float x0, float y0, float x1, float y1, int id, int layer, int flags,
+                    COLOUR_ARGB colour)
+{
+    PrintBoxText(font, x0, y0, x1, y1, StringTable.GetString(id), layer, flags, colour);
+}
+
 void PrintText(int font, float x, float y, const char* text, int layer, int flags, COLOUR_ARGB colour, float size)
 {
     GAME_FONT& f = MenuController.fonts[font];

@@ -28,6 +28,8 @@ COLOUR_ARGB NameStrip(float a);
 void DrawLayoutSprite(SPRITE_BANK& bank, int index, float x, float y, int layer, COLOUR_ARGB colour,
                       float widen = 1.0f);
 void DrawMenuSprite(int index, float x, float y, int layer, COLOUR_ARGB colour, float widen = 1.0f);
+// The same at size times the layout's scale.
+void DrawLayoutSpriteScaled(SPRITE_BANK& bank, int index, float x, float y, int layer, COLOUR_ARGB colour, float size);
 // The size class (0, 1, 2) a menu font is measured and printed in.
 int FontSizeClass(int font);
 // A menu font's text at a layout point, size times the layout's scale;
@@ -35,6 +37,12 @@ int FontSizeClass(int font);
 void PrintText(int font, float x, float y, const char* text, int layer, int flags, COLOUR_ARGB colour,
                float size = 1.0f);
 void PrintTextId(int font, float x, float y, int id, int layer, int flags, COLOUR_ARGB colour, float size = 1.0f);
+// A menu font's text wrapped at spaces inside the layout box (x0, y0) to
+// (x1, y1), aligned in it by flags.
+void PrintBoxText(int font, float x0, float y0, float x1, float y1, const char* text, int layer, int flags,
+                  COLOUR_ARGB colour);
+void PrintBoxTextId(int font, float x0, float y0, float x1, float y1, int id, int layer, int flags,
+                    COLOUR_ARGB colour);
 // The highlight bar behind a screen's big label, sliding in from the left.
 void DrawHighlightBar(float y, float alpha);
 // Sprite 3 stretched across the screen from y = 418, pushed down while the

@@ -2,6 +2,8 @@
 
 #include "render/Primitive.h"
 
+#include <algorithm>
+
 namespace {
 
 // A quad as two triangles: top-left, top-right, bottom-left, then
@@ -19,6 +21,8 @@ void SetQuad(PRIM* prim, int first, float x0, float y0, float x1, float y1, COLO
 
 } // namespace
 
+RECT_DRAW_HOOK RectDrawHook = nullptr;
+
 void USER_INTERFACE::DrawRect(const RECTANGLE& rect, int flags, COLOUR_ARGB colour)
 {
     FillRect(rect.x0, rect.y0, rect.x1, rect.y1, flags, colour);
@@ -26,6 +30,7 @@ void USER_INTERFACE::DrawRect(const RECTANGLE& rect, int flags, COLOUR_ARGB colo
 
 void USER_INTERFACE::FillRect(float x0, float y0, float x1, float y1, int flags, COLOUR_ARGB colour)
 {
+    if (RectDrawHook) RectDrawHook(flags, x0, y0, x1, y1, float(colour.argb >> 24) / 255.0f);
     PRIM* prim = PRIM::SetVertex(PRIM_TRIANGLES_2D, 2);
     prim->SetLayer(flags);
     SetQuad(prim, 0, x0, y0, x1, y1, colour, colour);
@@ -36,6 +41,10 @@ void USER_INTERFACE::DrawGradientRect(const RECTANGLE& rect, int flags, COLOUR_A
                                       COLOUR_ARGB colour2, COLOUR_ARGB colour3)
 {
     float middle = rect.x0 + fraction * (rect.x1 - rect.x0);
+    if (RectDrawHook) {
+        uint32_t alpha = std::max({colour1.argb >> 24, colour2.argb >> 24, colour3.argb >> 24});
+        RectDrawHook(flags, rect.x0, rect.y0, rect.x1, rect.y1, float(alpha) / 255.0f);
+    }
     PRIM* prim = PRIM::SetVertex(PRIM_TRIANGLES_2D, 4);
     prim->SetLayer(flags);
     SetQuad(prim, 0, rect.x0, rect.y0, middle, rect.y1, colour1, colour2);

@@ -14,6 +14,12 @@ constexpr float HIGHLIGHT_BAR_WIDTH = 384.0f;
 constexpr float HIGHLIGHT_BAR_HEIGHT = 29.0f;
 constexpr uint32_t HIGHLIGHT_BAR_COLOUR = 0xFF70ABF0;
 
+// Where filled rectangles land on the screen, for the layout tests: when
+// set, every rectangle reports its layer, its box and the largest alpha of
+// its colours.
+using RECT_DRAW_HOOK = void (*)(int layer, float x0, float y0, float x1, float y1, float alpha);
+extern RECT_DRAW_HOOK RectDrawHook;
+
 class USER_INTERFACE {
 public:
     // Two triangles covering the rectangle in one colour.

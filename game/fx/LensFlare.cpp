@@ -62,8 +62,10 @@ void LENS_FLARE::Draw()
     CurrentView->WorldToScreen(s, sun);
     VECTOR2 delta(ScreenWidth * 0.5f - s.x, ScreenHeight * 0.5f - s.y);
 
+    // Outside a level (the career map) there is no world and nothing in the way.
     ARRAY<PHYSICS_HIT*> hits;
-    bool blocked = PhysicsWorld.RayQuery(eye, eye + toSun * FLARE_SIGHT_DISTANCE, hits, false);
+    const bool blocked =
+        PhysicsWorld.world && PhysicsWorld.RayQuery(eye, eye + toSun * FLARE_SIGHT_DISTANCE, hits, false);
     VECTOR forward = camera.forward;
     forward.w = 0.0f;
     target = Target(forward.GetNormalised(), toSun, blocked);

@@ -5,6 +5,7 @@
 #include "core/Memory.h"
 #include "game/input/GameInput.h"
 #include "game/player/Player.h"
+#include "game/save/CareerProgress.h"
 #include "game/save/SaveData.h"
 #include "game/settings/LevelConfig.h"
 #include "ui/MenuController.h"
@@ -282,6 +283,7 @@ void GAME::StartLevel()
     currentLevel.bowling.gameOver = 0;
     endTimer = 0.0f;
     endCounter = 0;
+    themeCompleteAtStart = IsCareerThemeComplete(SaveData.GetCurrentProfile(), theme);
     timeUp = 0;
     matchDecided = 0;
     MenuController.PlayMusic(LEVEL_TUNE, true);

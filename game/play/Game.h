@@ -14,7 +14,7 @@
 #include "game/defs/GameSounds.h"
 #include "game/defs/GameTypes.h"
 #include "game/defs/HudMessages.h"
-#include "game/save/SaveFlow.h"
+#include "game/play/SaveFlow.h"
 #include "game/play/Hud.h"
 #include "game/level/Level.h"
 #include "game/player/PlayerHost.h"
@@ -181,7 +181,10 @@ public:
     float stateTimer = 0.0f;
     uint8_t soundsPaused = 0;
     SAMPLE_BANK samples;
-    MENU_SAVE_FLOW saveFlow;
+    MENU_SAVE saveFlow{SAVE_FLOW_GAME};
+    // Whether the current career theme had all six levels done when the
+    // level started: its completion is announced only the first time.
+    bool themeCompleteAtStart = false;
     uint8_t mouseControl = 0;
 
     // The slow-frame watch of the frame update.

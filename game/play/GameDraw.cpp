@@ -77,6 +77,12 @@ bool ShowsHud(int state)
            state != GAME_STATE_TIME_ATTACK_ALL && state != GAME_STATE_SAVE && state != GAME_STATE_BOWLING_RESULTS;
 }
 
+// The save flow shows itself once the match results have gone.
+void DrawSaveFlow(GAME& game)
+{
+    if (game.state == GAME_STATE_SAVE && !game.matchResults.IsVisible()) game.saveFlow.Draw();
+}
+
 void DrawSingleView(GAME& game, const LEVEL_RECORD* record)
 {
     VIEW& view = *game.views[0];
@@ -100,6 +106,7 @@ void DrawSingleView(GAME& game, const LEVEL_RECORD* record)
     game.matchResults.Draw(0);
     game.levelResults.Draw();
     game.recordResults.Draw();
+    DrawSaveFlow(game);
     game.pauseMenu.Draw(0);
     view.Render(true);
     if (player->hud) player->hud->SetupView();
@@ -129,6 +136,7 @@ void DrawSplitScreen(GAME& game, const LEVEL_RECORD* record)
             SetListener(game.players[0]->camera);
             view.Begin();
             game.matchResults.Draw(i);
+            DrawSaveFlow(game);
             game.pauseMenu.Draw(i);
             view.Render(true);
         }

@@ -5,6 +5,7 @@
 #include "game/play/Game.h"
 #include "game/input/GameInput.h"
 #include "game/player/Player.h"
+#include "game/save/CareerProgress.h"
 #include "game/save/SaveData.h"
 #include "game/play/LoadGame.h"
 #include "ui/MenuController.h"
@@ -19,8 +20,6 @@ constexpr float SLOW_FRAME_RATE = 30.0f;
 constexpr int SLOW_FRAMES_ALLOWED = 8;
 constexpr int ATTRACT_LAST_SAMPLE = 1224;
 constexpr float RESULTS_ACCEPT_DELAY = 2.0f;
-constexpr int SAVE_FLOW_DONE = 18;
-constexpr int SAVE_FLOW_DONE_TOO = 19;
 constexpr int OUTCOME_CAREER = 2;
 constexpr int OUTCOME_LEVEL_RESULTS = 0;
 constexpr int OUTCOME_RECORD_RESULTS = 1;
@@ -39,13 +38,9 @@ bool ResultsShown(const GAME& game) { return game.matchResults.IsVisible(); }
 
 bool AllGatesDone(GAME& game) { return game.currentLevel.gates.AllActivated(); }
 
-bool SaveFlowDone(const GAME& game)
-{
-    return game.saveFlow.state == SAVE_FLOW_DONE || game.saveFlow.state == SAVE_FLOW_DONE_TOO;
-}
+bool SaveFlowDone(const GAME& game) { return game.saveFlow.Finished(); }
 
-// The save flow's screens are not built: activating it finishes it.
-void ActivateSaveFlow(GAME& game) { game.saveFlow.SetState(SAVE_FLOW_DONE); }
+void ActivateSaveFlow(GAME& game) { game.saveFlow.Activate(); }
 
 PLAYER* Current(GAME& game) { return game.GetPlayerByIndex(game.currentPlayer); }
 
@@ -207,6 +202,47 @@ void UpdateResults(GAME& game, float dt, bool accept)
     game.SetState(GAME_STATE_SAVE);
 }
 
+// A save screen with the announcement over it: the save runs once the
+// player has read it. Without the announcement the save still runs.
+void PushAnnouncement(MENU* announcement)
+{
+    MenuController.Push(new MENU_SAVE(SAVE_FLOW_PUSHED), FADE_BLACK);
+    if (announcement) MenuController.Push(announcement, FADE_BLACK);
+}
+
+// A career result that completes its theme for the first time announces
+// it, and the theme it opens, each under a save screen of its own; the
+// theme opened shows first.
+void AnnounceCareerProgress(GAME& game)
+{
+    PROFILE& profile = SaveData.GetCurrentProfile();
+    const int theme = game.theme;
+    if (!IsCareerThemeComplete(profile, theme)) return;
+    if (!game.themeCompleteAtStart) {
+        PushAnnouncement(MakeCareerCompleteScreen ? MakeCareerCompleteScreen(NO_THEME, theme) : nullptr);
+    }
+    const int next = ThemeUnlockedBy(profile, theme);
+    if (next != NO_THEME && !profile.planetUnlocked[next]) {
+        profile.planetUnlocked[next] = 1;
+        PushAnnouncement(MakeCareerCompleteScreen ? MakeCareerCompleteScreen(next, NO_THEME) : nullptr);
+    }
+}
+
+// The ladder's last eight levels each carry a reward, won by completing
+// the level.
+void AnnounceArcadeReward(GAME& game)
+{
+    PLAYER* first = game.players.count > 0 ? game.players[0] : nullptr;
+    if (!first || !first->completed) return;
+    const int entry = ArcadeRewardEntry(game.theme, game.level);
+    if (entry < 0) return;
+    int won = 0;
+    for (int i = 0; i < ARCADE_REWARDS; ++i)
+        if (SaveData.IsEntryUnlocked(ARCADE_ROWS - 1, i)) ++won;
+    if (MakeArcadeRewardScreen)
+        MenuController.Push(MakeArcadeRewardScreen(entry, won == ARCADE_REWARDS), FADE_BLACK);
+}
+
 // The scored ball's message has had its time: the same bowler's next
 // ball, or the sheet when the frame passes on.
 void UpdateBowlingSettle(GAME& game, float dt)
@@ -311,9 +347,13 @@ void FinishSaveFlow(GAME& game)
         PushMenuLoader();
         break;
     case GAME_TYPE_CAREER:
-    case GAME_TYPE_ARCADE:
-        // The completion screens of a theme or the ladder are not built.
         MenuController.Back(FADE_BACKGROUND);
+        AnnounceCareerProgress(game);
+        PushMenuLoader();
+        break;
+    case GAME_TYPE_ARCADE:
+        MenuController.Back(FADE_BACKGROUND);
+        if (AllGatesDone(game)) AnnounceArcadeReward(game);
         PushMenuLoader();
         break;
     case GAME_TYPE_BALL_GAME:
@@ -333,9 +373,12 @@ void FinishSaveFlow(GAME& game)
     }
 }
 
-void UpdateSave(GAME& game)
+void UpdateSave(GAME& game, float dt)
 {
-    if (!SaveFlowDone(game)) return; // the save flow's own update is not built
+    if (!SaveFlowDone(game)) {
+        if (!ResultsShown(game)) game.saveFlow.Update(true, dt);
+        if (!SaveFlowDone(game)) return;
+    }
     bool waits = game.type <= GAME_TYPE_ARCADE || game.type == GAME_TYPE_BALL_GAME || game.type == GAME_TYPE_MULTIPLAYER;
     if (waits && ResultsShown(game)) return;
     // The play screen leaves with the screens pushed here, and its update
@@ -413,7 +456,7 @@ void GAME::Update(float dt)
         saveFlow.SetState(SAVE_FLOW_DONE);
         SetState(GAME_STATE_SAVE);
         break;
-    case GAME_STATE_SAVE: UpdateSave(*this); break;
+    case GAME_STATE_SAVE: UpdateSave(*this, dt); break;
     case GAME_STATE_BOWLING_SETTLE: UpdateBowlingSettle(*this, dt); break;
     case GAME_STATE_BOWLING_RESULTS: UpdateBowlingResults(*this, accept); break;
     case GAME_STATE_FINAL_LEAVE:

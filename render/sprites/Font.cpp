@@ -177,9 +177,9 @@ void INK_BOX::Add(const SPRITE* glyph, const VECTOR2& pen, const VECTOR2& scale)
     y1 = std::max(y1, top + glyph->height * scale.y);
 }
 
-void INK_BOX::Report(const char* text) const
+void INK_BOX::Report(const char* text, int layer) const
 {
-    if (FontPrintHook && x1 >= x0) FontPrintHook(text, x0, y0, x1, y1);
+    if (FontPrintHook && x1 >= x0) FontPrintHook(text, layer, x0, y0, x1, y1);
 }
 
 void FONT::Print(const VECTOR2& position, const char* text, int layer, int flags, const COLOUR_ARGB& colour,
@@ -231,7 +231,7 @@ void FONT::Print(const VECTOR2& position, const char* text, int layer, int flags
         default: FatalError("FONT::Print - Invalid control code in string");
         }
     }
-    if (inked) ink.Report(text);
+    if (inked) ink.Report(text, layer);
 }
 
 void FONT::Print3D(const VECTOR& position, const VECTOR& xAxis, const VECTOR& yAxis, const char* text, int flags,

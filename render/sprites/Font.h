@@ -29,16 +29,16 @@ constexpr int FONT_BOX_TEXT = 1024;
 constexpr int FONT_BOX_LINES = 200;
 
 // Where each text's letters land on the screen, for the layout tests: when
-// set, every unturned 2D print reports the text and the box its glyphs
-// cover, once the text is drawn.
-using FONT_PRINT_HOOK = void (*)(const char* text, float x0, float y0, float x1, float y1);
+// set, every unturned 2D print reports the text, its layer and the box its
+// glyphs cover, once the text is drawn.
+using FONT_PRINT_HOOK = void (*)(const char* text, int layer, float x0, float y0, float x1, float y1);
 extern FONT_PRINT_HOOK FontPrintHook;
 // The box grown by a glyph drawn at pen (glyphs hang from their pivot).
 struct INK_BOX {
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
     void Add(const SPRITE* glyph, const VECTOR2& pen, const VECTOR2& scale);
     // To FontPrintHook, when a glyph was added.
-    void Report(const char* text) const;
+    void Report(const char* text, int layer) const;
 };
 
 class FONT : public SPRITE_BANK {

@@ -76,6 +76,12 @@ const char* STRING_TABLE::GetString(int id) const
     return table.texts[id];
 }
 
+int STRING_TABLE::Count() const
+{
+    if (current < 0 || current >= STRING_TABLE_SLOTS || !tables[current].file) return 0;
+    return tables[current].count;
+}
+
 void STRING_TABLE::Free()
 {
     for (TABLE& table : tables) FreeTable(table);

@@ -25,6 +25,8 @@ public:
     // The id's text; "*** No valid locale loaded ***" when the current slot
     // holds no table, "*** Invalid string id ***" for an id outside it.
     const char* GetString(int id) const;
+    // The number of ids of the current table; 0 when it holds none.
+    int Count() const;
     // Frees every table; the current slot keeps its number.
     void Free();
 

@@ -305,10 +305,24 @@ float SPRITE_BANK::GetAdvance(int a, int b) const
 
 // ---- drawing ------------------------------------------------------------------
 
+SPRITE_DRAW_HOOK SpriteDrawHook = nullptr;
+
+namespace {
+
+// An inclusive rectangle's pixel edges to the draw hook.
+void ReportDraw(const SPRITE_BANK& bank, int index, int layer, const COLOUR_ARGB& colour, const RECTANGLE& rect)
+{
+    if (!SpriteDrawHook) return;
+    SpriteDrawHook(bank, index, layer, colour, rect.x0 - 0.5f, rect.y0 - 0.5f, rect.x1 + 0.5f, rect.y1 + 0.5f);
+}
+
+} // namespace
+
 void SPRITE_BANK::Draw(int index, const RECTANGLE& rect, int layer, const COLOUR_ARGB& colour)
 {
     const SPRITE* sprite = GetSprite(index);
     if (!sprite || sprite->IsEmpty()) return;
+    ReportDraw(*this, index, layer, colour, rect);
     if (rect.x0 >= ScreenWidth || rect.x1 < 0 || rect.y0 >= ScreenHeight || rect.y1 < 0) return;
     // The rectangle is inclusive: its edges are pixel centres.
     float left = rect.x0 - 0.5f, right = rect.x1 + 0.5f, top = rect.y0 - 0.5f, bottom = rect.y1 + 0.5f;
@@ -322,6 +336,7 @@ void SPRITE_BANK::DrawColumns(int index, const RECTANGLE& rect, float from, floa
 {
     const SPRITE* sprite = GetSprite(index);
     if (!sprite || sprite->IsEmpty() || !(from < to)) return;
+    ReportDraw(*this, index, layer, colour, rect);
     if (rect.x0 >= ScreenWidth || rect.x1 < 0 || rect.y0 >= ScreenHeight || rect.y1 < 0) return;
     float left = rect.x0 - 0.5f, right = rect.x1 + 0.5f, top = rect.y0 - 0.5f, bottom = rect.y1 + 0.5f;
     const VECTOR2 corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
@@ -349,6 +364,10 @@ void SPRITE_BANK::DrawRotated(int index, const VECTOR2& position, int layer, con
     if (angle != 0.0f)
         for (VECTOR2& c : corners) c.Rotate(angle);
     for (VECTOR2& c : corners) c += position;
+    if (SpriteDrawHook && angle == 0.0f) {
+        const VECTOR2 &from = corners[TOP_LEFT], &to = corners[BOTTOM_RIGHT];
+        SpriteDrawHook(*this, index, layer, colour, from.x, from.y, to.x, to.y);
+    }
     if (OffScreen(corners)) return;
     SubmitQuad2D(corners, UvOf(*sprite), sprite->texture, image, additive ? 1 : 0, layer, colour,
                  PRIM_DEPTH_TEST | PRIM_DEPTH_WRITE);
@@ -433,6 +452,7 @@ void SPRITE_BANK::DrawStretched(int index, const VECTOR2& position, const RECTAN
     uv.vT += 0.5f / th;
     uv.vB += 0.5f / th;
     const VECTOR2 corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+    if (SpriteDrawHook) SpriteDrawHook(*this, index, layer, colour, left, top, right, bottom);
     SubmitQuad2D(corners, uv, sprite->texture, 0, 0, layer, colour,
                  (depthTest ? PRIM_DEPTH_TEST : 0u) | (depthWrite ? PRIM_DEPTH_WRITE : 0u));
 }

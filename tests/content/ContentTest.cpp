@@ -376,7 +376,9 @@ TEST_F(ContentTest, OverlaySpritesFitTheirPlacesOnTheScreen)
 
 // The menu sprites fit where the screens place them (640 × 480 layout
 // units): the logo and the title's band about a point, wheel bars 20 apart
-// reaching the right edge, arrows turned about their middle, level cells 50
+// ending inside the screen wherever a wheel stands (the options' German
+// wheel 66 further left with bars 1.55 times as wide reaches furthest),
+// the selected one 20 longer so that both end together, arrows turned about their middle, level cells 50
 // apart, the theme pictures between their arrows, the slider between its
 // arrows, record plates meeting at x 370, the ladder's cells 38 apart with
 // the cursor's mark (23 below a cell's top) under them; the loading bar's
@@ -393,8 +395,8 @@ TEST_F(ContentTest, MenuSpritesFitTheirPlacesOnTheScreen)
     } fits[] = {
         {0, 0, 300, 600, 70, 160, true},     // the logo at the screen's middle, 160 down
         {2, 2, 32, 128, 16, 96, true},       // the band, twenty times as wide
-        {5, 5, 213, 240, 14, 20, false},     // bars from x 427 to the edge
-        {6, 6, 233, 260, 14, 20, false},     // the selected bar from x 407
+        {5, 5, 150, 180, 14, 20, false},     // bars from x 427, inside at 361 and 1.55 times as wide
+        {6, 6, 170, 192, 14, 20, false},     // the selected bar 20 further left
         {7, 8, 8, 32, 8, 32, true},          // arrow and glow, turned
         {10, 11, 36, 48, 30, 44, false},     // level cells 50 apart, the number 22 and 20 in
         {13, 20, 200, 200, 100, 100, false}, // pictures between arrows 240 apart, their name at +104
@@ -416,6 +418,8 @@ TEST_F(ContentTest, MenuSpritesFitTheirPlacesOnTheScreen)
             EXPECT_EQ(s->pivotX, f.centred ? s->width / 2 : 0.0f) << "sprite " << i;
             EXPECT_EQ(s->pivotY, f.centred ? s->height / 2 : 0.0f) << "sprite " << i;
         }
+
+    EXPECT_EQ(bank.GetSprite(6)->width, bank.GetSprite(5)->width + 20) << "the wheel's bars end together";
 
     // The loading bar's two sprites are drawn from one corner at one stretch.
     SPRITE_BANK bar;

@@ -1,8 +1,18 @@
 // Every screen fitted to the 640 × 480 frame in every shipped language: the
 // title, the main menu, the level select, the arcade ladder, a level with
 // its heads-up display, the pause menu and its quit question, drawn by the
-// game over the generated data tree. Each text's box (through the font's
-// print hook) lies inside the frame, and no two texts overprint each other.
+// game over the generated data tree. Texts (through the fonts' print hook),
+// sprites (through the sprite banks' draw hook) and filled rectangles are
+// recorded with their boxes and layers, then:
+// - every text, and every sprite and rectangle that does not reach across
+//   the whole frame, lies inside the frame;
+// - no two texts overprint each other;
+// - nothing is drawn in front of a text it touches;
+// - a text on a backing (a bar, plate, strip, card or filled rectangle)
+//   lies wholly on it, not across its edge, unless the backing is a band
+//   behind the text's middle or another backing in front holds the text;
+// - a text over a picture (a theme's picture, an arrow, a pip, an emblem)
+//   stands on a backing drawn in front of that picture.
 #include "frontend/ArcadeMenu.h"
 #include "frontend/LevelSelect.h"
 #include "frontend/MainMenu.h"
@@ -12,6 +22,7 @@
 #include "render/sprites/Language.h"
 #include "render/VideoCard.h"
 #include "ui/MenuController.h"
+#include "ui/UserInterface.h"
 #include "TestEnvironment.h"
 #include "tests/game/DataTreeGame.h"
 
@@ -19,7 +30,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,29 +50,141 @@ constexpr float FRAME_WIDTH = 640.0f, FRAME_HEIGHT = 480.0f;
 constexpr float SLACK = 1.0f;
 // A drop shadow is the same text printed again two pixels off.
 constexpr float SHADOW_OFFSET = 3.0f;
+// Rectangles fainter than this are fades and dims, not backings.
+constexpr float BACKING_ALPHA = 0.25f;
 
-struct TEXT_BOX {
-    std::string text;
+enum BOX_KIND { BOX_TEXT, BOX_PICTURE, BOX_BACKING };
+
+struct BOX {
+    BOX_KIND kind;
+    std::string name;
+    int layer;
     float x0, y0, x1, y1;
 };
 
-std::vector<TEXT_BOX> Printed;
+// The sprites texts are printed on; every other sprite of these banks is a
+// picture that texts keep off. Sprites of other banks (the menu
+// backgrounds, the flares) are scenery behind everything.
+struct BANK_BACKINGS {
+    const char* bank;
+    std::set<int> backings;
+};
+const BANK_BACKINGS Backings[] = {
+    // footer strip, wheel bars, level boxes, band, slider back, record
+    // plates, profile card, ladder cells, description panel, backdrop, keys
+    {"Menus\\Menus.spr", {3, 5, 6, 10, 11, 22, 23, 29, 30, 34, 36, 37, 38, 52, 64, 65, 66}},
+    // gauge frame, gate symbol, label plate, bands, pause bars, confirmation
+    // band and pill, bowling sheet
+    {"Game\\Overlays.spr", {5, 7, 8, 9, 10, 12, 13, 14, 15, 21}},
+};
 
-void Record(const char* text, float x0, float y0, float x1, float y1)
+std::vector<BOX> Drawn;
+
+void RecordText(const char* text, int layer, float x0, float y0, float x1, float y1)
 {
-    std::string s = text;
-    if (s.find_first_not_of(' ') == std::string::npos) return;
-    for (const TEXT_BOX& b : Printed)
-        if (b.text == s && std::fabs(b.x0 - x0) <= SHADOW_OFFSET && std::fabs(b.y0 - y0) <= SHADOW_OFFSET) return;
-    Printed.push_back({s, x0, y0, x1, y1});
+    if (std::string(text).find_first_not_of(' ') == std::string::npos) return;
+    const std::string s = "\"" + std::string(text) + "\"";
+    for (const BOX& b : Drawn)
+        if (b.kind == BOX_TEXT && b.name == s && std::fabs(b.x0 - x0) <= SHADOW_OFFSET &&
+            std::fabs(b.y0 - y0) <= SHADOW_OFFSET)
+            return;
+    Drawn.push_back({BOX_TEXT, s, layer, x0, y0, x1, y1});
 }
 
-std::string Describe(const TEXT_BOX& b)
+void RecordSprite(const SPRITE_BANK& bank, int index, int layer, const COLOUR_ARGB& colour, float x0, float y0,
+                  float x1, float y1)
+{
+    if (colour.Alpha() == 0 || dynamic_cast<const FONT*>(&bank)) return;
+    for (const BANK_BACKINGS& b : Backings) {
+        if (std::strcmp(bank.name, b.bank) != 0) continue;
+        BOX_KIND kind = b.backings.count(index) ? BOX_BACKING : BOX_PICTURE;
+        Drawn.push_back({kind, std::string(bank.name) + " sprite " + std::to_string(index), layer, x0, y0, x1, y1});
+    }
+}
+
+void RecordRect(int layer, float x0, float y0, float x1, float y1, float alpha)
+{
+    if (alpha < BACKING_ALPHA) return;
+    Drawn.push_back({BOX_BACKING, "rectangle", layer, std::min(x0, x1), std::min(y0, y1), std::max(x0, x1),
+                     std::max(y0, y1)});
+}
+
+std::string Describe(const BOX& b)
 {
     char where[96];
-    std::snprintf(where, sizeof where, " at (%.0f, %.0f)-(%.0f, %.0f)", double(b.x0), double(b.y0), double(b.x1),
-                  double(b.y1));
-    return "\"" + b.text + "\"" + where;
+    std::snprintf(where, sizeof where, " at (%.0f, %.0f)-(%.0f, %.0f) layer %d", double(b.x0), double(b.y0),
+                  double(b.x1), double(b.y1), b.layer);
+    return b.name + where;
+}
+
+bool Overlap(const BOX& a, const BOX& b)
+{
+    return std::min(a.x1, b.x1) - std::max(a.x0, b.x0) > SLACK && std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > SLACK;
+}
+
+bool Holds(const BOX& outer, const BOX& inner)
+{
+    return inner.x0 >= outer.x0 - SLACK && inner.y0 >= outer.y0 - SLACK && inner.x1 <= outer.x1 + SLACK &&
+           inner.y1 <= outer.y1 + SLACK;
+}
+
+bool InsideFrame(const BOX& b)
+{
+    return b.x0 >= -SLACK && b.y0 >= -SLACK && b.x1 <= FRAME_WIDTH + SLACK && b.y1 <= FRAME_HEIGHT + SLACK;
+}
+
+// Reaching across the whole frame one way: a band, a strip or a backdrop.
+bool Across(const BOX& b)
+{
+    return (b.x0 <= SLACK && b.x1 >= FRAME_WIDTH - SLACK) || (b.y0 <= SLACK && b.y1 >= FRAME_HEIGHT - SLACK);
+}
+
+// Along one axis a text lies on a backing, or the backing is a band behind
+// the text's middle (a big number over its read-out's box).
+bool SitsOn(float textFrom, float textTo, float from, float to)
+{
+    return (textFrom >= from - SLACK && textTo <= to + SLACK) || (textFrom <= from + SLACK && textTo >= to - SLACK);
+}
+
+bool SitsOn(const BOX& text, const BOX& backing)
+{
+    return SitsOn(text.x0, text.x1, backing.x0, backing.x1) && SitsOn(text.y0, text.y1, backing.y0, backing.y1);
+}
+
+// A backing between the text and what it touches (drawn in front of it, or
+// on its layer), holding the whole text.
+bool Shielded(const std::vector<BOX>& boxes, const BOX& text, const BOX& touched)
+{
+    return std::any_of(boxes.begin(), boxes.end(), [&](const BOX& b) {
+        return &b != &touched && b.kind == BOX_BACKING && b.layer <= touched.layer && b.layer >= text.layer &&
+               Holds(b, text);
+    });
+}
+
+// What is wrong with the drawn boxes, one line each.
+std::vector<std::string> Faults(const std::vector<BOX>& boxes)
+{
+    std::vector<std::string> faults;
+    for (const BOX& b : boxes)
+        if (!InsideFrame(b) && (b.kind == BOX_TEXT || !Across(b))) faults.push_back(Describe(b) + " leaves the frame");
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const BOX& text = boxes[i];
+        if (text.kind != BOX_TEXT) continue;
+        for (size_t j = 0; j < boxes.size(); ++j) {
+            const BOX& other = boxes[j];
+            if (j == i || !Overlap(text, other)) continue;
+            if (other.kind == BOX_TEXT) {
+                if (j > i) faults.push_back(Describe(text) + " overprints " + Describe(other));
+            } else if (other.layer < text.layer && !Across(other)) {
+                faults.push_back(Describe(other) + " covers " + Describe(text));
+            } else if (other.kind == BOX_BACKING && !SitsOn(text, other) && !Shielded(boxes, text, other)) {
+                faults.push_back(Describe(text) + " runs over the edge of " + Describe(other));
+            } else if (other.kind == BOX_PICTURE && !Shielded(boxes, text, other)) {
+                faults.push_back(Describe(text) + " is printed over " + Describe(other));
+            }
+        }
+    }
+    return faults;
 }
 
 class ScreenFitGL : public ::testing::Test {
@@ -71,31 +198,32 @@ protected:
     void TearDown() override
     {
         FontPrintHook = nullptr;
+        SpriteDrawHook = nullptr;
+        RectDrawHook = nullptr;
         game.Stop();
     }
 
-    // The screen settled, then one frame with its texts recorded and checked.
+    // The screen settled, then one frame with what it draws recorded and
+    // checked.
     void Check(const std::string& screen)
     {
         game_test::RunFrames(SETTLE_FRAMES, [] { return false; });
         MenuController.Update(FRAME);
-        Printed.clear();
-        FontPrintHook = Record;
+        Drawn.clear();
+        FontPrintHook = RecordText;
+        SpriteDrawHook = RecordSprite;
+        RectDrawHook = RecordRect;
         MenuController.Draw();
         FontPrintHook = nullptr;
+        SpriteDrawHook = nullptr;
+        RectDrawHook = nullptr;
         EndFrame();
         SCOPED_TRACE(screen);
-        EXPECT_FALSE(Printed.empty()) << "no text at all";
-        for (const TEXT_BOX& b : Printed)
-            EXPECT_TRUE(b.x0 >= -SLACK && b.y0 >= -SLACK && b.x1 <= FRAME_WIDTH + SLACK && b.y1 <= FRAME_HEIGHT + SLACK)
-                << Describe(b) << " leaves the frame";
-        for (size_t i = 0; i < Printed.size(); ++i)
-            for (size_t j = i + 1; j < Printed.size(); ++j) {
-                const TEXT_BOX &a = Printed[i], &b = Printed[j];
-                float across = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
-                float down = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
-                EXPECT_FALSE(across > SLACK && down > SLACK) << Describe(a) << " overprints " << Describe(b);
-            }
+        if (std::getenv("KESTRIX_SCREEN_FIT_DUMP"))
+            for (const BOX& b : Drawn) std::printf("%s: %s\n", screen.c_str(), Describe(b).c_str());
+        EXPECT_TRUE(std::any_of(Drawn.begin(), Drawn.end(), [](const BOX& b) { return b.kind == BOX_TEXT; }))
+            << "no text at all";
+        for (const std::string& fault : Faults(Drawn)) ADD_FAILURE() << fault;
     }
 
     game_test::DATA_TREE_GAME game{"screen-fit-gl"};

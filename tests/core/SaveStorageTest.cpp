@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,8 @@
 #include <iterator>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -194,4 +197,67 @@ TEST_F(SaveStorageTest, AFolderThatCannotBeMadeFailsCleanly)
     EXPECT_EQ(SaveStorage.CreateFolder(), SAVE_FAILED);
     const uint8_t data[1] = {1};
     EXPECT_EQ(SaveStorage.Save("Kestrix", data, 1), SAVE_FAILED);
+}
+
+TEST_F(SaveStorageTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole)
+{
+    // Two saves of the game's size that differ in every byte; a child saves
+    // them in turn until it is killed, at a different moment each time.
+    BYTES first(70624), second(70624);
+    for (size_t i = 0; i < first.size(); ++i) first[i] = uint8_t(i * 7), second[i] = uint8_t(i * 7 + 128);
+    // How long one save takes here: the kills spread over two of them.
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_EQ(SaveStorage.Save("Kestrix", first.data(), int(first.size())), SAVE_DONE);
+    const long saveMicros = long(std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::steady_clock::now() - before)
+                                     .count());
+    const fs::path temporary = SaveFile().parent_path() / "KESTRIX.TMP";
+    int killedMidWrite = 0;
+    constexpr int RUNS = 40;
+    for (int run = 0; run < RUNS; ++run) {
+        fs::remove(temporary); // what a kill leaves is this run's
+        int started[2];
+        ASSERT_EQ(::pipe(started), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(started[0]);
+            for (int n = 0;; ++n) {
+                const BYTES& data = n % 2 ? first : second;
+                // Tells the parent the first save begins.
+                if (n == 0 && ::write(started[1], "s", 1) != 1) ::_exit(1);
+                SaveStorage.Save("Kestrix", data.data(), int(data.size()));
+            }
+        }
+        ::close(started[1]);
+        char mark = 0;
+        ASSERT_EQ(::read(started[0], &mark, 1), 1) << "the child never started saving";
+        ::close(started[0]);
+        ::usleep(useconds_t((long(run) * 7919) % (2 * saveMicros + 1)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (fs::exists(temporary)) ++killedMidWrite;
+
+        BYTES back(first.size());
+        ASSERT_EQ(SaveStorage.Load("Kestrix", back.data(), int(back.size())), SAVE_DONE) << "run " << run;
+        EXPECT_TRUE(back == first || back == second) << "run " << run;
+    }
+    EXPECT_GT(killedMidWrite, 0) << "no kill landed inside a save";
+    // The next save replaces a leftover temporary file and leaves none.
+    ASSERT_EQ(SaveStorage.Save("Kestrix", second.data(), int(second.size())), SAVE_DONE);
+    EXPECT_FALSE(fs::exists(temporary));
+}
+
+TEST_F(SaveStorageTest, ADeleteThatCannotRemoveTheSaveSaysSo)
+{
+    // A folder under the save's name cannot be deleted as a file.
+    fs::create_directories(SaveFile() / "inside");
+    EXPECT_EQ(SaveStorage.Delete("Kestrix"), SAVE_FAILED);
+    EXPECT_TRUE(fs::exists(SaveFile()));
+    fs::remove_all(SaveFile());
+    const uint8_t data[1] = {1};
+    ASSERT_EQ(SaveStorage.Save("Kestrix", data, 1), SAVE_DONE);
+    EXPECT_EQ(SaveStorage.Delete("Kestrix"), SAVE_DONE);
+    EXPECT_FALSE(fs::exists(SaveFile()));
 }

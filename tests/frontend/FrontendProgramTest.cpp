@@ -1,13 +1,16 @@
 // The built program in the generated data tree under the test's X server,
-// driven by real key presses: from the title through the main menu to the
-// level select and the arcade and back, then out through the main menu's
-// quit item with status 0 and the settings written; and from the level
-// select into a level, which loads and plays until the pause menu leads
-// back to the main menu, whose quit item ends the program.
+// driven by real key presses: from the title through the profile screen,
+// where a name is typed and saved, to the main menu, the level select and
+// the arcade and back, then out through the main menu's quit item with
+// status 0 and the settings written, and a second start that finds the
+// name; and from the level select into a level, which loads and plays until
+// the pause menu leads back to the main menu, whose quit item ends the
+// program.
 // Each screen is told by a mark of its own where the others show nothing.
 #include "tests/program/ProgramDriver.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -21,6 +24,9 @@ enum { TITLE, MAIN_MENU, LEVEL_SELECT, ARCADE, SCREENS };
 // arcade's level box.
 constexpr float MARKS[SCREENS][4] = {
     {270, 434, 420, 446}, {62, 412, 104, 428}, {10, 60, 100, 100}, {603, 282, 615, 298}};
+// The profile screen's card: its letter, and the profile's name beside it.
+constexpr float PROFILE_LETTER[4] = {70, 180, 100, 208};
+constexpr float PROFILE_NAME[4] = {120, 165, 320, 215};
 
 class FrontendProgramTest : public ProgramDriverTest {
 protected:
@@ -62,10 +68,52 @@ protected:
     {
         for (int attempt = 0; attempt < 3; ++attempt) {
             Key(w, key);
-            if (WaitUntil([&] { return IsOn(w, to); }, 6)) return true;
+            if (WaitUntil([&] { return IsOn(w, to); }, 6)) return Settled();
             if (!IsOn(w, from)) break;
         }
-        return WaitForScreen(w, to);
+        return WaitForScreen(w, to) && Settled();
+    }
+    // A screen shows from halfway through its fade in and takes keys once
+    // the fade is over.
+    static bool Settled()
+    {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        return true;
+    }
+    // The profile screen at start-up, after the saved-game loader.
+    bool ProfilesShown(const std::string& w)
+    {
+        return ShowsWhiteIn(w, PROFILE_LETTER[0], PROFILE_LETTER[1], PROFILE_LETTER[2], PROFILE_LETTER[3]) &&
+               !IsOn(w, MAIN_MENU);
+    }
+    // A key pressed until check holds: a press that lands while a screen
+    // still settles in or shows its message for its time is not taken.
+    template <typename CHECK>
+    bool PressUntil(const std::string& w, const char* key, CHECK check, int attempts = 4)
+    {
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            Key(w, key);
+            if (WaitUntil(check, 6)) return true;
+        }
+        return false;
+    }
+    // The pixels of the name on the profile screen's card.
+    std::vector<bool> ShownName(const std::string& w)
+    {
+        return WhiteMask(w, PROFILE_NAME[0], PROFILE_NAME[1], PROFILE_NAME[2], PROFILE_NAME[3]);
+    }
+    std::filesystem::path SaveFile() const { return root / "data" / "harrowdel" / "kestrix" / "KESTRIX"; }
+    // Accept on the title: the loader looks for a saved game, finds none
+    // and opens the profile screen; leaving it saves the new profiles, and
+    // accept on the save's message ends on the main menu.
+    bool FirstStartToMainMenu(const std::string& w)
+    {
+        return PressUntil(w, "Return", [&] { return ProfilesShown(w); }) && Settled() && LeaveProfilesSaving(w);
+    }
+    bool LeaveProfilesSaving(const std::string& w)
+    {
+        if (!PressUntil(w, "Escape", [&] { return std::filesystem::exists(SaveFile()); })) return false;
+        return PressUntil(w, "Return", [&] { return IsOn(w, MAIN_MENU); }) && Settled();
     }
     // The first start shows the publisher's splash and the menu loader
     // before the title.
@@ -75,14 +123,34 @@ protected:
     }
 };
 
-TEST_F(FrontendProgramTest, TitleMainMenuLevelSelectArcadeAndQuitThroughTheMenu)
+// The first start names the first profile on the profile screen the loader
+// opens, and leaving it saves; then the main menu's items, and its quit.
+// The next start loads the save and shows the name.
+TEST_F(FrontendProgramTest, TitleProfilesMainMenuLevelSelectArcadeQuitAndTheNextStartKeepsTheName)
 {
     pid_t pid = Start();
     std::string window = WindowOf(pid);
     ASSERT_FALSE(window.empty());
     ASSERT_TRUE(WaitForTitle(window)) << "the title screen once the menus have loaded";
+    ASSERT_TRUE(PressUntil(window, "Return", [&] { return ProfilesShown(window); })) << "the profile screen";
+    ASSERT_TRUE(Settled());
+    const std::vector<bool> defaultName = ShownName(window);
 
-    ASSERT_TRUE(Go(window, "Return", TITLE, MAIN_MENU)) << "accept on the title";
+    // Down to the name item; back clears the default name a letter at a
+    // time, accept types the strip's first character, the row below confirms.
+    ASSERT_TRUE(PressUntil(window, "Down Return", [&] { return !ProfilesShown(window); })) << "the name entry";
+    ASSERT_TRUE(Settled());
+    Key(window, "Escape Escape Escape Escape Escape Escape Escape Escape Escape Escape Return Return Return");
+    Key(window, "Down Return");
+    ASSERT_TRUE(WaitUntil([&] { return ProfilesShown(window); })) << "back on the profile screen";
+    ASSERT_TRUE(Settled());
+    const std::vector<bool> typedName = ShownName(window);
+    EXPECT_NE(typedName, defaultName);
+    ASSERT_TRUE(LeaveProfilesSaving(window)) << "leaving the profiles saves them";
+    const std::string saved = game_test::INSTALLATION::Read(SaveFile());
+    EXPECT_NE(saved.find(std::string("AAA\0", 4)), std::string::npos) << "the typed name on disk";
+    EXPECT_EQ(saved.find("Player 1"), std::string::npos);
+
     Key(window, "Down Down Return"); // the third item
     ASSERT_TRUE(WaitForScreen(window, LEVEL_SELECT)) << "the level select item";
     ASSERT_TRUE(Go(window, "Escape", LEVEL_SELECT, MAIN_MENU)) << "back from the level select";
@@ -92,6 +160,19 @@ TEST_F(FrontendProgramTest, TitleMainMenuLevelSelectArcadeAndQuitThroughTheMenu)
     Key(window, "Up Return"); // up from the first item to the last
     EXPECT_EQ(WaitFor(pid, 30), 0) << "the quit item ends the program";
     EXPECT_NE(Settings().find("[Physics]"), std::string::npos) << "the settings written back";
+
+    pid = Start();
+    window = WindowOf(pid);
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(WaitForTitle(window));
+    // The loader reports the save loaded and waits for accept.
+    ASSERT_TRUE(PressUntil(window, "Return", [&] { return ProfilesShown(window); }, 6)) << "the save loaded";
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(ShownName(window), typedName)
+        << "the name the first start typed";
+    ASSERT_TRUE(PressUntil(window, "Escape", [&] { return IsOn(window, MAIN_MENU); })) << "nothing changed, no save";
+    Key(window, "Up Return");
+    EXPECT_EQ(WaitFor(pid, 30), 0);
 }
 
 TEST_F(FrontendProgramTest, ALevelFromTheLevelSelectPlaysAndThePauseMenuLeadsBackToQuit)
@@ -100,12 +181,12 @@ TEST_F(FrontendProgramTest, ALevelFromTheLevelSelectPlaysAndThePauseMenuLeadsBac
     std::string window = WindowOf(pid);
     ASSERT_FALSE(window.empty());
     ASSERT_TRUE(WaitForTitle(window));
-    ASSERT_TRUE(Go(window, "Return", TITLE, MAIN_MENU));
+    ASSERT_TRUE(FirstStartToMainMenu(window));
     Key(window, "Down Down Return");
     ASSERT_TRUE(WaitForScreen(window, LEVEL_SELECT));
 
-    Key(window, "Return"); // the first theme is open on a new profile
-    ASSERT_TRUE(WaitForScreen(window, SCREENS)) << "the menus give way to the loader";
+    // The first theme is open on a new profile.
+    ASSERT_TRUE(Go(window, "Return", LEVEL_SELECT, SCREENS)) << "the menus give way to the loader";
     // The loader's frames, then the level's: three seconds on end without
     // a menu.
     int withoutMenus = 0;

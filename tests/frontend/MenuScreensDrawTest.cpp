@@ -4,7 +4,13 @@
 // dark strip, the difficulty readable beside the theme's picture and the
 // record line.
 #include "frontend/ArcadeMenu.h"
+#include "frontend/ArcadeReward.h"
+#include "frontend/CareerMap.h"
+#include "frontend/CareerTheme.h"
+#include "frontend/Credits.h"
 #include "frontend/LevelSelect.h"
+#include "frontend/SavedGameLoader.h"
+#include "game/play/SaveFlow.h"
 #include "game/play/Game.h"
 #include "game/save/SaveData.h"
 #include "ui/GameFont.h"
@@ -17,6 +23,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -180,3 +187,94 @@ TEST_F(MenuScreensDrawTest, ArcadeDigitNameAndDifficultyClearOfTheRecordLine)
 }
 
 } // namespace
+
+namespace {
+
+class CareerScreensDrawTest : public MenuScreensDrawTest {
+protected:
+    void SetUp() override
+    {
+        MenuScreensDrawTest::SetUp();
+        std::filesystem::create_directories(root / "Menus");
+        std::vector<fixtures::SPRITE_IMAGE> cloud = {{fixtures::RGBA_IMAGE::Filled(8, 8, 0xFFFFFFFFu), 0, 0, 0, 0}};
+        Write("Menus/Cloud.spr", fixtures::SpriteBankFile(fixtures::PackSprites(cloud, 64)));
+        std::filesystem::create_directories(root / "Game");
+        const std::vector<fixtures::SPRITE_IMAGE> flare(3, cloud[0]);
+        Write("Game/Flare1.spr", fixtures::SpriteBankFile(fixtures::PackSprites(flare, 64)));
+        MenuController.memCard.Load(Write("card.spr", fixtures::SpriteBankFile(fixtures::PackSprites(cloud, 64))).c_str());
+        MenuController.memCard.Init();
+    }
+    void TearDown() override
+    {
+        MenuController.memCard.Release();
+        MenuScreensDrawTest::TearDown();
+    }
+    // A fill over the whole screen.
+    bool Covered() const { return FillAt(0, 0, ScreenWidth, ScreenHeight).layer >= 0; }
+};
+
+} // namespace
+
+TEST_F(CareerScreensDrawTest, TheSaveAndLoadScreensDimTheScreenAndShowTheirMessage)
+{
+    MENU_SAVE save(SAVE_FLOW_GAME);
+    save.Activate();
+    Draw(save);
+    EXPECT_TRUE(Covered()) << "the dimmed panel";
+    EXPECT_FALSE(GlyphsIn(70, 100, 570, 350).empty()) << "the check's message";
+    save.timer = 0.0f; // the check's message has had its time
+    save.SetState(SAVE_FLOW_DONE);
+    Draw(save);
+    EXPECT_TRUE(Boxes(PRIM_TEXTURED_2D).empty() && Boxes(PRIM_TRIANGLES_2D).empty()) << "nothing once finished";
+
+    MENU_LOAD load(true);
+    load.state = LOAD_STATE_UNREADABLE;
+    load.question = true;
+    load.choice = LOAD_CHOICE_CONTINUE;
+    Draw(load);
+    EXPECT_FALSE(GlyphsIn(0, 405, 640, 435).empty()) << "going on without saving";
+    EXPECT_FALSE(GlyphsIn(0, 445, 640, 475).empty()) << "deleting";
+}
+
+TEST_F(CareerScreensDrawTest, TheRewardThemeAndCreditsScreensDrawTheirParts)
+{
+    MENU_CAREER_COMPLETE theme(3, -1);
+    theme.Activate();
+    theme.Update(false, 0.1f);
+    Draw(theme);
+    EXPECT_FALSE(GlyphsIn(0, 380, 640, 430).empty()) << "the theme's name and what happened";
+    theme.Deactivate();
+
+    for (bool all : {false, true}) {
+        MENU_ARCADE_COMPLETE reward(5, all);
+        reward.Activate();
+        EXPECT_EQ(reward.ballModel, ARCADE_REWARD_FIXED_BALL);
+        reward.Update(false, 0.1f);
+        Draw(reward);
+        EXPECT_FALSE(Boxes(PRIM_TEXTURED_2D).empty());
+        reward.Deactivate();
+    }
+
+    MENU_CREDITS credits;
+    credits.Activate();
+    credits.y = 100.0f;
+    credits.Update(false, 0.0f);
+    Draw(credits);
+    EXPECT_TRUE(Dark(FillAt(0, 0, 640, 94))) << "the header bar";
+}
+
+TEST_F(CareerScreensDrawTest, TheCareerMapDrawsBothModes)
+{
+    MENU_CAREER_LEVEL_SELECT map;
+    map.Activate();
+    map.Update(false, 0.1f);
+    Draw(map);
+    EXPECT_TRUE(Dark(FillAt(430, 110, 630, 126))) << "the planet's name box";
+    map.StartLevelChoice();
+    map.revealProgress = 1.0f;
+    map.revealState = REVEAL_READING;
+    map.Update(false, 0.1f);
+    Draw(map);
+    EXPECT_FALSE(GlyphsIn(428, 136, 640, 280).empty()) << "the target times";
+    map.Deactivate();
+}

@@ -10,7 +10,7 @@
 #include "game/input/GameInput.h"
 #include "game/player/Player.h"
 #include "game/save/SaveData.h"
-#include "game/save/SaveFlow.h"
+#include "game/play/SaveFlow.h"
 #include "ui/MenuController.h"
 #include "input/VirtualInput.h"
 #include "render/Texture.h"

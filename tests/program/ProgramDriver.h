@@ -74,33 +74,53 @@ protected:
         files.reset();
     }
 
-    // Whether any pixel inside the rectangle (in 640 × 480 layout units)
-    // passes test (r, g, b), or with every, whether all of them do.
-    template <typename TEST>
-    bool PixelsIn(const std::string& window, float x0, float y0, float x1, float y1, bool every, TEST test)
+    // The window's pixels inside the rectangle (in 640 × 480 layout units),
+    // null while the window cannot be read; the caller destroys the image.
+    XImage* Grab(const std::string& window, float x0, float y0, float x1, float y1)
     {
         Window id = Window(std::stoul(window));
         XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, id, &attributes) || attributes.map_state != IsViewable) return false;
+        if (!XGetWindowAttributes(display, id, &attributes) || attributes.map_state != IsViewable) return nullptr;
         int left = int(x0 * attributes.width / 640), right = int(x1 * attributes.width / 640);
         int top = int(y0 * attributes.height / 480), bottom = int(y1 * attributes.height / 480);
-        XImage* image = XGetImage(display, id, left, top, unsigned(right - left), unsigned(bottom - top), AllPlanes,
-                                  ZPixmap);
+        return XGetImage(display, id, left, top, unsigned(right - left), unsigned(bottom - top), AllPlanes, ZPixmap);
+    }
+    static bool IsTextWhite(int r, int g, int b) { return r > 0xF0 && g > 0xF0 && b > 0xF0; }
+    // Whether any pixel inside the rectangle passes test (r, g, b), or with
+    // every, whether all of them do.
+    template <typename TEST>
+    bool PixelsIn(const std::string& window, float x0, float y0, float x1, float y1, bool every, TEST test)
+    {
+        XImage* image = Grab(window, x0, y0, x1, y1);
         if (!image) return false;
         bool decided = false;
-        for (int y = 0; y < bottom - top && !decided; ++y)
-            for (int x = 0; x < right - left && !decided; ++x) {
+        for (int y = 0; y < image->height && !decided; ++y)
+            for (int x = 0; x < image->width && !decided; ++x) {
                 unsigned long p = XGetPixel(image, x, y);
                 decided = test(int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)) != every;
             }
         XDestroyImage(image);
         return decided != every;
     }
+    // Which pixels inside the rectangle are text-white, row by row; empty
+    // while the window cannot be read.
+    std::vector<bool> WhiteMask(const std::string& window, float x0, float y0, float x1, float y1)
+    {
+        std::vector<bool> mask;
+        XImage* image = Grab(window, x0, y0, x1, y1);
+        if (!image) return mask;
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x) {
+                unsigned long p = XGetPixel(image, x, y);
+                mask.push_back(IsTextWhite(int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)));
+            }
+        XDestroyImage(image);
+        return mask;
+    }
     // Whether the window shows a text-white pixel inside the rectangle.
     bool ShowsWhiteIn(const std::string& window, float x0, float y0, float x1, float y1)
     {
-        return PixelsIn(window, x0, y0, x1, y1, false,
-                        [](int r, int g, int b) { return r > 0xF0 && g > 0xF0 && b > 0xF0; });
+        return PixelsIn(window, x0, y0, x1, y1, false, IsTextWhite);
     }
     // Whether every pixel inside the rectangle shows the in-game menus' dark
     // red tint (three quarters of 0x6F091A over whatever lies beneath).

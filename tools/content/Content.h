@@ -85,10 +85,15 @@ const TOPIC_TEXTS& FrontendScreenTexts();
 // Renders the fonts (kept for DrawText) and writes the font banks.
 void WriteFonts(OUTPUT& out);
 void WriteLanguages(OUTPUT& out);
+// The career, save, reward and credits screens' texts of a language table
+// ("English", "French", ...), by id.
+const std::map<int, const char*>& CareerTexts(const std::string& language);
 void WriteSpriteBanks(OUTPUT& out);
 void WriteModels(OUTPUT& out);
 // The weapon models of split-screen play.
 void WriteWeaponModels(OUTPUT& out);
+// The career map's planets and sky box.
+void WriteCareer(OUTPUT& out);
 void WriteLevels(OUTPUT& out);
 // The bowling pin and the twelve lanes.
 void WriteBowling(OUTPUT& out);

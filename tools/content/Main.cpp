@@ -20,6 +20,7 @@ int main(int argc, char** argv)
         content::WriteSpriteBanks(out);
         content::WriteModels(out);
         content::WriteWeaponModels(out);
+        content::WriteCareer(out);
         content::WriteLevels(out);
         content::WriteBowling(out);
         content::WriteSounds(out);

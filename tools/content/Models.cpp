@@ -15,7 +15,7 @@ namespace {
 using fixtures::BANK_ENTITY;
 
 constexpr int COLLIDE_MESH = 1, COLLIDE_SPHERE = 2, COLLIDE_BOX = 3;
-constexpr uint32_t STATIC = 0x20, NO_PUSH = 0x40, SKY = 0x10, UNLIT = 0x100;
+constexpr uint32_t STATIC = 0x20, NO_PUSH = 0x40;
 constexpr float BALL_RADIUS = 1.0f;
 
 BANK_ENTITY Solid(BANK_ENTITY entity, int collision, float mass, uint32_t flags = 0)
@@ -167,35 +167,6 @@ std::vector<uint8_t> BallStuff()
     return b.Write(false);
 }
 
-std::vector<uint8_t> Planets()
-{
-    BANK_BUILDER b(false);
-    const struct {
-        const char* name;
-        uint32_t colour;
-    } planets[] = {{"Capritos", 0xFF4080C0}, {"Jade", 0xFF40C080}, {"Iridium", 0xFFC0C0D0}, {"Ecos", 0xFF60A040},
-                   {"Hell", 0xFFE04010}, {"Heaven", 0xFFF0F0FF}, {"Mystic", 0xFF9060C0}};
-    int k = 0;
-    for (const auto& p : planets) {
-        MESH_BUILDER m;
-        int tex = b.Texture(NoiseTexture(32, p.colour, 200 + uint64_t(k++), false));
-        m.Sphere(b.Material(std::string(p.name) + "M", 0xFFFFFFFF, tex), {0, 0, 0}, 3.0f, 10, 16);
-        b.Add(m.Entity(p.name, false));
-    }
-    MESH_BUILDER sky;
-    int stars = b.Texture(NoiseTexture(64, 0xFF080818, 300, false));
-    // Seen from inside: the sphere's faces point inwards.
-    MESH_BUILDER outward;
-    outward.Sphere(0, {0, 0, 0}, 1, 8, 12);
-    BANK_ENTITY e = outward.Entity("SKYBOX", false);
-    int skyMaterial = b.Material("Sky", 0xFFFFFFFF, stars);
-    for (auto& s : e.mesh.subMeshes) s.material = uint32_t(skyMaterial);
-    for (size_t i = 0; i + 2 < e.mesh.indices.size(); i += 3) std::swap(e.mesh.indices[i + 1], e.mesh.indices[i + 2]);
-    e.flags |= SKY | UNLIT;
-    b.Add(e);
-    return b.Write(false);
-}
-
 std::vector<uint8_t> MenuCharacters()
 {
     BANK_BUILDER b(false);
@@ -230,7 +201,6 @@ void WriteModels(OUTPUT& out)
     out.Put("Chars\\Chars.3df", MenuCharacters());
     out.Put("Game\\Goal.3df", Goal());
     out.Put("Game\\Pickups.3df", Pickups());
-    out.Put("Game\\Planets.3df", Planets());
     out.Put("Levels\\Theme09\\ballstuff.3df", BallStuff());
 }
 

@@ -19,6 +19,11 @@ std::vector<uint8_t> Bank(const std::vector<SPRITE_IMAGE>& images, int maxSide)
     return fixtures::SpriteBankFile(fixtures::PackSprites(images, maxSide));
 }
 
+// The wheel rows' bars end inside the screen wherever a wheel stands: the
+// furthest reach is the options screen's German wheel, 66 left of the usual
+// 427 with its bars 1.55 times as wide (427 - 66 - 20 + 1.55 × 188 = 632).
+constexpr int WHEEL_BAR_WIDTH = 168;
+
 // Theme colours: sky top, sky bottom, accent.
 struct THEME_COLOURS {
     uint32_t top, bottom, accent;
@@ -223,12 +228,12 @@ std::vector<SPRITE_IMAGE> MenuSprites()
             FillRect(image, 24, 58, 240, 60, 0xFF70ABF0);
             Ball(image, 310, 80, 46, 0xFF102C60, 0xFFA0C8FF);
             break;
-        case 5: // a wheel row's bar, 20 apart, running off the right edge
-            image = Plate(216, 18, 0xC0304870, 0xC0101828, 0xFF8090B0, 1, 4);
+        case 5: // a wheel row's bar, 20 apart (see WHEEL_BAR_WIDTH)
+            image = Plate(WHEEL_BAR_WIDTH, 18, 0xC0304870, 0xC0101828, 0xFF8090B0, 1, 4);
             FillRect(image, 1, 1, 4, 17, 0xFF70ABF0);
             break;
-        case 6: // the selected row's bar, 20 further left
-            image = Plate(236, 18, 0xF0FFB040, 0xF0C06010, 0xFFFFFFFF, 1, 4);
+        case 6: // the selected row's bar, 20 further left and 20 longer: both end together
+            image = Plate(WHEEL_BAR_WIDTH + 20, 18, 0xF0FFB040, 0xF0C06010, 0xFFFFFFFF, 1, 4);
             break;
         case 7: // menu arrow, up at angle 0, turned about its middle
             image = UpArrow(16, 0xFFFFFFFF);
@@ -265,7 +270,9 @@ std::vector<SPRITE_IMAGE> MenuSprites()
                 FillRect(image, tip - 14, y, tip, y + 1, 0xFFE0C060);
             }
             break;
+        case 51: image = Spot(48, 0xFFFFE080, 0.5); centred = true; break;          // a level's marker on its planet
         case 52: image = Panel(250, 150, 0xD0202838, 0xD0080810, 0xFF8090B0); break; // description panel
+        case 53: image = Panel(160, 85, 0xD0202838, 0xD0080810, 0xFF8090B0); break; // the career's times panel
         case 64: image = Gradient(128, 96, 0xFF101830, 0xFF000000); break;      // full-screen backdrop
         case 65: image = KeyCap(KEY_CAP_WIDTH); break;                          // a key of the key mappings
         case 66: image = KeyCap(WIDE_KEY_CAP_WIDTH); break;                     // Return, Shift, Control
@@ -297,12 +304,12 @@ RGBA_IMAGE Band(int height, uint32_t top, uint32_t bottom)
     return image;
 }
 
-// A band that fades out above and below its middle.
-RGBA_IMAGE SoftBand(int height, uint32_t argb)
+// A band that fades out over its top and bottom soft texels.
+RGBA_IMAGE SoftBand(int height, uint32_t argb, int soft)
 {
     RGBA_IMAGE image = RGBA_IMAGE::Filled(16, height, 0);
     for (int y = 0; y < height; ++y) {
-        double edge = std::min(y + 0.5, height - y - 0.5) / (height * 0.25);
+        double edge = std::min(y + 0.5, height - y - 0.5) / soft;
         uint32_t alpha = uint32_t(std::lround(std::min(1.0, edge) * double(argb >> 24)));
         FillRect(image, 0, y, 16, y + 1, (argb & 0xFFFFFF) | alpha << 24);
     }
@@ -375,13 +382,14 @@ std::vector<SPRITE_IMAGE> OverlaySprites()
         case 5: image = Panel(134, 18, 0xC0202020, 0xC0000000, 0xFFFFFFFF); break; // gauge frame, 3 round the fill
         case 7: // the gate, score and ammunition symbol a number is printed
                 // over: a gate's two posts and bar as an outline, clear inside
-                // so that the number shows whichever is drawn last
-            image = RGBA_IMAGE::Filled(26, 26, 0);
-            FillRect(image, 2, 3, 6, 26, 0xE0FFFFFF);
-            FillRect(image, 20, 3, 24, 26, 0xE0FFFFFF);
+                // so that the number shows whichever is drawn last; tall
+                // enough to hold a digit of the 30 font hung from its top
+            image = RGBA_IMAGE::Filled(26, 30, 0);
+            FillRect(image, 2, 3, 6, 30, 0xE0FFFFFF);
+            FillRect(image, 20, 3, 24, 30, 0xE0FFFFFF);
             FillRect(image, 2, 1, 24, 5, 0xE0FFFFFF);
-            FillRect(image, 3, 4, 5, 25, 0xFF2080FF);
-            FillRect(image, 21, 4, 23, 25, 0xFF2080FF);
+            FillRect(image, 3, 4, 5, 29, 0xFF2080FF);
+            FillRect(image, 21, 4, 23, 29, 0xFF2080FF);
             FillRect(image, 3, 2, 23, 4, 0xFF2080FF);
             break;
         case 8: // the label plate of a number: the label 33 in, the number past its end
@@ -393,7 +401,10 @@ std::vector<SPRITE_IMAGE> OverlaySprites()
             image = i == 12 ? Panel(180, 18, 0xC0304060, 0xC0101828, 0xFF8090B0)
                             : Panel(180, 18, 0xF0FFB040, 0xF0C06010, 0xFFFFFFFF);
             break;
-        case 14: image = SoftBand(96, 0xD0000000); break; // confirmation band, stretched across
+        case 14: // confirmation band, stretched across: tall enough to hold
+                 // the question above the answers
+            image = SoftBand(176, 0xD0000000, 16);
+            break;
         case 15: image = Pill(80, 36, 0xA0FFFFFF, 6); break; // behind the chosen answer
         case 16: // air-brake bar (stretched by the time left) and anchor
             image = Panel(24, 32, 0xFF80E0FF, 0xFF2080C0, 0xFFFFFFFF);

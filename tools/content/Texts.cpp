@@ -103,7 +103,7 @@ const std::map<int, const char*> English = {
 // beginning "**".
 const char* const Credits[] = {
     "*KESTRIX", "", "*Engine", "The Kestrix developers", "", "*Physics", "Open Dynamics Engine", "",
-    "*Fonts", "DejaVu fonts", "", "Thanks for playing",
+    "*Fonts", "DejaVu fonts", "$Thanks for playing",
 };
 
 struct TRANSLATION {
@@ -147,6 +147,7 @@ std::vector<std::string> EnglishTexts()
         texts[size_t(id)] = placeholder;
     }
     for (const auto& [id, text] : English) texts[size_t(id)] = text;
+    for (const auto& [id, text] : CareerTexts("English")) texts[size_t(id)] = text;
     int id = CREDITS_FIRST;
     for (const char* line : Credits) texts[size_t(id++)] = line;
     texts[size_t(id)] = "**";
@@ -165,6 +166,7 @@ void WriteLanguages(OUTPUT& out)
     for (const TRANSLATION& t : Translations) {
         std::vector<std::string> texts = english;
         for (const auto& [id, text] : t.texts) texts[size_t(id)] = text;
+        for (const auto& [id, text] : CareerTexts(t.file)) texts[size_t(id)] = text;
         for (const TOPIC_TEXTS* topic : Topics) {
             auto found = topic->translations.find(t.file);
             if (found == topic->translations.end()) continue;

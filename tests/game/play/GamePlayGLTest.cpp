@@ -18,7 +18,15 @@
 #include "game/settings/LevelConfig.h"
 #include "game/settings/SpecialConfig.h"
 #include "game/play/LoadGame.h"
+#include "core/SaveStorage.h"
+#include "frontend/CareerMap.h"
 #include "frontend/LoadMenus.h"
+#include "frontend/MainMenu.h"
+#include "frontend/ProfileSelect.h"
+#include "frontend/SavedGameLoader.h"
+#include "frontend/TitleScreen.h"
+#include "game/save/CareerProgress.h"
+#include "game/play/SaveFlow.h"
 #include "ui/MenuController.h"
 #include "game/play/PlayGame.h"
 #include "physics/PhysicsWorld.h"
@@ -242,27 +250,71 @@ TEST_F(GamePlayGL, TheLoaderRunsToThePlayScreenAndTheLevelIsDrawn)
 std::string Shell(const std::string& command) { return game_test::ShellOutput(command); }
 using game_test::KEYS;
 
+// The road of a new player: the title, the saved-game loader finding no
+// save, the profile screen and the save of the fresh profiles, the main
+// menu's career item, the first planet's first level, played
+// by the keys along the course, its results, the save written, and back on
+// the career map; then the loader of a second start finds that save.
 TEST_F(GamePlayGL, KeysRollTheBallThroughTheGatesInOrderToTheGoal)
 {
     if (Shell("command -v xdotool").empty()) SKIP_OR_FAIL("no xdotool");
-    IDLE_MENU* menus = new IDLE_MENU;
-    MenuController.Push(menus, FADE_NONE);
+    std::string window = Shell("xdotool search --pid " + std::to_string(::getpid()) + " | head -n 1");
+    ASSERT_FALSE(window.empty()) << "no window of this process";
+    KEYS keys(window);
+    auto tap = [&](const char* key) {
+        keys.Set(key, true);
+        RunFrames(3, [] { return false; });
+        keys.Set(key, false);
+        RunFrames(2, [] { return false; });
+    };
+    // A key for the top screen once it takes keys (no transition running).
+    auto tapOn = [&](auto isTop, const char* key) {
+        EXPECT_TRUE(RunFrames(GAME_LOAD_FRAMES, [&] { return isTop() && !MenuController.Outgoing(); }));
+        tap(key);
+    };
+    auto top = [](auto* kind) { return dynamic_cast<decltype(kind)>(MenuController.Top()) != nullptr; };
+    ASSERT_EQ(SaveData.CheckStorage(nullptr, nullptr), SAVE_NO_FILE) << "a fresh per-user folder";
+    ProfileChanged = false;
+    MakeCareerCompleteScreen = nullptr;
+
+    MenuController.Push(new MENU_START, FADE_NONE);
     MenuController.Push(new MENU_LOAD_MENUS(false), FADE_NONE);
-    ASSERT_TRUE(RunFrames(MENU_LOAD_FRAMES, [&] { return MenuController.Top() == menus && !MenuController.Outgoing(); }));
-    Game.type = GAME_TYPE_CAREER;
-    Game.theme = 0;
-    Game.level = 0;
-    MenuController.Push(new MENU_LOAD_GAME(true), FADE_BLACK);
+    tapOn([&] { return top((MENU_START*)nullptr); }, "Return");
+    ASSERT_TRUE(RunFrames(60, [&] { return top((MENU_LOAD*)nullptr); })) << "the title opens the saved-game loader";
+    auto* loader = dynamic_cast<MENU_LOAD*>(MenuController.Top());
+    ASSERT_TRUE(RunFrames(60, [&] { return loader->state == LOAD_STATE_LOOKING && loader->MessageText() == 452; }));
+    // Finding no save, it leaves for the profile screen; leaving that saves
+    // the fresh profiles, and accept on the save's message ends on the main menu.
+    ASSERT_TRUE(RunFrames(GAME_LOAD_FRAMES, [&] { return top((MENU_PROFILE_SELECT*)nullptr); }))
+        << "the loader leaves for the profile screen";
+    EXPECT_TRUE(ProfileChanged) << "it found no save";
+    tapOn([&] { return top((MENU_PROFILE_SELECT*)nullptr); }, "Escape");
+    ASSERT_TRUE(RunFrames(GAME_LOAD_FRAMES, [&] {
+        auto* save = dynamic_cast<MENU_SAVE*>(MenuController.Top());
+        return save && save->state == SAVE_FLOW_SAVED;
+    })) << "leaving the profiles saves them";
+    EXPECT_EQ(SaveData.CheckStorage(nullptr, nullptr), SAVE_PRESENT);
+    tap("Return");
+    ASSERT_TRUE(RunFrames(GAME_LOAD_FRAMES, [&] { return top((MENU_MAIN*)nullptr) && !MenuController.Outgoing(); }))
+        << "the save's message leaves for the main menu";
+
+    tapOn([&] { return top((MENU_MAIN*)nullptr); }, "Down"); // arcade, then career
+    tapOn([&] { return top((MENU_MAIN*)nullptr); }, "Return");
+    ASSERT_TRUE(RunFrames(GAME_LOAD_FRAMES, [&] { return top((MENU_CAREER_LEVEL_SELECT*)nullptr); }));
+    EXPECT_EQ(Game.type, GAME_TYPE_CAREER);
+    auto* map = dynamic_cast<MENU_CAREER_LEVEL_SELECT*>(MenuController.Top());
+    tapOn([&] { return top((MENU_CAREER_LEVEL_SELECT*)nullptr); }, "Return"); // the first planet
+    EXPECT_EQ(map->mode, CAREER_CHOOSING_LEVEL);
+    tap("Return"); // its first level
     ASSERT_TRUE(RunFrames(GAME_LOAD_FRAMES, [] {
         return dynamic_cast<MENU_PLAY_GAME*>(MenuController.Top()) && !MenuController.Outgoing();
     }));
+    EXPECT_EQ(Game.theme, 0);
+    EXPECT_EQ(Game.level, 0);
     GATE_LIST& gates = Game.currentLevel.gates;
     ASSERT_GT(gates.gates.count, 0);
     ASSERT_GT(Game.currentLevel.goalCount, 0);
 
-    std::string window = Shell("xdotool search --pid " + std::to_string(::getpid()) + " | head -n 1");
-    ASSERT_FALSE(window.empty()) << "no window of this process";
-    KEYS keys(window);
     PLAYER* player = Game.players[0];
 
     // The intro is skipped with its key (right Ctrl for the first player's
@@ -399,10 +451,36 @@ TEST_F(GamePlayGL, KeysRollTheBallThroughTheGatesInOrderToTheGoal)
     EXPECT_TRUE(Game.recordResults.shown) << "the first run is the level's best";
     accept();
     EXPECT_EQ(Game.state, GAME_STATE_SAVE);
+
+    // The save flow checks, writes and says so; the file holds the run.
+    ASSERT_TRUE(RunFrames(120, [] { return Game.saveFlow.state == SAVE_FLOW_SAVED; }))
+        << "the save flow did not write: state " << Game.saveFlow.state;
+    {
+        SAVE_DATA onDisk;
+        onDisk.Reset();
+        ASSERT_EQ(onDisk.Load(), SAVE_DONE);
+        EXPECT_EQ(onDisk.GetBestRecord(0, 0, 0)->time, player->levelClock);
+        EXPECT_TRUE(onDisk.profiles[0].careerCompleted[0]);
+    }
+    accept();
     ASSERT_TRUE(RunFrames(60, [] { return dynamic_cast<MENU_LOAD_MENUS*>(MenuController.Top()) != nullptr; }))
         << "the play screen did not leave for the menu loader";
-    EXPECT_TRUE(RunFrames(MENU_LOAD_FRAMES, [&] { return MenuController.Top() == menus && !MenuController.Outgoing(); }))
-        << "the menus never came back";
+    ASSERT_TRUE(RunFrames(MENU_LOAD_FRAMES, [&] { return MenuController.Top() == map && !MenuController.Outgoing(); }))
+        << "back on the career map";
+    EXPECT_EQ(map->planet, 0);
+
+    // A second start: the game's data fresh, the loader finds the save.
+    const float best = player->levelClock;
+    SaveData.Reset();
+    auto* second = new MENU_LOAD(true);
+    MenuController.Push(second, FADE_BLACK);
+    ASSERT_TRUE(RunFrames(GAME_LOAD_FRAMES, [&] { return second->state == LOAD_STATE_LOADED; }))
+        << "state " << second->state;
+    EXPECT_EQ(second->MessageText(), 431);
+    EXPECT_EQ(SaveData.GetBestRecord(0, 0, 0)->time, best);
+    accept();
+    EXPECT_TRUE(RunFrames(MENU_LOAD_FRAMES, [&] { return MenuController.Top() == map && !MenuController.Outgoing(); }))
+        << "the loader of a second start stays over the screens below";
 }
 
 } // namespace

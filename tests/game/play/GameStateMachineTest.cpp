@@ -4,13 +4,16 @@
 #include "game/play/Game.h"
 #include "game/input/GameInput.h"
 #include "game/player/Player.h"
+#include "game/save/CareerProgress.h"
 #include "game/save/SaveData.h"
 #include "frontend/LoadMenus.h"
 #include "ui/MenuController.h"
+#include "tests/game/SaveFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -59,6 +62,17 @@ struct GameStateMachine : ::testing::Test {
     {
         for (int i = 0; i < int(seconds * 30); ++i) Frame();
     }
+    // A running save flow: its check message, then the saved message
+    // accepted.
+    void FinishSaveFlow()
+    {
+        if (Game.state != GAME_STATE_SAVE || Game.saveFlow.Finished()) return;
+        Wait(2.1f);
+        EXPECT_EQ(Game.saveFlow.state, SAVE_FLOW_SAVED);
+        Frame(true);
+    }
+
+    game_test::SAVE_FOLDER saves{"state-machine-saves"};
 };
 
 TEST_F(GameStateMachine, AFinishedLevelLeadsEachGameTypeToItsNextScreen)
@@ -98,6 +112,7 @@ TEST_F(GameStateMachine, AFinishedLevelLeadsEachGameTypeToItsNextScreen)
 
         if (c.stateAfterAccepts == GAME_STATE_PLAY_AGAIN) Frame(true); // "no"
         Wait(0.6f); // the results slide out
+        FinishSaveFlow();
         switch (c.after) {
         case AFTER::PAUSE_MENU:
             EXPECT_TRUE(Game.IsPaused());
@@ -156,3 +171,104 @@ TEST_F(GameStateMachine, TheIntroOfMatchTypesGoesStraightToPlay)
 }
 
 } // namespace
+
+namespace {
+
+struct ANNOUNCED {
+    int a, b;
+};
+std::vector<ANNOUNCED> Announced;
+class ANNOUNCEMENT : public MENU {};
+
+MENU* RecordCareer(int newTheme, int completedTheme)
+{
+    Announced.push_back({newTheme, completedTheme});
+    return new ANNOUNCEMENT;
+}
+
+MENU* RecordReward(int entry, bool all)
+{
+    Announced.push_back({entry, all ? 1 : 0});
+    return new ANNOUNCEMENT;
+}
+
+struct GameStateMachineAnnouncements : GameStateMachine {
+    void SetUp() override
+    {
+        GameStateMachine::SetUp();
+        Announced.clear();
+        MakeCareerCompleteScreen = RecordCareer;
+        MakeArcadeRewardScreen = RecordReward;
+    }
+    void TearDown() override
+    {
+        MakeCareerCompleteScreen = nullptr;
+        MakeArcadeRewardScreen = nullptr;
+        GameStateMachine::TearDown();
+    }
+    // A finished run of the level through its results and save flow; the
+    // screens on the stack afterwards.
+    int Finish(int type, int theme, int level)
+    {
+        Game.type = type;
+        Game.theme = theme;
+        Game.level = level;
+        Game.currentPlayer = 0;
+        PLAYER* player = Game.players[0];
+        player->active = true;
+        // As the level's start leaves it.
+        Game.themeCompleteAtStart = IsCareerThemeComplete(SaveData.GetCurrentProfile(), theme);
+        player->state = PLAYER_FINISHED;
+        player->completed = true;
+        player->levelClock = 50.0f;
+        SaveData.MarkLevelComplete(type, theme, level, 7, 0);
+        Game.state = GAME_STATE_PLAY;
+        Frame();
+        Wait(2.1f);
+        for (int i = 0; i < 3 && Game.state == GAME_STATE_RESULTS; ++i) Frame(true);
+        Wait(0.6f);
+        FinishSaveFlow();
+        Wait(1.0f);
+        return MenuController.Count();
+    }
+};
+
+} // namespace
+
+TEST_F(GameStateMachineAnnouncements, ACareerThemeCompletedTheFirstTimeAnnouncesItAndTheThemeItOpens)
+{
+    PROFILE& profile = SaveData.GetCurrentProfile();
+    for (int level = 0; level < 5; ++level) profile.careerCompleted[level] = 1; // theme 0 lacks its last level
+    EXPECT_FALSE(profile.planetUnlocked[3]);
+    // Above the menus: two save screens, each under its announcement, and
+    // the menu loader on top; the play screen has gone.
+    EXPECT_EQ(Finish(GAME_TYPE_CAREER, 0, 5), 5);
+    ASSERT_EQ(Announced.size(), 2u);
+    EXPECT_EQ(Announced[0].a, NO_THEME);
+    EXPECT_EQ(Announced[0].b, 0) << "the theme completed";
+    EXPECT_EQ(Announced[1].a, 3) << "the theme it opens, shown first";
+    EXPECT_EQ(Announced[1].b, NO_THEME);
+    EXPECT_TRUE(profile.planetUnlocked[3]);
+    EXPECT_NE(dynamic_cast<MENU_LOAD_MENUS*>(MenuController.Top()), nullptr);
+
+    // Played again, the theme is complete already and the next one open.
+    TearDown();
+    SetUp();
+    PROFILE& again = SaveData.GetCurrentProfile();
+    for (int level = 0; level < 6; ++level) again.careerCompleted[level] = 1;
+    again.planetUnlocked[3] = 1;
+    EXPECT_EQ(Finish(GAME_TYPE_CAREER, 0, 2), 1) << "the menu loader alone";
+    EXPECT_TRUE(Announced.empty());
+}
+
+TEST_F(GameStateMachineAnnouncements, TheLaddersRewardLevelsAnnounceTheirReward)
+{
+    EXPECT_EQ(Finish(GAME_TYPE_ARCADE, 7, 1), 2) << "the reward under the menu loader";
+    ASSERT_EQ(Announced.size(), 1u);
+    EXPECT_EQ(Announced[0].a, 3);
+    EXPECT_EQ(Announced[0].b, 0) << "not every reward is won";
+    TearDown();
+    SetUp();
+    EXPECT_EQ(Finish(GAME_TYPE_ARCADE, 2, 1), 1) << "no reward on this level";
+    EXPECT_TRUE(Announced.empty());
+}
