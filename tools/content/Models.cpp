@@ -1,6 +1,6 @@
 // The model banks outside the levels: the balls and their ring and ghost,
-// the goal and gate models, pickups, the ball game's props, the planets
-// of the career map and the menu characters.
+// the goal and gate models, pickups, the ball game's props and the menu
+// characters.
 #include "Content.h"
 #include "Geometry.h"
 #include "Themes.h"
