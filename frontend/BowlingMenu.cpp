@@ -18,8 +18,6 @@
 
 namespace {
 
-const int32_t TournamentMatches[TOURNAMENT_LENGTHS] = {3, 5, 7, 9, 11};
-
 constexpr int BOWLING_THEME = 10;
 constexpr int MAX_BOWLERS = 4;
 constexpr int FIRST_LANES = 4;
@@ -162,11 +160,6 @@ void DrawBand(float a)
 }
 
 } // namespace
-
-int TournamentLength(int choice)
-{
-    return TournamentMatches[std::clamp(choice, 0, TOURNAMENT_LENGTHS - 1)];
-}
 
 void OfferBowlingLanes()
 {

@@ -4,6 +4,7 @@
 // opens MENU_BOWLING_TOURNAMENT, which chooses the number of matches and
 // the lane rule (one lane, a random lane for each match, the lanes in
 // order) and starts the first match.
+#include "frontend/Tournament.h"
 #include "ui/Menu.h"
 #include "ui/MenuArrow.h"
 
@@ -22,9 +23,6 @@ enum : int32_t {
     TOURNAMENT_ITEM_START = 102,
 };
 
-// The tournament lengths on offer: 3, 5, 7, 9 or 11 matches.
-constexpr int TOURNAMENT_LENGTHS = 5;
-int TournamentLength(int choice);
 
 // Fills BowlingLanes and BowlingLaneCount: lanes 0 to 3, then two more for
 // each of the arcade's bonus cells (7, 2) to (7, 5) the current profile has

@@ -6,6 +6,7 @@
 #include "frontend/CareerMap.h"
 #include "frontend/CareerTheme.h"
 #include "frontend/CheatMenu.h"
+#include "frontend/MultiplayerMenu.h"
 #include "frontend/Credits.h"
 #include "frontend/Options.h"
 #include "frontend/ProfileSelect.h"
@@ -80,6 +81,11 @@ MENU* MakeCheatMenu(int, int, int)
     return new MENU_COMBO;
 }
 
+MENU* MakeMultiplayer(int, int, int)
+{
+    return new MENU_MULTIPLAYER;
+}
+
 } // namespace
 
 // One line per screen, in the order of OTHER_SCREEN.
@@ -88,7 +94,7 @@ SCREEN_MAKER ScreenMakers[OTHER_SCREENS] = {
     MakeSavedGameLoader, // SCREEN_SAVED_GAME_LOADER
     MakeCareerMap,  // SCREEN_CAREER_MAP
     MakeBowling,    // SCREEN_BOWLING
-    nullptr,        // SCREEN_MULTIPLAYER
+    MakeMultiplayer, // SCREEN_MULTIPLAYER
     MakeProfiles,   // SCREEN_PROFILES
     MakeOptions,    // SCREEN_OPTIONS
     MakeRecords,    // SCREEN_RECORDS

@@ -118,6 +118,8 @@ void GameMain()
     Game.players[1]->SetDefaultBindings(CurrentKeyboard, Game.type);
 
     GameInput.SetActiveSlots(1);
+    Game.players[0]->active = false;
+    ResetTimeAttack();
 
     GameQuitRequested = false;
     while (!GameQuitRequested) MainLoopFrame(loopTimer.Step(true));

@@ -91,6 +91,9 @@ public:
     // Back to the two bottom screens (title and main menu) with the menu
     // loader given pushed over them.
     void ReturnToMenus(MENU* loader, int fade);
+    // A transition of the top screen alone (the play screen fading in
+    // again behind a question).
+    void StartFade(int fade);
 
     void Update(float dt);
     void Draw();
@@ -165,7 +168,6 @@ public:
     CAMERA cameras[2];
 
 private:
-    void StartFade(int fade);
     void AdvanceFade(float dt);
     void EndFade();
     void SetScreenRects(float incomingX, float outgoingX);

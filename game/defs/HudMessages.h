@@ -23,6 +23,7 @@ enum HUD_MESSAGE_ID : int {
     MESSAGE_STRIKE = 32,
     MESSAGE_PINS = 33,           // the pins of any other ball
     MESSAGE_BALL_START = 34,     // the start of each bowling ball
+    MESSAGE_GOAL = 35,           // a goal of the ball-and-goals game
     MESSAGE_WEAPON_EXTRA = 30,   // under the ninth weapon's message
     MESSAGE_MATCH_NUMBER = 36,   // the match of a split-screen tournament
     MESSAGE_SPECIAL_SHARE = 37,  // another ninth of all the specials found

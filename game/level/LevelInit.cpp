@@ -23,7 +23,6 @@ constexpr int SPECIAL_THEMES = 8;
 // level bank, else the goal bank's.
 constexpr const char* BALL_GAME_GOAL = "GOAL01";
 constexpr const char* GOAL_MODEL = "GOAL";
-constexpr int BALL_GAME_RING = 2;
 
 // The ambient particle field by theme.
 int AmbientMode(int theme)
@@ -168,16 +167,16 @@ const LEVEL::SPAWN LEVEL::SpawnTable[] = {
      }},
     {"XBGOAL1", false,
      [](LEVEL& level, INSTANCE* instance, int) {
-         level.ballGame.SetupGoal(instance, 0);
+         level.ballGame.SetupGoal(BALL_GOAL_0, instance);
          return false;
      }},
     {"XBGOAL2", false,
      [](LEVEL& level, INSTANCE* instance, int) {
-         level.ballGame.SetupGoal(instance, 1);
+         level.ballGame.SetupGoal(BALL_GOAL_1, instance);
          return false;
      }},
     {"BallRing", false,
-     [](LEVEL& level, INSTANCE* instance, int) { level.ballGame.SetupGoal(instance, BALL_GAME_RING); return false; }},
+     [](LEVEL& level, INSTANCE* instance, int) { level.ballGame.SetupGoal(BALL_GOAL_RING, instance); return false; }},
     {"TELE", false, [](LEVEL& level, INSTANCE* instance, int) { level.teleports.Add(instance); return true; }},
     {"PORTAL", false, [](LEVEL& level, INSTANCE* instance, int) { level.AddPortal(instance); return true; }},
     {"SUCK", false, [](LEVEL& level, INSTANCE* instance, int) { level.fans.Add(instance); return true; }},

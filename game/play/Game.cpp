@@ -5,6 +5,7 @@
 #include "core/Memory.h"
 #include "game/input/GameInput.h"
 #include "game/player/Player.h"
+#include "game/rules/TimeAttack.h"
 #include "game/save/CareerProgress.h"
 #include "game/save/SaveData.h"
 #include "game/settings/LevelConfig.h"
@@ -198,6 +199,14 @@ void GiveDistinctProfiles(ARRAY<PLAYER*>& players)
     }
 }
 
+void ResetTimeAttack()
+{
+    Game.multiplayer = 0;
+    for (int i = 0; i < TIME_ATTACK_RUNNERS && i < Game.players.count; ++i) Game.players[i]->active = false;
+    if (Game.players.count > 0) Game.players[0]->wins = 0;
+    TimeAttack.Reset(Game.theme, Game.level);
+}
+
 void GAME::LoadLevel()
 {
     framesSinceLoad = 0;
@@ -205,7 +214,7 @@ void GAME::LoadLevel()
     slowWatch = true;
     InstallGameObjectHost();
     currentLevel.Init();
-    weapons.Load();
+    weapons.Load(&GamePlayerHost(), multiplayer && SaveData.weapons);
     views.Clear();
     for (int i = 0; i < players.count; ++i) players[i]->active = false;
 
@@ -298,11 +307,12 @@ void GAME::FreeLevel()
         for (SPRITE_BANK& skin : ballSkins[i]) skin.Release();
     }
     views.Clear();
+    // The projectiles' bodies go before the level's world does.
+    weapons.Free();
     currentLevel.Free();
     ghost.Free();
     for (SPRITE_BANK& bank : sprites) bank.Release();
     particles.Clear();
-    weapons.FreeProjectiles();
     matchResults.Free();
     levelResults.Free();
     recordResults.Free();

@@ -10,7 +10,6 @@
 #include "core/Containers.h"
 #include "game/fx/Particles.h"
 #include "game/defs/CollisionKinds.h"
-#include "game/objects/Weapons.h"
 #include "game/replay/Ghost.h"
 #include "game/defs/GameSounds.h"
 #include "game/defs/GameTypes.h"
@@ -19,6 +18,7 @@
 #include "game/play/Hud.h"
 #include "game/level/Level.h"
 #include "game/player/PlayerHost.h"
+#include "game/player/Weapons.h"
 #include "game/play/PauseMenu.h"
 #include "game/play/LevelResults.h"
 #include "game/play/MatchResults.h"
@@ -208,7 +208,11 @@ BOWLING_HOST& GameBowlingHost();
 // The bowler: the current player (player 0 while that is -1); null when
 // there is none.
 PLAYER* GameBowler();
-// Makes the game object the host of the level's objects.
+// Makes the game object the host of the level's objects and ball game.
 void InstallGameObjectHost();
+// At start-up: no time-attack series, every level's table empty; the
+// game's multiplayer flag and the players' active flags cleared and player
+// 0's wins back to 0.
+void ResetTimeAttack();
 // What a gate switched off by the ball announces (the gates' callback).
 void AnnounceGate(void* context);

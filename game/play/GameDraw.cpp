@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr int PLAY_AGAIN_TEXT = 453;
+
 const LEVEL_RECORD* DrawnLevelRecord(const GAME& game)
 {
     if (!LevelConfig) return nullptr;
@@ -129,6 +131,7 @@ void DrawSplitScreen(GAME& game, const LEVEL_RECORD* record)
             game.matchResults.Draw(i);
             DrawSaveFlow(game);
             game.pauseMenu.Draw(i);
+            if (game.state == GAME_STATE_PLAY_AGAIN) game.pauseMenu.DrawConfirm(PLAY_AGAIN_TEXT, 1.0f);
             view.Render(true);
         }
     }

@@ -5,6 +5,7 @@
 #include "game/fx/SpriteAnimations.h"
 #include "game/objects/ObjectHost.h"
 #include "game/objects/Props.h"
+#include "game/play/BallGameHost.h"
 #include "game/play/Game.h"
 #include "game/player/Player.h"
 #include "game/save/SaveData.h"
@@ -94,6 +95,7 @@ public:
         return SaveData.MarkLevelComplete(Game.type, Game.theme, Game.level, Game.arcadeRow, Game.arcadeColumn);
     }
     void OpenRetry() override { Game.pauseMenu.OpenRetry(); }
+    BALL_GAME* BallGame() override { return &Game.currentLevel.ballGame; }
     const BOWLING_GAME* Bowling() const override
     {
         return Game.IsBowling() ? &Game.currentLevel.bowling : nullptr;
@@ -146,6 +148,8 @@ public:
         SPRITE_BANK& effect = Game.sprites[GAME_SPRITES_EFFECT];
         return effect.spriteCount > 0 ? &effect : nullptr;
     }
+    WEAPONS* Weapons() override { return &Game.weapons; }
+    PARTICLE_MANAGER* Particles() override { return &Game.particles; }
 };
 
 // What the level's objects see of the game object.
@@ -202,6 +206,7 @@ void InstallGameObjectHost()
 {
     static GAME_OBJECT_HOST host;
     SetObjectHost(&host);
+    InstallGameBallHost();
 }
 
 // A gate the ball switched off: its sound and the current player's message.

@@ -26,7 +26,9 @@ constexpr int OUTCOME_CAREER = 2;
 constexpr int OUTCOME_LEVEL_RESULTS = 0;
 constexpr int OUTCOME_RECORD_RESULTS = 1;
 constexpr int OUTCOME_OTHER = 3;
-constexpr float TIME_ATTACK_NO_TIME = 999.0f;
+constexpr unsigned TIME_ATTACK_STATUS_READY = 2;
+constexpr int SAMPLE_ANSWER_CHANGED = 3;
+constexpr int SAMPLE_ANSWER_KEPT = 1;
 
 // The steps of the bowling results.
 enum : int32_t {
@@ -139,6 +141,10 @@ void UpdatePlay(GAME& game, float dt)
         game.SetState(GAME_STATE_BOWLING_SETTLE);
         return;
     }
+    if (game.type == GAME_TYPE_TIME_ATTACK) {
+        PLAYER* runner = Current(game);
+        TimeAttack.StoreRun(AllGatesDone(game), runner ? runner->levelClock : 0.0f);
+    }
     game.matchResults.Open(MATCH_RESULTS_LEVEL);
     game.outcome = game.type == GAME_TYPE_CAREER ? OUTCOME_CAREER : OUTCOME_OTHER;
     game.SetState(GAME_STATE_RESULTS);
@@ -194,6 +200,7 @@ void UpdateResults(GAME& game, float dt, bool accept)
             game.SetState(GAME_STATE_SAVE);
         } else {
             game.SetState(GAME_STATE_PLAY_AGAIN);
+            MenuController.StartFade(FADE_IN);
         }
         return;
     }
@@ -215,6 +222,7 @@ void UpdateResults(GAME& game, float dt, bool accept)
         if (TimeAttack.lastTime < TimeAttack.bestTime) TimeAttack.bestTime = TimeAttack.lastTime;
         if (TimeAttack.lastTime == TimeAttack.bestTime) game.ghost.Finish();
     }
+    if (game.type == GAME_TYPE_TIME_ATTACK && AllGatesDone(game)) TimeAttack.lastTime = current->levelClock;
     game.matchResults.Close();
     if (game.type == GAME_TYPE_TIME_ATTACK) {
         if (AllGatesDone(game)) game.SetState(GAME_STATE_TIME_ATTACK_RESULTS);
@@ -227,6 +235,45 @@ void UpdateResults(GAME& game, float dt, bool accept)
     if (current->recordPlace == -1 && !current->completed) game.saveFlow.SetState(SAVE_FLOW_DONE);
     else ActivateSaveFlow(game);
     game.SetState(GAME_STATE_SAVE);
+}
+
+// A time-attack run is over: the next runner plays as the next player,
+// and after the last the series is ranked and its results shown.
+void NextRunner(GAME& game)
+{
+    if (PLAYER* runner = Current(game)) runner->active = false;
+    ++TimeAttack.currentRunner;
+    const int runners = std::min(TimeAttack.Runners(), game.players.count);
+    if (TimeAttack.currentRunner < runners) {
+        game.currentPlayer = TimeAttack.currentRunner;
+        Current(game)->active = true;
+        GameInput.SelectPlayer(game.currentPlayer);
+        game.StartLevel();
+        return;
+    }
+    SortTimeAttackResults();
+    const int32_t winner = GetTimeAttackWinner();
+    TimeAttack.resultsStep = 0;
+    game.matchResults.Open(MATCH_RESULTS_FINAL);
+    game.matchResults.winner = winner;
+    game.SetState(GAME_STATE_TIME_ATTACK_ALL);
+}
+
+void UpdateSeriesResults(GAME& game, bool accept)
+{
+    if (TimeAttack.resultsStep == 0) {
+        if (!accept) return;
+        for (int i = 0; i < game.players.count; ++i) game.players[i]->active = false;
+        game.currentPlayer = 0;
+        TimeAttack.currentRunner = 0;
+        if (game.players.count > 0) game.players[0]->active = true;
+        TimeAttack.resultsStep = 1;
+        game.matchResults.Close();
+        return;
+    }
+    if (ResultsShown(game)) return;
+    MenuController.Back(FADE_BACKGROUND);
+    PushMenuLoader();
 }
 
 // A save screen with the announcement over it: the save runs once the
@@ -368,11 +415,7 @@ void FinishSaveFlow(GAME& game)
     switch (game.type) {
     case GAME_TYPE_LEVEL_SELECT: game.pauseMenu.Open(); break;
     case GAME_TYPE_LEVEL_SELECT_2: game.StartLevel(); break;
-    case GAME_TYPE_TIME_ATTACK:
-        // One player's run: the series' ranking belongs to the time-attack rules.
-        MenuController.Back(FADE_BACKGROUND);
-        PushMenuLoader();
-        break;
+    case GAME_TYPE_TIME_ATTACK: NextRunner(game); break;
     case GAME_TYPE_CAREER:
         MenuController.Back(FADE_BACKGROUND);
         AnnounceCareerProgress(game);
@@ -413,10 +456,36 @@ void UpdateSave(GAME& game, float dt)
     FinishSaveFlow(game);
 }
 
+// The question after a single match: left is yes, right is no; the
+// answer is the pause menu's.
 void UpdatePlayAgain(GAME& game, bool accept)
 {
+    uint8_t& yes = game.pauseMenu.answerYes;
+    if (GameInput.Pressed(GAME_ACTION_LEFT)) {
+        game.PlaySound(yes ? SAMPLE_ANSWER_KEPT : SAMPLE_ANSWER_CHANGED, 1.0f, false);
+        yes = 1;
+    }
+    if (GameInput.Pressed(GAME_ACTION_RIGHT)) {
+        game.PlaySound(yes ? SAMPLE_ANSWER_CHANGED : SAMPLE_ANSWER_KEPT, 1.0f, false);
+        yes = 0;
+    }
     if (!accept) return;
-    // The play-again answer belongs to the pause menu: the default is no.
+    if (yes) {
+        if (game.type == GAME_TYPE_BALL_GAME || game.type == GAME_TYPE_MULTIPLAYER) {
+            for (int i = 0; i < game.playerCount && i < game.players.count; ++i) {
+                PLAYER* p = game.players[i];
+                p->score = 0;
+                p->matchPoints = 0;
+                p->totalPoints = 0;
+                p->totalScore = 0;
+            }
+            game.currentPlayer = 0;
+            GameInput.SelectPlayer(0);
+        }
+        MenuController.Back(FADE_BACKGROUND);
+        MenuController.Push(new MENU_LOAD_GAME(true), FADE_BLACK);
+        return;
+    }
     game.theme = game.savedTheme;
     game.level = game.savedLevel;
     game.saveFlow.SetState(SAVE_FLOW_DONE);
@@ -481,11 +550,13 @@ void GAME::Update(float dt)
     case GAME_STATE_PLAY: UpdatePlay(*this, dt); break;
     case GAME_STATE_RESULTS: UpdateResults(*this, dt, accept); break;
     case GAME_STATE_TIME_ATTACK_RESULTS:
-        if (ResultsShown(*this)) break;
+        if (unsigned(TimeAttack.status) > TIME_ATTACK_STATUS_READY || ResultsShown(*this)) break;
+        TimeAttack.status = 0;
         matchResults.Close();
         saveFlow.SetState(SAVE_FLOW_DONE);
         SetState(GAME_STATE_SAVE);
         break;
+    case GAME_STATE_TIME_ATTACK_ALL: UpdateSeriesResults(*this, accept); break;
     case GAME_STATE_SAVE: UpdateSave(*this, dt); break;
     case GAME_STATE_BOWLING_SETTLE: UpdateBowlingSettle(*this, dt); break;
     case GAME_STATE_BOWLING_RESULTS: UpdateBowlingResults(*this, accept); break;

@@ -150,8 +150,9 @@ int ChooseArena(int mode, int current, int count, RANDOM_GENERATOR& random)
         while (pick == current);
         return pick;
     }
-    if (mode == -2) return (current + 1) % count;
-    return mode;
+    // A saved or stale index outside the arenas plays the first one.
+    if (mode == -2) return current + 1 >= 0 ? (current + 1) % count : 0;
+    return mode >= 0 && mode < count ? mode : 0;
 }
 
 int ChooseBowlingLane(int mode, int current, RANDOM_GENERATOR& random)

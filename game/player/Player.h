@@ -98,9 +98,17 @@ public:
     void Boost(bool big);
     void Brake();
     MATRIX GetHeading() const;
+    // The weapon controls of split-screen play (PlayerWeapons.cpp): the
+    // special fire, a weapon from a pickup, the target lock and the fire.
+    void WeaponControls(bool specialFire, bool fire);
 
     // Contacts (PlayerImpact.cpp), inside the physics step.
     void ImpactHandler(PHYSICS_CONTACT* contact);
+
+    // The ball game's charge and throw while carrying (PlayerBallGame.cpp).
+    void BallGameControls();
+    // A carried game ball knocked loose by a hit on this player's ball.
+    void KnockBallLoose(const VECTOR& push);
 
     // Camera (PlayerCamera.cpp).
     void UpdateCamera(float dt);
@@ -178,6 +186,7 @@ public:
     int ammunition = 0;
     int killer = -1;
     int weapon = 0, pendingWeapon = 0;
+    int readiedProjectile = -1; // the weapons' slot readied last, -1 none
     int matchPoints = 0;
     // The series' sums of match points and scores (the match results add
     // each match's).

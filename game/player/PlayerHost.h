@@ -7,10 +7,13 @@
 #include "game/defs/GameSounds.h"
 #include "game/defs/GameTypes.h"
 
+class BALL_GAME;
 class BOWLING_GAME;
 class GATE_LIST;
 class TELEPORT;
 class PICKUP;
+class PARTICLE_MANAGER;
+class WEAPONS;
 class INSTANCE;
 class PLAYER;
 class SPRITE_BANK;
@@ -75,6 +78,8 @@ public:
     virtual bool MarkLevelComplete(PLAYER& player) = 0;
     // The pause menu's retry question after a lost last ball.
     virtual void OpenRetry() = 0;
+    // The level's ball-and-goals game; null where there is none.
+    virtual BALL_GAME* BallGame() { return nullptr; }
     // The bowling rules of the level; null outside bowling.
     virtual const BOWLING_GAME* Bowling() const { return nullptr; }
 
@@ -101,6 +106,14 @@ public:
     // The effect sprites the ball's halo takes its pictures from; null for
     // none loaded.
     virtual SPRITE_BANK* EffectSprites() { return nullptr; }
+
+    // The weapons and effects of split-screen play; null when the host has
+    // none.
+    virtual WEAPONS* Weapons() { return nullptr; }
+    virtual PARTICLE_MANAGER* Particles() { return nullptr; }
+    // A hit on carrier knocks the ball-and-goals game's ball loose when
+    // carrier holds it, with push added to its velocity.
+    virtual void KnockBallLoose(int carrier, const VECTOR& push) { (void)carrier, (void)push; }
 };
 
 // The game object's host (next to the game's frame).

@@ -47,6 +47,8 @@ constexpr float IMPACT_VOLUME_PER_SPEED = 0.125f;
 constexpr float QUIETEST_IMPACT = 0.2f;
 constexpr float IMPACT_SOUND_PAUSE = 0.25f;
 constexpr int OTHER_BALLS = 4;
+// A hit on a carrier this hard knocks the game ball loose.
+constexpr float KNOCK_LOOSE_SPEED = 5.0f;
 // A portal takes the ball when the contact lies this deep inside its radius.
 constexpr float PORTAL_REACH = 0.6f;
 // A hard enough hit throws up the landing puff, following the ball.
@@ -268,6 +270,8 @@ void OtherBall(PLAYER& player, IMPACT& impact)
         contact->noJoint = true;
         if (points > 0) player.score += points;
     }
+    // A hard hit on the carrier of the game ball knocks it loose.
+    if (contact->normalVelocity.Length() > KNOCK_LOOSE_SPEED) player.KnockBallLoose(contact->normalVelocity);
 }
 
 // ---- the contact's toll -----------------------------------------------------------------------

@@ -85,16 +85,21 @@ const TOPIC_TEXTS& FrontendScreenTexts();
 // Renders the fonts (kept for DrawText) and writes the font banks.
 void WriteFonts(OUTPUT& out);
 void WriteLanguages(OUTPUT& out);
+// The multiplayer screens' texts written over a language table's.
+void AddMultiplayerTexts(std::vector<std::string>& texts, const char* language);
 // The career, save, reward and credits screens' texts of a language table
 // ("English", "French", ...), by id.
 const std::map<int, const char*>& CareerTexts(const std::string& language);
 void WriteSpriteBanks(OUTPUT& out);
 void WriteModels(OUTPUT& out);
+// The weapon models of split-screen play.
+void WriteWeaponModels(OUTPUT& out);
 // The career map's planets and sky box.
 void WriteCareer(OUTPUT& out);
 // The XOrb's models, its ring and ghost, its halo and shock-wave sprites.
 void WriteXorb(OUTPUT& out);
 void WriteLevels(OUTPUT& out);
+void WriteArenas(OUTPUT& out);
 // The bowling pin and the twelve lanes.
 void WriteBowling(OUTPUT& out);
 void WriteSounds(OUTPUT& out);

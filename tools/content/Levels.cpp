@@ -1,6 +1,6 @@
 // The playable levels, built from code and a seed per theme and level:
-// career courses (themes 1 to 8, levels a to f), the two arena themes
-// (9 and 10); the bowling lanes are Bowling.cpp's. A course is a chain of
+// career courses (themes 1 to 8, levels a to f); the arenas are
+// Arenas.cpp's and the bowling lanes Bowling.cpp's. A course is a chain of
 // floor pieces from "START" through numbered gates to a "GOAL", with rails,
 // ramps, pickups and an "OUT_" catch floor beneath.
 #include "Content.h"
@@ -22,7 +22,7 @@ using fixtures::BANK_ENTITY;
 constexpr int COLLIDE_MESH = 1, COLLIDE_BOX = 3;
 constexpr uint32_t STATIC = 0x20;
 constexpr float WIDTH = 10.0f, RAIL = 1.0f;
-constexpr int CAREER_THEMES = 8, ARENA_THEMES = 2;
+constexpr int CAREER_THEMES = 8;
 
 // A marker: a root bone whose position is what the level reads.
 BANK_ENTITY Marker(const std::string& name, VEC3 at, float yaw = 0)
@@ -252,53 +252,15 @@ std::vector<uint8_t> Course(int theme, int level, std::vector<NODE>* path)
     return b.Write(true);
 }
 
-// A walled square arena with six starts; the ball game's ball and goals or
-// the battle's weapons.
-std::vector<uint8_t> Arena(int theme, int level)
-{
-    uint64_t seed = 0xA0 + uint64_t(theme) * 31 + uint64_t(level);
-    RANDOM random(seed);
-    BANK_BUILDER b;
-    SURFACES s = Surfaces(b, theme, seed);
-    AddSkyAndSun(b, theme);
-    float half = 30.0f + 5.0f * float(level);
-    MESH_BUILDER floor;
-    floor.Box(s.road[3], V(-half, -1, -half), V(half, 0, half));
-    floor.Box(s.rail, V(-half - 1, 0, -half - 1), V(half + 1, 3, -half));
-    floor.Box(s.rail, V(-half - 1, 0, half), V(half + 1, 3, half + 1));
-    floor.Box(s.rail, V(-half - 1, 0, -half), V(-half, 3, half));
-    floor.Box(s.rail, V(half, 0, -half), V(half + 1, 3, half));
-    // A few mounds from the seed.
-    for (int k = 0; k < 3; ++k) {
-        float x = float(random.Range(-half / 2, half / 2)), z = float(random.Range(-half / 2, half / 2));
-        floor.Box(s.road[2], V(x - 3, 0, z - 3), V(x + 3, 0.6f, z + 3));
-    }
-    b.Add(Floor(floor, "Arena"));
-    AddOutFloor(b, s, V(-half, 0, -half), V(half, 0, half), -30);
-    AddScenery(b, theme, {V(-half, 0, -half), V(half, 0, half), -30, {V(0, 0, 0)}}, seed);
-    for (int k = 0; k < 6; ++k) {
-        double a = 2 * M_PI * k / 6;
-        b.Add(Marker("START", V(float(std::cos(a)) * half * 0.6f, 0.5f, float(std::sin(a)) * half * 0.6f)));
-    }
-    if (theme == 8) {
-        b.Add(Marker("GAMEBALL", V(0, 2, 0)));
-        b.Add(Marker("XBGOAL1", V(0, 1, -half + 4)));
-        b.Add(Marker("XBGOAL2", V(0, 1, half - 4), float(M_PI)));
-    } else {
-        for (int k = 0; k < 4; ++k) b.Add(Marker("WEAPON", V(k % 2 ? 8.0f : -8.0f, 1, k / 2 ? 8.0f : -8.0f)));
-    }
-    return b.Write(true);
-}
-
 } // namespace
 
 void WriteLevels(OUTPUT& out)
 {
     char name[64];
-    for (int t = 0; t < CAREER_THEMES + ARENA_THEMES; ++t)
+    for (int t = 0; t < CAREER_THEMES; ++t)
         for (int l = 0; l < 6; ++l) {
             std::snprintf(name, sizeof name, "Levels\\Theme%02d\\Theme%02d%c.3df", t + 1, t + 1, 'a' + l);
-            out.Put(name, t < CAREER_THEMES ? Course(t, l, nullptr) : Arena(t, l));
+            out.Put(name, Course(t, l, nullptr));
         }
 }
 

@@ -19,9 +19,11 @@ int main(int argc, char** argv)
         content::WriteLanguages(out);
         content::WriteSpriteBanks(out);
         content::WriteModels(out);
+        content::WriteWeaponModels(out);
         content::WriteCareer(out);
         content::WriteXorb(out);
         content::WriteLevels(out);
+        content::WriteArenas(out);
         content::WriteBowling(out);
         content::WriteSounds(out);
         content::WriteMusic(out);

@@ -1,6 +1,6 @@
 // The model banks outside the levels (the XOrb's own are in Xorb.cpp): the
-// goal and gate models, pickups, weapons, the ball game's props, the
-// planets of the career map and the menu characters.
+// goal and gate models, pickups, the ball game's props and the menu
+// characters.
 #include "Content.h"
 #include "Geometry.h"
 #include "Themes.h"
@@ -77,48 +77,6 @@ std::vector<uint8_t> Pickups()
     return b.Write(false);
 }
 
-std::vector<uint8_t> Weapons()
-{
-    BANK_BUILDER b(false);
-    int metal = b.Material("WeaponMetal", 0xFFA0A0B0);
-    int glow = b.Material("WeaponGlow", 0xC0FF8040);
-    const char* projectiles[] = {"EMP", "Rocket", "DeathDisc", "Mine", "energycharge", "DeformCharge", "MatterGrenade"};
-    for (const char* name : projectiles) {
-        MESH_BUILDER m;
-        m.Sphere(metal, {0, 0, 0}, 0.35f, 4, 8);
-        m.Ring(glow, {0, 0, 0}, 0.45f, 0.05f, 12);
-        BANK_ENTITY e = Solid(m.Entity(name, false), COLLIDE_SPHERE, 0.3f);
-        e.radius = 0.35f;
-        b.Add(e);
-    }
-    for (const char* name : {"ShieldRings", "RepelRings"}) {
-        MESH_BUILDER m;
-        m.Ring(glow, {0, 0, 0}, 1.6f, 0.05f, 24);
-        m.Ring(glow, {0, 0, 0}, 1.3f, 0.05f, 24);
-        b.Add(m.Entity(name, false));
-    }
-    return b.Write(false);
-}
-
-std::vector<uint8_t> BallStuff()
-{
-    BANK_BUILDER b(false);
-    int ball = b.Material("BigBall", 0xFFFFFFFF, b.Texture(NoiseTexture(32, 0xFFF0F0F0, 11, true)), 3, 4);
-    int glow = b.Material("RingGlow", 0xC040FFC0);
-    MESH_BUILDER m;
-    m.Sphere(ball, {0, 0, 0}, 1.6f, 10, 16);
-    BANK_ENTITY e = Solid(m.Entity("Ball", false), COLLIDE_SPHERE, 0.6f);
-    e.radius = 1.6f;
-    b.Add(e);
-    const char* rings[] = {"ShieldRings", "ShieldRings2", "BallRings", "BallRings2", "BallRings3"};
-    for (int k = 0; k < 5; ++k) {
-        MESH_BUILDER r;
-        r.Ring(glow, {0, 0, 0}, 2.0f + 0.3f * k, 0.05f, 24);
-        b.Add(r.Entity(rings[k], false));
-    }
-    return b.Write(false);
-}
-
 std::vector<uint8_t> MenuCharacters()
 {
     BANK_BUILDER b(false);
@@ -140,8 +98,6 @@ void WriteModels(OUTPUT& out)
     out.Put("Chars\\Chars.3df", MenuCharacters());
     out.Put("Game\\Goal.3df", Goal());
     out.Put("Game\\Pickups.3df", Pickups());
-    out.Put("Game\\Weapons.3df", Weapons());
-    out.Put("Levels\\Theme09\\ballstuff.3df", BallStuff());
 }
 
 } // namespace content

@@ -169,6 +169,7 @@ void WriteLanguages(OUTPUT& out)
     std::vector<std::string> english = EnglishTexts();
     for (const TOPIC_TEXTS* topic : Topics)
         for (const auto& [id, text] : topic->english) english[size_t(id)] = text;
+    AddMultiplayerTexts(english, "English");
     out.Put("Language\\English.txf", fixtures::LanguageFile(english));
     for (const TRANSLATION& t : Translations) {
         std::vector<std::string> texts = english;
@@ -179,6 +180,7 @@ void WriteLanguages(OUTPUT& out)
             if (found == topic->translations.end()) continue;
             for (const auto& [id, text] : found->second) texts[size_t(id)] = text;
         }
+        AddMultiplayerTexts(texts, t.file);
         out.Put(std::string("Language\\") + t.file + ".txf", fixtures::LanguageFile(texts));
     }
 }

@@ -45,7 +45,7 @@ std::string Roles(INSTANCE* instance)
     if (LevelTest::Holds(level.props, instance)) roles += 'P';
     if (LevelTest::HasBody(instance)) roles += 'B';
     if (level.ballGame.ball == instance) roles += '1';
-    for (INSTANCE* goal : level.ballGame.goals)
+    for (INSTANCE* goal : {level.ballGame.goalRing0, level.ballGame.goalRing1, level.ballGame.ballRing})
         if (goal == instance) roles += '2';
     if (level.pins == instance) roles += 'n';
     return roles;

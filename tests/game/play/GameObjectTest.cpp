@@ -133,24 +133,28 @@ protected:
     void TearDown() override
     {
         Game.players.Clear();
-        Game.currentLevel.ballGame.impacts = 0;
+        Game.currentLevel.ballGame.touchedInFlight = false;
+        Game.currentLevel.ballGame.state = BALL_UNSET;
         Game.weapons.impacts = 0;
     }
     int Handled() const
     {
-        return Game.currentLevel.ballGame.impacts + Game.weapons.impacts;
+        return (Game.currentLevel.ballGame.touchedInFlight ? 1 : 0) + Game.weapons.impacts;
     }
 };
 
 TEST_F(GameContactTest, EachKindReachesItsOwnHandlerAndAPickupNone)
 {
+    // A flying game ball notes its touches.
+    Game.currentLevel.ballGame.state = BALL_FLYING;
+    int32_t ballTouched = 0;
     struct CASE {
         int kind;
         int32_t* counter;
     } cases[] = {
         {KIND_PROP, nullptr}, // a prop answers only for its own instance (tests/game/objects)
         {KIND_PROJECTILE, &Game.weapons.impacts},
-        {KIND_GAME_BALL, &Game.currentLevel.ballGame.impacts},
+        {KIND_GAME_BALL, &ballTouched},
         {KIND_PICKUP, nullptr},
         {KIND_NONE, nullptr},
         {42, nullptr},
@@ -161,6 +165,7 @@ TEST_F(GameContactTest, EachKindReachesItsOwnHandlerAndAPickupNone)
         int before = Handled();
         instance.collisionKind = c.kind;
         GAME::CollisionCallback(&instance, 0, &other, 0, &contact);
+        ballTouched = Game.currentLevel.ballGame.touchedInFlight ? 1 : 0;
         if (c.counter) {
             EXPECT_EQ(*c.counter, 1) << "kind " << c.kind;
         }

@@ -4,6 +4,15 @@
 #include "game/play/Game.h"
 #include "game/input/GameInput.h"
 #include "game/player/Player.h"
+#include "game/rules/TimeAttack.h"
+#include "tests/program/GameTestSupport.h"
+#include "core/Config.h"
+#include "game/settings/GameConfig.h"
+#include "physics/ConfigPhysics.h"
+#include "physics/PhysicsWorld.h"
+#include "render/Entity.h"
+#include "render/Instance.h"
+#include "game/play/LoadGame.h"
 #include "game/save/CareerProgress.h"
 #include "game/save/SaveData.h"
 #include "frontend/LoadMenus.h"
@@ -12,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -99,6 +109,7 @@ TEST_F(GameStateMachine, AFinishedLevelLeadsEachGameTypeToItsNextScreen)
             Game.players[i]->state = c.multiplayer ? PLAYER_START : PLAYER_FINISHED; // no ball to steer
         }
         Game.state = GAME_STATE_PLAY;
+        if (c.type == GAME_TYPE_TIME_ATTACK) TimeAttack.StartSeries(1, 0, 0); // one runner: the series ends
         if (c.multiplayer) Game.players[1]->score = 10; // the target reached
         Frame();
         ASSERT_EQ(Game.state, GAME_STATE_RESULTS);
@@ -113,6 +124,10 @@ TEST_F(GameStateMachine, AFinishedLevelLeadsEachGameTypeToItsNextScreen)
         if (c.stateAfterAccepts == GAME_STATE_PLAY_AGAIN) Frame(true); // "no"
         Wait(0.6f); // the results slide out
         FinishSaveFlow();
+        if (Game.state == GAME_STATE_TIME_ATTACK_ALL) {
+            Frame(true); // the series' standings
+            Wait(0.6f);
+        }
         switch (c.after) {
         case AFTER::PAUSE_MENU:
             EXPECT_TRUE(Game.IsPaused());
@@ -158,6 +173,176 @@ TEST_F(GameStateMachine, ACareerRunShowsTheRecordResultsOnlyForANewBest)
         Game.matchResults.Reset();
         Game.levelResults.Reset();
         Game.recordResults.Reset();
+    }
+}
+
+// A two-runner series: each run's time is kept, the second runner plays as
+// player 1, and after the last the standings show the winner until accept
+// leads back through the menu loader.
+TEST_F(GameStateMachine, ATimeAttackSeriesRunsEachRunnerThenRanksThem)
+{
+    // The next runner starts on a floor of a physics world.
+    game_test::INSTALLATION files("time-attack-flow");
+    std::snprintf(IniBasePath, sizeof IniBasePath, "%s", (files.root / "KESTRIX.INI").c_str());
+    ConfigPhysics = new CONFIG_PHYSICS("Physics");
+    GameConfig = new GAME_CONFIG("Settings", nullptr);
+    PhysicsInit();
+    auto* floorEntity = new ENTITY();
+    floorEntity->collisionType = COLLISION_BOX;
+    floorEntity->extents = VECTOR(100, 2, 100);
+    floorEntity->flags = ENTITY_STATIC;
+    const int floor = EntityArray.Add(1);
+    EntityArray[floor] = floorEntity;
+    INSTANCE floorInstance;
+    floorInstance.AddLOD(floor, 0);
+    floorInstance.SetPos(VECTOR(0, -1, 0), 0);
+    PhysicsWorld.AddInstance(&floorInstance);
+    Game.currentLevel.startCount = 1;
+    Game.currentLevel.startPositions[0] = VECTOR(0, 2, 0, 1);
+    auto* ballEntity = new ENTITY();
+    ballEntity->collisionType = COLLISION_SPHERE;
+    ballEntity->sphereRadius = 0.5f;
+    ballEntity->mass = 1.0f;
+    const int ball = EntityArray.Add(1);
+    EntityArray[ball] = ballEntity;
+    for (int i = 0; i < 2; ++i) {
+        PLAYER& p = *Game.players[i];
+        p.ball.AddLOD(ball, 0);
+        p.ball.SetPos(VECTOR(4.0f * float(i), 2, 0, 1), 0);
+        PhysicsWorld.AddInstance(&p.ball);
+        p.physics = PhysicsWorld.FindObject(&p.ball);
+    }
+    struct CLEAN_UP {
+        int floor, ball;
+        ~CLEAN_UP()
+        {
+            PhysicsShutdown();
+            for (int i = 0; i < 2; ++i) {
+                Game.players[i]->physics = nullptr;
+                Game.players[i]->ball.Clear();
+            }
+            EntityArray.DeleteRange(floor, 1);
+            EntityArray.DeleteRange(ball, 1);
+            delete GameConfig;
+            GameConfig = nullptr;
+            delete ConfigPhysics;
+            ConfigPhysics = nullptr;
+            IniBasePath[0] = 0;
+            Game.currentLevel.startCount = 0;
+        }
+    } cleanUp{floor, ball};
+    Game.type = GAME_TYPE_TIME_ATTACK;
+    ResetTimeAttack();
+    TimeAttack.StartSeries(2, 0, 0);
+    Game.playerCount = 2;
+    Game.currentPlayer = 0;
+    Game.players[0]->active = true;
+    const float clocks[2] = {41.5f, 39.25f};
+    for (int runner = 0; runner < 2; ++runner) {
+        SCOPED_TRACE(runner);
+        ASSERT_EQ(Game.currentPlayer, runner);
+        ASSERT_TRUE(Game.players[runner]->active);
+        Game.players[runner]->state = PLAYER_FINISHED;
+        Game.players[runner]->levelClock = clocks[runner];
+        Game.state = GAME_STATE_PLAY;
+        Frame();
+        ASSERT_EQ(Game.state, GAME_STATE_RESULTS);
+        Wait(2.1f);
+        Frame(true);
+        Wait(0.6f);
+        if (Game.state == GAME_STATE_SAVE) { // the run's save, however it ends
+            Wait(2.1f);
+            Frame(true);
+        }
+        EXPECT_EQ(TimeAttack.times[runner], clocks[runner]);
+    }
+    EXPECT_FALSE(Game.players[0]->active);
+    ASSERT_EQ(Game.state, GAME_STATE_TIME_ATTACK_ALL);
+    EXPECT_EQ(Game.matchResults.winner, 1);
+    EXPECT_EQ(TimeAttack.bestTime, 39.25f);
+    EXPECT_EQ(TimeAttack.Entry(0, 0)->players[0], 1);
+    Frame(true);
+    Wait(0.6f);
+    EXPECT_EQ(TimeAttack.currentRunner, 0);
+    EXPECT_TRUE(Game.players[0]->active);
+    ASSERT_EQ(MenuController.Count(), 1);
+    EXPECT_NE(dynamic_cast<MENU_LOAD_MENUS*>(MenuController.Top()), nullptr);
+}
+
+// A ball-game tournament of three matches: each match's end loads the
+// next, and the last shows the final standings before the menus.
+TEST_F(GameStateMachine, ATournamentPlaysItsMatchesThenTheFinal)
+{
+    Game.type = GAME_TYPE_BALL_GAME;
+    Game.multiplayer = true;
+    Game.tournament = true;
+    Game.playerCount = 2;
+    Game.matchCount = 3;
+    Game.matchIndex = 0;
+    for (int match = 0; match < 3; ++match) {
+        SCOPED_TRACE(match);
+        MenuController.Shutdown();
+        MenuController.Push(new PLAY_SCREEN, FADE_NONE);
+        for (int i = 0; i < 2; ++i) Game.players[i]->active = true;
+        Game.state = GAME_STATE_PLAY;
+        Game.timeUp = 1; // the goal limit reached
+        Frame();
+        ASSERT_EQ(Game.state, GAME_STATE_RESULTS);
+        Wait(2.1f);
+        Frame(true);
+        Wait(0.6f);
+        FinishSaveFlow();
+        if (match < 2) {
+            EXPECT_EQ(Game.matchIndex, match + 1);
+            EXPECT_NE(dynamic_cast<MENU_LOAD_GAME*>(MenuController.Top()), nullptr) << "the next match loads";
+        }
+    }
+    EXPECT_EQ(Game.state, GAME_STATE_FINAL_RESULTS);
+    EXPECT_EQ(Game.matchResults.kind, MATCH_RESULTS_FINAL);
+    Frame(true);
+    Wait(0.6f);
+    ASSERT_EQ(MenuController.Count(), 1);
+    EXPECT_NE(dynamic_cast<MENU_LOAD_MENUS*>(MenuController.Top()), nullptr);
+}
+
+// The question after a single match: yes plays the same match again with
+// the counters cleared, no goes back to the level played before.
+TEST_F(GameStateMachine, ThePlayAgainQuestionsTwoAnswers)
+{
+    for (bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        TearDown();
+        SetUp();
+        Game.type = GAME_TYPE_BALL_GAME;
+        Game.multiplayer = true;
+        Game.playerCount = 2;
+        Game.theme = 8;
+        Game.savedTheme = 2;
+        Game.savedLevel = 4;
+        for (int i = 0; i < 2; ++i) {
+            Game.players[i]->active = true;
+            Game.players[i]->matchPoints = 3;
+        }
+        Game.state = GAME_STATE_PLAY;
+        Game.timeUp = 1;
+        Frame();
+        Wait(2.1f);
+        Frame(true);
+        ASSERT_EQ(Game.state, GAME_STATE_PLAY_AGAIN);
+        Game.pauseMenu.answerYes = yes;
+        Frame(true);
+        if (yes) {
+            EXPECT_EQ(Game.players[0]->matchPoints, 0);
+            EXPECT_EQ(Game.players[1]->matchPoints, 0);
+            EXPECT_EQ(Game.theme, 8);
+            EXPECT_NE(dynamic_cast<MENU_LOAD_GAME*>(MenuController.Top()), nullptr);
+        } else {
+            EXPECT_EQ(Game.theme, 2);
+            EXPECT_EQ(Game.level, 4);
+            Wait(0.6f);
+            FinishSaveFlow();
+            EXPECT_NE(dynamic_cast<MENU_LOAD_MENUS*>(MenuController.Top()), nullptr);
+        }
     }
 }
 

@@ -79,6 +79,10 @@ TEST(ArenaChoiceTest, RandomNeverRepeatsNextWrapsAndAGivenOneIsKept)
     EXPECT_EQ(ChooseArena(-2, 5, 6, random), 0);
     EXPECT_EQ(ChooseArena(-2, 0, 2, random), 1);
     EXPECT_EQ(ChooseArena(4, 0, 6, random), 4);
+    // An arena index from outside the table is not loaded as a file name.
+    EXPECT_EQ(ChooseArena(6, 0, 6, random), 0);
+    EXPECT_EQ(ChooseArena(-7, 0, 2, random), 0);
+    EXPECT_EQ(ChooseArena(-2, -5, 2, random), 0);
     // With a single arena there is no other: the draw cannot run forever.
     EXPECT_EQ(ChooseArena(-1, 0, 1, random), 0);
 }
