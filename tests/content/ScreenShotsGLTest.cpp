@@ -1,12 +1,14 @@
 // The game's screens as a player meets them, drawn by the game over the
 // generated data tree and written as half-size PNGs into the folder named by
 // KESTRIX_SCREENSHOTS (tools/screenshots.sh updates docs/screens/ with it):
-// the title, the main menu, the level select, the arcade ladder, a level
-// with its heads-up display, the pause menu, its quit question, the
-// bowling set-up and tournament screens, a ball among the pins and the
-// score sheet after the frame. Without the variable there is nothing to do.
+// the title, the main menu, the level select, the arcade ladder, the career
+// map's planets and a planet's levels, a level with its heads-up display,
+// the pause menu, its quit question, the bowling set-up and tournament
+// screens, a ball among the pins and the score sheet after the frame.
+// Without the variable there is nothing to do.
 #include "frontend/ArcadeMenu.h"
 #include "frontend/BowlingMenu.h"
+#include "frontend/CareerMap.h"
 #include "frontend/LevelSelect.h"
 #include "frontend/MainMenu.h"
 #include "frontend/TitleScreen.h"
@@ -31,6 +33,8 @@ using game_test::FRAME;
 
 // Long enough for every fade and opening to settle.
 constexpr int SETTLE_FRAMES = 45;
+// Time enough for the career map to zoom in and type a planet's description.
+constexpr int CAREER_DESCRIPTION_FRAMES = 600;
 // Room for each step from a ball at the pins to the score sheet: the pins'
 // settling, the message's wait, the next ball's start.
 constexpr int SHEET_FRAMES = 30 * 30;
@@ -77,9 +81,18 @@ TEST_F(ScreenShotsGL, EveryScreen)
     Shot("screen-level-select");
     MenuController.Replace(new MENU_ARCADE(), FADE_NONE);
     Shot("screen-arcade");
+    // Through black, as the main menu opens it: the map takes keys and
+    // types once the screen it replaced has gone.
+    auto* map = new MENU_CAREER_LEVEL_SELECT();
+    MenuController.Replace(map, FADE_BLACK);
+    game_test::RunFrames(SETTLE_FRAMES, [] { return !MenuController.Outgoing(); });
+    Shot("screen-career-map");
+    map->StartLevelChoice();
+    game_test::RunFrames(CAREER_DESCRIPTION_FRAMES, [&] { return map->revealState == REVEAL_READING; });
+    Shot("screen-career-levels");
     auto* bowlingScreen = new MENU_XORB_BOWLING();
-    MenuController.Replace(bowlingScreen, FADE_NONE);
-    game_test::RunFrames(SETTLE_FRAMES, [] { return false; });
+    MenuController.Replace(bowlingScreen, FADE_BLACK);
+    game_test::RunFrames(SETTLE_FRAMES, [] { return !MenuController.Outgoing(); });
     bowlingScreen->selection = 1; // the lane
     Shot("screen-bowling");
     MenuController.Push(new MENU_BOWLING_TOURNAMENT(2), FADE_NONE);
