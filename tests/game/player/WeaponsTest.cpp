@@ -38,6 +38,15 @@ struct WEAPONS_HOST : player_test::FAKE_HOST {
     PICKUP_LIST* pickups = nullptr;
     WEAPONS* Weapons() override { return weapons; }
     PICKUP* FindPickup(const INSTANCE* instance) override { return pickups ? pickups->Find(instance) : nullptr; }
+    // Loops play on channel 7 until stopped.
+    std::vector<int> stopped;
+    int PlaySound(int sample, float volume, bool loop) override
+    {
+        FAKE_HOST::PlaySound(sample, volume, loop);
+        return loop ? LOOP_CHANNEL : -1;
+    }
+    void StopChannel(int channel) override { stopped.push_back(channel); }
+    static constexpr int LOOP_CHANNEL = 7;
 };
 
 class WeaponsWorld : public ::testing::Test {
@@ -554,9 +563,19 @@ TEST_F(WeaponsWorld, TheShieldStartsOnceAndItsRingsEndWithIt)
     EXPECT_EQ(weapons.ActiveCount(), 1);
     Frame();
     EXPECT_EQ(weapons.ActiveCount(), 1);
+    EXPECT_EQ(p.weaponChannel, WEAPONS_HOST::LOOP_CHANNEL);
     p.shieldTimer = 0;
     Frame();
     EXPECT_EQ(weapons.ActiveCount(), 0);
+    EXPECT_EQ(game.stopped, std::vector<int>{WEAPONS_HOST::LOOP_CHANNEL});
+    EXPECT_EQ(p.weaponChannel, -1);
+
+    // A restart frees the rings and stops the loop with them.
+    p.pendingWeapon = WEAPON_SHIELD;
+    p.WeaponControls(false, false);
+    weapons.Clear();
+    EXPECT_EQ(game.stopped.size(), 2u);
+    EXPECT_EQ(p.weaponChannel, -1);
 }
 
 TEST_F(WeaponsWorld, FiringWithNoMinesLeftSetsOffTheOwnMinesOnly)
