@@ -450,7 +450,9 @@ void HUD::DrawScore()
             SMALL_RED_BOX.right);
     Caption(ballGame ? TEXT_GOALS : TEXT_SCORE, x1 - 99, y0 + 8, FONT_ALIGN_CENTRE);
     OverlaySprite(SPRITE_SYMBOL, x1 - 64, y0 + 10, HUD_LAYER);
-    Number("%d", owner->score, SIZE_30, x1 - 51, y0 + 10, FONT_ALIGN_CENTRE, NUMBER_LAYER);
+    // The ball game counts its goals, not the points of the hits.
+    Number("%d", ballGame ? owner->matchPoints : owner->score, SIZE_30, x1 - 51, y0 + 10, FONT_ALIGN_CENTRE,
+           NUMBER_LAYER);
     Number("/%d", ballGame ? Game.goalsToWin : Game.targetScore, SIZE_15, x1 - 31, y0 + 27, 0, NUMBER_LAYER);
 }
 
