@@ -150,6 +150,10 @@ public:
     }
     WEAPONS* Weapons() override { return &Game.weapons; }
     PARTICLE_MANAGER* Particles() override { return &Game.particles; }
+    void KnockBallLoose(int carrier, const VECTOR& push) override
+    {
+        if (PLAYER* player = Player(carrier)) player->KnockBallLoose(push);
+    }
 };
 
 // What the level's objects see of the game object.
