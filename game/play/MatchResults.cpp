@@ -27,6 +27,13 @@ constexpr float SHADE_ALPHA = 92.0f;
 constexpr uint32_t BEST_TIME_COLOUR = 0xFFFFC90E;
 constexpr uint32_t MISSED_COLOUR = 0xFFFF0000;
 constexpr int BANNER_SPRITE = 2; // of the menu sprite bank
+// The bowling sheet (overlay sprite 21): ten frames of 46 and the tenth of
+// 66, roll boxes 18 wide against each frame's right edge in its upper half,
+// the running total in its lower half; printed in the sheet's own ink.
+constexpr float SHEET_X = 20.0f, SHEET_ROW_Y = 100.0f, SHEET_ROW_STEP = 80.0f, SHEET_BELOW_NAME = 30.0f;
+constexpr float SHEET_FRAME = 46.0f, SHEET_TENTH = 66.0f, SHEET_BOX = 18.0f;
+constexpr float SHEET_ROLL_Y = 3.0f, SHEET_TOTAL_Y = 26.0f;
+const COLOUR_ARGB SHEET_INK(0xFF303848u);
 
 enum : int {
     TEXT_BALL_GAME = 25,
@@ -267,15 +274,14 @@ void MATCH_RESULTS::DrawBowlingSheet(float a, float s) const
     std::snprintf(lane, sizeof lane, "%s %d", StringTable.GetString(TEXT_THEME_NAMES + theme), bowling.lane + 1);
     DrawTitle(s, TEXT_BOWLING, lane);
 
-    constexpr float ROW_Y = 100.0f, ROW_STEP = 80.0f, FRAME_X = 40.0f, FRAME_STEP = 56.0f;
     const int n = BowlingPlayers();
     for (int p = 0; p < n; ++p) {
-        const float y = ROW_Y + ROW_STEP * float(p);
-        PrintOverlayText(FONT_30, 20.0f - s, y, ProfileName(p), 0, OpaqueWhite());
-        DrawOverlaySprite(OVERLAY_SCORE_SHEET, 20.0f - s, y + 30.0f, OpaqueWhite());
+        const float y = SHEET_ROW_Y + SHEET_ROW_STEP * float(p);
+        const float left = SHEET_X - s, top = y + SHEET_BELOW_NAME;
+        PrintOverlayText(FONT_30, left, y, ProfileName(p), 0, OpaqueWhite());
+        DrawOverlaySprite(OVERLAY_SCORE_SHEET, left, top, OpaqueWhite());
         const int32_t(&sheet)[BOWLING_SHEET_ROWS][BOWLING_SHEET_CELLS] = bowling.scoreSheet[p];
         for (int f = 0; f < 10; ++f) {
-            const float x = FRAME_X + FRAME_STEP * float(f) - s;
             const int32_t first = sheet[0][f], second = sheet[1][f];
             const bool strike = first == 10;
             const bool spare =
@@ -288,10 +294,27 @@ void MATCH_RESULTS::DrawBowlingSheet(float a, float s) const
                 RollMark(marks[1], int(sizeof marks[1]), second);
             // The tenth frame's last ball, earned by a strike or a spare.
             if (f == 9 && (strike || spare)) RollMark(marks[2], int(sizeof marks[2]), sheet[0][10]);
+            // A frame's first roll in its open part and the second in its
+            // box at the right; the tenth frame's three rolls in its three
+            // boxes; the running total centred in the frame's lower half.
+            const float frameLeft = left + SHEET_FRAME * float(f);
+            const float frameWidth = f < 9 ? SHEET_FRAME : SHEET_TENTH;
+            const float right = frameLeft + frameWidth;
+            float rollX[3];
+            if (f < 9) {
+                rollX[0] = (frameLeft + right - SHEET_BOX) / 2;
+                rollX[1] = right - SHEET_BOX / 2;
+                rollX[2] = right; // only the tenth frame has a third roll
+            } else {
+                for (int roll = 0; roll < 3; ++roll) rollX[roll] = right - SHEET_BOX * (2.5f - float(roll));
+            }
             for (int roll = 0; roll < 3; ++roll)
-                PrintOverlayText(FONT_15, x + 16.0f * float(roll), y + 34.0f, marks[roll], 0, OpaqueWhite());
+                if (marks[roll][0])
+                    PrintOverlayText(FONT_15, rollX[roll], top + SHEET_ROLL_Y, marks[roll], FONT_ALIGN_CENTRE,
+                                     SHEET_INK);
             if (sheet[2][f] != BOWLING_SHEET_EMPTY)
-                PrintNumber(FONT_15, x + 20.0f, y + 54.0f, "%d", sheet[2][f], FONT_ALIGN_CENTRE, OpaqueWhite());
+                PrintNumber(FONT_15, frameLeft + frameWidth / 2, top + SHEET_TOTAL_Y, "%d", sheet[2][f],
+                            FONT_ALIGN_CENTRE, SHEET_INK);
         }
     }
 }

@@ -3,9 +3,12 @@
 // KESTRIX_SCREENSHOTS (tools/screenshots.sh updates docs/screens/ with it):
 // the title, the main menu, the level select, the arcade ladder, the
 // options, key mappings, profiles, name entry, customising, tuning and
-// records screens, a level with its heads-up display, the pause menu and
-// its quit question. Without the variable there is nothing to do.
+// records screens, the bowling set-up and tournament screens, a ball among
+// the pins and the score sheet after the frame, a level with its heads-up
+// display, the pause menu and its quit question. Without the variable there
+// is nothing to do.
 #include "frontend/ArcadeMenu.h"
+#include "frontend/BowlingMenu.h"
 #include "frontend/Customise.h"
 #include "frontend/KeyMappings.h"
 #include "frontend/LevelSelect.h"
@@ -17,6 +20,8 @@
 #include "frontend/TitleScreen.h"
 #include "frontend/Tuning.h"
 #include "game/play/Game.h"
+#include "game/player/Player.h"
+#include "physics/PhysicsObject.h"
 #include "render/VideoCard.h"
 #include "ui/MenuController.h"
 #include "PngFile.h"
@@ -35,6 +40,9 @@ using game_test::FRAME;
 
 // Long enough for every fade and opening to settle.
 constexpr int SETTLE_FRAMES = 45;
+// Room for each step from a ball at the pins to the score sheet: the pins'
+// settling, the message's wait, the next ball's start.
+constexpr int SHEET_FRAMES = 30 * 30;
 
 class ScreenShotsGL : public ::testing::Test {
 protected:
@@ -92,6 +100,39 @@ TEST_F(ScreenShotsGL, EveryScreen)
     Shot("screen-tuning");
     MenuController.Replace(new MENU_VIEW_RECORDS(GAME_TYPE_LEVEL_SELECT, 0, 0), FADE_NONE);
     Shot("screen-records");
+    auto* bowlingScreen = new MENU_XORB_BOWLING();
+    MenuController.Replace(bowlingScreen, FADE_NONE);
+    game_test::RunFrames(SETTLE_FRAMES, [] { return false; });
+    bowlingScreen->selection = 1; // the lane
+    Shot("screen-bowling");
+    MenuController.Push(new MENU_BOWLING_TOURNAMENT(2), FADE_NONE);
+    Shot("screen-bowling-tournament");
+    Game.type = GAME_TYPE_BOWLING;
+    StartBowling(0, 1);
+    ASSERT_TRUE(game.LoadGame(true));
+    Game.SetState(GAME_STATE_PLAY_REQUESTED);
+    {
+        // The ball sent at the rack from 20 units before it.
+        PLAYER* bowler = Game.players[0];
+        VECTOR head = Game.currentLevel.bowling.headPin;
+        VECTOR from = bowler->BallPosition();
+        VECTOR along = head - from;
+        along.y = 0;
+        along = along * (1.0f / along.Length());
+        VECTOR at = head - along * 20.0f;
+        at.y = from.y;
+        bowler->physics->SetPosition(at, 0);
+        bowler->physics->SetLinearVelocity(along * 30.0f, 0);
+        Shot("screen-bowling-pins");
+    }
+    // The pins settle and the ball is counted; a gutter ball ends the frame
+    // and the sheet follows.
+    const auto state = [](int wanted) { return [wanted] { return Game.state == wanted; }; };
+    ASSERT_TRUE(game_test::RunFrames(SHEET_FRAMES, state(GAME_STATE_BOWLING_SETTLE)));
+    ASSERT_TRUE(game_test::RunFrames(SHEET_FRAMES, state(GAME_STATE_PLAY)));
+    Game.currentLevel.bowling.rollOver = 1;
+    ASSERT_TRUE(game_test::RunFrames(SHEET_FRAMES, state(GAME_STATE_RESULTS)));
+    Shot("screen-bowling-sheet");
 
     Game.type = GAME_TYPE_LEVEL_SELECT;
     Game.theme = 0;

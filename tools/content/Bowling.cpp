@@ -58,6 +58,41 @@ constexpr int HALL_THEME = 10;
 constexpr uint32_t RECEIVES_SHADOWS = 0x4;
 constexpr int WOOD_GRADE = 1, DECK_GRADE = 3, RAIL_GRADE = 2;
 
+// The lane's boards: maple strips running along the lane, polished (the
+// slippery grade's friction), eight across a texture that repeats every
+// four units.
+constexpr int BOARD_TEXTURE_SIZE = 64;
+constexpr int BOARDS_ACROSS = 8;
+constexpr uint32_t MAPLE = 0xFFE0B47C, DECK_MAPLE = 0xFFEED2A8;
+constexpr double BOARD_TONE = 0.10, GRAIN = 0.05, SEAM = -0.35, GLOSS = 0.12;
+
+uint32_t Shade(uint32_t c, double amount)
+{
+    return amount >= 0 ? Mix(c, 0xFFFFFFFF, amount) : Mix(c, 0xFF000000, -amount);
+}
+
+// The boards run along the texture's v (alongZ) or its u: the planar
+// mapping of a floor takes u from world x and v from world z.
+fixtures::BANK_TEXTURE LaneBoards(bool alongZ, uint32_t colour, uint64_t seed)
+{
+    const int size = BOARD_TEXTURE_SIZE, width = size / BOARDS_ACROSS;
+    RANDOM random(seed);
+    fixtures::RGBA_IMAGE image = fixtures::RGBA_IMAGE::Filled(size, size, colour);
+    AddNoise(image, random, 0.03, 2);
+    double tone[BOARDS_ACROSS];
+    for (double& t : tone) t = random.Range(-BOARD_TONE, BOARD_TONE);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const int across = alongZ ? x : y, along = alongZ ? y : x;
+            const int board = across / width, inBoard = across % width;
+            double s = tone[board] + GRAIN * std::sin(along * 0.2 + board * 1.7 + std::sin(inBoard * 1.3) * 1.5);
+            if (inBoard == 0) s = SEAM;
+            else if (inBoard == 1) s += GLOSS;
+            image.At(x, y) = Shade(image.At(x, y), s);
+        }
+    return TextureOf(image);
+}
+
 BANK_ENTITY Marker(const std::string& name, VEC3 at, float yaw = 0)
 {
     BANK_ENTITY e;
@@ -152,12 +187,12 @@ std::vector<uint8_t> Lane(int lane)
 
     const uint64_t seed = 0xB0 + uint64_t(lane);
     const THEME_LOOK& look = ThemeLook(HALL_THEME);
+    const bool alongZ = LaneDirection[lane].z != 0;
     BANK_BUILDER b;
-    const int wood = b.Material("LaneWood", 0xFFFFFFFF,
-                                b.Texture(SurfaceTexture(WOOD_GRADE, Mix(look.surface, 0xFFD8B080, 0.6), seed)),
-                                WOOD_GRADE, 1);
-    const int deck = b.Material("PinDeck", 0xFFFFFFFF, b.Texture(SurfaceTexture(DECK_GRADE, 0xFFF0E8D8, seed)),
-                                DECK_GRADE, 1);
+    const int wood =
+        b.Material("LaneWood", 0xFFFFFFFF, b.Texture(LaneBoards(alongZ, MAPLE, seed)), WOOD_GRADE, 1);
+    const int deck =
+        b.Material("PinDeck", 0xFFFFFFFF, b.Texture(LaneBoards(alongZ, DECK_MAPLE, seed + 2)), DECK_GRADE, 1);
     const int rail = b.Material("Rail", look.rail, b.Texture(SurfaceTexture(RAIL_GRADE, look.rail, seed + 1)),
                                 RAIL_GRADE, 3);
     const int pit = b.Material("Pit", 0xFF202020, -1, 3, 0);
