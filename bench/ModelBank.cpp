@@ -3,10 +3,11 @@
 // beside the outside reference of reading the same file and inflating its
 // blocks with zlib. The load is the whole road: reading, unpacking,
 // checking every offset and index, and building textures, materials,
-// entities and vertex buffers on a card of the null device. The "vs_read"
-// counter is the load's time over the reference's, measured in the same run.
+// entities and vertex buffers on a card of the null device. The two sides
+// run interleaved, and the ratio of their median CPU times is printed last.
 #include "core/Config.h"
 #include "core/FileSystem.h"
+#include "Ratio.h"
 #include "fixtures/ModelBank.h"
 #include "fixtures/RawDeflate.h"
 #include "platform/GraphicsNull.h"
@@ -19,8 +20,6 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -159,17 +158,6 @@ size_t ReadAndInflate(const std::string& path, bool packed)
     return total;
 }
 
-double ReferenceSeconds(const std::string& path, bool packed)
-{
-    double best = 1e9;
-    for (int i = 0; i < 15; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(ReadAndInflate(path, packed));
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-}
-
 struct NULL_CARD {
     platform::NULL_GRAPHICS_SCRIPT script;
     NULL_CARD()
@@ -199,14 +187,10 @@ void LoadBank(benchmark::State& state)
     bool packed = state.range(0) != 0;
     const BANK_FILE& file = File(packed);
     NULL_CARD card;
-    double reference = ReferenceSeconds(file.path, packed);
-    double best = 1e9;
     for (auto _ : state) {
         ENTITY_BANK bank;
-        auto start = std::chrono::steady_clock::now();
         bank.Load(file.path.c_str(), false);
         bank.Build();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         // Giving the ranges back is not part of the load.
         state.PauseTiming();
         if (bank.entityCount != MESHES + 2) state.SkipWithError("bank did not build");
@@ -216,7 +200,6 @@ void LoadBank(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["MB"] = double(file.bytes.size()) / 1e6;
-    state.counters["vs_read"] = best / reference;
 }
 
 void ReadAndInflateZlib(benchmark::State& state)
@@ -231,3 +214,9 @@ void ReadAndInflateZlib(benchmark::State& state)
 
 BENCHMARK(LoadBank)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadAndInflateZlib)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    return bench_ratio::Main(argc, argv,
+                             {{"LoadBank/0", "ReadAndInflateZlib/0"}, {"LoadBank/1", "ReadAndInflateZlib/1"}});
+}

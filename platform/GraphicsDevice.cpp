@@ -403,11 +403,14 @@ HRESULT TEXTURE_OBJECT::UnlockRect(UINT level)
 
 namespace {
 
-HRESULT LockRange(std::vector<uint8_t>& data, bool& locked, BUFFER_COPY& copy, UINT offset, UINT size, uint8_t** out)
+HRESULT LockRange(BUFFER_BYTES& data, bool& locked, BUFFER_COPY& copy, UINT offset, UINT size, DWORD flags,
+                  uint8_t** out)
 {
     if (!out || locked) return D3DERR_INVALIDCALL;
-    if (size == 0) size = UINT(data.size()) - std::min<UINT>(offset, UINT(data.size()));
+    if (size == 0) size = data.size() - std::min<UINT>(offset, data.size());
     if (offset > data.size() || size > data.size() - offset) return D3DERR_INVALIDCALL;
+    if (flags & D3DLOCK_DISCARD) data.Settle(offset, offset + size);
+    else data.Settle();
     locked = true;
     copy.Locked(offset, size);
     *out = data.data() + offset;
@@ -415,6 +418,14 @@ HRESULT LockRange(std::vector<uint8_t>& data, bool& locked, BUFFER_COPY& copy, U
 }
 
 } // namespace
+
+void BUFFER_BYTES::Settle(UINT keepFrom, UINT keepTo)
+{
+    if (!blank) return;
+    blank = false;
+    std::memset(bytes.get(), 0, keepFrom);
+    if (keepTo < length) std::memset(bytes.get() + keepTo, 0, length - keepTo);
+}
 
 void BUFFER_COPY::Locked(UINT offset, UINT size)
 {
@@ -444,7 +455,7 @@ bool BUFFER_COPY::Take(UINT* takenLow, UINT* takenHigh)
 }
 
 BUFFER_OBJECT::BUFFER_OBJECT(DEVICE_BASE* device, UINT length, DWORD fvf, D3DPOOL pool)
-    : device(device), fvf(fvf), pool(pool), data(length, 0)
+    : device(device), fvf(fvf), pool(pool), data(length)
 {
     device->AddRef();
     device->Track(this, pool);
@@ -460,8 +471,7 @@ BUFFER_OBJECT::~BUFFER_OBJECT()
 
 HRESULT BUFFER_OBJECT::Lock(UINT offset, UINT size, uint8_t** out, DWORD flags)
 {
-    (void)flags;
-    return LockRange(data, locked, copy, offset, size, out);
+    return LockRange(data, locked, copy, offset, size, flags, out);
 }
 
 HRESULT BUFFER_OBJECT::Unlock()
@@ -473,7 +483,7 @@ HRESULT BUFFER_OBJECT::Unlock()
 }
 
 INDEX_OBJECT::INDEX_OBJECT(DEVICE_BASE* device, UINT length, D3DPOOL pool)
-    : device(device), pool(pool), data(length, 0)
+    : device(device), pool(pool), data(length)
 {
     device->AddRef();
     device->Track(this, pool);
@@ -489,8 +499,7 @@ INDEX_OBJECT::~INDEX_OBJECT()
 
 HRESULT INDEX_OBJECT::Lock(UINT offset, UINT size, uint8_t** out, DWORD flags)
 {
-    (void)flags;
-    return LockRange(data, locked, copy, offset, size, out);
+    return LockRange(data, locked, copy, offset, size, flags, out);
 }
 
 HRESULT INDEX_OBJECT::Unlock()
@@ -1020,8 +1029,9 @@ HRESULT DEVICE_BASE::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT
     if (HRESULT r = Enter("DrawPrimitive", type, startVertex, primitiveCount)) return r;
     BUFFER_OBJECT* stream = state.streams[0];
     if (!stream || stream->locked) return D3DERR_INVALIDCALL;
+    stream->data.Settle();
     UINT stride = state.strides[0];
-    UINT available = UINT(stream->data.size()) / stride;
+    UINT available = stream->data.size() / stride;
     if (startVertex > available) return D3DERR_INVALIDCALL;
     DRAW draw = {type, primitiveCount, available - startVertex, stream->data.data() + size_t(startVertex) * stride,
                  stride, state.fvf, nullptr, 0, stream, startVertex, nullptr, 0};
@@ -1036,9 +1046,11 @@ HRESULT DEVICE_BASE::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, 
     (void)minIndex; (void)vertexCount; // hints only: every index is checked against the buffer
     BUFFER_OBJECT* stream = state.streams[0];
     if (!stream || stream->locked || !state.indices || state.indices->locked) return D3DERR_INVALIDCALL;
+    stream->data.Settle();
+    state.indices->data.Settle();
     UINT stride = state.strides[0];
-    UINT available = UINT(stream->data.size()) / stride;
-    UINT indexTotal = UINT(state.indices->data.size()) / 2;
+    UINT available = stream->data.size() / stride;
+    UINT indexTotal = state.indices->data.size() / 2;
     if (state.baseVertex > available || startIndex > indexTotal) return D3DERR_INVALIDCALL;
     DRAW draw = {type, primitiveCount, available - state.baseVertex,
                  stream->data.data() + size_t(state.baseVertex) * stride, stride, state.fvf,

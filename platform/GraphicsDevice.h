@@ -6,6 +6,7 @@
 #include "platform/Graphics.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -129,6 +130,25 @@ private:
     UINT low = 0, high = ~0u;
 };
 
+// The bytes of a vertex or index buffer. A new buffer reads as zeros, but
+// the clearing waits for its first lock or draw: a first lock with
+// D3DLOCK_DISCARD promises to overwrite its whole range, which is then left
+// as it is, so a buffer filled at once is written only once.
+class BUFFER_BYTES {
+public:
+    explicit BUFFER_BYTES(UINT length) : bytes(new uint8_t[length]), length(length) {}
+    UINT size() const { return length; }
+    uint8_t* data() { return bytes.get(); }
+    const uint8_t* data() const { return bytes.get(); }
+    // Clears a new buffer but for [keepFrom, keepTo).
+    void Settle(UINT keepFrom = 0, UINT keepTo = 0);
+
+private:
+    std::unique_ptr<uint8_t[]> bytes;
+    UINT length;
+    bool blank = true;
+};
+
 class BUFFER_OBJECT final : public IDirect3DVertexBuffer8 {
 public:
     BUFFER_OBJECT(DEVICE_BASE* device, UINT length, DWORD fvf, D3DPOOL pool);
@@ -137,7 +157,7 @@ public:
     DEVICE_BASE* const device;
     const DWORD fvf;
     const D3DPOOL pool;
-    std::vector<uint8_t> data;
+    BUFFER_BYTES data;
     bool locked = false;
     BUFFER_COPY copy;
 private:
@@ -151,7 +171,7 @@ public:
     HRESULT Unlock() override;
     DEVICE_BASE* const device;
     const D3DPOOL pool;
-    std::vector<uint8_t> data;
+    BUFFER_BYTES data;
     bool locked = false;
     BUFFER_COPY copy;
 private:

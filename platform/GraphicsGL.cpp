@@ -234,6 +234,7 @@ public:
     {
         MakeCurrent();
         ForgetShadows();
+        pictureIsOneColour = false;
         if (!ownWindow) {
             displayMode = ShowDeviceWindow(window, parameters);
             FollowDisplayMode();
@@ -399,6 +400,14 @@ protected:
     {
         MakeCurrent();
         const D3DVIEWPORT8& v = state.viewport;
+        if ((flags & D3DCLEAR_TARGET) && state.renderTarget == backBuffer) {
+            // Eight bits a channel: the window then shows the colour as the
+            // picture holds it.
+            pictureIsOneColour = v.X == 0 && v.Y == 0 && v.Width == parameters.BackBufferWidth &&
+                                 v.Height == parameters.BackBufferHeight &&
+                                 BackBufferStorage(parameters.BackBufferFormat) == GL_RGBA8;
+            pictureColour = colour;
+        }
         glEnable(GL_SCISSOR_TEST);
         glScissor(GLint(v.X), GLint(v.Y), GLsizei(v.Width), GLsizei(v.Height));
         GLbitfield mask = 0;
@@ -434,9 +443,11 @@ protected:
         if (!ownWindow) {
             int width = 0, height = 0;
             SDL_GL_GetDrawableSize(window, &width, &height);
-            const GLuint source = ResolvedBackBuffer();
-            if (UINT(width) != parameters.BackBufferWidth || UINT(height) != parameters.BackBufferHeight ||
-                !ShowPicture(width, height)) {
+            if (pictureIsOneColour) {
+                ShowColour(pictureColour);
+            } else if (UINT(width) != parameters.BackBufferWidth || UINT(height) != parameters.BackBufferHeight ||
+                       !ShowPicture(width, height)) {
+                const GLuint source = ResolvedBackBuffer();
                 glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
                 glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
                 glBlitFramebuffer(0, 0, GLint(parameters.BackBufferWidth), GLint(parameters.BackBufferHeight),
@@ -619,6 +630,7 @@ private:
 
     void ApplyRenderState(D3DRENDERSTATETYPE which);
     bool ShowPicture(int width, int height);
+    void ShowColour(D3DCOLOR colour);
     static SAMPLER_STATE SamplerFor(const DWORD* stageStates, const TEXTURE_OBJECT* texture);
     void ApplyStage(int stage, TEXTURE_OBJECT* texture, int setSize);
     void ApplyTransforms(bool blended);
@@ -643,7 +655,7 @@ private:
     // caller's memory are streamed through one buffer of our own.
     void BindArrayBuffer(GLuint name);
     void BindElementBuffer(GLuint name);
-    void UploadBuffer(BUFFER_COPY& copy, const std::vector<uint8_t>& data, GLenum target);
+    void UploadBuffer(BUFFER_COPY& copy, const BUFFER_BYTES& data, GLenum target);
     uint8_t* StreamMap(size_t size, size_t alignment, size_t* offset);
     void StreamUnmap();
 
@@ -667,6 +679,12 @@ private:
     GLuint picture = 0;    // the single-sample picture: the back buffer itself, or its resolved copy
     GLuint pictureProgram = 0; // shows the picture upside down, pixel for pixel; 0 until the first present
     bool pictureProgramFailed = false;
+    // Nothing but a whole clear of the back buffer since the last draw: the
+    // picture is pictureColour everywhere, and Present shows it by clearing
+    // the window, which needs no program (building one is most of the first
+    // present's time on a software renderer).
+    bool pictureIsOneColour = false;
+    D3DCOLOR pictureColour = 0;
     std::map<std::vector<uint32_t>, PROGRAM> programs;
     std::mutex forgottenLock;
     std::vector<GLuint> forgottenTextures, forgottenFramebuffers, forgottenRenderbuffers, forgottenBuffers;
@@ -753,6 +771,27 @@ void GL_DEVICE::ApplyRenderState(D3DRENDERSTATETYPE which)
         // sources and the rest are read when drawing.
         break;
     }
+}
+
+// The whole window in colour, as the picture of that one colour would show;
+// the state it changes is put back afterwards, as ShowPicture does.
+void GL_DEVICE::ShowColour(D3DCOLOR colour)
+{
+    GLfloat savedColour[4] = {};
+    GLboolean savedMask[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, savedColour);
+    glGetBooleanv(GL_COLOR_WRITEMASK, savedMask);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    float c[4];
+    ColourOf(colour, c);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(c[0], c[1], c[2], c[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(savedColour[0], savedColour[1], savedColour[2], savedColour[3]);
+    glColorMask(savedMask[0], savedMask[1], savedMask[2], savedMask[3]);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
 }
 
 // The picture onto the whole window (of the back buffer's size), its top row
@@ -1232,7 +1271,7 @@ void GL_DEVICE::BindElementBuffer(GLuint name)
 // The copy takes what was written since it was last drawn from: the whole
 // buffer anew (its old storage stays with draws already made), or the
 // range written.
-void GL_DEVICE::UploadBuffer(BUFFER_COPY& copy, const std::vector<uint8_t>& data, GLenum target)
+void GL_DEVICE::UploadBuffer(BUFFER_COPY& copy, const BUFFER_BYTES& data, GLenum target)
 {
     const bool created = copy.name != 0;
     UINT low = 0, high = 0;
@@ -1240,7 +1279,7 @@ void GL_DEVICE::UploadBuffer(BUFFER_COPY& copy, const std::vector<uint8_t>& data
     if (!created) glGenBuffers(1, &copy.name);
     if (target == GL_ARRAY_BUFFER) BindArrayBuffer(copy.name);
     else BindElementBuffer(copy.name);
-    const UINT size = UINT(data.size());
+    const UINT size = data.size();
     high = std::min(high, size);
     if (!created || (low == 0 && high == size)) glBufferData(target, GLsizeiptr(size), data.data(), GL_STATIC_DRAW);
     else if (low < high) glBufferSubData(target, GLintptr(low), GLsizeiptr(high - low), data.data() + low);
@@ -1458,6 +1497,7 @@ HRESULT GL_DEVICE::OnDraw(const DRAW& draw)
 {
     MakeCurrent();
     FlushForgotten();
+    if (state.renderTarget == backBuffer) pictureIsOneColour = false;
     constexpr uint32_t ChangeLayout = 1u << 31; // the vertex format
     if (!layoutKnown || draw.fvf != layoutFvf) {
         if (!DecodeVertexLayout(draw.fvf, &layout)) {

@@ -23,6 +23,7 @@
 namespace {
 
 constexpr float WINDOWED_FRAME_RATE_CAP = 30.0f;
+constexpr D3DCOLOR BLANK_FRAME_COLOUR = 0xFF000000u; // opaque black
 
 std::string CommandLine;
 
@@ -54,6 +55,17 @@ bool CopySettingsFile(const char* to)
     }
     Free(buffer);
     return written;
+}
+
+// The window shows black from the moment it opens, instead of nothing,
+// while the fonts, the sounds and the first screen load. Only the picture:
+// messages wait for the first frame of the loading screen.
+void ShowBlankFrame()
+{
+    VIDEO_CARD* card = VideoCards[0];
+    if (!card || !card->device) return;
+    card->device->Clear(0, nullptr, D3DCLEAR_TARGET, BLANK_FRAME_COLOUR, 1.0f, 0);
+    card->device->Present(nullptr, nullptr, nullptr, nullptr);
 }
 
 } // namespace
@@ -117,6 +129,7 @@ void StartEngine(const std::string& commandLine)
     WindowMessageCallback = OnWindowMessage;
     EngineInit();
     GraphicsInit();
+    ShowBlankFrame();
     SystemFont.Load("Menus\\Font22.spr");
     SystemFont.Init(FONT_INIT_FIXED_ADVANCE);
     SystemFont.FreeFileData();

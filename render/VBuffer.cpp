@@ -47,11 +47,12 @@ void VERTEX_BUFFER::Create(int card, int vertices, int indices, uint32_t format,
 
 void VERTEX_BUFFER::Fill(const void* vertexData, const void* indexData)
 {
+    // Both locks are overwritten whole.
     uint8_t* target = nullptr;
-    D3D_CHECK(".\\VBuffer", vertexBuffer->Lock(0, UINT(capacity * stride), &target, 0));
+    D3D_CHECK(".\\VBuffer", vertexBuffer->Lock(0, UINT(capacity * stride), &target, D3DLOCK_DISCARD));
     std::memcpy(target, vertexData, size_t(capacity) * size_t(stride));
     D3D_CHECK(".\\VBuffer", vertexBuffer->Unlock());
-    D3D_CHECK(".\\VBuffer", indexBuffer->Lock(0, UINT(indexCount * 2), &target, 0));
+    D3D_CHECK(".\\VBuffer", indexBuffer->Lock(0, UINT(indexCount * 2), &target, D3DLOCK_DISCARD));
     std::memcpy(target, indexData, size_t(indexCount) * 2);
     D3D_CHECK(".\\VBuffer", indexBuffer->Unlock());
 

@@ -205,7 +205,7 @@ void GAME::LoadLevel()
     slowWatch = true;
     InstallGameObjectHost();
     currentLevel.Init();
-    weapons.Load();
+    weapons.Load(&GamePlayerHost(), multiplayer && SaveData.weapons);
     views.Clear();
     for (int i = 0; i < players.count; ++i) players[i]->active = false;
 
@@ -298,11 +298,12 @@ void GAME::FreeLevel()
         for (SPRITE_BANK& skin : ballSkins[i]) skin.Release();
     }
     views.Clear();
+    // The projectiles' bodies go before the level's world does.
+    weapons.Free();
     currentLevel.Free();
     ghost.Free();
     for (SPRITE_BANK& bank : sprites) bank.Release();
     particles.Clear();
-    weapons.FreeProjectiles();
     matchResults.Free();
     levelResults.Free();
     recordResults.Free();

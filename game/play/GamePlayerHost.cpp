@@ -101,6 +101,8 @@ public:
         Game.currentLevel.animations.Add(ring);
     }
     bool FreePlainChannel() const override { return ChannelController.GetFreeChannelCount() > 0; }
+    WEAPONS* Weapons() override { return &Game.weapons; }
+    PARTICLE_MANAGER* Particles() override { return &Game.particles; }
 };
 
 // What the level's objects see of the game object.

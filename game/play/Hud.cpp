@@ -411,6 +411,17 @@ void HUD::DrawSplitScreen()
     if (Game.type == GAME_TYPE_MULTIPLAYER && Game.scoreMode == 0) DrawPoints();
     if ((Game.type == GAME_TYPE_MULTIPLAYER && Game.scoreMode == 1) || Game.type == GAME_TYPE_BALL_GAME) DrawScore();
     if (owner->ammunition != 0) DrawAmmunition();
+    if (owner->weaponTimer[2] > 0) DrawBlinded();
+}
+
+// A player blinded by another's flare: the view under a pulsing, nearly
+// opaque orange.
+void HUD::DrawBlinded()
+{
+    float a = 0.1f * std::fabs(std::sin(5.0f * owner->stateTimer));
+    auto byte = [](float v) { return uint32_t(Clamp(v, 0, 1) * 255.0f); };
+    uint32_t argb = byte(0.9f + a) << 24 | byte(0.99f - a) << 16 | byte(0.69f - a) << 8 | byte(0.08f + a);
+    USER_INTERFACE::DrawRect(rect, FRONT_LAYER, COLOUR_ARGB(argb));
 }
 
 void HUD::DrawMatchTime()

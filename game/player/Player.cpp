@@ -238,6 +238,7 @@ void PLAYER::ResetCheckPoint()
     targetTimer = shieldTimer = 0;
     weaponTimer[0] = weaponTimer[1] = weaponTimer[2] = 0;
     ammunition = pendingWeapon = weapon = 0;
+    readiedProjectile = -1;
     wobbleTimer = massFlickerTimer = 0;
     target = -1;
     camera.Reset(checkPointPosition, checkPointRotation);

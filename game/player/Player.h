@@ -94,6 +94,9 @@ public:
     void Boost(bool big);
     void Brake();
     MATRIX GetHeading() const;
+    // The weapon controls of split-screen play (PlayerWeapons.cpp): the
+    // special fire, a weapon from a pickup, the target lock and the fire.
+    void WeaponControls(bool specialFire, bool fire);
 
     // Contacts (PlayerImpact.cpp), inside the physics step.
     void ImpactHandler(PHYSICS_CONTACT* contact);
@@ -172,6 +175,7 @@ public:
     int ammunition = 0;
     int killer = -1;
     int weapon = 0, pendingWeapon = 0;
+    int readiedProjectile = -1; // the weapons' slot readied last, -1 none
     int matchPoints = 0;
     // The series' sums of match points and scores (the match results add
     // each match's).

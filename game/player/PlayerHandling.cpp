@@ -86,7 +86,10 @@ void PLAYER::HandlingStep(float dt)
         StuntTriggers(dt);
         if (CanControl()) {
             DriveBall(dt);
-            // Weapons and the ball game's controls belong to their own rules.
+            bool special = GameInput.PressedMasked(GAME_ACTION_SPECIAL_FIRE, mask);
+            bool fire = GameInput.PressedMasked(GAME_ACTION_FIRE, mask);
+            fire = GameInput.PressedMasked(GAME_ACTION_FIRE_2, mask) || fire;
+            WeaponControls(special, fire);
         }
         if (cameraMode == CAMERA_OVERHEAD)
             overheadYaw += (Analog(GAME_ACTION_CAMERA_YAW_PLUS, mask) - Analog(GAME_ACTION_CAMERA_YAW_MINUS, mask)) * dt * 2;

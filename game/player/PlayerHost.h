@@ -10,6 +10,8 @@ class BOWLING_GAME;
 class GATE_LIST;
 class TELEPORT;
 class PICKUP;
+class PARTICLE_MANAGER;
+class WEAPONS;
 class INSTANCE;
 class PLAYER;
 struct LEVEL_RECORD;
@@ -78,6 +80,14 @@ public:
     virtual void CrashEffect(const VECTOR& point, const VECTOR& normal) { (void)point, (void)normal; }
     // Whether a plain sound channel is free for a one-shot sound.
     virtual bool FreePlainChannel() const { return true; }
+
+    // The weapons and effects of split-screen play; null when the host has
+    // none.
+    virtual WEAPONS* Weapons() { return nullptr; }
+    virtual PARTICLE_MANAGER* Particles() { return nullptr; }
+    // A hit on carrier knocks the ball-and-goals game's ball loose when
+    // carrier holds it, with push added to its velocity.
+    virtual void KnockBallLoose(int carrier, const VECTOR& push) { (void)carrier, (void)push; }
 };
 
 // The game object's host (next to the game's frame).

@@ -197,10 +197,7 @@ void ENTITY_BANK::BuildEntities()
             entity->type = main.I32(record + ENTITY_TYPE);
             break;
         }
-        if (entity->tree && entity->tree->polygons.count > 0) {
-            entity->tree->OffsetMaterials(firstMaterial);
-            entity->tree->MeasureEdges();
-        }
+        if (entity->tree && entity->tree->polygons.count > 0) entity->tree->FinishLoading(firstMaterial);
         EntityArray[firstEntity + j] = entity;
     }
 

@@ -74,10 +74,12 @@ int MeshPrimitiveCount(int32_t kind, int indexCount)
     }
 }
 
-void IndexRange(const uint8_t* data, int count, int* lowest, int* highest)
+namespace {
+
+// Written to vectorise: every mesh's indices are scanned twice per load
+// (checked, then measured per sub-mesh).
+inline void IndexRangeBody(const uint8_t* data, int count, uint16_t* lowest, uint16_t* highest)
 {
-    // Written to vectorise: every mesh's indices are scanned twice per load
-    // (checked, then measured per sub-mesh).
     uint16_t low = 0xFFFF, high = 0;
     for (int i = 0; i < count; ++i) {
         uint16_t index;
@@ -85,6 +87,32 @@ void IndexRange(const uint8_t* data, int count, int* lowest, int* highest)
         low = index < low ? index : low;
         high = index > high ? index : high;
     }
+    *lowest = low;
+    *highest = high;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Sixteen indices a step with unsigned 16-bit minimum and maximum, which
+// the base instruction set lacks.
+__attribute__((target("avx2"))) void IndexRangeAvx2(const uint8_t* data, int count, uint16_t* lowest,
+                                                    uint16_t* highest)
+{
+    IndexRangeBody(data, count, lowest, highest);
+}
+#endif
+
+} // namespace
+
+void IndexRange(const uint8_t* data, int count, int* lowest, int* highest)
+{
+    uint16_t low, high;
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) IndexRangeAvx2(data, count, &low, &high);
+    else IndexRangeBody(data, count, &low, &high);
+#else
+    IndexRangeBody(data, count, &low, &high);
+#endif
     *lowest = count > 0 ? low : 0;
     *highest = count > 0 ? high : -1;
 }

@@ -139,8 +139,8 @@ OBJECT::OBJECT(const BANK_BLOCK& main, uint32_t record, const BANK_BLOCK& vertic
     for (int card = 0; card < MAX_VIDEO_CARDS; ++card) {
         VIDEO_CARD* on = VideoCards[card];
         if (!on || vertexBufferSlot < 0 || vertexBufferSlot >= on->VBufferArray.count) continue;
-        on->VBufferArray.DeleteRange(vertexBufferSlot, 1);
-        on->VBufferArray[vertexBufferSlot] = new VERTEX_BUFFER;
+        // The bank put an empty buffer in the slot just before.
+        if (!on->VBufferArray[vertexBufferSlot]) on->VBufferArray[vertexBufferSlot] = new VERTEX_BUFFER;
         CreateBuffer(card, vertexData, indexData);
     }
     playOnceMode = main.U8(record + RECORD_PLAY_ONCE_MODE);

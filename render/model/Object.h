@@ -37,7 +37,8 @@ public:
     // From entity record at offset record in main and the record's vertex
     // descriptor at offset descriptor in the bank's vertex block, as entity
     // index in the bank. Makes the vertex buffer of every video card in the
-    // slot bank.firstVertexBuffer + index.
+    // slot bank.firstVertexBuffer + index, in the empty buffer the bank put
+    // there (or a new one in an empty slot).
     OBJECT(const BANK_BLOCK& main, uint32_t record, const BANK_BLOCK& vertices, uint32_t descriptor,
            const ENTITY_BANK& bank, int index);
 

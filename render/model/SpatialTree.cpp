@@ -3,8 +3,14 @@
 #include "render/model/MeshFormat.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
 
 using namespace spatial_record;
 
@@ -69,9 +75,11 @@ uint16_t HighestCorner(const uint8_t* polygons, int count)
 
 // A squared length (never NaN, perhaps infinite) in whole units, held to a
 // byte.
+constexpr float MAX_EDGE_UNITS = 255.0f;
+
 uint8_t EdgeUnits(float squared)
 {
-    return uint8_t(std::min(std::sqrt(squared), 255.0f));
+    return uint8_t(std::min(std::sqrt(squared), MAX_EDGE_UNITS));
 }
 
 } // namespace
@@ -138,6 +146,12 @@ SPATIALTREE::SPATIALTREE(const BANK_BLOCK& block, uint32_t record)
     if (nodeCount <= 0) return;
     uint32_t first = block.U32(record + NODES);
     block.Check(first, uint32_t(nodeCount), NODE_SIZE, "tree nodes");
+    // The lists go into one block, sized first.
+    int64_t listTotal = 0;
+    for (int32_t i = 0; i < nodeCount; ++i)
+        listTotal += std::max(block.I32(first + uint32_t(i) * NODE_SIZE + NODE_POLYGON_COUNT), 0);
+    if (listTotal > INT_MAX) FatalError("Invalid bank data: %s", "tree node polygons");
+    nodePolygons.Allocate(int(listTotal));
     nodes.Allocate(nodeCount);
     for (int32_t i = 0; i < nodeCount; ++i) nodes.Add(new SPATIALTREE_NODE);
     for (int32_t i = 0; i < nodeCount; ++i) {
@@ -147,7 +161,9 @@ SPATIALTREE::SPATIALTREE(const BANK_BLOCK& block, uint32_t record)
         if (listCount > 0) {
             const uint8_t* list = block.At(block.U32(from + NODE_POLYGON_LIST), uint32_t(listCount),
                                            POLYGON_INDEX_SIZE, "tree node polygons");
-            std::memcpy(node->polygons.Add(listCount), list, size_t(listCount) * POLYGON_INDEX_SIZE);
+            uint16_t* into = nodePolygons.Add(listCount); // inside the block allocated above: it stays put
+            std::memcpy(into, list, size_t(listCount) * POLYGON_INDEX_SIZE);
+            node->polygons = {into, listCount};
         }
         for (int axis = 0; axis < 3; ++axis) {
             node->min[axis] = block.F32(from + NODE_MIN + axis * 4);
@@ -162,25 +178,58 @@ SPATIALTREE::SPATIALTREE(const BANK_BLOCK& block, uint32_t record)
 
 SPATIALTREE::~SPATIALTREE()
 {
+    nodes.Clear();
+    nodePolygons.Free();
     polygons.Free();
     vertexValues.Free();
     vertices.Free();
-    nodes.Clear();
 }
 
-void SPATIALTREE::OffsetMaterials(int firstMaterial)
-{
-    for (int i = 0; i < polygons.count; ++i)
-        polygons[i].material = uint16_t(polygons[i].material + firstMaterial);
-}
+namespace {
 
-void SPATIALTREE::MeasureEdges()
+// Measures each polygon's longest edge and moves its material by
+// materialOffset.
+void MeasurePolygons(const SPATIAL_VERTEX* corners, SPATIAL_POLYGON* polygon, SPATIAL_POLYGON* const end,
+                     int materialOffset)
 {
-    // Plain pointers: this runs over every polygon of a level's ground as it
-    // loads.
-    const SPATIAL_VERTEX* corners = vertices.items;
-    SPATIAL_POLYGON* const end = polygons.items + polygons.count;
-    for (SPATIAL_POLYGON* polygon = polygons.items; polygon < end; ++polygon) {
+    // This runs over every polygon of a level's ground as it loads.
+#ifdef __SSE2__
+    // Four polygons at a time, with the same operations in the same order
+    // as one at a time, so the bytes come out the same.
+    for (; end - polygon >= 4; polygon += 4) {
+        __m128 x[3], y[3], z[3];
+        for (int k = 0; k < 3; ++k) {
+            __m128 v[4];
+            for (int p = 0; p < 4; ++p) {
+                const SPATIAL_VERTEX& c = corners[polygon[p].vertex[k]];
+                // x and y as one 8-byte load, z alone: nothing past the vertex is read.
+                __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&c.x));
+                v[p] = _mm_movelh_ps(xy, _mm_load_ss(&c.z));
+            }
+            _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+            x[k] = v[0];
+            y[k] = v[1];
+            z[k] = v[2];
+        }
+        __m128 longest = _mm_setzero_ps();
+        for (int k = 0; k < 3; ++k) {
+            int next = k == 2 ? 0 : k + 1;
+            __m128 dx = _mm_sub_ps(x[next], x[k]), dy = _mm_sub_ps(y[next], y[k]), dz = _mm_sub_ps(z[next], z[k]);
+            __m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+            // maxps keeps its second operand when either is NaN: a NaN edge
+            // loses, as below.
+            longest = _mm_max_ps(squared, longest);
+        }
+        __m128i units = _mm_cvttps_epi32(_mm_min_ps(_mm_sqrt_ps(longest), _mm_set1_ps(MAX_EDGE_UNITS)));
+        alignas(16) int32_t unit[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(unit), units);
+        for (int p = 0; p < 4; ++p) {
+            polygon[p].longestEdge = uint8_t(unit[p]);
+            polygon[p].material = uint16_t(polygon[p].material + materialOffset);
+        }
+    }
+#endif
+    for (; polygon < end; ++polygon) {
         // A NaN edge loses every comparison and so counts as 0.
         float longest = 0.0f;
         for (int k = 0; k < 3; ++k) {
@@ -191,5 +240,24 @@ void SPATIALTREE::MeasureEdges()
             longest = squared > longest ? squared : longest;
         }
         polygon->longestEdge = EdgeUnits(longest);
+        polygon->material = uint16_t(polygon->material + materialOffset);
     }
+}
+
+} // namespace
+
+void SPATIALTREE::OffsetMaterials(int firstMaterial)
+{
+    for (int i = 0; i < polygons.count; ++i)
+        polygons[i].material = uint16_t(polygons[i].material + firstMaterial);
+}
+
+void SPATIALTREE::MeasureEdges()
+{
+    MeasurePolygons(vertices.items, polygons.items, polygons.items + polygons.count, 0);
+}
+
+void SPATIALTREE::FinishLoading(int firstMaterial)
+{
+    MeasurePolygons(vertices.items, polygons.items, polygons.items + polygons.count, firstMaterial);
 }

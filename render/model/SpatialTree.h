@@ -33,9 +33,17 @@ constexpr int SPATIALTREE_CHILDREN = 8;
 // Neighbours across the +x, -x, +y, -y, +z and -z faces, in that order.
 constexpr int SPATIALTREE_NEIGHBOURS = 6;
 
+// A node's polygon list: indices into the tree's polygons. The tree holds
+// every node's list in one block.
+struct SPATIALTREE_LIST {
+    const uint16_t* items = nullptr;
+    int count = 0;
+    uint16_t operator[](int i) const { return items[i]; }
+};
+
 class SPATIALTREE_NODE {
 public:
-    STRUCT_ARRAY<uint16_t> polygons; // indices into the tree's polygons; empty when it has children
+    SPATIALTREE_LIST polygons; // empty when the node has children
     float min[3] = {0, 0, 0};
     float max[3] = {0, 0, 0};
     SPATIALTREE_NODE* children[SPATIALTREE_CHILDREN] = {};     // null where the octant is empty
@@ -91,9 +99,14 @@ public:
     // measured.
     void OffsetMaterials(int firstMaterial);
     void MeasureEdges();
+    // Both in one pass over the polygons.
+    void FinishLoading(int firstMaterial);
 
     ARRAY<SPATIALTREE_NODE*> nodes; // element 0 is the root
     STRUCT_ARRAY<SPATIAL_VERTEX> vertices;
     STRUCT_ARRAY<float> vertexValues; // one per vertex, or empty; not read by the engine
     STRUCT_ARRAY<SPATIAL_POLYGON> polygons;
+
+private:
+    STRUCT_ARRAY<uint16_t> nodePolygons; // the nodes' lists, one after another
 };

@@ -3,12 +3,13 @@
 // KESTRIX_SCREENSHOTS (tools/screenshots.sh updates docs/screens/ with it):
 // the title, the main menu, the level select, the arcade ladder, the
 // options, key mappings, profiles, name entry, customising, tuning and
-// records screens, the bowling set-up and tournament screens, a ball among
-// the pins and the score sheet after the frame, a level with its heads-up
-// display, the pause menu and its quit question. Without the variable there
-// is nothing to do.
+// records screens, the career map's planets and a planet's levels, the
+// bowling set-up and tournament screens, a ball among the pins and the
+// score sheet after the frame, a level with its heads-up display, the pause
+// menu and its quit question. Without the variable there is nothing to do.
 #include "frontend/ArcadeMenu.h"
 #include "frontend/BowlingMenu.h"
+#include "frontend/CareerMap.h"
 #include "frontend/Customise.h"
 #include "frontend/KeyMappings.h"
 #include "frontend/LevelSelect.h"
@@ -40,6 +41,8 @@ using game_test::FRAME;
 
 // Long enough for every fade and opening to settle.
 constexpr int SETTLE_FRAMES = 45;
+// Time enough for the career map to zoom in and type a planet's description.
+constexpr int CAREER_DESCRIPTION_FRAMES = 600;
 // Room for each step from a ball at the pins to the score sheet: the pins'
 // settling, the message's wait, the next ball's start.
 constexpr int SHEET_FRAMES = 30 * 30;
@@ -100,9 +103,18 @@ TEST_F(ScreenShotsGL, EveryScreen)
     Shot("screen-tuning");
     MenuController.Replace(new MENU_VIEW_RECORDS(GAME_TYPE_LEVEL_SELECT, 0, 0), FADE_NONE);
     Shot("screen-records");
+    // Through black, as the main menu opens it: the map takes keys and
+    // types once the screen it replaced has gone.
+    auto* map = new MENU_CAREER_LEVEL_SELECT();
+    MenuController.Replace(map, FADE_BLACK);
+    game_test::RunFrames(SETTLE_FRAMES, [] { return !MenuController.Outgoing(); });
+    Shot("screen-career-map");
+    map->StartLevelChoice();
+    game_test::RunFrames(CAREER_DESCRIPTION_FRAMES, [&] { return map->revealState == REVEAL_READING; });
+    Shot("screen-career-levels");
     auto* bowlingScreen = new MENU_XORB_BOWLING();
-    MenuController.Replace(bowlingScreen, FADE_NONE);
-    game_test::RunFrames(SETTLE_FRAMES, [] { return false; });
+    MenuController.Replace(bowlingScreen, FADE_BLACK);
+    game_test::RunFrames(SETTLE_FRAMES, [] { return !MenuController.Outgoing(); });
     bowlingScreen->selection = 1; // the lane
     Shot("screen-bowling");
     MenuController.Push(new MENU_BOWLING_TOURNAMENT(2), FADE_NONE);

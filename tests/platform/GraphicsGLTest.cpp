@@ -621,4 +621,54 @@ TEST(GraphicsGLPresent, TheWindowShowsThePictureUprightAndTheStatesSurvive)
     platform::DestroyWindow(window);
 }
 
+// A picture that is one whole clear shows as that colour everywhere (Present
+// clears the window to it), the colour write mask survives, and a draw after
+// such a clear shows as any picture does.
+TEST(GraphicsGLPresent, AWholeClearShowsItsColourAndADrawAfterItShowsToo)
+{
+    if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
+    platform::WINDOW* window = OpenWindow("GraphicsPresentClear", 64, 64);
+    ASSERT_NE(window, nullptr);
+    platform::ShowWindow(window, 1);
+    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS p = graphics_test::OffscreenParameters(64);
+    p.hDeviceWindow = window;
+    IDirect3DDevice8* device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_MIXED_VERTEXPROCESSING, &p, &device), D3D_OK);
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(platform::GetSdlWindow(window), &width, &height);
+    if (width != 64 || height != 64) GTEST_SKIP() << "the window manager gave the window another size";
+    auto shown = [](int x, int y) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        uint8_t bgra[4] = {};
+        glReadPixels(x, 63 - y, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
+        return DWORD(bgra[2]) << 16 | DWORD(bgra[1]) << 8 | bgra[0];
+    };
+
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0x4); // blue only
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, Red, 1.0f, 0);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    for (auto [x, y] : {std::pair{0, 0}, {63, 0}, {0, 63}, {63, 63}, {31, 40}}) EXPECT_EQ(shown(x, y), 0xFF0000u);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    // Blue over the red picture where drawn: the mask held through Present.
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    SetPixelSpace(device, 0, 0, 64, 64);
+    DrawTriangles(device, {{0, 0, 0.5f, White}, {32, 0, 0.5f, White}, {32, 32, 0.5f, White}});
+    EXPECT_EQ(graphics_test::BackBufferPixel(device, 24, 4), 0xFFFF00FFu) << "blue only";
+
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, Green, 1.0f, 0);
+    DrawTriangles(device, {{0, 0, 0.5f, White}, {32, 0, 0.5f, White}, {32, 32, 0.5f, White}});
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(shown(24, 4), 0xFFFFFFu) << "drawn after the clear";
+    EXPECT_EQ(shown(4, 24), 0x00FF00u) << "cleared";
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    device->Release();
+    d3d->Release();
+    platform::DestroyWindow(window);
+}
+
 } // namespace

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -155,6 +158,49 @@ TEST(SpatialTree, LongestEdgesAreTruncatedAndHeldToAByteAndMaterialsOffset)
     EXPECT_EQ(tree.polygons[2].longestEdge, 0);
     EXPECT_EQ(tree.polygons[0].material, 11);
     EXPECT_EQ(tree.polygons[2].material, 13);
+}
+
+// Grounds are measured several polygons at a time: every polygon of a
+// larger soup, odd ones included, comes out as the one-at-a-time formula
+// gives it, in either finishing road.
+TEST(SpatialTree, EdgesOfALargerSoupMatchTheFormulaPolygonByPolygon)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    BANK_SPATIAL_TREE spec;
+    spec.vertices = {{0, 0, 0},    {3.9f, 0, 0}, {0, 0, 1},      {300, 0, 0},  {0, 0.5f, 0},   {0.5f, 0, 0},
+                     {255, 0, 0},  {0, 256, 0},  {nan, 0, 0},    {inf, 0, 0},  {1e20f, 0, 0},  {-7.25f, 3, 9.5f},
+                     {0, 0, 15.99f}, {2, 2, 2}};
+    // A NaN corner in each place beside short edges, an infinite one, an
+    // overflowing square; then a spread of the rest.
+    const uint16_t odd[][3] = {{8, 0, 2}, {0, 8, 2}, {0, 2, 8}, {9, 0, 2}, {10, 0, 13}, {6, 0, 7}};
+    for (const auto& corners : odd)
+        spec.polygons.push_back({{corners[0], corners[1], corners[2]}, 0, uint16_t(spec.polygons.size() % 5)});
+    for (int i = int(spec.polygons.size()); i < 23; ++i) {
+        int a = (i * 5) % 14, b = (i * 3 + 1) % 14, c = (i * 7 + 2) % 14;
+        spec.polygons.push_back({{uint16_t(a), uint16_t(b), uint16_t(c)}, 0, uint16_t(i % 5)});
+    }
+    WRITTEN_RECORD written(spec);
+    SPATIALTREE measured(written.Main(), written.Record());
+    measured.MeasureEdges();
+    measured.OffsetMaterials(3);
+    SPATIALTREE finished(written.Main(), written.Record());
+    finished.FinishLoading(3);
+    ASSERT_EQ(measured.polygons.count, 23);
+    for (int i = 0; i < 23; ++i) {
+        float longest = 0.0f;
+        for (int k = 0; k < 3; ++k) {
+            const SPATIAL_VERTEX& a = measured.vertices[measured.polygons[i].vertex[k]];
+            const SPATIAL_VERTEX& b = measured.vertices[measured.polygons[i].vertex[(k + 1) % 3]];
+            float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+            float squared = dx * dx + dy * dy + dz * dz;
+            if (squared > longest) longest = squared;
+        }
+        uint8_t expected = uint8_t(std::min(std::sqrt(longest), 255.0f));
+        EXPECT_EQ(measured.polygons[i].longestEdge, expected) << "polygon " << i;
+        EXPECT_EQ(finished.polygons[i].longestEdge, expected) << "polygon " << i;
+        EXPECT_EQ(measured.polygons[i].material, i % 5 + 3);
+        EXPECT_EQ(finished.polygons[i].material, i % 5 + 3);
+    }
 }
 
 TEST(SpatialTree, WrittenOctreesLoadWithEveryPolygonInOneLeaf)

@@ -90,6 +90,8 @@ void WriteLanguages(OUTPUT& out);
 const std::map<int, const char*>& CareerTexts(const std::string& language);
 void WriteSpriteBanks(OUTPUT& out);
 void WriteModels(OUTPUT& out);
+// The weapon models of split-screen play.
+void WriteWeaponModels(OUTPUT& out);
 // The career map's planets and sky box.
 void WriteCareer(OUTPUT& out);
 void WriteLevels(OUTPUT& out);

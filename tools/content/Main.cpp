@@ -19,6 +19,7 @@ int main(int argc, char** argv)
         content::WriteLanguages(out);
         content::WriteSpriteBanks(out);
         content::WriteModels(out);
+        content::WriteWeaponModels(out);
         content::WriteCareer(out);
         content::WriteLevels(out);
         content::WriteBowling(out);

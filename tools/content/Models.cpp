@@ -1,6 +1,6 @@
 // The model banks outside the levels: the balls and their ring and ghost,
-// the goal and gate models, pickups, weapons, the ball game's props, the
-// planets of the career map and the menu characters.
+// the goal and gate models, pickups, the ball game's props and the menu
+// characters.
 #include "Content.h"
 #include "Geometry.h"
 #include "Themes.h"
@@ -148,29 +148,6 @@ std::vector<uint8_t> Pickups()
     return b.Write(false);
 }
 
-std::vector<uint8_t> Weapons()
-{
-    BANK_BUILDER b(false);
-    int metal = b.Material("WeaponMetal", 0xFFA0A0B0);
-    int glow = b.Material("WeaponGlow", 0xC0FF8040);
-    const char* projectiles[] = {"EMP", "Rocket", "DeathDisc", "Mine", "energycharge", "DeformCharge", "MatterGrenade"};
-    for (const char* name : projectiles) {
-        MESH_BUILDER m;
-        m.Sphere(metal, {0, 0, 0}, 0.35f, 4, 8);
-        m.Ring(glow, {0, 0, 0}, 0.45f, 0.05f, 12);
-        BANK_ENTITY e = Solid(m.Entity(name, false), COLLIDE_SPHERE, 0.3f);
-        e.radius = 0.35f;
-        b.Add(e);
-    }
-    for (const char* name : {"ShieldRings", "RepelRings"}) {
-        MESH_BUILDER m;
-        m.Ring(glow, {0, 0, 0}, 1.6f, 0.05f, 24);
-        m.Ring(glow, {0, 0, 0}, 1.3f, 0.05f, 24);
-        b.Add(m.Entity(name, false));
-    }
-    return b.Write(false);
-}
-
 std::vector<uint8_t> BallStuff()
 {
     BANK_BUILDER b(false);
@@ -224,7 +201,6 @@ void WriteModels(OUTPUT& out)
     out.Put("Chars\\Chars.3df", MenuCharacters());
     out.Put("Game\\Goal.3df", Goal());
     out.Put("Game\\Pickups.3df", Pickups());
-    out.Put("Game\\Weapons.3df", Weapons());
     out.Put("Levels\\Theme09\\ballstuff.3df", BallStuff());
 }
 
