@@ -65,7 +65,7 @@ const std::map<int, const char*> English = {
     // The pause menu; 241, 242 and 246 are also its confirmations' questions,
     // 249 also the multiplayer set-up's arena.
     {240, "Paused"}, {241, "Restart level"}, {242, "Back to menu"}, {243, "Level"}, {244, "Music"},
-    {245, "Effects"}, {246, "Quit to main menu"}, {247, "Resume"}, {248, "Help"}, {249, "Arena"},
+    {245, "Effects"}, {246, "Main menu"}, {247, "Resume"}, {248, "Help"}, {249, "Arena"},
     // The bowling set-up's hint when a tournament has a single bowler.
     {268, "A tournament needs"}, {269, "two or more"}, {270, "bowlers"},
     // The HUD's captions (the level time, the previous and best times, the
