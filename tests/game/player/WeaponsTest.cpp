@@ -1,6 +1,7 @@
 // The weapons in a real physics world: players' balls on a floor, the
 // projectile pool, each weapon's launch, flight, hits and blasts, the
 // target lock and the players' weapon controls.
+#include "tests/game/player/PhysicsScene.h"
 #include "tests/game/player/PlayerTestHost.h"
 #include "core/Config.h"
 #include "game/defs/CollisionKinds.h"
@@ -49,16 +50,12 @@ struct WEAPONS_HOST : player_test::FAKE_HOST {
     static constexpr int LOOP_CHANNEL = 7;
 };
 
-class WeaponsWorld : public ::testing::Test {
+class WeaponsWorld : public ::testing::Test, protected player_test::PHYSICS_SCENE {
 protected:
     void SetUp() override
     {
         Current = this;
-        folder = std::filesystem::temp_directory_path() / ("weapons-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        std::snprintf(IniBasePath, sizeof IniBasePath, "%s", (folder / "KESTRIX.INI").c_str());
-        ConfigPhysics = new CONFIG_PHYSICS("Physics");
-        GameConfig = new GAME_CONFIG("Settings", nullptr);
+        Open("weapons");
         SaveData.weapons = 1;
         // The weapon models, one after another as a bank holds them.
         const char* names[] = {"EMP",  "Rocket",       "ShieldRings",   "DeathDisc", "Mine",
@@ -73,7 +70,6 @@ protected:
         ballEntity = AddEntity("BALL", COLLISION_SPHERE, BALL_RADIUS, VECTOR(0, 0, 0), 0);
         floorEntity = AddEntity("FLOOR", COLLISION_BOX, 0, VECTOR(400, 2, 400), ENTITY_STATIC);
 
-        PhysicsInit();
         PhysicsWorld.PhysicsContactCallback = Dispatch;
         // One step a frame, whatever an earlier test left carried over.
         PhysicsWorld.frameStep = FRAME;
@@ -101,32 +97,8 @@ protected:
         floor.Clear();
         bank.firstEntity = pickupModels.firstEntity = -1;
         bank.entityCount = pickupModels.entityCount = 0;
-        for (int e : entities) {
-            delete EntityArray[e];
-            EntityArray[e] = nullptr;
-        }
-        delete GameConfig;
-        GameConfig = nullptr;
-        delete ConfigPhysics;
-        ConfigPhysics = nullptr;
-        IniBasePath[0] = 0;
-        std::filesystem::remove_all(folder);
+        Close();
         Current = nullptr;
-    }
-
-    int AddEntity(const char* name, int collision, float radius, const VECTOR& extents, uint32_t flags)
-    {
-        auto* e = new ENTITY();
-        std::strncpy(e->name, name, sizeof e->name);
-        e->collisionType = collision;
-        e->sphereRadius = radius;
-        e->extents = extents;
-        e->flags = flags;
-        e->mass = 1.0f;
-        int index = EntityArray.Add(1);
-        EntityArray[index] = e;
-        entities.push_back(index);
-        return index;
     }
 
     // Player i's ball at rest at (x, y, z), facing +z.
@@ -181,8 +153,6 @@ protected:
     }
 
     static WeaponsWorld* Current;
-    std::filesystem::path folder;
-    std::vector<int> entities;
     int ballEntity = -1, floorEntity = -1;
     ENTITY_BANK bank, pickupModels;
     INSTANCE floor;
