@@ -27,6 +27,9 @@ constexpr float SHADE_ALPHA = 92.0f;
 constexpr uint32_t BEST_TIME_COLOUR = 0xFFFFC90E;
 constexpr uint32_t MISSED_COLOUR = 0xFFFF0000;
 constexpr int BANNER_SPRITE = 2; // of the menu sprite bank
+// The title in Font60 at the top right and the line under it in Font30,
+// clear of the title's descenders.
+constexpr float TITLE_X = 620.0f, TITLE_Y = 0.0f, SUBTITLE_Y = 68.0f;
 // The bowling sheet (overlay sprite 21): ten frames of 46 and the tenth of
 // 66, roll boxes 18 wide against each frame's right edge in its upper half,
 // the running total in its lower half; printed in the sheet's own ink.
@@ -127,8 +130,8 @@ void PrintNumber(int font, float x, float y, const char* format, int32_t value, 
 // The title of the mode at the top right and a line under it.
 void DrawTitle(float s, int titleId, const char* line)
 {
-    PrintOverlayTextId(FONT_60, 620.0f - s, 0.0f, titleId, FONT_ALIGN_RIGHT, OpaqueWhite());
-    if (line) PrintOverlayText(FONT_30, 620.0f + s, 54.0f, line, FONT_ALIGN_RIGHT, OpaqueWhite());
+    PrintOverlayTextId(FONT_60, TITLE_X - s, TITLE_Y, titleId, FONT_ALIGN_RIGHT, OpaqueWhite());
+    if (line) PrintOverlayText(FONT_30, TITLE_X + s, SUBTITLE_Y, line, FONT_ALIGN_RIGHT, OpaqueWhite());
 }
 
 // Hidden in every other tenth of a second of the screen stack's clock.
@@ -326,8 +329,8 @@ void MATCH_RESULTS::DrawLevelPanel(float a, float s) const
         DrawPanel(a, PANEL_COLOUR, PANEL_ALPHA);
     else
         DrawPanel(a, 0, SHADE_ALPHA);
-    PrintOverlayTextId(FONT_60, 620.0f - s, 0.0f, TEXT_THEME_NAMES + Game.theme, FONT_ALIGN_RIGHT, OpaqueWhite());
-    PrintOverlayTextId(FONT_30, 620.0f + s, 54.0f, allPassed ? TEXT_LEVEL_COMPLETE : TEXT_LEVEL_OVER, FONT_ALIGN_RIGHT,
+    PrintOverlayTextId(FONT_60, TITLE_X - s, TITLE_Y, TEXT_THEME_NAMES + Game.theme, FONT_ALIGN_RIGHT, OpaqueWhite());
+    PrintOverlayTextId(FONT_30, TITLE_X + s, SUBTITLE_Y, allPassed ? TEXT_LEVEL_COMPLETE : TEXT_LEVEL_OVER, FONT_ALIGN_RIGHT,
                        OpaqueWhite());
     if (!allPassed) {
         const int missed = totalGates - gatesPassed;
@@ -401,9 +404,9 @@ void MATCH_RESULTS::DrawStandings(float a, float s) const
 {
     DrawPanel(a, PANEL_COLOUR, PANEL_ALPHA);
     if (Game.type == GAME_TYPE_BALL_GAME || Game.type == GAME_TYPE_MULTIPLAYER) {
-        PrintOverlayTextId(FONT_60, 620.0f - s, 0.0f, Game.type == GAME_TYPE_BALL_GAME ? TEXT_BALL_GAME : TEXT_BATTLE,
+        PrintOverlayTextId(FONT_60, TITLE_X - s, TITLE_Y, Game.type == GAME_TYPE_BALL_GAME ? TEXT_BALL_GAME : TEXT_BATTLE,
                            FONT_ALIGN_RIGHT, OpaqueWhite());
-        PrintOverlayTextId(FONT_30, 620.0f + s, 54.0f, TEXT_RESULTS, FONT_ALIGN_RIGHT, OpaqueWhite());
+        PrintOverlayTextId(FONT_30, TITLE_X + s, SUBTITLE_Y, TEXT_RESULTS, FONT_ALIGN_RIGHT, OpaqueWhite());
     }
     DrawOverlayBand(OVERLAY_BAND, 132.0f, a);
     int thirdHeading = Game.type == GAME_TYPE_BALL_GAME                            ? TEXT_GOALS

@@ -1,8 +1,8 @@
 // Every screen fitted to the 640 × 480 frame in every shipped language: the
 // title, the main menu, the level select, the arcade ladder, the key
-// mappings, profiles, name entry, customising, tuning and records screens, a
-// level with its heads-up display, the pause menu and its quit question,
-// drawn by the game over the generated data tree. Texts (through the fonts' print hook),
+// mappings, profiles, name entry, customising, tuning, options, bowling and
+// records screens, a level's results, its heads-up display, the pause menu
+// and its quit question, drawn by the game over the generated data tree. Texts (through the fonts' print hook),
 // sprites (through the sprite banks' draw hook) and filled rectangles are
 // recorded with their boxes and layers, then:
 // - every text, and every sprite and rectangle that does not reach across
@@ -15,11 +15,13 @@
 // - a text over a picture (a theme's picture, an arrow, a pip, an emblem)
 //   stands on a backing drawn in front of that picture.
 #include "frontend/ArcadeMenu.h"
+#include "frontend/BowlingMenu.h"
 #include "frontend/Customise.h"
 #include "frontend/KeyMappings.h"
 #include "frontend/LevelSelect.h"
 #include "frontend/MainMenu.h"
 #include "frontend/NameEntry.h"
+#include "frontend/Options.h"
 #include "frontend/ProfileSelect.h"
 #include "frontend/Records.h"
 #include "frontend/TitleScreen.h"
@@ -216,9 +218,9 @@ protected:
     // The screen settled, then one frame with what it draws recorded and
     // checked. A strip that runs out to both screen edges lets its texts
     // leave the frame at the sides.
-    void Check(const std::string& screen, bool stripAcross = false)
+    void Check(const std::string& screen, bool stripAcross = false, int settleFrames = SETTLE_FRAMES)
     {
-        game_test::RunFrames(SETTLE_FRAMES, [] { return false; });
+        game_test::RunFrames(settleFrames, [] { return false; });
         MenuController.Update(FRAME);
         Drawn.clear();
         FontPrintHook = RecordText;
@@ -235,6 +237,19 @@ protected:
         EXPECT_TRUE(std::any_of(Drawn.begin(), Drawn.end(), [](const BOX& b) { return b.kind == BOX_TEXT; }))
             << "no text at all";
         for (const std::string& fault : Faults(Drawn, stripAcross)) ADD_FAILURE() << fault;
+    }
+
+    // A wheel screen settled, then each of its items selected in turn (its
+    // big label on the highlight bar and what the item shows).
+    template <class SCREEN> void CheckEveryItem(const std::string& name, SCREEN* screen, const int32_t& count)
+    {
+        MenuController.Replace(screen, FADE_NONE);
+        Check(name, false);
+        EXPECT_GT(count, 1) << name;
+        for (int item = 0; item < count; ++item) {
+            screen->selection = item;
+            Check(name + " item " + std::to_string(item), false, 1);
+        }
     }
 
     game_test::DATA_TREE_GAME game{"screen-fit-gl"};
@@ -271,12 +286,21 @@ TEST_F(ScreenFitGL, EveryScreenInEveryLanguageKeepsItsTextsApartAndInside)
         Check("customise");
         MenuController.Replace(new MENU_TUNING(false), FADE_NONE);
         Check("tuning");
+        CheckEveryItem("options", new MENU_OPTIONS(), OptionsItems.count);
+        auto* bowling = new MENU_XORB_BOWLING();
+        CheckEveryItem("bowling", bowling, bowling->itemCount);
+        auto* tournament = new MENU_BOWLING_TOURNAMENT(2);
+        CheckEveryItem("bowling tournament", tournament, tournament->itemCount);
         MenuController.Replace(new MENU_VIEW_RECORDS(GAME_TYPE_LEVEL_SELECT, 0, 0), FADE_NONE);
         Check("records");
         Game.type = GAME_TYPE_LEVEL_SELECT;
         Game.theme = 0;
         Game.level = 0;
         ASSERT_TRUE(game.LoadGame(true));
+        Game.matchResults.Open(MATCH_RESULTS_LEVEL);
+        Game.SetState(GAME_STATE_RESULTS);
+        Check("level results");
+        Game.matchResults.Close();
         Game.SetState(GAME_STATE_PLAY_REQUESTED);
         Check("heads-up display");
         Game.pauseMenu.Open();

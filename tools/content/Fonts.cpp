@@ -20,13 +20,31 @@ struct FONT_SPEC {
     const char* file; // the bank's name under "Menus\\"
     const char* face;
     int pixels;
+    // The line's top TIGHT_LINE_GAP above the tallest unaccented letter
+    // rather than at the face's ascender (which leaves room for accents over
+    // capitals): the letters sit higher in the line and the line is shorter.
+    bool tight = false;
 };
-// The order is the index DrawText takes.
+constexpr int TIGHT_LINE_GAP = 2;
+// The order is the index DrawText takes. Font30 fits the 30 pixels the
+// screens lay it out in: its labels are printed a pixel or two above a
+// 29-pixel highlight bar, which holds its capitals and descenders whole.
 const FONT_SPEC Fonts[] = {
-    {"Font15", "DejaVuSans.ttf", 15},      {"Font15b", "DejaVuSans-Bold.ttf", 15},
-    {"Font30", "DejaVuSans.ttf", 30},      {"Font30b", "DejaVuSans-Bold.ttf", 30},
-    {"Font60", "DejaVuSans-Bold.ttf", 60}, {"Font22", "DejaVuSans.ttf", 22},
+    {"Font15", "DejaVuSans.ttf", 15},       {"Font15b", "DejaVuSans-Bold.ttf", 15},
+    {"Font30", "DejaVuSans.ttf", 26, true}, {"Font30b", "DejaVuSans-Bold.ttf", 30},
+    {"Font60", "DejaVuSans-Bold.ttf", 60},  {"Font22", "DejaVuSans.ttf", 22},
 };
+
+// The highest row of ink above the baseline among the printable ASCII
+// characters.
+int TallestLetter(FT_Face face)
+{
+    int tallest = 0;
+    for (uint32_t c = 33; c < 127; ++c)
+        if (!FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL))
+            tallest = std::max(tallest, face->glyph->bitmap_top);
+    return tallest;
+}
 
 // Windows-1252 bytes 128..159 as Unicode; 0 where the code page has none.
 const uint16_t Cp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -53,7 +71,7 @@ fixtures::FONT_DESCRIPTION Render(FT_Library library, const FONT_SPEC& spec)
     if (FT_New_Face(library, (std::string(FONT_FOLDER) + spec.face).c_str(), 0, &face))
         throw std::runtime_error(std::string("cannot open the font face ") + spec.face);
     FT_Set_Pixel_Sizes(face, 0, FT_UInt(spec.pixels));
-    int ascender = int(std::lround(face->size->metrics.ascender / 64.0));
+    int ascender = spec.tight ? TallestLetter(face) + TIGHT_LINE_GAP : int(std::lround(face->size->metrics.ascender / 64.0));
     int descender = int(std::lround(-face->size->metrics.descender / 64.0));
     int lineHeight = ascender + descender;
 
