@@ -441,10 +441,14 @@ void WriteSkins(OUTPUT& out, RANDOM& random)
         // can offer.
         std::vector<SPRITE_IMAGE> swatches;
         for (int n = 0; n < PartSkinValues(p + 1); ++n) {
-            uint32_t colour = Argb(255, 60 + (n * 53 + p * 40) % 190, 60 + (n * 97 + p * 70) % 190, 60 + (n * 31) % 190);
+            // Mid to light colours: a dark skin shows as a black hole in
+            // the ball wherever its plate faces away from the light.
+            uint32_t colour = Argb(255, 100 + (n * 53 + p * 40) % 150, 100 + (n * 97 + p * 70) % 150,
+                                   110 + (n * 31 + p * 55) % 140);
             // 62 texels: with the packing's clear border, one 64 × 64 texture.
-            RGBA_IMAGE skin = Gradient(62, 62, colour, Mix(colour, 0xFF000000, 0.5));
+            RGBA_IMAGE skin = Gradient(62, 62, colour, Mix(colour, 0xFF000000, 0.35));
             AddNoise(skin, random, 0.1, 8);
+            if (p < 2) Frame(skin, 3, Mix(colour, 0xFFFFFFFF, 0.5));
             if (p == 3) FillCircle(skin, 31, 31, 14, 0xFFFFFFE0);
             if (p == 2) FillRect(skin, 0, 27, 62, 35, 0xFFE0E0E0);
             char name[64];

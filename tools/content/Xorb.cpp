@@ -27,6 +27,7 @@ constexpr float PLATE_BOTTOM = 0.985f;   // inner face, just under the core's su
 constexpr float PLATE_HALF_ANGLE = 0.40f; // half the plate's width, radians
 constexpr float PLATE_LATITUDE = 0.58f;  // radians above or below the equator
 constexpr int PLATE_STEPS = 6;           // quads along each side
+constexpr float PLATE_GLOW = 0.45f;      // emissive share of a plate's skin
 
 // Ball stages over the skin: the environment reflected, then the theme's
 // highlight (both mapped by the surface's facing).
@@ -172,8 +173,12 @@ std::vector<uint8_t> Ball(int variant, bool ghost)
     const uint32_t plateTints[4] = {Mix(tint, 0xFFFFFFFF, 0.35), 0xFFC8CCD4, 0xFF484C58, 0xFFFFF0B0};
     const char* const parts[4] = {"Bodywork", "Hatch", "Trim", "Light"};
     int materials[4];
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < 4; ++k) {
         materials[k] = b.Material(parts[k], alpha | 0xFFFFFF, b.Texture(PlateTexture(plateTints[k])), 4, 3);
+        // A glow of their own: a plate on the side away from the light keeps
+        // its skin readable instead of turning into a black hole.
+        b.bank.materials[size_t(materials[k])].emissive = PLATE_GLOW;
+    }
     MESH_BUILDER core;
     core.Sphere(shell, {0, 0, 0}, BALL_RADIUS, BALL_ROWS, BALL_COLUMNS, true);
     BANK_ENTITY root = core.Entity(ghost ? "XorbRep" : "XorbShell", false);
