@@ -16,6 +16,7 @@
 //   stands on a backing drawn in front of that picture.
 #include "frontend/ArcadeMenu.h"
 #include "frontend/BowlingMenu.h"
+#include "frontend/CareerMap.h"
 #include "frontend/Customise.h"
 #include "frontend/KeyMappings.h"
 #include "frontend/LevelSelect.h"
@@ -30,6 +31,7 @@
 #include "render/sprites/Font.h"
 #include "render/sprites/Language.h"
 #include "render/VideoCard.h"
+#include "ui/GameFont.h"
 #include "ui/MenuController.h"
 #include "ui/UserInterface.h"
 #include "TestEnvironment.h"
@@ -255,16 +257,42 @@ protected:
     game_test::DATA_TREE_GAME game{"screen-fit-gl"};
 };
 
+const struct {
+    int number;
+    const char* name;
+} Languages[] = {{LANGUAGE_ENGLISH, "English"}, {LANGUAGE_FRENCH, "French"}, {LANGUAGE_GERMAN, "German"},
+                 {LANGUAGE_ITALIAN, "Italian"}, {LANGUAGE_SPANISH, "Spanish"}};
+
+// A planet's description is typed into a panel of a few lines; one that
+// needs more scrolls its beginning away before the player has read it.
+TEST_F(ScreenFitGL, EveryPlanetsDescriptionFitsItsPanelInEveryLanguage)
+{
+    constexpr int DESCRIPTION_TEXTS = 130, PLANETS = 8;
+    ASSERT_TRUE(game.LoadMenus());
+    GAME_FONT& font = MenuController.fonts[FONT_15];
+    const auto measure = [&](const char* from, int length) {
+        std::string part(from, size_t(length));
+        CurrentFontSize = 0;
+        VECTOR2 size;
+        font.MeasureText(size, part.c_str());
+        return size.x;
+    };
+    for (const auto& language : Languages) {
+        LoadLanguage(language.number);
+        for (int planet = 0; planet < PLANETS; ++planet) {
+            TEXT_LINE lines[CAREER_MAX_LINES];
+            const char* text = StringTable.GetString(DESCRIPTION_TEXTS + planet);
+            EXPECT_LE(SplitLines(text, CAREER_LINE_WIDTH, measure, lines, CAREER_MAX_LINES), CAREER_VISIBLE_LINES)
+                << language.name << ": " << text;
+        }
+    }
+}
+
 TEST_F(ScreenFitGL, EveryScreenInEveryLanguageKeepsItsTextsApartAndInside)
 {
     ASSERT_TRUE(game.LoadMenus());
-    const struct {
-        int number;
-        const char* name;
-    } languages[] = {{LANGUAGE_ENGLISH, "English"}, {LANGUAGE_FRENCH, "French"}, {LANGUAGE_GERMAN, "German"},
-                     {LANGUAGE_ITALIAN, "Italian"}, {LANGUAGE_SPANISH, "Spanish"}};
     bool first = true;
-    for (const auto& language : languages) {
+    for (const auto& language : Languages) {
         SCOPED_TRACE(language.name);
         LoadLanguage(language.number);
         if (first) MenuController.Push(new MENU_START(), FADE_NONE);
