@@ -33,6 +33,8 @@ constexpr float PROFILE_NAME[4] = {120, 165, 320, 215};
 // of the volume slider's fill.
 constexpr float OPTIONS_ARROW[4] = {128, 262, 140, 274};
 constexpr float SLIDER_FILL[4] = {153, 267, 323, 269};
+// Milliseconds between the keys that type a name: room for slow frames.
+constexpr int TYPING_GAP = 250;
 // The loudest sample of an output that is silent.
 constexpr int SILENCE = 16;
 
@@ -185,7 +187,8 @@ TEST_F(FrontendProgramTest, TitleProfilesMainMenuLevelSelectArcadeOptionsQuitAnd
     // time, accept types the strip's first character, the row below confirms.
     ASSERT_TRUE(PressUntil(window, "Down Return", [&] { return !ProfilesShown(window); })) << "the name entry";
     ASSERT_TRUE(Settled());
-    Key(window, "Escape Escape Escape Escape Escape Escape Escape Escape Escape Escape Return Return Return");
+    Key(window, "Escape Escape Escape Escape Escape Escape Escape Escape Escape Escape Return Return Return",
+        TYPING_GAP);
     Key(window, "Down Return");
     ASSERT_TRUE(WaitUntil([&] { return ProfilesShown(window); })) << "back on the profile screen";
     ASSERT_TRUE(Settled());
@@ -208,8 +211,14 @@ TEST_F(FrontendProgramTest, TitleProfilesMainMenuLevelSelectArcadeOptionsQuitAnd
     ASSERT_TRUE(OpenOptions(window, "Up Up Return")) << "the options item";
     EXPECT_GT(MusicShown(window), 0.9f) << "the music at full volume";
     const std::string beforeOptions = game_test::INSTALLATION::Read(SaveFile());
-    HoldKey(window, "Left", 1500);
-    ASSERT_TRUE(WaitUntil([&] { return MusicShown(window) == 0.0f; }, 3)) << "the music turned down";
+    // A whole scale a second, of the frames' time: a slow machine's long
+    // frames count for less, so the key is held again until it is done.
+    bool silenced = false;
+    for (int attempt = 0; attempt < 4 && !silenced; ++attempt) {
+        HoldKey(window, "Left", 1500);
+        silenced = WaitUntil([&] { return MusicShown(window) == 0.0f; }, 2);
+    }
+    ASSERT_TRUE(silenced) << "the music turned down";
     ASSERT_TRUE(PressUntil(window, "Return", [&] { return game_test::INSTALLATION::Read(SaveFile()) != beforeOptions; }))
         << "accept saves the options";
     ASSERT_TRUE(PressUntil(window, "Return", [&] { return IsOn(window, MAIN_MENU); }) && Settled());

@@ -161,10 +161,13 @@ protected:
         }
         return false;
     }
-    void Key(const std::string& window, const char* key)
+    // The keys one after another, milliseconds apart. Two presses of one key
+    // within one of the program's frames count as one.
+    void Key(const std::string& window, const char* key, int milliseconds = 100)
     {
         // Bounded: a focus change that never comes must fail the test, not hang it.
-        Shell("timeout 10 xdotool windowfocus --sync " + window + " key --delay 100 " + key);
+        Shell("timeout 20 xdotool windowfocus --sync " + window + " key --delay " + std::to_string(milliseconds) + " " +
+              key);
     }
     // The key held down for the milliseconds given.
     void HoldKey(const std::string& window, const char* key, int milliseconds)
