@@ -4,9 +4,9 @@
 // arcade and the options (where the music is turned down and saved) and
 // back, then out through the main menu's quit item with status 0 and the
 // settings written, and a second start that finds the name, and the music
-// volume both in the options and in what is heard; and from the level select into a level, which loads and plays until
-// the pause menu leads back to the main menu, whose quit item ends the
-// program.
+// volume both in the options and in what is heard; and from the level
+// select into a level, which loads and plays until the pause menu leads
+// back to the main menu, whose quit item ends the program.
 // Each screen is told by a mark of its own where the others show nothing.
 #include "tests/program/ProgramDriver.h"
 
