@@ -33,8 +33,9 @@ constexpr float PROFILE_NAME[4] = {120, 165, 320, 215};
 // of the volume slider's fill.
 constexpr float OPTIONS_ARROW[4] = {128, 262, 140, 274};
 constexpr float SLIDER_FILL[4] = {153, 267, 323, 269};
-// Milliseconds between the keys that type a name: room for slow frames.
-constexpr int TYPING_GAP = 250;
+// Milliseconds between keys that repeat one another (typing a name, moving
+// down a menu): room for slow frames.
+constexpr int KEY_GAP = 400;
 // The loudest sample of an output that is silent.
 constexpr int SILENCE = 16;
 
@@ -122,7 +123,7 @@ protected:
     }
     bool OpenOptions(const std::string& w, const char* keys)
     {
-        Key(w, keys);
+        Key(w, keys, KEY_GAP);
         return WaitUntil([&] { return OptionsShown(w); }) && Settled();
     }
     // The music volume the options' slider shows: how far along it its
@@ -188,7 +189,7 @@ TEST_F(FrontendProgramTest, TitleProfilesMainMenuLevelSelectArcadeOptionsQuitAnd
     ASSERT_TRUE(PressUntil(window, "Down Return", [&] { return !ProfilesShown(window); })) << "the name entry";
     ASSERT_TRUE(Settled());
     Key(window, "Escape Escape Escape Escape Escape Escape Escape Escape Escape Escape Return Return Return",
-        TYPING_GAP);
+        KEY_GAP);
     Key(window, "Down Return");
     ASSERT_TRUE(WaitUntil([&] { return ProfilesShown(window); })) << "back on the profile screen";
     ASSERT_TRUE(Settled());
@@ -199,10 +200,10 @@ TEST_F(FrontendProgramTest, TitleProfilesMainMenuLevelSelectArcadeOptionsQuitAnd
     EXPECT_NE(saved.find(std::string("AAA\0", 4)), std::string::npos) << "the typed name on disk";
     EXPECT_EQ(saved.find("Player 1"), std::string::npos);
 
-    Key(window, "Down Down Return"); // the third item
+    Key(window, "Down Down Return", KEY_GAP); // the third item
     ASSERT_TRUE(WaitForScreen(window, LEVEL_SELECT)) << "the level select item";
     ASSERT_TRUE(Go(window, "Escape", LEVEL_SELECT, MAIN_MENU)) << "back from the level select";
-    Key(window, "Up Up Return"); // the first item
+    Key(window, "Up Up Return", KEY_GAP); // the first item
     ASSERT_TRUE(WaitForScreen(window, ARCADE)) << "the arcade item";
     ASSERT_TRUE(Go(window, "Escape", ARCADE, MAIN_MENU)) << "back from the arcade";
 
@@ -259,7 +260,7 @@ TEST_F(FrontendProgramTest, ALevelFromTheLevelSelectPlaysAndThePauseMenuLeadsBac
     ASSERT_FALSE(window.empty());
     ASSERT_TRUE(WaitForTitle(window));
     ASSERT_TRUE(FirstStartToMainMenu(window));
-    Key(window, "Down Down Return");
+    Key(window, "Down Down Return", KEY_GAP);
     ASSERT_TRUE(WaitForScreen(window, LEVEL_SELECT));
 
     // The first theme is open on a new profile.
@@ -289,7 +290,7 @@ TEST_F(FrontendProgramTest, ALevelFromTheLevelSelectPlaysAndThePauseMenuLeadsBac
     // The main menu shows from halfway through its fade in, and takes keys
     // once the fade is over.
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    Key(window, "Up Up Up Return"); // the menu kept the third item: up past the first to the last
+    Key(window, "Up Up Up Return", KEY_GAP); // the menu kept the third item: up past the first to the last
     EXPECT_EQ(WaitFor(pid, 30), 0) << "the quit item ends the program";
     EXPECT_NE(Settings().find("[Physics]"), std::string::npos) << "the settings written back";
 }
