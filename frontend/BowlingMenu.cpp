@@ -114,8 +114,7 @@ void DrawFrame(const int32_t* items, int count, int selection, MENU_ARROW& up, M
     wheel.upArrow = &up;
     wheel.downArrow = &down;
     DrawWheel(wheel, a);
-    DrawHighlightBar(180.0f, a);
-    if (count > 0) PrintTextId(FONT_30, 386.0f, 179.0f, items[selection], 14, FONT_ALIGN_RIGHT, FadedWhite(a));
+    DrawSelectedLabel(count > 0 ? items[selection] : -1, a);
 }
 
 void DrawFooter(bool acceptActs, float a)

@@ -149,8 +149,7 @@ void MENU_LEVEL_SELECT::Draw()
         DrawMenuSprite(i < filled ? PIP_FILLED_SPRITE : PIP_EMPTY_SPRITE, PIPS_X + PIP_STEP * float(i), PIPS_Y,
                        PLATE_TEXT_LAYER, faded);
 
-    DrawHighlightBar(180.0f, a);
-    PrintTextId(FONT_30, 386.0f, 179.0f, ROW_TEXTS[row], 14, FONT_ALIGN_RIGHT, faded);
+    DrawSelectedLabel(ROW_TEXTS[row], a);
 
     DrawFooterStrip(a);
     PrintTextId(FONT_15, 50.0f, 439.0f, GAME_TYPE_TEXT + Game.type, 14, FONT_ALIGN_MIDDLE, OpaqueWhite());

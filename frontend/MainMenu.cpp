@@ -119,8 +119,7 @@ void MENU_MAIN::Draw()
     wheel.downArrow = &downArrow;
     DrawWheel(wheel, a);
 
-    DrawHighlightBar(180.0f, a);
-    if (itemCount > 0) PrintTextId(FONT_30, 386.0f, 179.0f, items[selection], 14, FONT_ALIGN_RIGHT, faded);
+    DrawSelectedLabel(itemCount > 0 ? items[selection] : -1, a);
 
     DrawFooterStrip(a);
     PrintTextId(FONT_15, 600.0f, 439.0f, FOOTER_TEXT, 14, FONT_ALIGN_RIGHT | FONT_ALIGN_MIDDLE, OpaqueWhite());

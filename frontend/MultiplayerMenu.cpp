@@ -111,8 +111,7 @@ void DrawCommon(int heading, const int32_t* items, int count, int selection, MEN
     const float a = MenuController.GetFadeAlpha();
     const COLOUR_ARGB faded = FadedWhite(a);
     if (heading >= 0) PrintTextId(FONT_60, 7.0f, 46.0f, heading, 14, 0, faded);
-    DrawHighlightBar(180.0f, a);
-    if (count > 0) PrintTextId(FONT_30, 386.0f, 179.0f, items[selection], 14, FONT_ALIGN_RIGHT, faded);
+    DrawSelectedLabel(count > 0 ? items[selection] : -1, a);
     MENU_WHEEL wheel;
     wheel.x0 = WHEEL_X;
     wheel.y0 = WHEEL_Y;

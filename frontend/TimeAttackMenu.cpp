@@ -223,8 +223,7 @@ void MENU_TIMEATTACK1::Draw()
     default: break;
     }
 
-    DrawHighlightBar(180.0f, a);
-    PrintTextId(FONT_30, 386.0f, 179.0f, ROW_TEXTS[row], 14, FONT_ALIGN_RIGHT, faded);
+    DrawSelectedLabel(ROW_TEXTS[row], a);
 
     DrawFooterStrip(a);
     const int flags = FONT_ALIGN_RIGHT | FONT_ALIGN_MIDDLE;

@@ -25,6 +25,9 @@ constexpr float HIGHLIGHT_BAR_X = 6.0f;
 constexpr float HIGHLIGHT_BAR_SLIDE = 390.0f;
 constexpr int WHEEL_BAR_LAYER = 15;
 constexpr int WHEEL_TEXT_LAYER = 13;
+constexpr float SELECTED_BAR_Y = 180.0f;
+constexpr float SELECTED_LABEL_X = 386.0f, SELECTED_LABEL_Y = 179.0f;
+constexpr int SELECTED_LABEL_LAYER = 14;
 // The longest time shown: 9999 minutes.
 constexpr float LONGEST_SHOWN_TIME = 9999.0f * 60.0f;
 // From here on (FLT_MAX means no time) a time is shown as none.
@@ -121,6 +124,14 @@ void DrawHighlightBar(float y, float alpha)
 {
     USER_INTERFACE::DrawHighlightBar(Layout(HIGHLIGHT_BAR_X - (1.0f - alpha) * HIGHLIGHT_BAR_SLIDE, y),
                                      WHEEL_BAR_LAYER);
+}
+
+void DrawSelectedLabel(int textId, float alpha)
+{
+    DrawHighlightBar(SELECTED_BAR_Y, alpha);
+    if (textId >= 0)
+        PrintTextId(FONT_30, SELECTED_LABEL_X, SELECTED_LABEL_Y, textId, SELECTED_LABEL_LAYER, FONT_ALIGN_RIGHT,
+                    FadedWhite(alpha));
 }
 
 void DrawFooterStrip(float alpha)

@@ -45,6 +45,9 @@ void PrintBoxTextId(int font, float x0, float y0, float x1, float y1, int id, in
                     COLOUR_ARGB colour);
 // The highlight bar behind a screen's big label, sliding in from the left.
 void DrawHighlightBar(float y, float alpha);
+// The highlight bar of a wheel screen with the selected item's big label
+// (a text id; none for -1) on it, right-aligned against the wheel.
+void DrawSelectedLabel(int textId, float alpha);
 // Sprite 3 stretched across the screen from y = 418, pushed down while the
 // screen fades in.
 void DrawFooterStrip(float alpha);

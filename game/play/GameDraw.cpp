@@ -61,16 +61,6 @@ void ApplyFog(VIEW& view, const LEVEL_RECORD* record)
     view.clearColour = view.fogColour;
 }
 
-// The balls as plain instances until their own drawing (fade, zoom, ring,
-// overlays) is built.
-void DrawBalls(GAME& game)
-{
-    for (int i = 0; i < game.players.count; ++i) {
-        PLAYER* p = game.players[i];
-        if (p->active && p->ball.nodes.count > 0 && p->goalScale > 0) p->ball.Draw();
-    }
-}
-
 // The states whose frames show no read-out: results, the time-attack
 // results, the save flow and the bowling results.
 bool ShowsHud(int state)
@@ -101,8 +91,8 @@ void DrawSingleView(GAME& game, const LEVEL_RECORD* record)
     AmbientParticles.Draw(&game.sprites[GAME_SPRITES_WEATHER], GameLevelHost().AmbientViewer());
     Bolts.Draw(&game.sprites[GAME_SPRITES_LIGHTNING]);
     view.SetCamera(&player->camera);
-    DrawBalls(game);
-    game.ghost.Draw();
+    player->DrawHud(player->number);
+    game.ghost.Draw(game.state);
     if (game.state == GAME_STATE_PLAY_REQUESTED) game.SetState(GAME_STATE_PLAY); // no HUD this frame
     else if (ShowsHud(game.state) && player->hud) player->hud->Draw();
     game.matchResults.Draw(0);
@@ -125,7 +115,8 @@ void DrawSplitScreen(GAME& game, const LEVEL_RECORD* record)
             game.currentLevel.Draw();
             game.particles.Draw();
             game.weapons.Draw();
-            DrawBalls(game);
+            for (int j = 0; j < game.players.count; ++j)
+                if (game.players[j]->active) game.players[j]->DrawHud(i);
             PLAYER* player = game.players[i];
             if (ShowsHud(game.state) && game.state != GAME_STATE_PLAY_AGAIN) {
                 if (!player->active) std::printf("player not enabled\n");

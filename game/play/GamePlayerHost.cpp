@@ -4,6 +4,7 @@
 #include "audio/Listener.h"
 #include "game/fx/SpriteAnimations.h"
 #include "game/objects/ObjectHost.h"
+#include "game/objects/Props.h"
 #include "game/play/BallGameHost.h"
 #include "game/play/Game.h"
 #include "game/player/Player.h"
@@ -19,6 +20,14 @@ constexpr float CRASH_WAVE_SIZE = 6.0f;
 constexpr float CRASH_WAVE_RATE = 45.0f;
 constexpr float CRASH_WAVE_FADE_OUT = 0.5f;
 constexpr float CRASH_WAVE_DEPTH = 0.1f;
+// The shock wave of a break-up: it rides on the ball, grows fast and fades.
+constexpr float BREAK_UP_WAVE_SIZE = 4.0f;
+constexpr float BREAK_UP_WAVE_RATE = 30.0f;
+constexpr float BREAK_UP_WAVE_FADE_OUT = 0.5f;
+constexpr float BREAK_UP_WAVE_GROWTH = 10.0f;
+constexpr float BREAK_UP_WAVE_SPURT = 100.0f;
+// The spark where a piece leaves the ball.
+constexpr float PIECE_SPARK_SIZE = 2.5f;
 
 class GAME_PLAYER_HOST : public PLAYER_HOST {
 public:
@@ -26,6 +35,14 @@ public:
     bool Multiplayer() const override { return Game.multiplayer != 0; }
     bool Attract() const override { return Game.attract != 0; }
     bool Tournament() const override { return Game.tournament != 0; }
+    int MatchIndex() const override { return Game.matchIndex; }
+    int ScoreMode() const override { return Game.scoreMode; }
+    bool GhostPose(MATRIX& pose) const override
+    {
+        if (!Game.ghost.Playing()) return false;
+        pose = Game.ghost.pose;
+        return true;
+    }
     int GameState() const override { return Game.state; }
     float GameStateTimer() const override { return Game.stateTimer; }
     bool IsPaused() const override { return Game.IsPaused(); }
@@ -83,6 +100,9 @@ public:
     {
         return Game.IsBowling() ? &Game.currentLevel.bowling : nullptr;
     }
+    int BowlingPlayer() const override { return Bowling() ? Bowling()->currentPlayer : 0; }
+    int BowlingRollState() const override { return Bowling() ? Bowling()->rollState : 0; }
+    int BowlingPinsThisBall() const override { return Bowling() ? Bowling()->pinsThisBall : 0; }
 
     VECTOR FanForce(const VECTOR& point) override { return Game.currentLevel.fans.GetForce(point); }
     PICKUP* FindPickup(const INSTANCE* instance) override { return Game.currentLevel.pickups.Find(instance); }
@@ -103,8 +123,37 @@ public:
         Game.currentLevel.animations.Add(ring);
     }
     bool FreePlainChannel() const override { return ChannelController.GetFreeChannelCount() > 0; }
+    void PieceSpark(const VECTOR& position, INSTANCE* parent) override
+    {
+        SpawnCameraPolygonAnimation(Game.currentLevel.animations, Game.sprites[GAME_SPRITES_EXPLODE], position, parent,
+                                    PIECE_SPARK_SIZE);
+    }
+    void BreakUpWave(INSTANCE* ball) override
+    {
+        SPRITE_BANK& wave = Game.sprites[GAME_SPRITES_SWAVE];
+        if (wave.spriteCount <= 0) return;
+        auto* ring = new POLYGON_ANIMATION;
+        ring->SetAlphaRamp(1.0f, 0.0f, BREAK_UP_WAVE_FADE_OUT);
+        ring->SetScale(BREAK_UP_WAVE_SIZE, 1.0f, 1.0f);
+        ring->sizeSpeed = BREAK_UP_WAVE_GROWTH;
+        ring->sizeAcceleration = BREAK_UP_WAVE_SPURT;
+        ring->SetSprites(&wave, 0, wave.spriteCount);
+        ring->SetFrameRate(BREAK_UP_WAVE_RATE);
+        ring->position = VECTOR(0, 0, 0, 1);
+        ring->parent = ball;
+        Game.currentLevel.animations.Add(ring);
+    }
+    SPRITE_BANK* EffectSprites() override
+    {
+        SPRITE_BANK& effect = Game.sprites[GAME_SPRITES_EFFECT];
+        return effect.spriteCount > 0 ? &effect : nullptr;
+    }
     WEAPONS* Weapons() override { return &Game.weapons; }
     PARTICLE_MANAGER* Particles() override { return &Game.particles; }
+    void KnockBallLoose(int carrier, const VECTOR& push) override
+    {
+        if (PLAYER* player = Player(carrier)) player->KnockBallLoose(push);
+    }
 };
 
 // What the level's objects see of the game object.
@@ -127,6 +176,16 @@ public:
         for (int i = 0; i < Game.players.count; ++i)
             if (Game.players[i] && &Game.players[i]->ball == instance) return i;
         return -1;
+    }
+    void CrashStunt(int player, INSTANCE* prop) override
+    {
+        if (player < 0 || player >= Game.players.count || !Game.players[player]) return;
+        const LEVEL_PROP_LIST& props = Game.currentLevel.props;
+        for (int i = 0; i < props.Count(); ++i)
+            if (props[i].instance == prop) {
+                Game.players[player]->stunts.StartCrash(Game.players[player], &props[i]);
+                return;
+            }
     }
     void SpawnEffect(int effect, const VECTOR& position) override
     {

@@ -10,6 +10,7 @@
 #include "game/save/SaveData.h"
 #include "game/play/LoadGame.h"
 #include "ui/MenuController.h"
+#include "physics/PhysicsObject.h"
 #include "render/VideoCard.h"
 
 #include <algorithm>
@@ -82,6 +83,23 @@ void EndMatch(GAME& game)
     game.matchDecided = 1;
     for (int i = 0; i < game.players.count; ++i)
         if (game.players[i]->active) game.players[i]->SetAnimState(PLAYER_FINISHED);
+}
+
+// The ghost: recording every level-select and time-attack run, playing the
+// best back from the start of play, and the attract run's recording.
+void UpdateGhost(GAME& game, float dt)
+{
+    GHOST& ghost = game.ghost;
+    if (game.type == GAME_TYPE_LEVEL_SELECT_2 || game.type == GAME_TYPE_TIME_ATTACK) {
+        if (!ghost.Recording()) ghost.StartRecording();
+        if (!ghost.Playing() && ghost.playbackValid && game.state == GAME_STATE_PLAY) ghost.UpdateModel();
+    }
+    if (game.state == GAME_STATE_ATTRACT && !ghost.Playing() && ghost.playbackValid) ghost.UpdateModel();
+    MATRIX pose;
+    const MATRIX* ball = nullptr;
+    PLAYER* current = game.players.count > 0 ? game.GetPlayerByIndex(game.currentPlayer) : nullptr;
+    if (current && current->physics) ball = &current->physics->GetMatrix(pose, 0);
+    ghost.Update(dt, game.endTimer, ball);
 }
 
 void UpdatePlay(GAME& game, float dt)
@@ -194,7 +212,15 @@ void UpdateResults(GAME& game, float dt, bool accept)
     PLAYER* current = Current(game);
     if (game.type == GAME_TYPE_LEVEL_SELECT_2 && AllGatesDone(game)) {
         current->lastTime = current->levelClock;
-        if (current->lastTime < current->bestTime) current->bestTime = current->levelClock;
+        if (current->lastTime < current->bestTime) {
+            game.ghost.Finish(); // the new best is the ghost to beat
+            current->bestTime = current->levelClock;
+        }
+    }
+    if (game.type == GAME_TYPE_TIME_ATTACK && AllGatesDone(game)) {
+        TimeAttack.lastTime = current->levelClock;
+        if (TimeAttack.lastTime < TimeAttack.bestTime) TimeAttack.bestTime = TimeAttack.lastTime;
+        if (TimeAttack.lastTime == TimeAttack.bestTime) game.ghost.Finish();
     }
     if (game.type == GAME_TYPE_TIME_ATTACK && AllGatesDone(game)) TimeAttack.lastTime = current->levelClock;
     game.matchResults.Close();
@@ -489,12 +515,15 @@ void GAME::Update(float dt)
     if (soundsPaused) return;
 
     if (state != GAME_STATE_SAVE) {
-        ghost.Update(dt);
+        UpdateGhost(*this, dt);
         currentLevel.Update(dt);
         particles.Update(dt);
         weapons.Update(dt);
         for (int i = 0; i < players.count; ++i)
-            if (players[i]->active) players[i]->ball.PostUpdate();
+            if (players[i]->active) {
+                players[i]->ball.PostUpdate();
+                players[i]->pieces.ProcessImpacts(dt);
+            }
     }
     stateTimer += dt;
 

@@ -624,7 +624,7 @@ void PAUSE_MENU::DrawConfirm(int textId, float alpha)
 
 std::string ConfirmQuestion(int textId)
 {
-    // The item's own text ("Quit to main menu") asked as a question; a text
+    // The item's own text ("Main menu") asked as a question; a text
     // written as one ("Play again?") stays as it is.
     std::string question = StringTable.GetString(textId);
     if (!question.empty() && question.back() != '?') question += '?';

@@ -74,6 +74,8 @@ void PLAYER::Reset()
 
 void PLAYER::Release()
 {
+    stunts.Clear();
+    pieces.Clear();
     ball.Clear();
     ring.Clear();
     if (hud) hud->Unload();
@@ -102,6 +104,7 @@ void PLAYER::InitLevel()
     ring.flags |= 0x40u;
     int shadow = game->ShadowTexture();
     if (shadow >= 0) ball.SetShadow(0, BALL_SHADOW_FAR, shadow);
+    pieces.Build(&ball);
     ball.collisionKind = KIND_PLAYER_BALL;
     rollingChannel = game->PlaySound(SOUND_ORB_ROLL, 0, true);
     rollingVolume = contactAge = 0;
@@ -199,7 +202,7 @@ void PLAYER::ResetPlacement()
 {
     drive.throttle = drive.steer = drive.driveSpin = drive.turnSpin = 0;
     airBrakeSoundTime = 0;
-    for (PLAYER_MESSAGE& m : messages) m = PLAYER_MESSAGE();
+    for (HUD_MESSAGE& m : messages) m = HUD_MESSAGE();
 }
 
 void PLAYER::ResetCheckPoint()
@@ -207,6 +210,7 @@ void PLAYER::ResetCheckPoint()
     PLAYER_HOST* game = Host();
     ResetPlacement();
     LocateFloor(checkPointPosition, "PLAYER::ResetCheckPoint, Unable to locate floor");
+    stunts.Reset();
     ResetFlight(checkPointPosition);
     physics = PhysicsWorld.AddInstance(&ball);
     if (!game->Multiplayer()) physics->collisionMask = 1;
@@ -218,6 +222,7 @@ void PLAYER::ResetCheckPoint()
     state = PLAYER_ROLLING;
     ball.SetColour(0xFFFFFFFF);
     ring.SetColour(0xFFFFFFFF);
+    pieces.ReattachAll();
     if (!game->Multiplayer()) ball.EnableTextureStages(textureStages);
     SetUpCamera(checkPointPosition, checkPointRotation);
     overheadYaw = overheadPitch = 0;
@@ -283,39 +288,6 @@ void PLAYER::SetPosition(const VECTOR& position, const VECTOR& rotation)
     camera.Reset(placed, rotation);
     pushDirection = VECTOR(0, 0, 0, 1);
     pushCount = 0;
-}
-
-void PLAYER::SetMessage(int message, int slot)
-{
-    if (slot < 0 || slot >= PLAYER_MESSAGE_SLOTS) FatalError("PLAYER::SetMessage, Invalid message slot specified");
-    PLAYER_MESSAGE& m = messages[slot];
-    if (m.message >= 0 && m.timeLeft > 0) return;
-    if (message < 0 || message >= HUD_MESSAGES || message == MESSAGE_BLANK_13 || message == MESSAGE_BLANK_14) return;
-    m.message = message;
-    m.timeLeft = MESSAGE_SECONDS;
-    PlayBowlingCall(message);
-}
-
-// The bowling messages' calls: the spare and strike cheers, the count's
-// verdict, and before a second ball the number of pins still to go.
-void PLAYER::PlayBowlingCall(int message)
-{
-    PLAYER_HOST* game = Host();
-    const BOWLING_GAME* bowling = game->Bowling();
-    if (!bowling) return;
-    constexpr int SPARE_CALL = 33, STRIKE_CALL = 31, GUTTER_CALL = 32, PINS_CALL = 34, TO_GO_CALLS_END = 44;
-    switch (message) {
-    case BOWLING_MESSAGE_SPARE: game->PlaySound(SPARE_CALL, 1.0f, false); break;
-    case BOWLING_MESSAGE_STRIKE: game->PlaySound(STRIKE_CALL, 1.0f, false); break;
-    case BOWLING_MESSAGE_PINS:
-        game->PlaySound(bowling->pinsThisBall == 0 ? GUTTER_CALL : PINS_CALL, 1.0f, false);
-        break;
-    case BOWLING_MESSAGE_BALL:
-        if (bowling->rollState == BOWLING_SECOND_BALL)
-            game->PlaySound(TO_GO_CALLS_END - std::clamp(int(bowling->pinsThisBall), 0, BOWLING_PINS - 1), 1.0f, false);
-        break;
-    default: break;
-    }
 }
 
 void PLAYER::SetDefaultBindings(CONTROLLER* controller, int gameType)

@@ -11,7 +11,10 @@
 #include "game/defs/HudMessages.h"
 #include "game/player/ChaseCamera.h"
 #include "game/player/Handling.h"
+#include "game/player/HudMessage.h"
 #include "game/player/PlayerHud.h"
+#include "game/player/Stunts.h"
+#include "game/player/XorbPieces.h"
 #include "input/ActionBinding.h"
 #include "render/Instance.h"
 #include "render/model/EntityBank.h"
@@ -43,14 +46,6 @@ constexpr int PLAYER_LOST = 8;
 constexpr int CAMERA_CHASE = 0;
 constexpr int CAMERA_OVERHEAD = 1;
 
-// How long a slot stays busy with a message it took.
-constexpr float MESSAGE_SECONDS = 2.0f;
-
-// The message a slot shows last (the HUD's message slots draw it).
-struct PLAYER_MESSAGE {
-    int message = -1; // -1 free
-    float timeLeft = 0;
-};
 
 class PLAYER {
 public:
@@ -71,8 +66,17 @@ public:
     void ImpactHandler(PLAYER_HOST* game, PHYSICS_CONTACT* contact) { host = game; ImpactHandler(contact); }
     void ResetCheckPoint();
     void SetPosition(const VECTOR& position, const VECTOR& rotation);
+    // Shows event message in slot 0..3 (PlayerMessages.cpp); a slot still
+    // showing one drops the new one.
     void SetMessage(int message, int slot);
-    void PlayBowlingCall(int message);
+    // What belongs to this player in view player's view (PlayerDraw.cpp):
+    // the ball, its ring and pieces, and the overlays of its own view.
+    void DrawHud(int viewPlayer);
+    // The ball's and ring's alpha in this view.
+    float BallAlpha(bool ownView) const;
+    // The halo's strength (0..0.9) at speed with its sprite and half-size;
+    // 0 for none.
+    float HaloIntensity(float speed, int& sprite, float& halfSize) const;
     void SetDefaultBindings(CONTROLLER* controller, int gameType);
     bool CanControl() const;
     int GetProfile() const { return profile; }
@@ -171,7 +175,9 @@ public:
     bool wasHit = false;
     int target = -1;
     float targetTimer = 0;
-    PLAYER_MESSAGE messages[PLAYER_MESSAGE_SLOTS];
+    HUD_MESSAGE messages[PLAYER_MESSAGE_SLOTS];
+    STUNT_LIST stunts;
+    XORB_PIECES pieces;
     VECTOR crashPoint{0, 0, 0, 1}, crashNormal{0, 0, 0, 1};
     bool crashed = false;
     VECTOR checkPointPosition{0, 0, 0, 1}, checkPointRotation{0, 0, 0, 1};
@@ -208,6 +214,8 @@ public:
     bool textureStages = true;
 
 private:
+    void DrawBallAndRing(bool ownView);
+    void DrawHalo();
     void ResetPlacement();
     void ResetFlight(const VECTOR& position);
     void LocateFloor(VECTOR& position, const char* failure) const;

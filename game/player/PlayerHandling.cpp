@@ -16,6 +16,7 @@ namespace {
 
 constexpr float MASS_LIGHT = 15.0f;
 constexpr float MASS_HEAVY = 550.0f;
+constexpr float ATTRACT_BALL_DROP = 0.06f; // the ball sits this much below the recorded pose
 
 float Analog(int action, int mask) { return GameInput.GetAnalogMasked(action, mask); }
 
@@ -141,7 +142,16 @@ void PLAYER::DriveBall(float dt)
     }
     if (std::fabs(drive.steer) > std::fabs(drive.throttle)) drive.driveSpin *= 0.75f;
 
-    // The attract run's recorded ball belongs to the ghost.
+    // The attract run: the recording rolls the ball.
+    MATRIX recorded;
+    if (game->GameState() == GAME_STATE_ATTRACT && game->GhostPose(recorded)) {
+        physics->EnableBody(0);
+        VECTOR position(recorded.m[12], recorded.m[13] - ATTRACT_BALL_DROP, recorded.m[14], 1);
+        if (ball.nodes.count > 0) ball.SetPos(position, 0);
+        physics->SetRotationFromMatrix(recorded, 0);
+        physics->SetPosition(position, 0);
+        return; // weapons and the ball game's controls belong to their rules
+    }
     physics->EnableBody(0);
     bool boosting =
         GameInput.HeldMasked(GAME_ACTION_BOOST, mask) || GameInput.HeldMasked(GAME_ACTION_BOOST_MOUSE, mask);

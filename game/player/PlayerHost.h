@@ -2,6 +2,7 @@
 // What a player needs of the game it plays in. The game object implements
 // it (through an adapter next to the game's frame update), so the players'
 // rules can run, and be tested, without a whole game behind them.
+#include "core/Matrix.h"
 #include "core/Vector.h"
 #include "game/defs/GameSounds.h"
 #include "game/defs/GameTypes.h"
@@ -15,7 +16,10 @@ class PARTICLE_MANAGER;
 class WEAPONS;
 class INSTANCE;
 class PLAYER;
+class SPRITE_BANK;
 struct LEVEL_RECORD;
+
+constexpr int SCORE_TO_TIME_LIMIT = 0;
 
 class PLAYER_HOST {
 public:
@@ -48,6 +52,17 @@ public:
     virtual float NearDistance() const = 0; // of the game's first view
     // The texture slot of the ball's projected shadow; -1 when none is loaded.
     virtual int ShadowTexture() const { return -1; }
+    // What the messages name: the bowler whose turn it is, the ball of the
+    // frame (0 first, 1 second, 2 extra), the pins the last ball took, and
+    // the match of a tournament (0 first).
+    virtual int BowlingPlayer() const { return 0; }
+    virtual int BowlingRollState() const { return 0; }
+    virtual int BowlingPinsThisBall() const { return 0; }
+    virtual int MatchIndex() const { return 0; }
+    // The match's scoring: SCORE_TO_TIME_LIMIT plays to the time limit.
+    virtual int ScoreMode() const { return SCORE_TO_TIME_LIMIT; }
+    // The recorded run's pose while the ghost plays one; false when not.
+    virtual bool GhostPose(MATRIX& pose) const { (void)pose; return false; }
 
     virtual void SetState(int state) = 0;
     // A game sample; the channel, -1 when none was free.
@@ -83,6 +98,14 @@ public:
     virtual void CrashEffect(const VECTOR& point, const VECTOR& normal) { (void)point, (void)normal; }
     // Whether a plain sound channel is free for a one-shot sound.
     virtual bool FreePlainChannel() const { return true; }
+    // The spark where a piece left the ball: at position in the world, or
+    // riding on parent at position on it.
+    virtual void PieceSpark(const VECTOR& position, INSTANCE* parent) { (void)position, (void)parent; }
+    // The shock wave that grows out of a ball breaking up.
+    virtual void BreakUpWave(INSTANCE* ball) { (void)ball; }
+    // The effect sprites the ball's halo takes its pictures from; null for
+    // none loaded.
+    virtual SPRITE_BANK* EffectSprites() { return nullptr; }
 
     // The weapons and effects of split-screen play; null when the host has
     // none.

@@ -328,6 +328,7 @@ void CrashAndSound(PLAYER& player, IMPACT& impact)
         player.crashed = true;
         crashedNow = true;
     }
+    if (strength > DENT_SPEED) player.pieces.QueueImpact(&player, contact);
     float volume = Clamp(strength * IMPACT_VOLUME_PER_SPEED, 0, 1);
     if (volume > QUIETEST_IMPACT && player.impactCooldown == 0 && impact.game->FreePlainChannel()) {
         impact.game->PlaySound(std::strcmp(impact.entityName, "BALL") == 0 ? SOUND_HIT_BALL : SOUND_ORB_LAND, volume,
@@ -336,7 +337,6 @@ void CrashAndSound(PLAYER& player, IMPACT& impact)
         player.impactCooldown = IMPACT_SOUND_PAUSE;
         if (volume > LANDING_PUFF_VOLUME) impact.game->SpawnAttachedEffect(EFFECT_LAND, &player.ball);
     }
-    (void)DENT_SPEED; // the dents belong to the ball pieces
 }
 
 // The steps, in the order they run. The gates come between the two groups

@@ -22,6 +22,7 @@ namespace {
 
 constexpr float DEGREES = 0.017453292f;
 constexpr float SWEEP_SECONDS = 10.0f;
+constexpr float RESPAWN_BREAK_UP = 0.0f; // the ball blows apart
 constexpr float RESPAWN_LIFE_TAKEN = 2.0f;
 constexpr float RESPAWN_AFTER = 3.0f;
 constexpr float RETRY_AFTER = 5.0f;
@@ -92,6 +93,7 @@ float PLAYER::IntroStartDistance() const
 void PLAYER::BreakUp()
 {
     respawnTimer = 0;
+    Host()->BreakUpWave(&ball);
     Host()->PlaySound(SOUND_EXPLODE, 1.0f, false);
 }
 
@@ -113,7 +115,11 @@ void PLAYER::SetAnimState(int newState)
         StopBody();
         if (physics) physics->SetAngularVelocity(VECTOR(0, 0, 0), 0);
         break;
-    case PLAYER_LOST: BreakUp(); break;
+    case PLAYER_FINISHED: stunts.DismissAll(); break;
+    case PLAYER_LOST:
+        stunts.DismissAll();
+        BreakUp();
+        break;
     default: break;
     }
     stateTimer = 0;
@@ -133,11 +139,14 @@ void PLAYER::CountTimers(float dt)
     if (shieldTimer > 0) shieldTimer -= dt;
     if (weaponTimer[0] > 0) weaponTimer[0] -= dt;
     if (weaponTimer[1] > 0) weaponTimer[1] -= dt;
-    if (wobbleTimer > 0) wobbleTimer -= dt;
+    if (wobbleTimer > 0) {
+        wobbleTimer -= dt;
+        pieces.SetState(this, wobbleTimer > 0 ? PIECES_WOBBLE : PIECES_MEND);
+    }
     if (massFlickerTimer > 0) massFlickerTimer -= dt;
     if (weaponTimer[2] > 0) weaponTimer[2] -= dt;
-    for (PLAYER_MESSAGE& m : messages)
-        if (m.timeLeft > 0) m.timeLeft -= dt;
+    for (HUD_MESSAGE& m : messages) m.Update(dt);
+    stunts.Update(dt);
 }
 
 void PLAYER::CheckRolling()
@@ -206,7 +215,7 @@ void PLAYER::UpdateLost(float dt)
     float r = respawnTimer;
     // The respawn timer's crossings are before <= x < after, so the break-up
     // comes on the first frame of the loss, whose timer starts at 0.
-    // (XORB_PIECES::Explode belongs to the ball pieces.)
+    if (r <= RESPAWN_BREAK_UP && RESPAWN_BREAK_UP < r + dt) pieces.Explode(this);
     if (r <= RESPAWN_LIFE_TAKEN && RESPAWN_LIFE_TAKEN < r + dt) {
         if (game->Multiplayer()) {
             if (game->GameType() == GAME_TYPE_MULTIPLAYER && killer != -1) {
@@ -233,12 +242,16 @@ void PLAYER::UpdateLost(float dt)
 
 void PLAYER::StuntTriggers(float dt)
 {
-    // The stunt list shows the stunts; here only the accumulators run.
     VECTOR p = BallPosition();
+    const float fast = STUNT_SPEED_KMH[0] * KMH_TO_MPS;
+    if (lastSpeed < fast && LinearVelocity().Length() >= fast) stunts.StartSpeed(this);
     if (!grounded) {
+        if (airTime < STUNT_AIR_TIME && airTime + dt >= STUNT_AIR_TIME) stunts.StartAirTime(this);
         airTime += dt;
         if (groundedLastFrame) jumpDistance = verticalTravel = 0;
-        verticalTravel += std::fabs(p.y - lastPosition.y);
+        float dy = std::fabs(p.y - lastPosition.y);
+        if (verticalTravel < STUNT_JUMP_HEIGHT && verticalTravel + dy >= STUNT_JUMP_HEIGHT) stunts.StartJump(this);
+        verticalTravel += dy;
         float dx = p.x - lastPosition.x, dz = p.z - lastPosition.z;
         jumpDistance += std::sqrt(dx * dx + dz * dz);
     }

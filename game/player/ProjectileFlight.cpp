@@ -520,10 +520,8 @@ bool PROJECTILE::Update(float dt)
                 instance.AddRot(SHIELD_SPIN, 0);
             }
             if (!(from->shieldTimer > 0)) {
-                game.StopChannel(from->weaponChannel);
-                from->weaponChannel = -1;
                 from->shieldTimer = 0;
-                return true;
+                return true; // freeing the slot stops the loop
             }
             break;
         case WEAPON_REPEL_RINGS:
@@ -533,10 +531,8 @@ bool PROJECTILE::Update(float dt)
                 instance.AddRot(REPEL_SPIN, 0);
             }
             if (!(from->weaponTimer[0] > 0)) {
-                game.StopChannel(from->secondChannel);
-                from->secondChannel = -1;
                 from->weaponTimer[0] = 0;
-                return true;
+                return true; // freeing the slot stops the loop
             }
             RepelOthers();
             break;

@@ -171,6 +171,13 @@ void WEAPONS::FreeSlot(int slot)
         if (p->second && particles->Find(p->second)) particles->Remove(p->second);
     }
     p->trail = p->second = nullptr;
+    // Rings freed before their time (a restart) take their loop with them.
+    PLAYER* owner = host && p->state != PROJECTILE_FREE ? host->Player(p->owner) : nullptr;
+    if (owner && (p->type == WEAPON_SHIELD || p->type == WEAPON_REPEL_RINGS)) {
+        int& loop = p->type == WEAPON_SHIELD ? owner->weaponChannel : owner->secondChannel;
+        if (loop >= 0) host->StopChannel(loop);
+        loop = -1;
+    }
     p->state = PROJECTILE_FREE;
 }
 

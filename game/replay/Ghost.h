@@ -1,7 +1,8 @@
 #pragma once
-// The ghost run: the recorded run that the attract mode plays back. It
-// offers the operations the game object calls; until the recording and the
-// drawing are built it does the least those allow.
+// The ghost run: the player's ball sampled ten times a second while a run is
+// on, and a translucent copy of the ball replaying the best run (or, in the
+// attract mode, the recorded run that drives the ball itself).
+#include "core/Matrix.h"
 #include "render/Instance.h"
 #include "render/model/EntityBank.h"
 
@@ -12,6 +13,9 @@ constexpr int GHOST_SAMPLE_BYTES = 52;
 constexpr int GHOST_SAMPLES = 3000;
 constexpr int GHOST_BUFFER_BYTES = GHOST_SAMPLE_BYTES * GHOST_SAMPLES; // 156,000
 constexpr const char* RECORDED_RUN_FILE = "Levels\\rec.bin";
+constexpr float GHOST_SAMPLE_PERIOD = 0.1f; // seconds of run clock between samples
+constexpr float GHOST_RAISE = 0.3f;         // the ghost rolls this much above the path
+constexpr uint32_t GHOST_COLOUR = 0xC0FFFFFFu;
 
 class GHOST {
 public:
@@ -24,16 +28,30 @@ public:
     void AllocBuffers();
     // Buffers, instance and model freed.
     void Free();
+    // Recording from sample 0 (when the buffers exist).
+    void StartRecording();
     void StopRecording();
     void StopPlayback() { playbackIndex = -1; }
+    // A finished best run: the recording, closed with its end marker,
+    // becomes the run played back; recording and playback stop.
+    void Finish();
+    // Playback from sample 0 with the ghost model, translucent (when a run
+    // is held).
+    void UpdateModel();
     // Reads a recorded run into the playback buffer and marks it valid. Only
     // the first GHOST_SAMPLES samples are taken, and a run without an end
     // marker gets one after its last sample taken (a full buffer gives up
     // its last sample for it), so playback always stops inside the buffer.
     // Returns the number of samples before the marker.
     int LoadRun(const char* path);
-    void Update(float dt) { (void)dt; }
-    void Draw() {}
+    // One frame: while recording, a sample of ballPose (the current player's
+    // ball; null takes none) at the run clock every GHOST_SAMPLE_PERIOD;
+    // while playing, the pose between the samples around the playback time.
+    void Update(float dt, float runClock, const MATRIX* ballPose);
+    // The ghost, in every game state but the attract run, while playing.
+    void Draw(int gameState);
+    bool Recording() const { return recordIndex != -1; }
+    bool Playing() const { return playbackIndex != -1; }
 
     uint8_t* recordBuffer = nullptr;   // GHOST_BUFFER_BYTES, owned
     uint8_t* playbackBuffer = nullptr; // GHOST_BUFFER_BYTES, owned
@@ -44,7 +62,13 @@ public:
     float playbackTime = 0.0f;
     ENTITY_BANK model; // "Chars\\XorbRep.3df"
     INSTANCE instance;
+    MATRIX pose; // the played-back pose, also without a ghost model
 };
+
+// Sample i's matrix in buffer (row-vector convention, translation in
+// elements 12 to 14) and its writer.
+MATRIX GhostSampleMatrix(const uint8_t* buffer, int i);
+void WriteGhostSample(uint8_t* buffer, int i, float time, const MATRIX& m);
 
 // The time of playback sample i (the end marker's is FLT_MAX).
 float GhostSampleTime(const uint8_t* buffer, int i);

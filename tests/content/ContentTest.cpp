@@ -262,7 +262,7 @@ TEST_F(ContentTest, EnglishTextsSayWhatTheScreensPrint)
         {72, "Back"}, {73, "Accept"}, {120, "Locked"}, {62, "Difficulty"}, {64, "Harbour"}, {71, "Temple"},
         // The HUD's captions, the pause menu's items and the results' headings.
         {271, "Time"}, {275, "Gates"}, {276, "Lives"}, {280, "Wins"}, {281, "Air Brake"}, {478, "Demo"},
-        {4, "Yes"}, {5, "No"}, {240, "Paused"}, {246, "Quit to main menu"}, {247, "Resume"},
+        {4, "Yes"}, {5, "No"}, {240, "Paused"}, {246, "Main menu"}, {247, "Resume"},
         {314, "Level Complete"}, {316, "Your Time"}, {317, "Best Time"}, {334, "New Best Time"},
     };
     STRING_TABLE table;
@@ -272,6 +272,36 @@ TEST_F(ContentTest, EnglishTextsSayWhatTheScreensPrint)
     // The title's footnote is our own line, not a placeholder.
     EXPECT_STRNE(table.GetString(36), "Text 36");
     table.Free();
+}
+
+// The messages that sweep across the play screen fit its 640 units of width
+// in the large font, in every language table, with a three-digit number
+// where they take one.
+TEST_F(ContentTest, PlayMessagesFitTheScreenInEveryLanguage)
+{
+    FONT font;
+    font.Load("Menus\\Font60.spr");
+    font.Init(0);
+    std::vector<int> ids;
+    for (int id = 282; id <= 313; ++id)
+        if (id != 294 && id != 295 && id != 297) ids.push_back(id);
+    for (int id = 473; id <= 477; ++id) ids.push_back(id);
+    for (const char* language : {"English", "French", "German", "Italian", "Spanish"}) {
+        STRING_TABLE table;
+        table.Load((std::string("Language\\") + language + ".txf").c_str(), 0);
+        table.current = 0;
+        for (int id : ids) {
+            const char* text = table.GetString(id);
+            EXPECT_EQ(std::string(text).rfind("Text ", 0), std::string::npos) << language << " " << id;
+            char shown[256];
+            std::snprintf(shown, sizeof shown, text, 100);
+            VECTOR2 size;
+            font.GetSize(size, shown);
+            EXPECT_LE(size.x, 640.0f) << language << " " << id << " \"" << shown << "\"";
+        }
+        table.Free();
+    }
+    font.Release();
 }
 
 // The files the program loads on its way to the first level, by the names
@@ -407,6 +437,7 @@ TEST_F(ContentTest, MenuSpritesFitTheirPlacesOnTheScreen)
         {31, 32, 6, 18, 6, 18, false},       // pips 20 apart
         {36, 38, 20, 38, 12, 23, false},     // ladder cells
         {39, 39, 40, 80, 12, 32, false},     // the ladder's start, ending before its first cell at 100
+        {61, 63, 200, 400, 40, 100, true},   // the goal, strike and spare banners across the middle
     };
     for (const auto& f : fits)
         for (int i = f.first; i <= f.last; ++i) {
@@ -428,4 +459,38 @@ TEST_F(ContentTest, MenuSpritesFitTheirPlacesOnTheScreen)
     ASSERT_GE(bar.spriteCount, 2);
     EXPECT_EQ(bar.GetSprite(0)->width, bar.GetSprite(1)->width);
     EXPECT_EQ(bar.GetSprite(0)->height, bar.GetSprite(1)->height);
+}
+
+// The screens take each glyph picture's width as the glyph's advance, and a
+// kerned pair's advance is the first glyph's advance with the pair's
+// adjustment: a glyph's row holds its picture's width wherever the pair is
+// not kerned, so letters stand as far apart whether their pair is kerned or
+// not. (Most rows are mostly unkerned; a few capitals kern against most
+// lowercase letters, so the row's commonest value or, failing that, its
+// unadjusted value seen at least once is taken.)
+TEST_F(ContentTest, FontsSpaceKernedAndPlainPairsAlike)
+{
+    for (const char* name : {"Menus\\Font15.spr", "Menus\\Font15b.spr", "Menus\\Font22.spr", "Menus\\Font30.spr",
+                             "Menus\\Font30b.spr", "Menus\\Font60.spr"}) {
+        FONT font;
+        font.Load(name);
+        font.Init(FONT_INIT_FIXED_ADVANCE);
+        ASSERT_GT(font.classCount, 0) << name;
+        int rows = 0, commonestIsWidth = 0;
+        for (int i = 0; i < font.spriteCount; ++i) {
+            const int row = font.kerningClasses[i];
+            if (row == KERNING_NO_CLASS) continue;
+            std::map<int, int> counts;
+            for (int column = 0; column < font.classCount; ++column)
+                ++counts[font.kerningMatrix[row * font.classCount + column]];
+            const int width = int(font.sprites[i].advance);
+            const int commonest = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                                      return a.second < b.second;
+                                  })->first;
+            ++rows;
+            if (commonest == width) ++commonestIsWidth;
+            EXPECT_TRUE(counts.count(width)) << name << " character " << char(i + 32) << ": no pair advances " << width;
+        }
+        EXPECT_GE(commonestIsWidth * 10, rows * 9) << name << ": rows whose commonest advance is the glyph's width";
+    }
 }

@@ -1,7 +1,8 @@
 // Every screen fitted to the 640 × 480 frame in every shipped language: the
-// title, the main menu, the level select, the arcade ladder, a level with
-// its heads-up display, the pause menu and its quit question, drawn by the
-// game over the generated data tree. Texts (through the fonts' print hook),
+// title, the main menu, the level select, the arcade ladder, the key
+// mappings, profiles, name entry, customising, tuning and records screens, a
+// level with its heads-up display, the pause menu and its quit question,
+// drawn by the game over the generated data tree. Texts (through the fonts' print hook),
 // sprites (through the sprite banks' draw hook) and filled rectangles are
 // recorded with their boxes and layers, then:
 // - every text, and every sprite and rectangle that does not reach across
@@ -14,9 +15,15 @@
 // - a text over a picture (a theme's picture, an arrow, a pip, an emblem)
 //   stands on a backing drawn in front of that picture.
 #include "frontend/ArcadeMenu.h"
+#include "frontend/Customise.h"
+#include "frontend/KeyMappings.h"
 #include "frontend/LevelSelect.h"
 #include "frontend/MainMenu.h"
+#include "frontend/NameEntry.h"
+#include "frontend/ProfileSelect.h"
+#include "frontend/Records.h"
 #include "frontend/TitleScreen.h"
+#include "frontend/Tuning.h"
 #include "game/play/Game.h"
 #include "render/sprites/Font.h"
 #include "render/sprites/Language.h"
@@ -162,11 +169,14 @@ bool Shielded(const std::vector<BOX>& boxes, const BOX& text, const BOX& touched
 }
 
 // What is wrong with the drawn boxes, one line each.
-std::vector<std::string> Faults(const std::vector<BOX>& boxes)
+std::vector<std::string> Faults(const std::vector<BOX>& boxes, bool stripAcross)
 {
     std::vector<std::string> faults;
-    for (const BOX& b : boxes)
-        if (!InsideFrame(b) && (b.kind == BOX_TEXT || !Across(b))) faults.push_back(Describe(b) + " leaves the frame");
+    for (const BOX& b : boxes) {
+        if (InsideFrame(b) || (b.kind != BOX_TEXT && Across(b))) continue;
+        const bool offTheSides = b.y0 >= -SLACK && b.y1 <= FRAME_HEIGHT + SLACK;
+        if (!(stripAcross && b.kind == BOX_TEXT && offTheSides)) faults.push_back(Describe(b) + " leaves the frame");
+    }
     for (size_t i = 0; i < boxes.size(); ++i) {
         const BOX& text = boxes[i];
         if (text.kind != BOX_TEXT) continue;
@@ -204,8 +214,9 @@ protected:
     }
 
     // The screen settled, then one frame with what it draws recorded and
-    // checked.
-    void Check(const std::string& screen)
+    // checked. A strip that runs out to both screen edges lets its texts
+    // leave the frame at the sides.
+    void Check(const std::string& screen, bool stripAcross = false)
     {
         game_test::RunFrames(SETTLE_FRAMES, [] { return false; });
         MenuController.Update(FRAME);
@@ -223,7 +234,7 @@ protected:
             for (const BOX& b : Drawn) std::printf("%s: %s\n", screen.c_str(), Describe(b).c_str());
         EXPECT_TRUE(std::any_of(Drawn.begin(), Drawn.end(), [](const BOX& b) { return b.kind == BOX_TEXT; }))
             << "no text at all";
-        for (const std::string& fault : Faults(Drawn)) ADD_FAILURE() << fault;
+        for (const std::string& fault : Faults(Drawn, stripAcross)) ADD_FAILURE() << fault;
     }
 
     game_test::DATA_TREE_GAME game{"screen-fit-gl"};
@@ -250,6 +261,18 @@ TEST_F(ScreenFitGL, EveryScreenInEveryLanguageKeepsItsTextsApartAndInside)
         Check("level select");
         MenuController.Replace(new MENU_ARCADE(), FADE_NONE);
         Check("arcade");
+        MenuController.Replace(new MENU_KEYMAPPINGS(), FADE_NONE);
+        Check("key mappings");
+        MenuController.Replace(new MENU_PROFILE_SELECT(0), FADE_NONE);
+        Check("profiles");
+        MenuController.Replace(new MENU_NAME_ENTRY(0, false), FADE_NONE);
+        Check("name entry", true);
+        MenuController.Replace(new MENU_CUSTOMISE(0), FADE_NONE);
+        Check("customise");
+        MenuController.Replace(new MENU_TUNING(false), FADE_NONE);
+        Check("tuning");
+        MenuController.Replace(new MENU_VIEW_RECORDS(GAME_TYPE_LEVEL_SELECT, 0, 0), FADE_NONE);
+        Check("records");
         Game.type = GAME_TYPE_LEVEL_SELECT;
         Game.theme = 0;
         Game.level = 0;

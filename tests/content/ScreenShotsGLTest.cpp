@@ -1,17 +1,25 @@
 // The game's screens as a player meets them, drawn by the game over the
 // generated data tree and written as half-size PNGs into the folder named by
 // KESTRIX_SCREENSHOTS (tools/screenshots.sh updates docs/screens/ with it):
-// the title, the main menu, the level select, the arcade ladder, the career
-// map's planets and a planet's levels, a level with its heads-up display,
-// the pause menu, its quit question, the bowling set-up and tournament
-// screens, a ball among the pins and the score sheet after the frame.
-// Without the variable there is nothing to do.
+// the title, the main menu, the level select, the arcade ladder, the
+// options, key mappings, profiles, name entry, customising, tuning and
+// records screens, the career map's planets and a planet's levels, the
+// bowling set-up and tournament screens, a ball among the pins and the
+// score sheet after the frame, a level with its heads-up display, the pause
+// menu and its quit question. Without the variable there is nothing to do.
 #include "frontend/ArcadeMenu.h"
 #include "frontend/BowlingMenu.h"
 #include "frontend/CareerMap.h"
+#include "frontend/Customise.h"
+#include "frontend/KeyMappings.h"
 #include "frontend/LevelSelect.h"
 #include "frontend/MainMenu.h"
+#include "frontend/NameEntry.h"
+#include "frontend/Options.h"
+#include "frontend/ProfileSelect.h"
+#include "frontend/Records.h"
 #include "frontend/TitleScreen.h"
+#include "frontend/Tuning.h"
 #include "game/play/Game.h"
 #include "game/player/Player.h"
 #include "physics/PhysicsObject.h"
@@ -81,6 +89,20 @@ TEST_F(ScreenShotsGL, EveryScreen)
     Shot("screen-level-select");
     MenuController.Replace(new MENU_ARCADE(), FADE_NONE);
     Shot("screen-arcade");
+    MenuController.Replace(new MENU_OPTIONS(), FADE_NONE);
+    Shot("screen-options");
+    MenuController.Replace(new MENU_KEYMAPPINGS(), FADE_NONE);
+    Shot("screen-key-mappings");
+    MenuController.Replace(new MENU_PROFILE_SELECT(0), FADE_NONE);
+    Shot("screen-profiles");
+    MenuController.Replace(new MENU_NAME_ENTRY(0, false), FADE_NONE);
+    Shot("screen-name-entry");
+    MenuController.Replace(new MENU_CUSTOMISE(0), FADE_NONE);
+    Shot("screen-customise");
+    MenuController.Replace(new MENU_TUNING(false), FADE_NONE);
+    Shot("screen-tuning");
+    MenuController.Replace(new MENU_VIEW_RECORDS(GAME_TYPE_LEVEL_SELECT, 0, 0), FADE_NONE);
+    Shot("screen-records");
     // Through black, as the main menu opens it: the map takes keys and
     // types once the screen it replaced has gone.
     auto* map = new MENU_CAREER_LEVEL_SELECT();

@@ -213,8 +213,10 @@ TEST_F(SaveStorageTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole)
                                      .count());
     const fs::path temporary = SaveFile().parent_path() / "KESTRIX.TMP";
     int killedMidWrite = 0;
-    constexpr int RUNS = 40;
-    for (int run = 0; run < RUNS; ++run) {
+    // Forty kills at least, and more (within a bound) until one has landed
+    // inside a save: on a busy machine the moments drift against the saves.
+    constexpr int RUNS = 40, MAX_RUNS = 400;
+    for (int run = 0; run < RUNS || (killedMidWrite == 0 && run < MAX_RUNS); ++run) {
         fs::remove(temporary); // what a kill leaves is this run's
         int started[2];
         ASSERT_EQ(::pipe(started), 0);

@@ -23,6 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (++end >= GHOST_SAMPLES) std::abort(); // walked past the buffer
     }
     if (end != samples) std::abort();
+    // Played back in large steps, the run never leaves the buffer.
+    ghost.UpdateModel();
+    for (int i = 0; i < 8; ++i) {
+        ghost.Update(50.0f, 0.0f, nullptr);
+        if (ghost.playbackIndex < 0 || ghost.playbackIndex >= GHOST_SAMPLES) std::abort();
+    }
     FileSystem.ReleaseAll();
     return 0;
 }

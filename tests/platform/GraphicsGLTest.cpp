@@ -560,25 +560,54 @@ TEST(GraphicsGLContexts, OnlyADeviceReleasedUnusedHandsItsContextOn)
     platform::DestroyWindow(window);
 }
 
+// A shown 64 × 64 window with a device presenting to it; skipped when the
+// window manager sizes the window otherwise.
+class GraphicsGLPresent : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
+        window = OpenWindow(::testing::UnitTest::GetInstance()->current_test_info()->name(), 64, 64);
+        ASSERT_NE(window, nullptr);
+        platform::ShowWindow(window, 1);
+        d3d = Direct3DCreate8(D3D_SDK_VERSION);
+        ASSERT_NE(d3d, nullptr);
+        D3DPRESENT_PARAMETERS p = graphics_test::OffscreenParameters(64);
+        p.hDeviceWindow = window;
+        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_MIXED_VERTEXPROCESSING, &p, &device), D3D_OK);
+        int width = 0, height = 0;
+        SDL_GL_GetDrawableSize(platform::GetSdlWindow(window), &width, &height);
+        if (width != 64 || height != 64) GTEST_SKIP() << "the window manager gave the window another size";
+    }
+    void TearDown() override
+    {
+        if (device) device->Release();
+        if (d3d) d3d->Release();
+        if (window) platform::DestroyWindow(window);
+    }
+
+    // What the window shows at (x, y) from its top left, as 0xRRGGBB. The
+    // window's rows count from the bottom; the software driver's swap
+    // copies, so the window's back buffer still holds what was shown.
+    static DWORD Shown(int x, int y)
+    {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        uint8_t bgra[4] = {};
+        glReadPixels(x, 63 - y, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
+        return DWORD(bgra[2]) << 16 | DWORD(bgra[1]) << 8 | bgra[0];
+    }
+
+    platform::WINDOW* window = nullptr;
+    IDirect3D8* d3d = nullptr;
+    IDirect3DDevice8* device = nullptr;
+};
+
 // Present shows the picture on the window the right way up, pixel for
 // pixel, whatever states the picture was drawn with, and the device's states
 // (here the colour write mask and the viewport) still hold afterwards.
-TEST(GraphicsGLPresent, TheWindowShowsThePictureUprightAndTheStatesSurvive)
+TEST_F(GraphicsGLPresent, TheWindowShowsThePictureUprightAndTheStatesSurvive)
 {
-    if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
-    platform::WINDOW* window = OpenWindow("GraphicsPresent", 64, 64);
-    ASSERT_NE(window, nullptr);
-    platform::ShowWindow(window, 1);
-    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS p = graphics_test::OffscreenParameters(64);
-    p.hDeviceWindow = window;
-    IDirect3DDevice8* device = nullptr;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_MIXED_VERTEXPROCESSING, &p, &device), D3D_OK);
-    int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(platform::GetSdlWindow(window), &width, &height);
-    if (width != 64 || height != 64) GTEST_SKIP() << "the window manager gave the window another size";
-
     // Red top rows, blue bottom rows, one green pixel at the top left.
     device->Clear(0, nullptr, D3DCLEAR_TARGET, Blue, 1.0f, 0);
     D3DVIEWPORT8 top = {0, 0, 64, 16, 0.0f, 1.0f}, corner = {0, 0, 1, 1, 0.0f, 1.0f};
@@ -592,20 +621,11 @@ TEST(GraphicsGLPresent, TheWindowShowsThePictureUprightAndTheStatesSurvive)
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 
-    // The window's rows count from the bottom. The software driver's swap
-    // copies, so the window's back buffer still holds what was shown.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
-    auto shown = [](int x, int y) {
-        uint8_t bgra[4] = {};
-        glReadPixels(x, 63 - y, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
-        return DWORD(bgra[2]) << 16 | DWORD(bgra[1]) << 8 | bgra[0];
-    };
-    EXPECT_EQ(shown(0, 0), 0x00FF00u);
-    EXPECT_EQ(shown(1, 0), 0xFF0000u);
-    EXPECT_EQ(shown(63, 15), 0xFF0000u);
-    EXPECT_EQ(shown(63, 16), 0x0000FFu);
-    EXPECT_EQ(shown(0, 63), 0x0000FFu);
+    EXPECT_EQ(Shown(0, 0), 0x00FF00u);
+    EXPECT_EQ(Shown(1, 0), 0xFF0000u);
+    EXPECT_EQ(Shown(63, 15), 0xFF0000u);
+    EXPECT_EQ(Shown(63, 16), 0x0000FFu);
+    EXPECT_EQ(Shown(0, 63), 0x0000FFu);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
     // A white quad over everything: only the blue channel inside the
@@ -616,41 +636,17 @@ TEST(GraphicsGLPresent, TheWindowShowsThePictureUprightAndTheStatesSurvive)
     EXPECT_EQ(graphics_test::BackBufferPixel(device, 20, 8), 0xFFFF00FFu) << "inside, blue only";
     EXPECT_EQ(graphics_test::BackBufferPixel(device, 8, 8), Red) << "left of the viewport";
     EXPECT_EQ(graphics_test::BackBufferPixel(device, 20, 20), Blue) << "below the viewport";
-    device->Release();
-    d3d->Release();
-    platform::DestroyWindow(window);
 }
 
 // A picture that is one whole clear shows as that colour everywhere (Present
 // clears the window to it), the colour write mask survives, and a draw after
 // such a clear shows as any picture does.
-TEST(GraphicsGLPresent, AWholeClearShowsItsColourAndADrawAfterItShowsToo)
+TEST_F(GraphicsGLPresent, AWholeClearShowsItsColourAndADrawAfterItShowsToo)
 {
-    if (!std::getenv("DISPLAY")) SKIP_OR_FAIL("no display");
-    platform::WINDOW* window = OpenWindow("GraphicsPresentClear", 64, 64);
-    ASSERT_NE(window, nullptr);
-    platform::ShowWindow(window, 1);
-    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS p = graphics_test::OffscreenParameters(64);
-    p.hDeviceWindow = window;
-    IDirect3DDevice8* device = nullptr;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_MIXED_VERTEXPROCESSING, &p, &device), D3D_OK);
-    int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(platform::GetSdlWindow(window), &width, &height);
-    if (width != 64 || height != 64) GTEST_SKIP() << "the window manager gave the window another size";
-    auto shown = [](int x, int y) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        glReadBuffer(GL_BACK);
-        uint8_t bgra[4] = {};
-        glReadPixels(x, 63 - y, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
-        return DWORD(bgra[2]) << 16 | DWORD(bgra[1]) << 8 | bgra[0];
-    };
-
     device->SetRenderState(D3DRS_COLORWRITEENABLE, 0x4); // blue only
     device->Clear(0, nullptr, D3DCLEAR_TARGET, Red, 1.0f, 0);
     ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-    for (auto [x, y] : {std::pair{0, 0}, {63, 0}, {0, 63}, {63, 63}, {31, 40}}) EXPECT_EQ(shown(x, y), 0xFF0000u);
+    for (auto [x, y] : {std::pair{0, 0}, {63, 0}, {0, 63}, {63, 63}, {31, 40}}) EXPECT_EQ(Shown(x, y), 0xFF0000u);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
     // Blue over the red picture where drawn: the mask held through Present.
@@ -663,12 +659,9 @@ TEST(GraphicsGLPresent, AWholeClearShowsItsColourAndADrawAfterItShowsToo)
     device->Clear(0, nullptr, D3DCLEAR_TARGET, Green, 1.0f, 0);
     DrawTriangles(device, {{0, 0, 0.5f, White}, {32, 0, 0.5f, White}, {32, 32, 0.5f, White}});
     ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-    EXPECT_EQ(shown(24, 4), 0xFFFFFFu) << "drawn after the clear";
-    EXPECT_EQ(shown(4, 24), 0x00FF00u) << "cleared";
+    EXPECT_EQ(Shown(24, 4), 0xFFFFFFu) << "drawn after the clear";
+    EXPECT_EQ(Shown(4, 24), 0x00FF00u) << "cleared";
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    device->Release();
-    d3d->Release();
-    platform::DestroyWindow(window);
 }
 
 } // namespace

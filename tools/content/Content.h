@@ -96,6 +96,8 @@ void WriteModels(OUTPUT& out);
 void WriteWeaponModels(OUTPUT& out);
 // The career map's planets and sky box.
 void WriteCareer(OUTPUT& out);
+// The XOrb's models, its ring and ghost, its halo and shock-wave sprites.
+void WriteXorb(OUTPUT& out);
 void WriteLevels(OUTPUT& out);
 void WriteArenas(OUTPUT& out);
 // The bowling pin and the twelve lanes.

@@ -69,12 +69,17 @@ fixtures::FONT_DESCRIPTION Render(FT_Library library, const FONT_SPEC& spec)
         glyphIndex[c] = index;
         const FT_GlyphSlot slot = face->glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
-        // The picture holds the ink only; the pivot puts the pen at the top
-        // of the line (above the picture, so pivotY is negative) and at the
-        // left of the glyph's cell (ink left of the pen widens it).
+        // The picture spans the glyph's cell, from the pen to its advance
+        // (wider where the ink reaches beyond it), and the cell is the
+        // glyph's advance: the screens' fonts take each picture's width as
+        // the advance, which then agrees with the kerned advances. Its rows hold the ink only; the pivot
+        // puts the pen at the top of the line (above the picture, so pivotY
+        // is negative) and at the left of the cell (ink left of the pen
+        // widens it).
+        const int advance = int(std::lround(slot->advance.x / 64.0));
         int left = std::max(0, slot->bitmap_left);
         int pivotX = std::max(0, -slot->bitmap_left);
-        int width = std::max(1, left + int(bitmap.width));
+        int width = std::max({1, left + int(bitmap.width), advance});
         int height = std::max(1, int(bitmap.rows));
         int top = ascender - slot->bitmap_top;
         fixtures::GLYPH glyph;
@@ -87,7 +92,7 @@ fixtures::FONT_DESCRIPTION Render(FT_Library library, const FONT_SPEC& spec)
             }
         glyph.pivotX = float(pivotX);
         glyph.pivotY = float(-top);
-        glyph.advance = float(std::lround(slot->advance.x / 64.0));
+        glyph.advance = float(width);
         font.glyphs.push_back(std::move(glyph));
     }
     if (FT_HAS_KERNING(face)) {

@@ -21,6 +21,7 @@ int main(int argc, char** argv)
         content::WriteModels(out);
         content::WriteWeaponModels(out);
         content::WriteCareer(out);
+        content::WriteXorb(out);
         content::WriteLevels(out);
         content::WriteArenas(out);
         content::WriteBowling(out);

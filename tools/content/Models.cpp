@@ -1,5 +1,5 @@
-// The model banks outside the levels: the balls and their ring and ghost,
-// the goal and gate models, pickups, the ball game's props and the menu
+// The model banks outside the levels (the XOrb's own are in Xorb.cpp): the
+// goal and gate models, pickups, the ball game's props and the menu
 // characters.
 #include "Content.h"
 #include "Geometry.h"
@@ -16,7 +16,6 @@ using fixtures::BANK_ENTITY;
 
 constexpr int COLLIDE_MESH = 1, COLLIDE_SPHERE = 2, COLLIDE_BOX = 3;
 constexpr uint32_t STATIC = 0x20, NO_PUSH = 0x40;
-constexpr float BALL_RADIUS = 1.0f;
 
 BANK_ENTITY Solid(BANK_ENTITY entity, int collision, float mass, uint32_t flags = 0)
 {
@@ -24,76 +23,6 @@ BANK_ENTITY Solid(BANK_ENTITY entity, int collision, float mass, uint32_t flags 
     entity.mass = mass;
     entity.flags |= flags;
     return entity;
-}
-
-// The shell's skin, wrapped round the ball (u round the equator, v from
-// pole to pole): the ball's colour in panels between light seams, a broad
-// band round the middle and darker caps, so that its rolling shows.
-fixtures::BANK_TEXTURE ShellTexture(uint32_t tint)
-{
-    constexpr int W = 128, H = 64;
-    fixtures::RGBA_IMAGE image = fixtures::RGBA_IMAGE::Filled(W, H, tint);
-    uint32_t band = Mix(tint, 0xFFFFFFFF, 0.7), cap = Mix(tint, 0xFF000000, 0.35), seam = Mix(tint, 0xFF000000, 0.55);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            double v = (y + 0.5) / H;
-            uint32_t c = tint;
-            if (std::abs(v - 0.5) < 0.07) c = band;
-            else if (v < 0.16 || v > 0.84) c = cap;
-            if (x % (W / 6) == 0 || (std::abs(v - 0.5) > 0.068 && std::abs(v - 0.5) < 0.085)) c = seam;
-            image.At(x, y) = c;
-        }
-    return TextureOf(image);
-}
-
-// Ball stages over the skin: the environment reflected, then the theme's
-// highlight (both mapped by the surface's facing).
-constexpr uint32_t STAGE_SPHERE_MAP = 0x1, STAGE_ENVIRONMENT_MAP = 0x4, STAGE_SPECULAR_MAP = 0x8;
-constexpr int BALL_ROWS = 20, BALL_COLUMNS = 32, PART_ROWS = 8, PART_COLUMNS = 12;
-
-// A ball: the shell is the root (a sphere body of positive mass), with four
-// numbered pieces in the part materials the customising screens skin.
-std::vector<uint8_t> Ball(int variant, bool ghost)
-{
-    BANK_BUILDER b(false);
-    uint32_t tint = Argb(255, 90 + variant * 11 % 160, 120 + variant * 37 % 130, 200 - variant * 13 % 150);
-    int tex = b.Texture(ShellTexture(tint));
-    int shell = b.Material("Shell", ghost ? 0x80FFFFFF : 0xFFFFFFFF, tex, 4, 3);
-    if (!ghost) {
-        auto& stages = b.bank.materials[size_t(shell)].stages;
-        stages.push_back({STAGE_SPHERE_MAP | STAGE_ENVIRONMENT_MAP, -1, {}});
-        stages.push_back({STAGE_SPHERE_MAP | STAGE_SPECULAR_MAP, -1, {}});
-    }
-    int body = b.Material("Bodywork", tint, -1, 4, 3);
-    int hatch = b.Material("Hatch", 0xFFC0C0C0);
-    int trim = b.Material("Trim", 0xFF404040);
-    int light = b.Material("Light", 0xFFFFFFC0);
-    MESH_BUILDER m;
-    m.Sphere(shell, {0, 0, 0}, BALL_RADIUS, BALL_ROWS, BALL_COLUMNS, true);
-    BANK_ENTITY root = Solid(m.Entity(ghost ? "XorbRep" : "XorbShell", false), COLLIDE_SPHERE, 1.0f);
-    root.radius = BALL_RADIUS;
-    std::vector<BANK_ENTITY> pieces;
-    const int materials[4] = {body, hatch, trim, light};
-    for (int k = 0; k < 4; ++k) {
-        MESH_BUILDER p;
-        // Studs just standing out of the shell.
-        float x = k % 2 ? 0.5f : -0.5f, z = k / 2 ? 0.5f : -0.5f;
-        p.Sphere(materials[k], {x, 0.42f, z}, 0.22f, PART_ROWS, PART_COLUMNS, true);
-        char name[16];
-        std::snprintf(name, sizeof name, "Part%02d", k + 1);
-        pieces.push_back(p.Entity(name, false));
-    }
-    b.Add(root, pieces);
-    return b.Write(false);
-}
-
-std::vector<uint8_t> Ring()
-{
-    BANK_BUILDER b(false);
-    MESH_BUILDER m;
-    m.Ring(b.Material("RingGlow", 0xC060C0FF), {0, 0, 0}, 1.5f, 0.08f, 24);
-    b.Add(m.Entity("XorbRing", false));
-    return b.Write(false);
 }
 
 // Goal pad with its hoops, and the big gate on and off: the gate's surfaces are triggers
@@ -166,19 +95,6 @@ std::vector<uint8_t> MenuCharacters()
 
 void WriteModels(OUTPUT& out)
 {
-    char name[64];
-    for (int n = 1; n <= 4; ++n) {
-        std::snprintf(name, sizeof name, "Chars\\XorbN%02d.3df", n);
-        out.Put(name, Ball(n, false));
-    }
-    // The menus number the shells from 1, a fresh profile's shell value is
-    // 0: both are present.
-    for (int n = 0; n <= 13; ++n) {
-        std::snprintf(name, sizeof name, "Chars\\Xorb%02d.3df", n);
-        out.Put(name, Ball(n + 4, false));
-    }
-    out.Put("Chars\\XorbRing.3df", Ring());
-    out.Put("Chars\\XorbRep.3df", Ball(0, true));
     out.Put("Chars\\Chars.3df", MenuCharacters());
     out.Put("Game\\Goal.3df", Goal());
     out.Put("Game\\Pickups.3df", Pickups());

@@ -271,6 +271,11 @@ std::vector<SPRITE_IMAGE> MenuSprites()
             }
             break;
         case 51: image = Spot(48, 0xFFFFE080, 0.5); centred = true; break;          // a level's marker on its planet
+        case 48: // the game-over sign over the play screen
+            image = Plate(460, 96, 0xD0603040, 0xD0200810, 0xFFFFB080, 3, 12);
+            DrawText(image, "GAME OVER", 4, 230, 12, 0xFFFFFFFF, true);
+            centred = true;
+            break;
         case 52: image = Panel(250, 150, 0xD0202838, 0xD0080810, 0xFF8090B0); break; // description panel
         case 53: image = Panel(160, 85, 0xD0202838, 0xD0080810, 0xFF8090B0); break; // the career's times panel
         case 64: image = Gradient(128, 96, 0xFF101830, 0xFF000000); break;      // full-screen backdrop
@@ -283,7 +288,12 @@ std::vector<SPRITE_IMAGE> MenuSprites()
                 image = RGBA_IMAGE::Filled(96, 4, 0);
                 for (int x = 0; x < 96; ++x)
                     FillRect(image, x, 1, x + 1, 3, Mix(0x00D8E4FF, 0x50D8E4FF, std::min(1.0, (96 - x) / 48.0)));
-            } else if (i >= 57 && i <= 61) { // slot markers
+            } else if (i >= 61 && i <= 63) { // the play screen's goal, strike and spare banners
+                static const char* const words[] = {"GOAL!", "STRIKE!", "SPARE!"};
+                image = Plate(340, 84, 0xC0304870, 0xC0101828, 0xFFFFD060, 3, 12);
+                DrawText(image, words[i - 61], 4, 170, 6, 0xFFFFFFFF, true);
+                centred = true;
+            } else if (i >= 57 && i <= 60) { // slot markers
                 image = Spot(32, Mix(0xFF40A0FF, 0xFFFF6040, (i - 57) / 4.0), 0.5);
             } else {
                 image = Panel(48, 48, Mix(0xFF5070B0, 0xFF70B050, (i % 7) / 6.0), 0xFF102030, 0xFFFFFFFF);
@@ -509,14 +519,6 @@ void WriteSpriteBanks(OUTPUT& out)
         out.Put(name, Bank(spec, 64));
     }
     out.Put("Game\\Overlays.spr", Bank(OverlaySprites(), 512));
-    RGBA_IMAGE wave = RGBA_IMAGE::Filled(64, 64, 0);
-    FillCircle(wave, 32, 32, 30, 0xC080C0FF);
-    FillCircle(wave, 32, 32, 24, 0x00000000);
-    for (uint32_t& p : wave.pixels)
-        if ((p >> 24) == 0) p = 0;
-    out.Put("Game\\SWave.spr", Bank({Sprite(wave, true)}, 128));
-    out.Put("Game\\Effect.spr", Bank({Sprite(Spot(64, 0xA060C0FF, 0.2), true), Sprite(Spot(64, 0xE0FFFFFF, 0.4), true),
-                                      Sprite(Spot(64, 0xA0FF8040, 0.2), true)}, 256));
     std::vector<SPRITE_IMAGE> explode, sparks, weather, bolts;
     // The effects' sprites: 0..3 sparks white to orange, 4..5 smoke puffs,
     // 6..7 flame, 8 a blue glow.

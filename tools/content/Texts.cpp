@@ -65,7 +65,7 @@ const std::map<int, const char*> English = {
     // The pause menu; 241, 242 and 246 are also its confirmations' questions,
     // 249 also the multiplayer set-up's arena.
     {240, "Paused"}, {241, "Restart level"}, {242, "Back to menu"}, {243, "Level"}, {244, "Music"},
-    {245, "Effects"}, {246, "Quit to main menu"}, {247, "Resume"}, {248, "Help"}, {249, "Arena"},
+    {245, "Effects"}, {246, "Main menu"}, {247, "Resume"}, {248, "Help"}, {249, "Arena"},
     // The bowling set-up's hint when a tournament has a single bowler.
     {268, "A tournament needs"}, {269, "two or more"}, {270, "bowlers"},
     // The HUD's captions (the level time, the previous and best times, the
@@ -73,9 +73,16 @@ const std::map<int, const char*> English = {
     // brake); 277 to 280 also head the standings' columns.
     {271, "Time"}, {272, "Last"}, {273, "Best"}, {274, "km/h"}, {275, "Gates"},
     {276, "Lives"}, {277, "Points"}, {278, "Goals"}, {279, "Score"}, {280, "Wins"}, {281, "Air Brake"},
+    // The messages that sweep across the play screen (the pickups, the
+    // gate, the ball's losses, the countdown, the weapons, bowling, goals).
     {282, "+%d cash"}, {283, "+%d seconds"}, {284, "Special found"},
-    {289, "Gate"}, {290, "Time up"}, {291, "Out of energy"}, {293, "Out of bounds"}, {296, "%d"},
-    {310, "Spare!"}, {311, "Strike!"}, {312, "Gutter ball"},
+    {285, "Energy up"}, {286, "Speed boost"}, {287, "Anchors"}, {288, "Air brake"},
+    {289, "Gate"}, {290, "Time up"}, {291, "Out of energy"}, {292, "Checkpoint"}, {293, "Out of bounds"},
+    {296, "%d"},
+    {298, "Rocket"}, {299, "Mine"}, {300, "Shield rings"}, {301, "EMP"}, {302, "Blast"}, {303, "Death disc"},
+    {304, "Energy charge"}, {305, "Repel rings"}, {306, "Deform charge"}, {307, "Weapon"},
+    {308, "Matter grenade"}, {309, "Fire to throw"},
+    {310, "Spare!"}, {311, "Strike!"}, {312, "Gutter ball"}, {313, "Goal!"},
     // The results: headings, the time labels, the prompts.
     {314, "Level Complete"}, {315, "Level Incomplete"}, {316, "Your Time"}, {317, "Best Time"},
     {325, "Press accept to continue"}, {326, "Press accept to try again"}, {327, "Continue"}, {328, "Replay"},

@@ -1,6 +1,7 @@
 // A player's ball in a real physics world: placement on the floor under a
 // check point, and contacts with the special surfaces and a gate.
 #include "tests/core/FatalText.h"
+#include "tests/game/player/PhysicsScene.h"
 #include "tests/game/player/PlayerTestHost.h"
 #include "core/Config.h"
 #include "physics/ConfigPhysics.h"
@@ -28,16 +29,11 @@ using player_test::FAKE_HOST;
 constexpr float FLOOR_TOP = 0.0f;
 constexpr float BALL_RADIUS = 0.5f;
 
-class PlayerPhysics : public ::testing::Test {
+class PlayerPhysics : public ::testing::Test, protected player_test::PHYSICS_SCENE {
 protected:
     void SetUp() override
     {
-        folder = std::filesystem::temp_directory_path() / ("player-physics-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        std::snprintf(IniBasePath, sizeof IniBasePath, "%s", (folder / "KESTRIX.INI").c_str());
-        ConfigPhysics = new CONFIG_PHYSICS("Physics");
-        GameConfig = new GAME_CONFIG("Settings", nullptr);
-        PhysicsInit();
+        Open("player-physics");
         // A static box whose top is the floor.
         int floor = AddEntity("FLOOR", COLLISION_BOX, 0, VECTOR(200, 2, 200), ENTITY_STATIC);
         floorInstance = Place(floor, VECTOR(0, FLOOR_TOP - 1, 0));
@@ -52,36 +48,7 @@ protected:
         PhysicsShutdown();
         player.physics = nullptr;
         player.ball.Clear();
-        for (INSTANCE* i : instances) delete i;
-        for (int e : entities) EntityArray.DeleteRange(e, 1);
-        delete GameConfig;
-        GameConfig = nullptr;
-        delete ConfigPhysics;
-        ConfigPhysics = nullptr;
-        IniBasePath[0] = 0;
-        std::filesystem::remove_all(folder);
-    }
-    int AddEntity(const char* name, int collision, float radius, const VECTOR& extents, uint32_t flags)
-    {
-        auto* e = new ENTITY();
-        std::strncpy(e->name, name, sizeof e->name);
-        e->collisionType = collision;
-        e->sphereRadius = radius;
-        e->extents = extents;
-        e->flags = flags;
-        e->mass = 1.0f;
-        int index = EntityArray.Add(1);
-        EntityArray[index] = e;
-        entities.push_back(index);
-        return index;
-    }
-    INSTANCE* Place(int entity, const VECTOR& at)
-    {
-        auto* i = new INSTANCE();
-        i->AddLOD(entity, 0);
-        i->SetPos(at, 0);
-        instances.push_back(i);
-        return i;
+        Close();
     }
     // A contact of the ball with a surface of the named material, its
     // plane facing up.
@@ -104,9 +71,6 @@ protected:
         lastNoJoint = contact.noJoint;
     }
 
-    std::filesystem::path folder;
-    std::vector<INSTANCE*> instances;
-    std::vector<int> entities;
     INSTANCE* floorInstance = nullptr;
     FAKE_HOST game;
     PLAYER player;

@@ -28,7 +28,10 @@ struct FAKE_HOST : PLAYER_HOST {
     std::vector<int> sounds, states;
     int retries = 0;
     int records = 0;
+    int bowler = 0, rollState = 0, pinsThisBall = 0, matchIndex = 0;
     TELEPORT* teleport = nullptr; // the one destination portals may name
+    std::vector<INSTANCE*> sparkParents; // one per piece spark: what it rides on
+    std::vector<INSTANCE*> breakUpWaves;
 
     int GameType() const override { return type; }
     bool Multiplayer() const override { return multiplayer; }
@@ -71,6 +74,12 @@ struct FAKE_HOST : PLAYER_HOST {
     int InsertRecord(PLAYER&, int, int) override { return records++; }
     bool MarkLevelComplete(PLAYER&) override { return true; }
     void OpenRetry() override { ++retries; }
+    int BowlingPlayer() const override { return bowler; }
+    int BowlingRollState() const override { return rollState; }
+    int BowlingPinsThisBall() const override { return pinsThisBall; }
+    int MatchIndex() const override { return matchIndex; }
+    void PieceSpark(const VECTOR&, INSTANCE* parent) override { sparkParents.push_back(parent); }
+    void BreakUpWave(INSTANCE* ball) override { breakUpWaves.push_back(ball); }
     TELEPORT* FindTeleport(const char* name) override
     {
         return teleport && std::strcmp(name, teleport->name) == 0 ? teleport : nullptr;

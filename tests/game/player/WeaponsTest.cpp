@@ -1,6 +1,7 @@
 // The weapons in a real physics world: players' balls on a floor, the
 // projectile pool, each weapon's launch, flight, hits and blasts, the
 // target lock and the players' weapon controls.
+#include "tests/game/player/PhysicsScene.h"
 #include "tests/game/player/PlayerTestHost.h"
 #include "core/Config.h"
 #include "game/defs/CollisionKinds.h"
@@ -38,18 +39,23 @@ struct WEAPONS_HOST : player_test::FAKE_HOST {
     PICKUP_LIST* pickups = nullptr;
     WEAPONS* Weapons() override { return weapons; }
     PICKUP* FindPickup(const INSTANCE* instance) override { return pickups ? pickups->Find(instance) : nullptr; }
+    // Loops play on channel 7 until stopped.
+    std::vector<int> stopped;
+    int PlaySound(int sample, float volume, bool loop) override
+    {
+        FAKE_HOST::PlaySound(sample, volume, loop);
+        return loop ? LOOP_CHANNEL : -1;
+    }
+    void StopChannel(int channel) override { stopped.push_back(channel); }
+    static constexpr int LOOP_CHANNEL = 7;
 };
 
-class WeaponsWorld : public ::testing::Test {
+class WeaponsWorld : public ::testing::Test, protected player_test::PHYSICS_SCENE {
 protected:
     void SetUp() override
     {
         Current = this;
-        folder = std::filesystem::temp_directory_path() / ("weapons-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        std::snprintf(IniBasePath, sizeof IniBasePath, "%s", (folder / "KESTRIX.INI").c_str());
-        ConfigPhysics = new CONFIG_PHYSICS("Physics");
-        GameConfig = new GAME_CONFIG("Settings", nullptr);
+        Open("weapons");
         SaveData.weapons = 1;
         // The weapon models, one after another as a bank holds them.
         const char* names[] = {"EMP",  "Rocket",       "ShieldRings",   "DeathDisc", "Mine",
@@ -64,7 +70,6 @@ protected:
         ballEntity = AddEntity("BALL", COLLISION_SPHERE, BALL_RADIUS, VECTOR(0, 0, 0), 0);
         floorEntity = AddEntity("FLOOR", COLLISION_BOX, 0, VECTOR(400, 2, 400), ENTITY_STATIC);
 
-        PhysicsInit();
         PhysicsWorld.PhysicsContactCallback = Dispatch;
         // One step a frame, whatever an earlier test left carried over.
         PhysicsWorld.frameStep = FRAME;
@@ -92,32 +97,8 @@ protected:
         floor.Clear();
         bank.firstEntity = pickupModels.firstEntity = -1;
         bank.entityCount = pickupModels.entityCount = 0;
-        for (int e : entities) {
-            delete EntityArray[e];
-            EntityArray[e] = nullptr;
-        }
-        delete GameConfig;
-        GameConfig = nullptr;
-        delete ConfigPhysics;
-        ConfigPhysics = nullptr;
-        IniBasePath[0] = 0;
-        std::filesystem::remove_all(folder);
+        Close();
         Current = nullptr;
-    }
-
-    int AddEntity(const char* name, int collision, float radius, const VECTOR& extents, uint32_t flags)
-    {
-        auto* e = new ENTITY();
-        std::strncpy(e->name, name, sizeof e->name);
-        e->collisionType = collision;
-        e->sphereRadius = radius;
-        e->extents = extents;
-        e->flags = flags;
-        e->mass = 1.0f;
-        int index = EntityArray.Add(1);
-        EntityArray[index] = e;
-        entities.push_back(index);
-        return index;
     }
 
     // Player i's ball at rest at (x, y, z), facing +z.
@@ -172,8 +153,6 @@ protected:
     }
 
     static WeaponsWorld* Current;
-    std::filesystem::path folder;
-    std::vector<int> entities;
     int ballEntity = -1, floorEntity = -1;
     ENTITY_BANK bank, pickupModels;
     INSTANCE floor;
@@ -554,9 +533,19 @@ TEST_F(WeaponsWorld, TheShieldStartsOnceAndItsRingsEndWithIt)
     EXPECT_EQ(weapons.ActiveCount(), 1);
     Frame();
     EXPECT_EQ(weapons.ActiveCount(), 1);
+    EXPECT_EQ(p.weaponChannel, WEAPONS_HOST::LOOP_CHANNEL);
     p.shieldTimer = 0;
     Frame();
     EXPECT_EQ(weapons.ActiveCount(), 0);
+    EXPECT_EQ(game.stopped, std::vector<int>{WEAPONS_HOST::LOOP_CHANNEL});
+    EXPECT_EQ(p.weaponChannel, -1);
+
+    // A restart frees the rings and stops the loop with them.
+    p.pendingWeapon = WEAPON_SHIELD;
+    p.WeaponControls(false, false);
+    weapons.Clear();
+    EXPECT_EQ(game.stopped.size(), 2u);
+    EXPECT_EQ(p.weaponChannel, -1);
 }
 
 TEST_F(WeaponsWorld, FiringWithNoMinesLeftSetsOffTheOwnMinesOnly)

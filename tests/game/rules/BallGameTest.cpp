@@ -2,6 +2,7 @@
 // game ball and two goal rings on a floor 10 high (below 0 the ball resets), driven frame by frame by
 // scripted placements, charges and throws, and the scores they leave.
 #include "tests/core/FatalText.h"
+#include "tests/game/player/PhysicsScene.h"
 #include "tests/game/player/PlayerTestHost.h"
 #include "core/Config.h"
 #include "game/play/BallGameHost.h"
@@ -52,16 +53,11 @@ struct BALL_HOST : PLAYERS_BALL_GAME_HOST {
     int FindModel(const char* name) const override { return std::string(name) == "Ball" ? ballModel : -1; }
 };
 
-class BallGame : public ::testing::Test {
+class BallGame : public ::testing::Test, public player_test::PHYSICS_SCENE {
 public:
     void SetUp() override
     {
-        folder = std::filesystem::temp_directory_path() / ("ball-game-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        std::snprintf(IniBasePath, sizeof IniBasePath, "%s", (folder / "KESTRIX.INI").c_str());
-        ConfigPhysics = new CONFIG_PHYSICS("Physics");
-        GameConfig = new GAME_CONFIG("Settings", nullptr);
-        PhysicsInit();
+        Open("ball-game");
         PhysicsWorld.SetGravity(VECTOR(0, -9.81f, 0));
         int floor = AddEntity("FLOOR", COLLISION_BOX, 0, VECTOR(400, 2, 400), ENTITY_STATIC);
         PhysicsWorld.AddInstance(Place(floor, VECTOR(0, 9, 0)));
@@ -101,40 +97,9 @@ public:
             players[i].physics = nullptr;
             players[i].ball.Clear();
         }
-        for (INSTANCE* i : instances) delete i;
-        for (int e : entities) EntityArray.DeleteRange(e, 1);
-        instances.clear();
-        entities.clear();
         players.reset();
         holder.reset();
-        delete GameConfig;
-        GameConfig = nullptr;
-        delete ConfigPhysics;
-        ConfigPhysics = nullptr;
-        IniBasePath[0] = 0;
-        std::filesystem::remove_all(folder);
-    }
-    int AddEntity(const char* name, int collision, float radius, const VECTOR& extents, uint32_t flags)
-    {
-        auto* e = new ENTITY();
-        std::strncpy(e->name, name, sizeof e->name);
-        e->collisionType = collision;
-        e->sphereRadius = radius;
-        e->extents = extents;
-        e->flags = flags;
-        e->mass = 1.0f;
-        int index = EntityArray.Add(1);
-        EntityArray[index] = e;
-        entities.push_back(index);
-        return index;
-    }
-    INSTANCE* Place(int entity, const VECTOR& at)
-    {
-        auto* i = new INSTANCE();
-        i->AddLOD(entity, 0);
-        i->SetPos(at, 0);
-        instances.push_back(i);
-        return i;
+        Close();
     }
     // Player i's ball held still at a place.
     void Hold(int i, const VECTOR& at)
@@ -178,9 +143,6 @@ public:
     }
 
     static BALL_GAME* Current;
-    std::filesystem::path folder;
-    std::vector<INSTANCE*> instances;
-    std::vector<int> entities;
     FAKE_HOST game; // players are replaced at every SetUp
     BALL_HOST host;
     std::unique_ptr<PLAYER[]> players;
