@@ -15,8 +15,6 @@ namespace {
 using game_test::ProgramDriverTest;
 using game_test::Shell;
 
-// The throws tried on the way to the ring, about one a second.
-constexpr int THROWS = 25;
 // The menus' big label of the chosen item, and the set-up's value of it.
 constexpr float LABEL[4] = {150, 178, 395, 214};
 constexpr float VALUE[4] = {170, 282, 250, 314};
@@ -107,19 +105,11 @@ TEST_F(MultiplayerProgramTest, ABallGameMatchFromTheMainMenuToAGoalTheWinnerAndB
     ASSERT_TRUE(WaitUntil([&] { return SplitScreen(window); }, 40)) << "the match in split screen";
     std::this_thread::sleep_for(std::chrono::seconds(2));
 
-    // Player 1 rolls down the middle through the ball, which it picks up on
-    // the way, towards its ring at the far end, throwing every second. The
-    // throws before the pick-up do nothing; one after it lands in the ring,
-    // at the latest from the end wall behind the ring, however slowly the
-    // frames come. The goal ends the match.
-    Shell("timeout 10 xdotool windowfocus --sync " + window + " keydown Up");
-    bool won = false;
-    for (int attempt = 0; attempt < THROWS && !won; ++attempt) {
-        Hold(window, "period", 200);
-        won = WaitUntil([&] { return Winner(window); }, 1);
-    }
-    Shell("timeout 10 xdotool keyup Up");
-    EXPECT_TRUE(won || WaitUntil([&] { return Winner(window); }, 10)) << "a goal, and the goal limit ends the match";
+    // Player 1 rolls through the ball, which it picks up on the way, and
+    // throws at its ring at the far end; the goal ends the match.
+    Hold(window, "Up", 1500);
+    Hold(window, "period", 200);
+    EXPECT_TRUE(WaitUntil([&] { return Winner(window); }, 20)) << "a goal, and the goal limit ends the match";
     // The question's "Yes", white beside the chosen "No"; a press that lands
     // while the results still slide in is not taken.
     auto question = [&] { return ShowsWhiteIn(window, 230, 305, 285, 330); };
