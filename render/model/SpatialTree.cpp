@@ -11,6 +11,9 @@
 #include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 using namespace spatial_record;
 
@@ -172,11 +175,61 @@ void UnpackPolygons(const uint8_t* from, int count, SPATIAL_POLYGON* to)
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight polygons a step where the processor has AVX2 (the same operations
+// in the same order again): polygons p and p + 4 share a register, one in
+// each 128-bit half. Each vertex is read as four floats, the fourth being
+// whatever follows it (the tree keeps a spare record behind its last
+// vertex); the transposes leave it out.
+constexpr int POLYGONS_PER_WIDE_STEP = 8;
+
+__attribute__((target("avx2"))) SPATIAL_POLYGON* MeasureWide(const SPATIAL_VERTEX* corners, SPATIAL_POLYGON* polygon,
+                                                             SPATIAL_POLYGON* const end, int materialOffset)
+{
+    for (; end - polygon >= POLYGONS_PER_WIDE_STEP; polygon += POLYGONS_PER_WIDE_STEP) {
+        __m256 x[3], y[3], z[3];
+        for (int k = 0; k < 3; ++k) {
+            __m256 v[4];
+            for (int p = 0; p < 4; ++p)
+                v[p] = _mm256_insertf128_ps(
+                    _mm256_castps128_ps256(_mm_loadu_ps(&corners[polygon[p].vertex[k]].x)),
+                    _mm_loadu_ps(&corners[polygon[p + 4].vertex[k]].x), 1);
+            __m256 xy01 = _mm256_unpacklo_ps(v[0], v[1]), xy23 = _mm256_unpacklo_ps(v[2], v[3]);
+            __m256 zw01 = _mm256_unpackhi_ps(v[0], v[1]), zw23 = _mm256_unpackhi_ps(v[2], v[3]);
+            x[k] = _mm256_shuffle_ps(xy01, xy23, _MM_SHUFFLE(1, 0, 1, 0));
+            y[k] = _mm256_shuffle_ps(xy01, xy23, _MM_SHUFFLE(3, 2, 3, 2));
+            z[k] = _mm256_shuffle_ps(zw01, zw23, _MM_SHUFFLE(1, 0, 1, 0));
+        }
+        __m256 longest = _mm256_setzero_ps();
+        for (int k = 0; k < 3; ++k) {
+            int next = k == 2 ? 0 : k + 1;
+            __m256 dx = _mm256_sub_ps(x[next], x[k]), dy = _mm256_sub_ps(y[next], y[k]),
+                   dz = _mm256_sub_ps(z[next], z[k]);
+            __m256 squared =
+                _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)), _mm256_mul_ps(dz, dz));
+            longest = _mm256_max_ps(squared, longest);
+        }
+        alignas(32) int32_t unit[POLYGONS_PER_WIDE_STEP];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(unit),
+                           _mm256_cvttps_epi32(_mm256_min_ps(_mm256_sqrt_ps(longest), _mm256_set1_ps(MAX_EDGE_UNITS))));
+        for (int p = 0; p < POLYGONS_PER_WIDE_STEP; ++p) {
+            polygon[p].longestEdge = uint8_t(unit[p]);
+            polygon[p].material = uint16_t(polygon[p].material + materialOffset);
+        }
+    }
+    return polygon;
+}
+#endif
+
 // Measures each polygon's longest edge and moves its material by
 // materialOffset; every corner names a vertex.
 void MeasurePolygons(const SPATIAL_VERTEX* corners, SPATIAL_POLYGON* polygon, SPATIAL_POLYGON* const end,
                      int materialOffset)
 {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) polygon = MeasureWide(corners, polygon, end, materialOffset);
+#endif
 #ifdef __SSE2__
     for (; end - polygon >= POLYGONS_PER_STEP; polygon += POLYGONS_PER_STEP) {
         uint32_t corner[POLYGONS_PER_STEP][3];
@@ -231,7 +284,12 @@ SPATIALTREE::SPATIALTREE(const BANK_BLOCK& block, uint32_t record)
     if (vertexCount > 0) {
         const uint8_t* from = block.At(block.U32(record + VERTICES), uint32_t(vertexCount), VERTEX_SIZE,
                                        "tree vertices");
-        std::memcpy(static_cast<void*>(vertices.Add(vertexCount)), from, size_t(vertexCount) * VERTEX_SIZE);
+        // A spare record behind the last vertex, for the edge measures
+        // that read each vertex as four floats.
+        vertices.Allocate(vertexCount + 1);
+        SPATIAL_VERTEX* vertex = vertices.Add(vertexCount);
+        std::memcpy(static_cast<void*>(vertex), from, size_t(vertexCount) * VERTEX_SIZE);
+        vertex[vertexCount] = {0.0f, 0.0f, 0.0f};
     }
 
     if (uint32_t values = block.U32(record + VERTEX_VALUES)) {
