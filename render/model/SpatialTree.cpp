@@ -54,19 +54,39 @@ bool NodeIsValid(const BANK_BLOCK& block, const uint8_t* node, int32_t nodeCount
     return true;
 }
 
-// The highest vertex index of the polygon records (three corners and a
-// packed word each), one word at a time so that the loop vectorises.
+// A stored polygon: three 16-bit corners and a word with the flags in its
+// low two bits and the material above them.
+constexpr uint16_t POLYGON_FLAG_BITS = 3;
+constexpr int POLYGON_MATERIAL_SHIFT = 2;
+
+// The highest vertex index of the stored polygons (three corners and a
+// packed word each).
 uint16_t HighestCorner(const uint8_t* polygons, int count)
 {
+    int i = 0;
     uint16_t highest = 0;
-    for (int i = 0; i < count; ++i, polygons += POLYGON_SIZE) {
-        uint16_t a, b, c;
-        std::memcpy(&a, polygons, 2);
-        std::memcpy(&b, polygons + 2, 2);
-        std::memcpy(&c, polygons + 4, 2);
-        highest = a > highest ? a : highest;
-        highest = b > highest ? b : highest;
-        highest = c > highest ? c : highest;
+#ifdef __SSE2__
+    // Eight polygons a step, two in each of four registers kept apart so
+    // that the steps do not wait on one another; the unsigned maximum is
+    // a + (b - a saturated at 0).
+    constexpr int POLYGONS_PER_LOAD = 2, LOADS = 4;
+    const __m128i cornerWords = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    __m128i high[LOADS] = {};
+    for (; count - i >= POLYGONS_PER_LOAD * LOADS; i += POLYGONS_PER_LOAD * LOADS)
+        for (int k = 0; k < LOADS; ++k) {
+            const uint8_t* at = polygons + uint32_t(i + k * POLYGONS_PER_LOAD) * POLYGON_SIZE;
+            __m128i corners = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), cornerWords);
+            high[k] = _mm_add_epi16(high[k], _mm_subs_epu16(corners, high[k]));
+        }
+    for (int k = 1; k < LOADS; ++k) high[0] = _mm_add_epi16(high[0], _mm_subs_epu16(high[k], high[0]));
+    uint16_t lanes[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), high[0]);
+    for (uint16_t lane : lanes) highest = lane > highest ? lane : highest;
+#endif
+    for (; i < count; ++i) {
+        uint16_t corner[3];
+        std::memcpy(corner, polygons + uint32_t(i) * POLYGON_SIZE, sizeof corner);
+        for (uint16_t c : corner) highest = c > highest ? c : highest;
     }
     return highest;
 }
@@ -95,11 +115,6 @@ uint8_t LongestEdge(const SPATIAL_VERTEX& a, const SPATIAL_VERTEX& b, const SPAT
     }
     return EdgeUnits(longest);
 }
-
-// A stored polygon: three 16-bit corners and a word with the flags in its
-// low two bits and the material above them.
-constexpr uint16_t POLYGON_FLAG_BITS = 3;
-constexpr int POLYGON_MATERIAL_SHIFT = 2;
 
 #ifdef __SSE2__
 // Ground polygons are measured four at a time, with the same operations in

@@ -143,6 +143,26 @@ TEST(SpatialTree, ValidationRefusesIndicesAndListsOutOfRange)
     EXPECT_FALSE(patched(written.layout.treeNodesAt[0] + 88 + spatial_record::NODE_POLYGON_LIST, 0xFFFFFFF0u));
 }
 
+// The corners of a larger soup are checked several polygons at a time: a
+// corner past the vertices is found in any polygon and place, and the
+// packed words beside the corners (here all ones) are not corners.
+TEST(SpatialTree, ValidationFindsACornerPastTheVerticesAnywhereInALargerSoup)
+{
+    BANK_SPATIAL_TREE soup;
+    for (int v = 0; v < 14; ++v) soup.vertices.push_back({float(v), 0, float(v % 3)});
+    for (int i = 0; i < 19; ++i)
+        soup.polygons.push_back({{uint16_t(i % 14), uint16_t(13 - i % 14), uint16_t((i * 5) % 14)}, 3, 0x3FFF});
+    WRITTEN_RECORD written(soup);
+    EXPECT_TRUE(SPATIALTREE::Validate(written.Main(), written.Record()));
+    for (size_t i = 0; i < soup.polygons.size(); ++i)
+        for (int k = 0; k < 3; ++k) {
+            BANK_SPATIAL_TREE spoilt = soup;
+            spoilt.polygons[i].vertex[k] = 14;
+            WRITTEN_RECORD bad(spoilt);
+            EXPECT_FALSE(SPATIALTREE::Validate(bad.Main(), bad.Record())) << "polygon " << i << " corner " << k;
+        }
+}
+
 TEST(SpatialTree, LongestEdgesAreTruncatedAndHeldToAByteAndMaterialsOffset)
 {
     BANK_SPATIAL_TREE spec;
