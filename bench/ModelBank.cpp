@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -122,34 +123,37 @@ const BANK_FILE& File(bool packed)
     return file;
 }
 
-uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at)
+uint32_t U32At(const uint8_t* bytes, size_t at)
 {
     uint32_t v;
-    std::memcpy(&v, &bytes[at], 4);
+    std::memcpy(&v, bytes + at, 4);
     return v;
 }
 
 // The reference: the file read whole, and each packed block inflated by zlib.
+// Like the load's, its buffers are not cleared before they are filled.
 size_t ReadAndInflate(const std::string& path, bool packed)
 {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     std::fseek(f, 0, SEEK_END);
-    std::vector<uint8_t> bytes(size_t(std::ftell(f)));
+    size_t size = size_t(std::ftell(f));
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]);
     std::fseek(f, 0, SEEK_SET);
-    size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
+    size_t got = std::fread(bytes.get(), 1, size, f);
     std::fclose(f);
     if (!packed) return got;
     size_t at = BANK_LAYOUT::HEADER_SIZE, total = 0;
     for (size_t field : {bank_file::MAIN_SIZE, bank_file::VERTEX_SIZE, bank_file::TEXTURE_SIZE}) {
-        uint32_t stored = U32At(bytes, field);
+        uint32_t stored = U32At(bytes.get(), field);
         if (stored == 0) continue;
-        std::vector<uint8_t> out(U32At(bytes, at));
+        uint32_t unpacked = U32At(bytes.get(), at);
+        std::unique_ptr<uint8_t[]> out(new uint8_t[unpacked]);
         z_stream z{};
         inflateInit2(&z, -15);
-        z.next_in = bytes.data() + at + 16;
+        z.next_in = bytes.get() + at + 16;
         z.avail_in = uInt(stored - 16);
-        z.next_out = out.data();
-        z.avail_out = uInt(out.size());
+        z.next_out = out.get();
+        z.avail_out = uInt(unpacked);
         inflate(&z, Z_FINISH);
         total += z.total_out;
         inflateEnd(&z);

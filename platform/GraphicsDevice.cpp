@@ -423,8 +423,8 @@ void BUFFER_BYTES::Settle(UINT keepFrom, UINT keepTo)
 {
     if (!blank) return;
     blank = false;
-    std::memset(bytes.get(), 0, keepFrom);
-    if (keepTo < length) std::memset(bytes.get() + keepTo, 0, length - keepTo);
+    std::memset(bytes, 0, keepFrom);
+    if (keepTo < length) std::memset(bytes + keepTo, 0, length - keepTo);
 }
 
 void BUFFER_COPY::Locked(UINT offset, UINT size)
@@ -455,7 +455,7 @@ bool BUFFER_COPY::Take(UINT* takenLow, UINT* takenHigh)
 }
 
 BUFFER_OBJECT::BUFFER_OBJECT(DEVICE_BASE* device, UINT length, DWORD fvf, D3DPOOL pool)
-    : device(device), fvf(fvf), pool(pool), data(length)
+    : device(device), fvf(fvf), pool(pool), data(Behind(this), length)
 {
     device->AddRef();
     device->Track(this, pool);
@@ -483,7 +483,7 @@ HRESULT BUFFER_OBJECT::Unlock()
 }
 
 INDEX_OBJECT::INDEX_OBJECT(DEVICE_BASE* device, UINT length, D3DPOOL pool)
-    : device(device), pool(pool), data(length)
+    : device(device), pool(pool), data(Behind(this), length)
 {
     device->AddRef();
     device->Track(this, pool);
@@ -728,7 +728,7 @@ HRESULT DEVICE_BASE::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3D
     if (!buffer || length == 0) return D3DERR_INVALIDCALL;
     if (fvf && (VertexSize(fvf) == 0 || length < VertexSize(fvf))) return D3DERR_INVALIDCALL;
     return Guarded([&] {
-        *buffer = new BUFFER_OBJECT(this, length, fvf, pool);
+        *buffer = new (length) BUFFER_OBJECT(this, length, fvf, pool);
         return D3D_OK;
     });
 }
@@ -740,7 +740,7 @@ HRESULT DEVICE_BASE::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT forma
     if (HRESULT r = Enter("CreateIndexBuffer", length, format, pool)) return r;
     if (!buffer || length < 2 || format != D3DFMT_INDEX16) return D3DERR_INVALIDCALL;
     return Guarded([&] {
-        *buffer = new INDEX_OBJECT(this, length, pool);
+        *buffer = new (length) INDEX_OBJECT(this, length, pool);
         return D3D_OK;
     });
 }

@@ -133,23 +133,34 @@ private:
 // The bytes of a vertex or index buffer. A new buffer reads as zeros, but
 // the clearing waits for its first lock or draw: a first lock with
 // D3DLOCK_DISCARD promises to overwrite its whole range, which is then left
-// as it is, so a buffer filled at once is written only once.
+// as it is, so a buffer filled at once is written only once. The bytes lie
+// behind their buffer object, in its allocation (BYTES_BEHIND).
 class BUFFER_BYTES {
 public:
-    explicit BUFFER_BYTES(UINT length) : bytes(new uint8_t[length]), length(length) {}
+    BUFFER_BYTES(uint8_t* bytes, UINT length) : bytes(bytes), length(length) {}
     UINT size() const { return length; }
-    uint8_t* data() { return bytes.get(); }
-    const uint8_t* data() const { return bytes.get(); }
+    uint8_t* data() { return bytes; }
+    const uint8_t* data() const { return bytes; }
     // Clears a new buffer but for [keepFrom, keepTo).
     void Settle(UINT keepFrom = 0, UINT keepTo = 0);
 
 private:
-    std::unique_ptr<uint8_t[]> bytes;
+    uint8_t* bytes;
     UINT length;
     bool blank = true;
 };
 
-class BUFFER_OBJECT final : public IDirect3DVertexBuffer8 {
+// An object made with new (length) T(...) that has length bytes behind it
+// in the same allocation: a level's buffers are made by the hundred.
+template <typename T>
+struct BYTES_BEHIND {
+    static void* operator new(size_t size, UINT length) { return ::operator new(size + length); }
+    static void operator delete(void* block) { ::operator delete(block); }
+    static void operator delete(void* block, UINT) { ::operator delete(block); }
+    static uint8_t* Behind(T* object) { return reinterpret_cast<uint8_t*>(object) + sizeof(T); }
+};
+
+class BUFFER_OBJECT final : public IDirect3DVertexBuffer8, public BYTES_BEHIND<BUFFER_OBJECT> {
 public:
     BUFFER_OBJECT(DEVICE_BASE* device, UINT length, DWORD fvf, D3DPOOL pool);
     HRESULT Lock(UINT offset, UINT size, uint8_t** data, DWORD flags) override;
@@ -164,7 +175,7 @@ private:
     ~BUFFER_OBJECT() override;
 };
 
-class INDEX_OBJECT final : public IDirect3DIndexBuffer8 {
+class INDEX_OBJECT final : public IDirect3DIndexBuffer8, public BYTES_BEHIND<INDEX_OBJECT> {
 public:
     INDEX_OBJECT(DEVICE_BASE* device, UINT length, D3DPOOL pool);
     HRESULT Lock(UINT offset, UINT size, uint8_t** data, DWORD flags) override;

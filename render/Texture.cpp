@@ -11,6 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 int32_t EnvironmentMapTexture = -1;
 int32_t SpecularMapTexture = -1;
 
@@ -316,9 +320,23 @@ void DecodeRow(int code, const uint8_t* row, int w, const uint8_t* palette, cons
 // nor opaque.
 bool AnyPartialAlpha(const uint8_t* pixels, int w, uint8_t top)
 {
-    uint8_t partial = 0;
-    for (int x = 0; x < w; ++x) partial |= uint8_t(uint8_t(pixels[4 * x + 3] - 1) < top);
-    return partial != 0;
+    int x = 0;
+#ifdef __SSE2__
+    // Four pixels a step: alpha - 1 below top is alpha - 1 equal to its
+    // minimum with top - 1 (top is never 0).
+    constexpr int PIXELS_PER_STEP = 4;
+    const __m128i one = _mm_set1_epi8(1), below = _mm_set1_epi8(char(top - 1));
+    const __m128i alphas = _mm_set1_epi32(int32_t(0xFF000000u));
+    __m128i partial = _mm_setzero_si128();
+    for (; w - x >= PIXELS_PER_STEP; x += PIXELS_PER_STEP) {
+        __m128i less = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4 * x)), one);
+        partial = _mm_or_si128(partial, _mm_cmpeq_epi8(_mm_min_epu8(less, below), less));
+    }
+    if (_mm_movemask_epi8(_mm_and_si128(partial, alphas)) != 0) return true;
+#endif
+    uint8_t partial8 = 0;
+    for (; x < w; ++x) partial8 |= uint8_t(uint8_t(pixels[4 * x + 3] - 1) < top);
+    return partial8 != 0;
 }
 
 bool AnyPartialAlpha(const BGRA* line, int w, uint8_t top)

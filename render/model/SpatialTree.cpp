@@ -11,6 +11,9 @@
 #include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 using namespace spatial_record;
 
@@ -51,24 +54,39 @@ bool NodeIsValid(const BANK_BLOCK& block, const uint8_t* node, int32_t nodeCount
     return true;
 }
 
-SPATIALTREE_NODE* Link(ARRAY<SPATIALTREE_NODE*>& nodes, int32_t index)
-{
-    return IsNodeLink(index, nodes.count) && index != NO_NODE ? nodes[index] : nullptr;
-}
+// A stored polygon: three 16-bit corners and a word with the flags in its
+// low two bits and the material above them.
+constexpr uint16_t POLYGON_FLAG_BITS = 3;
+constexpr int POLYGON_MATERIAL_SHIFT = 2;
 
-// The highest vertex index of the polygon records (three corners and a
-// packed word each), one word at a time so that the loop vectorises.
+// The highest vertex index of the stored polygons (three corners and a
+// packed word each).
 uint16_t HighestCorner(const uint8_t* polygons, int count)
 {
+    int i = 0;
     uint16_t highest = 0;
-    for (int i = 0; i < count; ++i, polygons += POLYGON_SIZE) {
-        uint16_t a, b, c;
-        std::memcpy(&a, polygons, 2);
-        std::memcpy(&b, polygons + 2, 2);
-        std::memcpy(&c, polygons + 4, 2);
-        highest = a > highest ? a : highest;
-        highest = b > highest ? b : highest;
-        highest = c > highest ? c : highest;
+#ifdef __SSE2__
+    // Eight polygons a step, two in each of four registers kept apart so
+    // that the steps do not wait on one another; the unsigned maximum is
+    // a + (b - a saturated at 0).
+    constexpr int POLYGONS_PER_LOAD = 2, LOADS = 4;
+    const __m128i cornerWords = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    __m128i high[LOADS] = {};
+    for (; count - i >= POLYGONS_PER_LOAD * LOADS; i += POLYGONS_PER_LOAD * LOADS)
+        for (int k = 0; k < LOADS; ++k) {
+            const uint8_t* at = polygons + uint32_t(i + k * POLYGONS_PER_LOAD) * POLYGON_SIZE;
+            __m128i corners = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), cornerWords);
+            high[k] = _mm_add_epi16(high[k], _mm_subs_epu16(corners, high[k]));
+        }
+    for (int k = 1; k < LOADS; ++k) high[0] = _mm_add_epi16(high[0], _mm_subs_epu16(high[k], high[0]));
+    uint16_t lanes[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), high[0]);
+    for (uint16_t lane : lanes) highest = lane > highest ? lane : highest;
+#endif
+    for (; i < count; ++i) {
+        uint16_t corner[3];
+        std::memcpy(corner, polygons + uint32_t(i) * POLYGON_SIZE, sizeof corner);
+        for (uint16_t c : corner) highest = c > highest ? c : highest;
     }
     return highest;
 }
@@ -80,6 +98,171 @@ constexpr float MAX_EDGE_UNITS = 255.0f;
 uint8_t EdgeUnits(float squared)
 {
     return uint8_t(std::min(std::sqrt(squared), MAX_EDGE_UNITS));
+}
+
+// The longest edge of the triangle a, b, c in whole units. A NaN edge loses
+// every comparison and so counts as 0.
+uint8_t LongestEdge(const SPATIAL_VERTEX& a, const SPATIAL_VERTEX& b, const SPATIAL_VERTEX& c)
+{
+    const SPATIAL_VERTEX* corner[3] = {&a, &b, &c};
+    float longest = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+        const SPATIAL_VERTEX& from = *corner[k];
+        const SPATIAL_VERTEX& to = *corner[k == 2 ? 0 : k + 1];
+        float dx = to.x - from.x, dy = to.y - from.y, dz = to.z - from.z;
+        float squared = dx * dx + dy * dy + dz * dz;
+        longest = squared > longest ? squared : longest;
+    }
+    return EdgeUnits(longest);
+}
+
+#ifdef __SSE2__
+// Ground polygons are measured four at a time, with the same operations in
+// the same order as one at a time, so the bytes come out the same.
+constexpr int POLYGONS_PER_STEP = 4;
+
+// The longest edges of four polygons in whole units; corner[p][k] is
+// corner k of polygon p.
+inline __m128i LongestEdges(const SPATIAL_VERTEX* vertices, const uint32_t (&corner)[POLYGONS_PER_STEP][3])
+{
+    __m128 x[3], y[3], z[3];
+    for (int k = 0; k < 3; ++k) {
+        __m128 v[POLYGONS_PER_STEP];
+        for (int p = 0; p < POLYGONS_PER_STEP; ++p) {
+            const SPATIAL_VERTEX& c = vertices[corner[p][k]];
+            // x and y as one 8-byte load, z alone: nothing past the vertex is read.
+            __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&c.x));
+            v[p] = _mm_movelh_ps(xy, _mm_load_ss(&c.z));
+        }
+        _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+        x[k] = v[0];
+        y[k] = v[1];
+        z[k] = v[2];
+    }
+    __m128 longest = _mm_setzero_ps();
+    for (int k = 0; k < 3; ++k) {
+        int next = k == 2 ? 0 : k + 1;
+        __m128 dx = _mm_sub_ps(x[next], x[k]), dy = _mm_sub_ps(y[next], y[k]), dz = _mm_sub_ps(z[next], z[k]);
+        __m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+        // maxps keeps its second operand when either is NaN: a NaN edge
+        // loses, as one at a time.
+        longest = _mm_max_ps(squared, longest);
+    }
+    return _mm_cvttps_epi32(_mm_min_ps(_mm_sqrt_ps(longest), _mm_set1_ps(MAX_EDGE_UNITS)));
+}
+
+// Unpacks two stored polygons (16 bytes) into polygon records.
+inline void UnpackTwoPolygons(const uint8_t* from, SPATIAL_POLYGON* to)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    // 32-bit lanes: three corners and the packed word, which becomes the
+    // flags (byte 12), an unmeasured edge (byte 13) and the material.
+    const __m128i cornerLanes = _mm_set_epi32(0, -1, -1, -1);
+    const __m128i flagBits = _mm_set_epi32(POLYGON_FLAG_BITS, 0, 0, 0);
+    for (int p = 0; p < 2; ++p) {
+        __m128i lanes = p == 0 ? _mm_unpacklo_epi16(two, zero) : _mm_unpackhi_epi16(two, zero);
+        __m128i material =
+            _mm_andnot_si128(cornerLanes, _mm_slli_epi32(_mm_srli_epi32(lanes, POLYGON_MATERIAL_SHIFT), 16));
+        __m128i record = _mm_or_si128(_mm_and_si128(lanes, _mm_or_si128(cornerLanes, flagBits)), material);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + p), record);
+    }
+}
+#endif
+
+// Unpacks count stored polygons into records, edges unmeasured.
+void UnpackPolygons(const uint8_t* from, int count, SPATIAL_POLYGON* to)
+{
+    int i = 0;
+#ifdef __SSE2__
+    for (; count - i >= 2; i += 2) UnpackTwoPolygons(from + uint32_t(i) * POLYGON_SIZE, to + i);
+#endif
+    for (; i < count; ++i) {
+        uint16_t field[4];
+        std::memcpy(field, from + uint32_t(i) * POLYGON_SIZE, sizeof field);
+        SPATIAL_POLYGON& polygon = to[i];
+        polygon.vertex[0] = field[0];
+        polygon.vertex[1] = field[1];
+        polygon.vertex[2] = field[2];
+        polygon.flags = uint8_t(field[3] & POLYGON_FLAG_BITS);
+        polygon.longestEdge = 0;
+        polygon.material = uint16_t(field[3] >> POLYGON_MATERIAL_SHIFT);
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight polygons a step where the processor has AVX2 (the same operations
+// in the same order again): polygons p and p + 4 share a register, one in
+// each 128-bit half. Each vertex is read as four floats, the fourth being
+// whatever follows it (the tree keeps a spare record behind its last
+// vertex); the transposes leave it out.
+constexpr int POLYGONS_PER_WIDE_STEP = 8;
+
+__attribute__((target("avx2"))) SPATIAL_POLYGON* MeasureWide(const SPATIAL_VERTEX* corners, SPATIAL_POLYGON* polygon,
+                                                             SPATIAL_POLYGON* const end, int materialOffset)
+{
+    for (; end - polygon >= POLYGONS_PER_WIDE_STEP; polygon += POLYGONS_PER_WIDE_STEP) {
+        __m256 x[3], y[3], z[3];
+        for (int k = 0; k < 3; ++k) {
+            __m256 v[4];
+            for (int p = 0; p < 4; ++p)
+                v[p] = _mm256_insertf128_ps(
+                    _mm256_castps128_ps256(_mm_loadu_ps(&corners[polygon[p].vertex[k]].x)),
+                    _mm_loadu_ps(&corners[polygon[p + 4].vertex[k]].x), 1);
+            __m256 xy01 = _mm256_unpacklo_ps(v[0], v[1]), xy23 = _mm256_unpacklo_ps(v[2], v[3]);
+            __m256 zw01 = _mm256_unpackhi_ps(v[0], v[1]), zw23 = _mm256_unpackhi_ps(v[2], v[3]);
+            x[k] = _mm256_shuffle_ps(xy01, xy23, _MM_SHUFFLE(1, 0, 1, 0));
+            y[k] = _mm256_shuffle_ps(xy01, xy23, _MM_SHUFFLE(3, 2, 3, 2));
+            z[k] = _mm256_shuffle_ps(zw01, zw23, _MM_SHUFFLE(1, 0, 1, 0));
+        }
+        __m256 longest = _mm256_setzero_ps();
+        for (int k = 0; k < 3; ++k) {
+            int next = k == 2 ? 0 : k + 1;
+            __m256 dx = _mm256_sub_ps(x[next], x[k]), dy = _mm256_sub_ps(y[next], y[k]),
+                   dz = _mm256_sub_ps(z[next], z[k]);
+            __m256 squared =
+                _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)), _mm256_mul_ps(dz, dz));
+            longest = _mm256_max_ps(squared, longest);
+        }
+        alignas(32) int32_t unit[POLYGONS_PER_WIDE_STEP];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(unit),
+                           _mm256_cvttps_epi32(_mm256_min_ps(_mm256_sqrt_ps(longest), _mm256_set1_ps(MAX_EDGE_UNITS))));
+        for (int p = 0; p < POLYGONS_PER_WIDE_STEP; ++p) {
+            polygon[p].longestEdge = uint8_t(unit[p]);
+            polygon[p].material = uint16_t(polygon[p].material + materialOffset);
+        }
+    }
+    return polygon;
+}
+#endif
+
+// Measures each polygon's longest edge and moves its material by
+// materialOffset; every corner names a vertex.
+void MeasurePolygons(const SPATIAL_VERTEX* corners, SPATIAL_POLYGON* polygon, SPATIAL_POLYGON* const end,
+                     int materialOffset)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) polygon = MeasureWide(corners, polygon, end, materialOffset);
+#endif
+#ifdef __SSE2__
+    for (; end - polygon >= POLYGONS_PER_STEP; polygon += POLYGONS_PER_STEP) {
+        uint32_t corner[POLYGONS_PER_STEP][3];
+        for (int p = 0; p < POLYGONS_PER_STEP; ++p)
+            for (int k = 0; k < 3; ++k) corner[p][k] = uint32_t(polygon[p].vertex[k]);
+        alignas(16) int32_t unit[POLYGONS_PER_STEP];
+        _mm_store_si128(reinterpret_cast<__m128i*>(unit), LongestEdges(corners, corner));
+        for (int p = 0; p < POLYGONS_PER_STEP; ++p) {
+            polygon[p].longestEdge = uint8_t(unit[p]);
+            polygon[p].material = uint16_t(polygon[p].material + materialOffset);
+        }
+    }
+#endif
+    for (; polygon < end; ++polygon) {
+        polygon->longestEdge =
+            LongestEdge(corners[polygon->vertex[0]], corners[polygon->vertex[1]], corners[polygon->vertex[2]]);
+        polygon->material = uint16_t(polygon->material + materialOffset);
+    }
 }
 
 } // namespace
@@ -113,10 +296,15 @@ bool SPATIALTREE::Validate(const BANK_BLOCK& block, uint32_t record)
 SPATIALTREE::SPATIALTREE(const BANK_BLOCK& block, uint32_t record)
 {
     int vertexCount = block.U16(record + VERTEX_COUNT);
-    if (SPATIAL_VERTEX* vertex = vertices.Add(vertexCount)) {
+    if (vertexCount > 0) {
         const uint8_t* from = block.At(block.U32(record + VERTICES), uint32_t(vertexCount), VERTEX_SIZE,
                                        "tree vertices");
+        // A spare record behind the last vertex, for the edge measures
+        // that read each vertex as four floats.
+        vertices.Allocate(vertexCount + 1);
+        SPATIAL_VERTEX* vertex = vertices.Add(vertexCount);
         std::memcpy(static_cast<void*>(vertex), from, size_t(vertexCount) * VERTEX_SIZE);
+        vertex[vertexCount] = {0.0f, 0.0f, 0.0f};
     }
 
     if (uint32_t values = block.U32(record + VERTEX_VALUES)) {
@@ -126,125 +314,51 @@ SPATIALTREE::SPATIALTREE(const BANK_BLOCK& block, uint32_t record)
     }
 
     int polygonCount = block.U16(record + POLYGON_COUNT);
-    if (SPATIAL_POLYGON* polygon = polygons.Add(polygonCount)) {
-        const uint8_t* from = block.At(block.U32(record + POLYGONS), uint32_t(polygonCount), POLYGON_SIZE,
-                                       "tree polygons");
-        for (int i = 0; i < polygonCount; ++i, from += POLYGON_SIZE) {
-            uint16_t field[4];
-            std::memcpy(field, from, sizeof field);
-            polygon[i].vertex[0] = field[0];
-            polygon[i].vertex[1] = field[1];
-            polygon[i].vertex[2] = field[2];
-            polygon[i].flags = uint8_t(field[3] & 3);
-            polygon[i].longestEdge = 0;
-            polygon[i].material = uint16_t(field[3] >> 2);
-        }
-    }
+    if (SPATIAL_POLYGON* polygon = polygons.Add(polygonCount))
+        UnpackPolygons(block.At(block.U32(record + POLYGONS), uint32_t(polygonCount), POLYGON_SIZE, "tree polygons"),
+                       polygonCount, polygon);
 
-    // Every node exists before any is filled: links may point forwards.
     int32_t nodeCount = block.I32(record + NODE_COUNT);
     if (nodeCount <= 0) return;
-    uint32_t first = block.U32(record + NODES);
-    block.Check(first, uint32_t(nodeCount), NODE_SIZE, "tree nodes");
-    // The lists go into one block, sized first.
+    const uint8_t* records = block.At(block.U32(record + NODES), uint32_t(nodeCount), NODE_SIZE, "tree nodes");
+    // The nodes, and then their lists, each go into one block sized first:
+    // links may point forwards.
     int64_t listTotal = 0;
     for (int32_t i = 0; i < nodeCount; ++i)
-        listTotal += std::max(block.I32(first + uint32_t(i) * NODE_SIZE + NODE_POLYGON_COUNT), 0);
+        listTotal += std::max(I32At(records + uint32_t(i) * NODE_SIZE + NODE_POLYGON_COUNT), 0);
     if (listTotal > INT_MAX) FatalError("Invalid bank data: %s", "tree node polygons");
     nodePolygons.Allocate(int(listTotal));
-    nodes.Allocate(nodeCount);
-    for (int32_t i = 0; i < nodeCount; ++i) nodes.Add(new SPATIALTREE_NODE);
+    nodes.items = nodeBlock.Add(nodeCount);
+    nodes.count = nodeCount;
+    auto link = [&](int32_t index) { return index >= 0 && index < nodeCount ? nodes.items + index : nullptr; };
     for (int32_t i = 0; i < nodeCount; ++i) {
-        uint32_t from = first + uint32_t(i) * NODE_SIZE;
-        SPATIALTREE_NODE* node = nodes[i];
-        int32_t listCount = block.I32(from + NODE_POLYGON_COUNT);
+        const uint8_t* from = records + uint32_t(i) * NODE_SIZE;
+        SPATIALTREE_NODE& node = nodes.items[i];
+        node.polygons = {};
+        int32_t listCount = I32At(from + NODE_POLYGON_COUNT);
         if (listCount > 0) {
-            const uint8_t* list = block.At(block.U32(from + NODE_POLYGON_LIST), uint32_t(listCount),
+            const uint8_t* list = block.At(uint32_t(I32At(from + NODE_POLYGON_LIST)), uint32_t(listCount),
                                            POLYGON_INDEX_SIZE, "tree node polygons");
             uint16_t* into = nodePolygons.Add(listCount); // inside the block allocated above: it stays put
             std::memcpy(into, list, size_t(listCount) * POLYGON_INDEX_SIZE);
-            node->polygons = {into, listCount};
+            node.polygons = {into, listCount};
         }
-        for (int axis = 0; axis < 3; ++axis) {
-            node->min[axis] = block.F32(from + NODE_MIN + axis * 4);
-            node->max[axis] = block.F32(from + NODE_MAX + axis * 4);
-        }
-        for (int k = 0; k < SPATIALTREE_CHILDREN; ++k)
-            node->children[k] = Link(nodes, block.I32(from + NODE_CHILDREN + k * 4));
+        std::memcpy(node.min, from + NODE_MIN, sizeof node.min);
+        std::memcpy(node.max, from + NODE_MAX, sizeof node.max);
+        for (int k = 0; k < SPATIALTREE_CHILDREN; ++k) node.children[k] = link(I32At(from + NODE_CHILDREN + k * 4));
         for (int k = 0; k < SPATIALTREE_NEIGHBOURS; ++k)
-            node->neighbours[k] = Link(nodes, block.I32(from + NODE_NEIGHBOURS + k * 4));
+            node.neighbours[k] = link(I32At(from + NODE_NEIGHBOURS + k * 4));
     }
 }
 
 SPATIALTREE::~SPATIALTREE()
 {
-    nodes.Clear();
+    nodeBlock.Free();
     nodePolygons.Free();
     polygons.Free();
     vertexValues.Free();
     vertices.Free();
 }
-
-namespace {
-
-// Measures each polygon's longest edge and moves its material by
-// materialOffset.
-void MeasurePolygons(const SPATIAL_VERTEX* corners, SPATIAL_POLYGON* polygon, SPATIAL_POLYGON* const end,
-                     int materialOffset)
-{
-    // This runs over every polygon of a level's ground as it loads.
-#ifdef __SSE2__
-    // Four polygons at a time, with the same operations in the same order
-    // as one at a time, so the bytes come out the same.
-    for (; end - polygon >= 4; polygon += 4) {
-        __m128 x[3], y[3], z[3];
-        for (int k = 0; k < 3; ++k) {
-            __m128 v[4];
-            for (int p = 0; p < 4; ++p) {
-                const SPATIAL_VERTEX& c = corners[polygon[p].vertex[k]];
-                // x and y as one 8-byte load, z alone: nothing past the vertex is read.
-                __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&c.x));
-                v[p] = _mm_movelh_ps(xy, _mm_load_ss(&c.z));
-            }
-            _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
-            x[k] = v[0];
-            y[k] = v[1];
-            z[k] = v[2];
-        }
-        __m128 longest = _mm_setzero_ps();
-        for (int k = 0; k < 3; ++k) {
-            int next = k == 2 ? 0 : k + 1;
-            __m128 dx = _mm_sub_ps(x[next], x[k]), dy = _mm_sub_ps(y[next], y[k]), dz = _mm_sub_ps(z[next], z[k]);
-            __m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
-            // maxps keeps its second operand when either is NaN: a NaN edge
-            // loses, as below.
-            longest = _mm_max_ps(squared, longest);
-        }
-        __m128i units = _mm_cvttps_epi32(_mm_min_ps(_mm_sqrt_ps(longest), _mm_set1_ps(MAX_EDGE_UNITS)));
-        alignas(16) int32_t unit[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(unit), units);
-        for (int p = 0; p < 4; ++p) {
-            polygon[p].longestEdge = uint8_t(unit[p]);
-            polygon[p].material = uint16_t(polygon[p].material + materialOffset);
-        }
-    }
-#endif
-    for (; polygon < end; ++polygon) {
-        // A NaN edge loses every comparison and so counts as 0.
-        float longest = 0.0f;
-        for (int k = 0; k < 3; ++k) {
-            const SPATIAL_VERTEX& a = corners[polygon->vertex[k]];
-            const SPATIAL_VERTEX& b = corners[polygon->vertex[k == 2 ? 0 : k + 1]];
-            float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
-            float squared = dx * dx + dy * dy + dz * dz;
-            longest = squared > longest ? squared : longest;
-        }
-        polygon->longestEdge = EdgeUnits(longest);
-        polygon->material = uint16_t(polygon->material + materialOffset);
-    }
-}
-
-} // namespace
 
 void SPATIALTREE::OffsetMaterials(int firstMaterial)
 {

@@ -50,6 +50,13 @@ public:
     SPATIALTREE_NODE* neighbours[SPATIALTREE_NEIGHBOURS] = {}; // null at the edge of the tree
 };
 
+// The tree's nodes, which it holds in one block; element 0 is the root.
+struct SPATIALTREE_NODES {
+    SPATIALTREE_NODE* items = nullptr;
+    int count = 0;
+    SPATIALTREE_NODE* operator[](int i) const { return items + i; }
+};
+
 // Where the tree's part of an entity record sits, and its record sizes.
 namespace spatial_record {
 constexpr int NODE_COUNT = 240;     // signed 32-bit
@@ -102,11 +109,12 @@ public:
     // Both in one pass over the polygons.
     void FinishLoading(int firstMaterial);
 
-    ARRAY<SPATIALTREE_NODE*> nodes; // element 0 is the root
+    SPATIALTREE_NODES nodes;
     STRUCT_ARRAY<SPATIAL_VERTEX> vertices;
     STRUCT_ARRAY<float> vertexValues; // one per vertex, or empty; not read by the engine
     STRUCT_ARRAY<SPATIAL_POLYGON> polygons;
 
 private:
-    STRUCT_ARRAY<uint16_t> nodePolygons; // the nodes' lists, one after another
+    STRUCT_ARRAY<SPATIALTREE_NODE> nodeBlock; // what nodes names
+    STRUCT_ARRAY<uint16_t> nodePolygons;      // the nodes' lists, one after another
 };

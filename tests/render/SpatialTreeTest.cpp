@@ -70,7 +70,6 @@ TEST(SpatialTree, BuildsVerticesPolygonsAndLinkedNodesFromTheRecord)
     EXPECT_EQ(tree.polygons[0].longestEdge, 0);
 
     ASSERT_EQ(tree.nodes.count, 3);
-    EXPECT_STREQ(tree.nodes.name, "NO NAME");
     SPATIALTREE_NODE* root = tree.nodes[0];
     EXPECT_EQ(root->max[2], 4.0f);
     EXPECT_EQ(root->polygons.count, 0);
@@ -144,6 +143,26 @@ TEST(SpatialTree, ValidationRefusesIndicesAndListsOutOfRange)
     EXPECT_FALSE(patched(written.layout.treeNodesAt[0] + 88 + spatial_record::NODE_POLYGON_LIST, 0xFFFFFFF0u));
 }
 
+// The corners of a larger soup are checked several polygons at a time: a
+// corner past the vertices is found in any polygon and place, and the
+// packed words beside the corners (here all ones) are not corners.
+TEST(SpatialTree, ValidationFindsACornerPastTheVerticesAnywhereInALargerSoup)
+{
+    BANK_SPATIAL_TREE soup;
+    for (int v = 0; v < 14; ++v) soup.vertices.push_back({float(v), 0, float(v % 3)});
+    for (int i = 0; i < 19; ++i)
+        soup.polygons.push_back({{uint16_t(i % 14), uint16_t(13 - i % 14), uint16_t((i * 5) % 14)}, 3, 0x3FFF});
+    WRITTEN_RECORD written(soup);
+    EXPECT_TRUE(SPATIALTREE::Validate(written.Main(), written.Record()));
+    for (size_t i = 0; i < soup.polygons.size(); ++i)
+        for (int k = 0; k < 3; ++k) {
+            BANK_SPATIAL_TREE spoilt = soup;
+            spoilt.polygons[i].vertex[k] = 14;
+            WRITTEN_RECORD bad(spoilt);
+            EXPECT_FALSE(SPATIALTREE::Validate(bad.Main(), bad.Record())) << "polygon " << i << " corner " << k;
+        }
+}
+
 TEST(SpatialTree, LongestEdgesAreTruncatedAndHeldToAByteAndMaterialsOffset)
 {
     BANK_SPATIAL_TREE spec;
@@ -160,9 +179,10 @@ TEST(SpatialTree, LongestEdgesAreTruncatedAndHeldToAByteAndMaterialsOffset)
     EXPECT_EQ(tree.polygons[2].material, 13);
 }
 
-// Grounds are measured several polygons at a time: every polygon of a
-// larger soup, odd ones included, comes out as the one-at-a-time formula
-// gives it, in either finishing road.
+// Grounds are read and measured several polygons at a time: every polygon
+// of a larger soup, odd ones included, comes out as the one-at-a-time
+// formula gives it, in either finishing road, with its corners, flags and
+// material (up to the largest the packed field holds) as stored.
 TEST(SpatialTree, EdgesOfALargerSoupMatchTheFormulaPolygonByPolygon)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
@@ -173,11 +193,14 @@ TEST(SpatialTree, EdgesOfALargerSoupMatchTheFormulaPolygonByPolygon)
     // A NaN corner in each place beside short edges, an infinite one, an
     // overflowing square; then a spread of the rest.
     const uint16_t odd[][3] = {{8, 0, 2}, {0, 8, 2}, {0, 2, 8}, {9, 0, 2}, {10, 0, 13}, {6, 0, 7}};
-    for (const auto& corners : odd)
-        spec.polygons.push_back({{corners[0], corners[1], corners[2]}, 0, uint16_t(spec.polygons.size() % 5)});
+    auto material = [](int i) { return uint16_t(i == 7 ? 0x3FFF : i % 5); };
+    for (const auto& corners : odd) {
+        int i = int(spec.polygons.size());
+        spec.polygons.push_back({{corners[0], corners[1], corners[2]}, uint16_t(i % 4), material(i)});
+    }
     for (int i = int(spec.polygons.size()); i < 23; ++i) {
         int a = (i * 5) % 14, b = (i * 3 + 1) % 14, c = (i * 7 + 2) % 14;
-        spec.polygons.push_back({{uint16_t(a), uint16_t(b), uint16_t(c)}, 0, uint16_t(i % 5)});
+        spec.polygons.push_back({{uint16_t(a), uint16_t(b), uint16_t(c)}, uint16_t(i % 4), material(i)});
     }
     WRITTEN_RECORD written(spec);
     SPATIALTREE measured(written.Main(), written.Record());
@@ -198,8 +221,10 @@ TEST(SpatialTree, EdgesOfALargerSoupMatchTheFormulaPolygonByPolygon)
         uint8_t expected = uint8_t(std::min(std::sqrt(longest), 255.0f));
         EXPECT_EQ(measured.polygons[i].longestEdge, expected) << "polygon " << i;
         EXPECT_EQ(finished.polygons[i].longestEdge, expected) << "polygon " << i;
-        EXPECT_EQ(measured.polygons[i].material, i % 5 + 3);
-        EXPECT_EQ(finished.polygons[i].material, i % 5 + 3);
+        EXPECT_EQ(measured.polygons[i].material, uint16_t(material(i) + 3));
+        EXPECT_EQ(finished.polygons[i].material, uint16_t(material(i) + 3));
+        EXPECT_EQ(finished.polygons[i].flags, i % 4);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(finished.polygons[i].vertex[k], spec.polygons[size_t(i)].vertex[k]);
     }
 }
 
