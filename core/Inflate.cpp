@@ -59,11 +59,16 @@ const uint8_t DistanceExtra[32] = {0, 0, 0,  0,  1,  1,  2,  2,  3,  3,  4,     
 constexpr int LITERAL_TABLE_SIZE = 2400;
 constexpr int DISTANCE_TABLE_SIZE = 1024;
 constexpr int CODE_LENGTH_TABLE_SIZE = 128;
+// Every primary table is this wide, whatever its code's lengths, so that
+// the decoding loops index it with a constant mask.
 constexpr int LITERAL_WIDTH = 11;
 constexpr int DISTANCE_WIDTH = 8;
 constexpr int CODE_LENGTH_WIDTH = 7;
-constexpr int FIXED_LITERAL_WIDTH = 9; // every fixed literal/length code in one lookup
-constexpr int FIXED_DISTANCE_WIDTH = 5;
+constexpr uint32_t LITERAL_MASK = (1u << LITERAL_WIDTH) - 1;
+constexpr uint32_t DISTANCE_MASK = (1u << DISTANCE_WIDTH) - 1;
+constexpr uint32_t CODE_LENGTH_MASK = (1u << CODE_LENGTH_WIDTH) - 1;
+
+enum CODE_SHAPE { CODE_COMPLETE, CODE_INCOMPLETE, CODE_OVERSUBSCRIBED, CODE_EMPTY };
 
 constexpr uint32_t Reverse(uint32_t code, int length)
 {
@@ -75,45 +80,37 @@ constexpr uint32_t Reverse(uint32_t code, int length)
     return reversed;
 }
 
-// Canonical codes (RFC 1951 3.2.2) into a primary table of *width bits and
+// Canonical codes (RFC 1951 3.2.2) into a primary table of `root` bits and
 // sub-tables behind it. Symbols below `simple` are literals (256: end of
-// block); the others take base and extra bits from the tables. Returns 0
-// for a complete code (or an empty one: *width becomes 0), 1 for an
-// incomplete one (the table is still built), 2 for over-subscribed lengths.
-int BuildHuffmanTables(const uint8_t* lengths, int count, int simple, const uint16_t* base,
-                       const uint8_t* extra, uint32_t* table, int capacity, int* width)
+// block); the others take base and extra bits from the tables. An
+// incomplete code's table is still built (its gaps are invalid entries), as
+// is an empty code's (all invalid); a single code of one bit counts as
+// complete.
+CODE_SHAPE BuildHuffmanTables(const uint8_t* lengths, int count, int simple, const uint16_t* base,
+                              const uint8_t* extra, uint32_t* table, int capacity, int root)
 {
+    const int rootSize = 1 << root;
+    if (rootSize > capacity) return CODE_OVERSUBSCRIBED;
+    for (int i = 0; i < rootSize; ++i) table[i] = ENTRY_INVALID;
+
     int perLength[16] = {};
     for (int i = 0; i < count; ++i) perLength[lengths[i]]++;
     int longest = 15;
     while (longest > 0 && perLength[longest] == 0) --longest;
-    if (longest == 0) {
-        *width = 0;
-        table[0] = ENTRY_INVALID;
-        return 0;
-    }
-    int shortest = 1;
-    while (perLength[shortest] == 0) ++shortest;
-    int root = *width;
-    if (root > longest) root = longest;
-    if (root < shortest) root = shortest;
+    if (longest == 0) return CODE_EMPTY;
 
     int left = 1;
     for (int length = 1; length <= 15; ++length) {
         left = (left << 1) - perLength[length];
-        if (left < 0) return 2;
+        if (left < 0) return CODE_OVERSUBSCRIBED;
     }
-    int result = (left > 0 && longest != 1) ? 1 : 0;
+    const CODE_SHAPE shape = (left > 0 && longest != 1) ? CODE_INCOMPLETE : CODE_COMPLETE;
 
     int offsets[16] = {};
     for (int length = 1; length < 15; ++length) offsets[length + 1] = offsets[length] + perLength[length];
     uint16_t sorted[320];
     for (int i = 0; i < count; ++i)
         if (lengths[i]) sorted[offsets[lengths[i]]++] = uint16_t(i);
-
-    const int rootSize = 1 << root;
-    if (rootSize > capacity) return 2;
-    for (int i = 0; i < rootSize; ++i) table[i] = ENTRY_INVALID;
 
     int remaining[16];
     std::memcpy(remaining, perLength, sizeof(remaining));
@@ -153,7 +150,7 @@ int BuildHuffmanTables(const uint8_t* lengths, int count, int simple, const uint
                         ++subBits;
                         space <<= 1;
                     }
-                    if (next + (1 << subBits) > capacity) return 2;
+                    if (next + (1 << subBits) > capacity) return CODE_OVERSUBSCRIBED;
                     subStart = next;
                     next += 1 << subBits;
                     subLow = low;
@@ -168,20 +165,12 @@ int BuildHuffmanTables(const uint8_t* lengths, int count, int simple, const uint
             remaining[length]--;
         }
     }
-    *width = root;
-    return result;
+    return shape;
 }
-
-struct HUFFMAN_TABLE {
-    const uint32_t* entries;
-    uint32_t mask;
-};
 
 struct FIXED_TABLES {
     uint32_t literal[LITERAL_TABLE_SIZE];
     uint32_t distance[DISTANCE_TABLE_SIZE];
-    int literalWidth = FIXED_LITERAL_WIDTH;
-    int distanceWidth = FIXED_DISTANCE_WIDTH;
 
     FIXED_TABLES()
     {
@@ -191,12 +180,12 @@ struct FIXED_TABLES {
         for (int i = 256; i < 280; ++i) lengths[i] = 7;
         for (int i = 280; i < 288; ++i) lengths[i] = 8;
         BuildHuffmanTables(lengths, 288, 257, LengthBase, LengthExtra, literal, LITERAL_TABLE_SIZE,
-                           &literalWidth);
+                           LITERAL_WIDTH);
         // 30 of 32 codes: incomplete by nature, which is accepted.
         uint8_t distances[30];
         std::memset(distances, 5, sizeof(distances));
         BuildHuffmanTables(distances, 30, 0, DistanceBase, DistanceExtra, distance,
-                           DISTANCE_TABLE_SIZE, &distanceWidth);
+                           DISTANCE_TABLE_SIZE, DISTANCE_WIDTH);
     }
 };
 
@@ -252,10 +241,10 @@ private:
     int DecodeStoredBlock();
     int DecodeFixedBlock();
     int DecodeDynamicBlock();
-    int DecodeCodes(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance);
-    int DecodeCodesFast(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance, bool* ended);
-    int DecodeCodesFastBmi2(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance, bool* ended);
-    [[gnu::always_inline]] inline int DecodeCodesFastBody(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance,
+    int DecodeCodes(const uint32_t* literals, const uint32_t* distances);
+    int DecodeCodesFast(const uint32_t* literals, const uint32_t* distances, bool* ended);
+    int DecodeCodesFastBmi2(const uint32_t* literals, const uint32_t* distances, bool* ended);
+    [[gnu::always_inline]] inline int DecodeCodesFastBody(const uint32_t* literals, const uint32_t* distances,
                                                           bool* ended);
     bool CopyMatch(size_t length, size_t distance);
 
@@ -294,12 +283,12 @@ private:
     }
     // The entry of the next code, its bits not yet consumed (but those of
     // the primary entry of a sub-table are).
-    uint32_t Lookup(HUFFMAN_TABLE table)
+    uint32_t Lookup(const uint32_t* table, uint32_t mask)
     {
-        uint32_t e = table.entries[bits & table.mask];
+        uint32_t e = table[bits & mask];
         if (IsSubtable(e)) {
             Drop(Consumed(e));
-            e = table.entries[Value(e) + LowBits(bits, CodeLength(e))];
+            e = table[Value(e) + LowBits(bits, CodeLength(e))];
         }
         return e;
     }
@@ -366,9 +355,7 @@ int INFLATER::DecodeStoredBlock()
 int INFLATER::DecodeFixedBlock()
 {
     const FIXED_TABLES& fixed = FixedTables();
-    HUFFMAN_TABLE literal = {fixed.literal, (1u << fixed.literalWidth) - 1};
-    HUFFMAN_TABLE distance = {fixed.distance, (1u << fixed.distanceWidth) - 1};
-    return DecodeCodes(literal, distance) ? INFLATE_BAD_DATA : INFLATE_OK;
+    return DecodeCodes(fixed.literal, fixed.distance) ? INFLATE_BAD_DATA : INFLATE_OK;
 }
 
 int INFLATER::DecodeDynamicBlock()
@@ -383,12 +370,10 @@ int INFLATER::DecodeDynamicBlock()
     if (Overran()) return INFLATE_BAD_DATA;
 
     uint32_t lengthTable[CODE_LENGTH_TABLE_SIZE];
-    int lengthWidth = CODE_LENGTH_WIDTH;
-    int result = BuildHuffmanTables(lengthLengths, 19, 19, nullptr, nullptr, lengthTable,
-                                    CODE_LENGTH_TABLE_SIZE, &lengthWidth);
-    if (result == 2) return INFLATE_BAD_BLOCK;
-    if (lengthWidth == 0 || result == 1) return INFLATE_BAD_DATA;
-    HUFFMAN_TABLE lengthCode = {lengthTable, (1u << lengthWidth) - 1};
+    CODE_SHAPE shape = BuildHuffmanTables(lengthLengths, 19, 19, nullptr, nullptr, lengthTable,
+                                          CODE_LENGTH_TABLE_SIZE, CODE_LENGTH_WIDTH);
+    if (shape == CODE_OVERSUBSCRIBED) return INFLATE_BAD_BLOCK;
+    if (shape != CODE_COMPLETE) return INFLATE_BAD_DATA;
 
     // Lengths run on from the literal/length code into the distance code.
     const int total = literals + distances;
@@ -396,7 +381,7 @@ int INFLATER::DecodeDynamicBlock()
     uint8_t previous = 0; // a repeat before any length repeats 0
     for (int i = 0; i < total;) {
         Refill();
-        uint32_t e = Lookup(lengthCode);
+        uint32_t e = Lookup(lengthTable, CODE_LENGTH_MASK);
         if (!IsLiteral(e)) return INFLATE_BAD_DATA;
         Drop(Consumed(e));
         uint32_t symbol = Value(e);
@@ -423,24 +408,20 @@ int INFLATER::DecodeDynamicBlock()
     if (Overran()) return INFLATE_BAD_DATA;
 
     uint32_t literalTable[LITERAL_TABLE_SIZE];
-    int literalWidth = LITERAL_WIDTH;
-    result = BuildHuffmanTables(lengths, literals, 257, LengthBase, LengthExtra, literalTable,
-                                LITERAL_TABLE_SIZE, &literalWidth);
-    if (result == 2) return INFLATE_BAD_BLOCK;
-    if (literalWidth == 0 || result == 1) return INFLATE_BAD_DATA;
+    shape = BuildHuffmanTables(lengths, literals, 257, LengthBase, LengthExtra, literalTable,
+                               LITERAL_TABLE_SIZE, LITERAL_WIDTH);
+    if (shape == CODE_OVERSUBSCRIBED) return INFLATE_BAD_BLOCK;
+    if (shape != CODE_COMPLETE) return INFLATE_BAD_DATA;
 
     uint32_t distanceTable[DISTANCE_TABLE_SIZE];
-    int distanceWidth = DISTANCE_WIDTH;
-    result = BuildHuffmanTables(lengths + literals, distances, 0, DistanceBase, DistanceExtra,
-                                distanceTable, DISTANCE_TABLE_SIZE, &distanceWidth);
-    if (result == 2) return INFLATE_BAD_BLOCK;
-    if (distanceWidth == 0 && literals > 257) return INFLATE_BAD_DATA;
+    shape = BuildHuffmanTables(lengths + literals, distances, 0, DistanceBase, DistanceExtra, distanceTable,
+                               DISTANCE_TABLE_SIZE, DISTANCE_WIDTH);
+    if (shape == CODE_OVERSUBSCRIBED) return INFLATE_BAD_BLOCK;
+    if (shape == CODE_EMPTY && literals > 257) return INFLATE_BAD_DATA;
     // An incomplete distance code is accepted: an unused code is an error
     // only when it turns up in the data.
 
-    HUFFMAN_TABLE literal = {literalTable, (1u << literalWidth) - 1};
-    HUFFMAN_TABLE distance = {distanceTable, (1u << distanceWidth) - 1};
-    return DecodeCodes(literal, distance) ? INFLATE_BAD_DATA : INFLATE_OK;
+    return DecodeCodes(literalTable, distanceTable) ? INFLATE_BAD_DATA : INFLATE_OK;
 }
 
 // Copies a match of length bytes from distance back. Bytes before the first
@@ -530,32 +511,28 @@ bool INFLATER::CopyMatch(size_t length, size_t distance)
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same loop built for processors with BMI2's shifts and bit extracts
 // (taken when the processor has them), which shorten every step.
-__attribute__((target("bmi2"))) int INFLATER::DecodeCodesFastBmi2(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance,
-                                                                  bool* ended)
+__attribute__((target("bmi2"))) int INFLATER::DecodeCodesFastBmi2(const uint32_t* literals,
+                                                                  const uint32_t* distances, bool* ended)
 {
-    return DecodeCodesFastBody(literal, distance, ended);
+    return DecodeCodesFastBody(literals, distances, ended);
 }
 #endif
 
-int INFLATER::DecodeCodesFast(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance, bool* ended)
+int INFLATER::DecodeCodesFast(const uint32_t* literals, const uint32_t* distances, bool* ended)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
     static const bool bmi2 = __builtin_cpu_supports("bmi2");
-    if (bmi2) return DecodeCodesFastBmi2(literal, distance, ended);
+    if (bmi2) return DecodeCodesFastBmi2(literals, distances, ended);
 #endif
-    return DecodeCodesFastBody(literal, distance, ended);
+    return DecodeCodesFastBody(literals, distances, ended);
 }
 
-inline int INFLATER::DecodeCodesFastBody(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance, bool* ended)
+inline int INFLATER::DecodeCodesFastBody(const uint32_t* literals, const uint32_t* distances, bool* ended)
 {
     *ended = false;
     if (size_t(inEnd - in) < FAST_INPUT_MARGIN || size_t(outEnd - out) < FAST_OUTPUT_MARGIN) return 0;
     const uint8_t* const inLast = inEnd - FAST_INPUT_MARGIN;
     uint8_t* const outLast = outEnd - FAST_OUTPUT_MARGIN;
-    const uint32_t* const literals = literal.entries;
-    const uint32_t literalMask = literal.mask;
-    const uint32_t* const distances = distance.entries;
-    const uint32_t distanceMask = distance.mask;
     uint64_t b = bits;
     // The bits in the buffer are the low byte of n: whole entries are
     // subtracted from it, their higher fields landing above that byte.
@@ -579,26 +556,26 @@ inline int INFLATER::DecodeCodesFastBody(HUFFMAN_TABLE literal, HUFFMAN_TABLE di
     // Every step starts with a full bit buffer and the table entry of the
     // next code already read, so that its lookup overlaps the step before.
     refill();
-    uint32_t e = literals[b & literalMask];
+    uint32_t e = literals[b & LITERAL_MASK];
     while (from <= inLast && to <= outLast) {
         if (IsLiteral(e)) {
             // Four literals of the primary table (up to 11 bits each) and
             // the next lookup fit in what a refill gives.
             consume(e);
             *to++ = uint8_t(e >> 16);
-            e = literals[b & literalMask];
+            e = literals[b & LITERAL_MASK];
             if (IsLiteral(e)) {
                 consume(e);
                 *to++ = uint8_t(e >> 16);
-                e = literals[b & literalMask];
+                e = literals[b & LITERAL_MASK];
                 if (IsLiteral(e)) {
                     consume(e);
                     *to++ = uint8_t(e >> 16);
-                    e = literals[b & literalMask];
+                    e = literals[b & LITERAL_MASK];
                     if (IsLiteral(e)) {
                         consume(e);
                         *to++ = uint8_t(e >> 16);
-                        e = literals[b & literalMask];
+                        e = literals[b & LITERAL_MASK];
                     }
                 }
             }
@@ -613,7 +590,7 @@ inline int INFLATER::DecodeCodesFastBody(HUFFMAN_TABLE literal, HUFFMAN_TABLE di
                     consume(e);
                     *to++ = uint8_t(e >> 16);
                     refill();
-                    e = literals[b & literalMask];
+                    e = literals[b & LITERAL_MASK];
                     continue;
                 }
             }
@@ -631,7 +608,7 @@ inline int INFLATER::DecodeCodesFastBody(HUFFMAN_TABLE literal, HUFFMAN_TABLE di
         consume(e);
         const uint32_t length = Value(e) + ExtraBits(before, e);
 
-        e = distances[b & distanceMask];
+        e = distances[b & DISTANCE_MASK];
         if (IsExceptional(e)) {
             if (!IsSubtable(e)) {
                 result = 1;
@@ -647,8 +624,11 @@ inline int INFLATER::DecodeCodesFastBody(HUFFMAN_TABLE literal, HUFFMAN_TABLE di
         before = b;
         consume(e);
         const uint32_t back = Value(e) + ExtraBits(before, e);
+        // A refill leaves 64 right bits in the buffer (its count is short
+        // of that by the part of a byte it holds): after a match of up to 48
+        // of them, a primary lookup still sees right bits.
+        e = literals[b & LITERAL_MASK];
         refill();
-        e = literals[b & literalMask];
         if (back <= size_t(to - outStart)) {
             to = CopyMatchFast(to, length, back);
             continue;
@@ -668,15 +648,15 @@ inline int INFLATER::DecodeCodesFastBody(HUFFMAN_TABLE literal, HUFFMAN_TABLE di
     return result;
 }
 
-int INFLATER::DecodeCodes(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance)
+int INFLATER::DecodeCodes(const uint32_t* literals, const uint32_t* distances)
 {
     bool ended = false;
-    if (int error = DecodeCodesFast(literal, distance, &ended)) return error;
+    if (int error = DecodeCodesFast(literals, distances, &ended)) return error;
     if (ended) return 0;
     // Near the ends of input and output: every step checks both.
     for (;;) {
         Refill();
-        uint32_t e = Lookup(literal);
+        uint32_t e = Lookup(literals, LITERAL_MASK);
         if (IsLiteral(e)) {
             Drop(Consumed(e));
             if (Overran() || out == outEnd) return 1;
@@ -689,7 +669,7 @@ int INFLATER::DecodeCodes(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance)
             return Overran() ? 1 : 0;
         }
         const uint32_t length = TakeEntry(e);
-        e = Lookup(distance);
+        e = Lookup(distances, DISTANCE_MASK);
         if (IsExceptional(e)) return 1;
         const uint32_t back = TakeEntry(e);
         if (Overran()) return 1;
