@@ -259,7 +259,7 @@ private:
             count |= REFILL_BITS;
             return;
         }
-        while (count <= REFILL_BITS) {
+        while (count < REFILL_BITS) {
             uint64_t byte = 0;
             if (in < inEnd) byte = *in++;
             else ++overrun;
