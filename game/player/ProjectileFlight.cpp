@@ -49,6 +49,8 @@ constexpr float IMPACT_FULL_SPEED = 8.0f;
 constexpr float QUIETEST_IMPACT = 0.2f;
 constexpr float LOUD_IMPACT = 0.6f;
 constexpr float IMPACT_SOUND_PAUSE = 0.25f;
+// A hit faster than this dents the ball and knocks a piece off.
+constexpr float DENT_SPEED = 14.0f;
 constexpr int SOUND_DISC_BOUNCE = 21;
 constexpr int SOUND_BOUNCE = 18;
 constexpr int SOUND_BURST_HIT = 29;
@@ -103,6 +105,13 @@ void LoseHealth(PLAYER& victim, PLAYER_HOST& game, float amount)
     victim.health = Clamp(left, 0, 1);
 }
 
+// What a weapon scores for a player, shown on that player's points panel.
+void Score(PLAYER& to, int amount)
+{
+    to.score += amount;
+    to.stunts.AddMultiplayerPoints(&to, amount, STUNT_WEAPONS_HIT);
+}
+
 } // namespace
 
 bool AttractTowards(VECTOR& out, bool& inner, const VECTOR& from, const VECTOR& to, float radius,
@@ -149,7 +158,8 @@ PLAYER* PROJECTILE::Player(int index) const
     return weapons && weapons->host && index >= 0 ? weapons->host->Player(index) : nullptr;
 }
 
-void PROJECTILE::Damage(bool apply, float hitSpeed, int victimIndex, const PLANE& plane, int attacker)
+void PROJECTILE::Damage(bool apply, float hitSpeed, int victimIndex, const PLANE& plane, int attacker,
+                        const PHYSICS_CONTACT* contact)
 {
     PLAYER* victim = Player(victimIndex);
     if (!victim) return;
@@ -164,6 +174,7 @@ void PROJECTILE::Damage(bool apply, float hitSpeed, int victimIndex, const PLANE
         victim->crashed = true;
         landing = true;
     }
+    if (hitSpeed > DENT_SPEED && contact) victim->pieces.QueueImpact(victim, contact);
     float volume = Clamp(hitSpeed / IMPACT_FULL_SPEED, 0, 1);
     if (volume > QUIETEST_IMPACT && victim->impactCooldown == 0 && game.FreePlainChannel()) {
         game.PlaySound(SOUND_ORB_LAND, volume, false);
@@ -192,12 +203,7 @@ bool PROJECTILE::Blast()
             Damage(true, push.Length(), i, plane, owner);
         }
         // The blast scores for whoever set it; one's own costs a quarter.
-        if (PLAYER* from = Owner()) {
-            if (i == owner)
-                from->score = int(float(from->score) - OWN_MINE_COST * float(points));
-            else
-                from->score += points;
-        }
+        ScoreOwner(i);
         return true;
     }
     return false;
@@ -208,8 +214,18 @@ void PROJECTILE::HitVictim(PHYSICS_CONTACT* contact, int victimIndex, float hitS
     PLAYER* victim = Player(victimIndex);
     if (!Alive(victim)) return;
     victim->physics->AddLinearVelocity(contact->normalVelocity * push, 0);
-    Damage(true, hitSpeed, victimIndex, contact->plane, owner);
-    if (PLAYER* from = Owner()) from->score += points;
+    Damage(true, hitSpeed, victimIndex, contact->plane, owner, contact);
+    if (PLAYER* from = Owner()) Score(*from, points);
+}
+
+void PROJECTILE::ScoreOwner(int victimIndex)
+{
+    PLAYER* from = Owner();
+    if (!from) return;
+    if (victimIndex == owner)
+        Score(*from, int(float(from->score) - OWN_MINE_COST * float(points)) - from->score);
+    else
+        Score(*from, points);
 }
 
 void PROJECTILE::OnContact(PHYSICS_CONTACT* contact)
@@ -225,16 +241,19 @@ void PROJECTILE::OnContact(PHYSICS_CONTACT* contact)
     contactNormalSum += contact->plane.normal;
     ++contactCount;
 
-    hitPlayer = -1;
+    int found = -1;
     for (int i = 0; PLAYER* p = game.Player(i); ++i)
         if (p->active && contact->otherInstance == &p->ball) {
-            hitPlayer = i;
+            found = i;
             break;
         }
-    if (hitPlayer >= 0) game.KnockBallLoose(hitPlayer, contact->normalVelocity * CARRIED_BALL_PUSH);
-    PLAYER* hit = Player(hitPlayer);
+    // A deform charge's victim stays the hit player until it bursts, whatever
+    // else the charge touches in the same step.
+    if (!detachPieces) hitPlayer = found;
+    if (found >= 0) game.KnockBallLoose(found, contact->normalVelocity * CARRIED_BALL_PUSH);
+    PLAYER* hit = Player(found);
     bool shielded = hit && hit->shieldTimer > 0;
-    int victim = hit && !touched && !shielded ? hitPlayer : -1;
+    int victim = hit && !touched && !shielded ? found : -1;
     auto explode = [&] {
         if (!touched) state = PROJECTILE_EXPLODING;
     };
@@ -266,13 +285,8 @@ void PROJECTILE::OnContact(PHYSICS_CONTACT* contact)
             bool inner = false;
             if (AttractTowards(push, inner, position, hit->BallPosition(), BLAST_RADIUS, BLAST_STRENGTH))
                 hit->physics->AddLinearVelocity(VECTOR(push.x, push.y * BLAST_LIFT, push.z), 0);
-            Damage(true, hitSpeed, victim, contact->plane, owner);
-            if (PLAYER* from = Owner()) {
-                if (victim == owner)
-                    from->score = int(float(from->score) - OWN_MINE_COST * float(points));
-                else
-                    from->score += points;
-            }
+            Damage(true, hitSpeed, victim, contact->plane, owner, contact);
+            ScoreOwner(victim);
             state = PROJECTILE_EXPLODING;
         } else if (shielded) {
             state = PROJECTILE_EXPLODING;
@@ -422,7 +436,7 @@ void PROJECTILE::BurstShot()
     float reach = from->ballRadius * 1.001f;
     for (int i = 0; PLAYER* p = Player(i); ++i) {
         if (!Alive(p) || (p->BallPosition() - at).Length() > reach) continue;
-        from->score += points;
+        Score(*from, points);
         LoseHealth(*p, game, damage / DAMAGE_SCALE);
     }
 }
@@ -550,8 +564,12 @@ bool PROJECTILE::Update(float dt)
         }
     }
     if (state == PROJECTILE_EXPLODING) {
-        // The ball's pieces are not loose parts in this game: nothing to detach.
-        detachPieces = false;
+        if (detachPieces) {
+            // Bodies come and go here, after the step, never in the contact.
+            PLAYER* hit = Player(hitPlayer);
+            if (hit && hit->active) hit->pieces.SetState(hit, PIECES_BURST);
+            detachPieces = false;
+        }
         if (PARTICLE_MANAGER* particles = game.Particles()) {
             particles->Spawn(explosionEffect, position, VECTOR(0, 0, 0, 0));
             particles->Spawn(EFFECT_IMPACT_SMOKE, position, VECTOR(0, 0, 0, 0));

@@ -76,8 +76,10 @@ public:
     // false when there is none.
     bool Blast();
     // A hit on victim: health, warnings, the landing record, the impact
-    // sound. plane is the contact's (or a level one at the victim's ball).
-    void Damage(bool apply, float speed, int victim, const PLANE& plane, int attacker);
+    // sound; a hard hit's contact dents the victim's ball. plane is the
+    // contact's (or a level one at the victim's ball).
+    void Damage(bool apply, float speed, int victim, const PLANE& plane, int attacker,
+                const PHYSICS_CONTACT* contact = nullptr);
 
     int32_t type = WEAPON_NONE;
     int32_t state = PROJECTILE_FREE;
@@ -118,6 +120,9 @@ private:
     void EndEffects();
     // The hit of a contact on a victim: push, damage and the owner's points.
     void HitVictim(PHYSICS_CONTACT* contact, int victim, float speed, float push);
+    // The owner's points for a hit on victim: its own mine costs it a
+    // quarter of them.
+    void ScoreOwner(int victim);
     PLAYER* Player(int index) const;
     PLAYER* Owner() const { return Player(owner); }
 };

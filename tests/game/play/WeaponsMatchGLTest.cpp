@@ -1,10 +1,12 @@
 // A two-player split-screen match over the generated data tree: player 1
-// fires at player 2 standing ahead and the hit is scored; then every weapon
+// presses its fire key (a real key press through the X server) at player 2
+// standing ahead and the hit is scored; then every weapon
 // is fired in turn and shows in player 1's (upper) half of the picture. With
 // KESTRIX_SCREENSHOTS naming a folder, each weapon's frame is written there
 // as "weapon-<type>.png".
 #include "game/play/Game.h"
 #include "game/player/Player.h"
+#include "game/player/Stunts.h"
 #include "game/player/Weapons.h"
 #include "game/save/SaveData.h"
 #include "render/VideoCard.h"
@@ -12,6 +14,7 @@
 #include "PngFile.h"
 #include "TestEnvironment.h"
 #include "tests/game/DataTreeGame.h"
+#include "tests/game/KeyPresses.h"
 #include "tests/platform/GraphicsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +30,8 @@ using game_test::RunFrames;
 
 constexpr int BATTLE_THEME = 9;
 constexpr float TARGET_DISTANCE = 25.0f;
+// Player 1's fire key on the keyboard.
+const char* const FIRE_KEY = "Shift_R";
 
 class WeaponsMatchGL : public ::testing::Test {
 protected:
@@ -70,6 +75,9 @@ protected:
 
 TEST_F(WeaponsMatchGL, PlayerOneHitsPlayerTwoAndEveryWeaponShows)
 {
+    if (game_test::ShellOutput("command -v xdotool").empty()) SKIP_OR_FAIL("no xdotool");
+    const std::string window = game_test::OwnWindow();
+    ASSERT_FALSE(window.empty()) << "no window of this process";
     ASSERT_TRUE(game.LoadMenus());
     SaveData.weapons = 1;
     Game.type = GAME_TYPE_MULTIPLAYER;
@@ -87,12 +95,25 @@ TEST_F(WeaponsMatchGL, PlayerOneHitsPlayerTwoAndEveryWeaponShows)
     PLAYER& target = *Game.players[1];
     FaceOff();
     RunFrames(20, [] { return false; });
+    // Rockets as a pickup hands them over, then the fire key.
     shooter.pendingWeapon = WEAPON_ROCKET;
-    shooter.WeaponControls(false, true);
-    EXPECT_EQ(shooter.ammunition, 4);
+    ASSERT_TRUE(RunFrames(10, [&] { return shooter.weapon == WEAPON_ROCKET; })) << "the rockets were never taken";
+    ASSERT_EQ(shooter.ammunition, 5);
+    {
+        game_test::KEYS keys(window);
+        keys.Set(FIRE_KEY, true);
+        EXPECT_TRUE(RunFrames(30, [&] { return shooter.ammunition < 5; })) << "the fire key fired nothing";
+        RunFrames(5, [] { return false; });
+        keys.Set(FIRE_KEY, false);
+    }
+    EXPECT_EQ(shooter.ammunition, 4); // held down, the key fires once
     ASSERT_TRUE(RunFrames(90, [&] { return shooter.score > 0; })) << "the rocket never hit";
     EXPECT_EQ(shooter.score, 15);
     EXPECT_NEAR(target.health, 1.0f - 0.14f / 1.1111112f, 1e-3f);
+    ASSERT_EQ(shooter.stunts.stunts.size(), 1u) << "the hit's points panel";
+    auto* panel = dynamic_cast<MULTIPLAYER*>(shooter.stunts.stunts[0]);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->amount, 15);
 
     // Each weapon changes the shooter's half of the picture.
     const char* shots = std::getenv("KESTRIX_SCREENSHOTS");

@@ -4,6 +4,7 @@
 #include "tests/game/player/PhysicsScene.h"
 #include "tests/game/player/PlayerTestHost.h"
 #include "core/Config.h"
+#include "core/Memory.h"
 #include "game/defs/CollisionKinds.h"
 #include "game/objects/EntityNames.h"
 #include "game/objects/Pickups.h"
@@ -68,6 +69,15 @@ protected:
         pickupModels.firstEntity = AddEntity("Cash02", COLLISION_SPHERE, 0.6f, VECTOR(0, 0, 0), 0);
         pickupModels.entityCount = 1;
         ballEntity = AddEntity("BALL", COLLISION_SPHERE, BALL_RADIUS, VECTOR(0, 0, 0), 0);
+        // Two plates of the ball's shell that come off as pieces.
+        ENTITY* ballModel = EntityArray[ballEntity];
+        ballModel->childCount = 2;
+        ballModel->children = static_cast<int32_t*>(Malloc(2 * int(sizeof(int32_t))));
+        for (int i = 0; i < 2; ++i) {
+            int plate = AddEntity(i == 0 ? "Part01" : "Part02", COLLISION_NONE, 0, VECTOR(0, 0, 0), ENTITY_STATIC);
+            EntityArray[plate]->bounds.Set(VECTOR(-0.2f, -0.2f, -0.05f), VECTOR(0.2f, 0.2f, 0.05f));
+            ballModel->children[i] = plate;
+        }
         floorEntity = AddEntity("FLOOR", COLLISION_BOX, 0, VECTOR(400, 2, 400), ENTITY_STATIC);
 
         PhysicsWorld.PhysicsContactCallback = Dispatch;
@@ -79,6 +89,7 @@ protected:
         floor.SetPos(VECTOR(0, -1, 0), 0);
         PhysicsWorld.AddInstance(&floor);
         game.multiplayer = true;
+        game.type = GAME_TYPE_MULTIPLAYER;
         game.weapons = &weapons;
         game.pickups = &pickups;
         game.record.objectLimitHeight = -50.0f;
@@ -89,6 +100,7 @@ protected:
     {
         weapons.Free();
         pickups.Free();
+        for (PLAYER& p : players) p.pieces.Clear();
         PhysicsShutdown();
         for (PLAYER& p : players) {
             p.physics = nullptr;
@@ -115,6 +127,7 @@ protected:
         p.ball.SetPos(VECTOR(x, y, z), 0);
         p.physics = PhysicsWorld.AddInstance(&p.ball);
         p.physics->EnableBody(0); // rolling, as in play
+        p.pieces.Build(&p.ball);
         game.players[i] = &p;
         return p;
     }
@@ -163,6 +176,16 @@ protected:
 };
 
 WeaponsWorld* WeaponsWorld::Current = nullptr;
+
+// The weapon points panels on a player's list, in order.
+std::vector<int> Panels(const PLAYER& p)
+{
+    std::vector<int> amounts;
+    for (STUNT* s : p.stunts.stunts)
+        if (auto* panel = dynamic_cast<MULTIPLAYER*>(s); panel && panel->kind == STUNT_WEAPONS_HIT)
+            amounts.push_back(panel->amount);
+    return amounts;
+}
 
 TEST_F(WeaponsWorld, FortySlotsThenExhaustedThenTheFreedSlotIsReused)
 {
@@ -289,7 +312,10 @@ TEST_F(WeaponsWorld, ProjectilesEndByAgeAsTheirTypeSays)
     }
 }
 
-// Player 0 fires along +z at player 1 standing ahead; what the hit does.
+// Player 0 fires along +z at player 1 standing ahead; what the hit does:
+// whether it strikes hard enough to dent the ball (the homing EMP climbs to
+// its aim above the centre and strikes glancingly), and the deform charge
+// sheds the shell and sets it wobbling.
 TEST_F(WeaponsWorld, EachWeaponFliesHitsTheBallAheadAndScores)
 {
     struct CASE {
@@ -298,13 +324,14 @@ TEST_F(WeaponsWorld, EachWeaponFliesHitsTheBallAheadAndScores)
         float damage;
         float PLAYER::*timer; // the effect on the victim, null none
         float seconds;
+        bool dents;
     };
     const CASE cases[] = {
-        {WEAPON_EMP, 25, 0.2f, nullptr, 0},
-        {WEAPON_ROCKET, 15, 0.14f, nullptr, 0},
-        {WEAPON_DEATH_DISC, 35, 0.18f, nullptr, 0},
-        {WEAPON_ENERGY_CHARGE, 10, 0.04f, nullptr, 0},
-        {WEAPON_DEFORM_CHARGE, 10, 0.04f, &PLAYER::wobbleTimer, 12},
+        {WEAPON_EMP, 25, 0.2f, nullptr, 0, false},
+        {WEAPON_ROCKET, 15, 0.14f, nullptr, 0, true},
+        {WEAPON_DEATH_DISC, 35, 0.18f, nullptr, 0, true},
+        {WEAPON_ENERGY_CHARGE, 10, 0.04f, nullptr, 0, true},
+        {WEAPON_DEFORM_CHARGE, 10, 0.04f, &PLAYER::wobbleTimer, 12, true},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.type);
@@ -324,7 +351,14 @@ TEST_F(WeaponsWorld, EachWeaponFliesHitsTheBallAheadAndScores)
         }
         bool disarms = c.type == WEAPON_ENERGY_CHARGE || c.type == WEAPON_DEFORM_CHARGE;
         EXPECT_EQ(victim.ammunition, disarms ? 0 : 4);
+        EXPECT_EQ(Panels(shooter), std::vector<int>{c.points});
+        EXPECT_EQ(victim.pieces.impacts.size(), c.dents ? 1u : 0u);
+        EXPECT_EQ(victim.pieces.AnyAttached(), c.type != WEAPON_DEFORM_CHARGE);
         weapons.Clear();
+        for (PLAYER& p : players) {
+            p.pieces.Clear();
+            p.stunts.Clear();
+        }
         PhysicsShutdown();
         PhysicsInit();
         PhysicsWorld.PhysicsContactCallback = Dispatch;
@@ -337,6 +371,56 @@ TEST_F(WeaponsWorld, EachWeaponFliesHitsTheBallAheadAndScores)
             p.wobbleTimer = 0;
         }
     }
+}
+
+// A direct hit by its speed: a piece comes off only above 14; every hit scores.
+TEST_F(WeaponsWorld, OnlyAHitFasterThanFourteenDentsTheBall)
+{
+    PLAYER& shooter = AddPlayer(0, -30, 0);
+    PLAYER& victim = AddPlayer(1, 0, 0);
+    struct CASE {
+        float speed;
+        bool dents;
+    };
+    const CASE cases[] = {{5, false}, {14, false}, {14.5f, true}, {40, true}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.speed);
+        int slot = FireAndLaunch(WEAPON_ROCKET, 0);
+        PHYSICS_CONTACT hit;
+        hit.otherInstance = &victim.ball;
+        hit.point = victim.BallPosition() - VECTOR(0, 0, BALL_RADIUS);
+        hit.plane.Set(hit.point, VECTOR(0, 0, -1));
+        hit.normalVelocity = VECTOR(0, 0, c.speed);
+        weapons.ImpactHandler(&weapons.Slot(slot)->instance, 0, &hit);
+        EXPECT_EQ(victim.pieces.impacts.size(), c.dents ? 1u : 0u);
+        EXPECT_EQ(Panels(shooter), std::vector<int>{15});
+        weapons.Clear();
+        victim.pieces.impacts.clear();
+        shooter.stunts.Clear();
+    }
+}
+
+// The charge touches its victim and then the floor in one step: the victim's
+// pieces still come off when it bursts after the step.
+TEST_F(WeaponsWorld, ADeformChargeShedsItsVictimsShellWhateverElseItTouchesInTheStep)
+{
+    AddPlayer(0, -30, 0);
+    PLAYER& victim = AddPlayer(1, 0, 0);
+    int slot = FireAndLaunch(WEAPON_DEFORM_CHARGE, 0);
+    PROJECTILE& charge = *weapons.Slot(slot);
+    PHYSICS_CONTACT hit, ground;
+    hit.otherInstance = &victim.ball;
+    hit.point = victim.BallPosition() - VECTOR(0, 0, BALL_RADIUS);
+    hit.plane.Set(hit.point, VECTOR(0, 0, -1));
+    ground.otherInstance = &floor;
+    ground.plane.Set(VECTOR(0, 0, 0), VECTOR(0, 1, 0));
+    weapons.ImpactHandler(&charge.instance, 0, &hit);
+    weapons.ImpactHandler(&charge.instance, 0, &ground);
+    EXPECT_TRUE(victim.pieces.AnyAttached());
+    weapons.Update(FRAME);
+    EXPECT_EQ(charge.state, PROJECTILE_FREE);
+    EXPECT_FALSE(victim.pieces.AnyAttached());
+    EXPECT_FLOAT_EQ(victim.wobbleTimer, 12.0f);
 }
 
 TEST_F(WeaponsWorld, AShotMissesABallOffTheLineAndAShieldTakesTheHit)
@@ -403,6 +487,8 @@ TEST_F(WeaponsWorld, ABlastPushesAndHurtsTheFirstPlayerInItsInnerHalf)
         EXPECT_EQ(near.LinearVelocity().Length() > 1.0f, c.pushed);
         EXPECT_EQ(near.health < 1.0f, c.hurt);
         EXPECT_FALSE(std::isnan(near.LinearVelocity().x));
+        EXPECT_EQ(Panels(players[0]), c.pushed ? std::vector<int>{45} : std::vector<int>{});
+        players[0].stunts.Clear();
         weapons.Clear();
         PhysicsWorld.RemoveObject(near.physics);
         near.physics = nullptr;
@@ -424,6 +510,7 @@ TEST_F(WeaponsWorld, AMineWaitsForAPlayerAndCostsItsOwnLayerAQuarter)
     weapons.ImpactHandler(&mine.instance, 0, &touch);
     EXPECT_EQ(mine.state, PROJECTILE_EXPLODING);
     EXPECT_EQ(layer.score, 88); // less a quarter of 45, truncated
+    EXPECT_EQ(Panels(layer), std::vector<int>{-12});
     EXPECT_LT(layer.health, 1.0f);
 }
 
@@ -445,6 +532,7 @@ TEST_F(WeaponsWorld, TheBurstFiresFiveShotsATenthOfASecondInAndEveryThirdAfter)
     EXPECT_NEAR(shots[0], 0.1f + FRAME, FRAME * 1.01f);
     for (size_t i = 1; i < shots.size(); ++i) EXPECT_NEAR(shots[i] - shots[i - 1], 0.3f, FRAME * 1.01f);
     EXPECT_EQ(shooter.score, 10);
+    EXPECT_EQ(Panels(shooter), std::vector<int>(5, 2));
     EXPECT_NEAR(victim.health, 1.0f - 5 * 0.01f / HEALTH_SCALE, 1e-4f);
 }
 
