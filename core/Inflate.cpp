@@ -545,8 +545,11 @@ inline int INFLATER::DecodeCodesFastBody(const uint32_t* literals, const uint32_
         b >>= (e & 63);
         n -= e;
     };
-    // Only adds bits above those held, so an entry read before a refill
-    // stays right after it.
+    // Adds bits only above those held, so an entry read before a refill
+    // stays right after it. The buffer then holds 64 right bits (n counts
+    // all but the part of a byte at the top): a lookup is right as long as
+    // the bits consumed since the refill and the lookup's width stay
+    // within 64.
     auto refill = [&] {
         b |= Load64(from) << (n & 63);
         from += 7 - ((n >> 3) & 7);
@@ -560,7 +563,7 @@ inline int INFLATER::DecodeCodesFastBody(const uint32_t* literals, const uint32_
     while (from <= inLast && to <= outLast) {
         if (IsLiteral(e)) {
             // Four literals of the primary table (up to 11 bits each) and
-            // the next lookup fit in what a refill gives.
+            // the next lookup: 55 bits at most.
             consume(e);
             *to++ = uint8_t(e >> 16);
             e = literals[b & LITERAL_MASK];
@@ -589,8 +592,8 @@ inline int INFLATER::DecodeCodesFastBody(const uint32_t* literals, const uint32_
                 if (IsLiteral(e)) {
                     consume(e);
                     *to++ = uint8_t(e >> 16);
-                    refill();
                     e = literals[b & LITERAL_MASK];
+                    refill();
                     continue;
                 }
             }
@@ -624,9 +627,8 @@ inline int INFLATER::DecodeCodesFastBody(const uint32_t* literals, const uint32_
         before = b;
         consume(e);
         const uint32_t back = Value(e) + ExtraBits(before, e);
-        // A refill leaves 64 right bits in the buffer (its count is short
-        // of that by the part of a byte it holds): after a match of up to 48
-        // of them, a primary lookup still sees right bits.
+        // After a match (48 bits at most) the next lookup still fits: it is
+        // read before the refill, which keeps the refill off its path.
         e = literals[b & LITERAL_MASK];
         refill();
         if (back <= size_t(to - outStart)) {
