@@ -268,7 +268,11 @@ void OtherBall(PLAYER& player, IMPACT& impact)
         other->lastHitter = player.number;
         int points = HIT_POINTS_PER_SPEED * int(contact->normalVelocity.Length());
         contact->noJoint = true;
-        if (points > 0) player.score += points;
+        if (points > 0) {
+            player.score += points;
+            if (impact.game->GameType() == GAME_TYPE_MULTIPLAYER)
+                player.stunts.AddMultiplayerPoints(&player, points, STUNT_PLAYER_HIT);
+        }
     }
     // A hard hit on the carrier of the game ball knocks it loose.
     if (contact->normalVelocity.Length() > KNOCK_LOOSE_SPEED) player.KnockBallLoose(contact->normalVelocity);

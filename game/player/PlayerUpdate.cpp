@@ -28,6 +28,9 @@ constexpr float RESPAWN_AFTER = 3.0f;
 constexpr float RETRY_AFTER = 5.0f;
 // A teleport carries the ball away half way through its second.
 constexpr float TELEPORT_MOVE_TIME = 0.5f;
+// A fall after a hit: the hitter scores, the fallen ball shows a knock-out panel.
+constexpr int KNOCK_OUT_POINTS = 100;
+constexpr int KNOCK_OUT_PANEL_POINTS = 25;
 
 struct SWEEP_START {
     float yaw, pitch, distance;
@@ -158,9 +161,10 @@ void PLAYER::CheckRolling()
     if (BallPosition().y < record->objectLimitHeight) {
         if (type == GAME_TYPE_MULTIPLAYER && creditTimer > 0 && lastHitter != -1) {
             // A hitter outside the four players is forgotten, not indexed.
-            if (PLAYER* hitter = game->Player(lastHitter)) hitter->score += 100;
+            if (PLAYER* hitter = game->Player(lastHitter)) hitter->score += KNOCK_OUT_POINTS;
             creditTimer = 0;
             lastHitter = -1;
+            stunts.AddMultiplayerPoints(this, KNOCK_OUT_PANEL_POINTS, STUNT_PLAYER_KILL);
         }
         if (type != GAME_TYPE_BOWLING) SetMessage(MESSAGE_OUT_OF_BOUNDS, MESSAGE_SLOT_TOP);
         Lose();

@@ -1,7 +1,8 @@
 // A two-player split-screen match over the generated data tree: player 1
 // presses its fire key (a real key press through the X server) at player 2
-// standing ahead and the hit is scored; then every weapon
-// is fired in turn and shows in player 1's (upper) half of the picture. With
+// standing ahead: the hit is scored, shown on player 1's points panel and
+// knocks a piece off player 2's shell; then every weapon is fired in turn
+// and shows in player 1's (upper) half of the picture. With
 // KESTRIX_SCREENSHOTS naming a folder, each weapon's frame is written there
 // as "weapon-<type>.png".
 #include "game/play/Game.h"
@@ -110,6 +111,11 @@ TEST_F(WeaponsMatchGL, PlayerOneHitsPlayerTwoAndEveryWeaponShows)
     ASSERT_TRUE(RunFrames(90, [&] { return shooter.score > 0; })) << "the rocket never hit";
     EXPECT_EQ(shooter.score, 15);
     EXPECT_NEAR(target.health, 1.0f - 0.14f / 1.1111112f, 1e-3f);
+    // The hard hit knocks one piece off player 2's shell.
+    RunFrames(2, [] { return false; });
+    int off = 0;
+    for (int i = 0; i < target.pieces.pieces.count; ++i) off += !target.pieces.pieces[i]->attached;
+    EXPECT_EQ(off, 1);
     ASSERT_EQ(shooter.stunts.stunts.size(), 1u) << "the hit's points panel";
     auto* panel = dynamic_cast<MULTIPLAYER*>(shooter.stunts.stunts[0]);
     ASSERT_NE(panel, nullptr);

@@ -176,6 +176,12 @@ TEST_F(PLAYER_STATE, AFallAfterAHitPaysTheHitterInAMatchAndAnUnknownHitterIsIgno
     player.Update(0.1f);
     EXPECT_EQ(hitter.score, 100);
     EXPECT_EQ(player.lastHitter, -1);
+    // The fallen ball shows the knock-out panel of 25.
+    ASSERT_EQ(player.stunts.stunts.size(), 1u);
+    auto* panel = dynamic_cast<MULTIPLAYER*>(player.stunts.stunts[0]);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->kind, STUNT_PLAYER_KILL);
+    EXPECT_EQ(panel->amount, 25);
 
     PLAYER other;
     other.host = &game;

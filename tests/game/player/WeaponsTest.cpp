@@ -177,12 +177,12 @@ protected:
 
 WeaponsWorld* WeaponsWorld::Current = nullptr;
 
-// The weapon points panels on a player's list, in order.
-std::vector<int> Panels(const PLAYER& p)
+// The points panels of one kind (weapon hits unless told) on a player's list, in order.
+std::vector<int> Panels(const PLAYER& p, int kind = STUNT_WEAPONS_HIT)
 {
     std::vector<int> amounts;
     for (STUNT* s : p.stunts.stunts)
-        if (auto* panel = dynamic_cast<MULTIPLAYER*>(s); panel && panel->kind == STUNT_WEAPONS_HIT)
+        if (auto* panel = dynamic_cast<MULTIPLAYER*>(s); panel && panel->kind == kind)
             amounts.push_back(panel->amount);
     return amounts;
 }
@@ -666,6 +666,24 @@ TEST_F(WeaponsWorld, RepelRingsPushOtherBallsSidewaysUntilTheirTimeRunsOut)
     owner.weaponTimer[0] = 0;
     weapons.Update(FRAME);
     EXPECT_EQ(weapons.Slot(slot)->state, PROJECTILE_FREE);
+}
+
+// Ball against ball: the ball that moved into the other scores twice its
+// contact speed, shows it on its panel and gets the credit should the other
+// fall within ten seconds; the ball at rest scores nothing.
+TEST_F(WeaponsWorld, ABallRolledIntoAnotherScoresItsHitAndShowsItsPanel)
+{
+    PLAYER& mover = AddPlayer(0, 0, 0);
+    PLAYER& still = AddPlayer(1, 3, 0);
+    mover.physics->SetLinearVelocity(VECTOR(12, 0, 0), 0);
+    for (int i = 0; i < 20 && mover.score == 0; ++i) Frame();
+    ASSERT_GT(mover.score, 0);
+    EXPECT_EQ(mover.score % 2, 0);
+    EXPECT_EQ(Panels(mover, STUNT_PLAYER_HIT), std::vector<int>{mover.score});
+    EXPECT_EQ(still.score, 0);
+    EXPECT_TRUE(Panels(still, STUNT_PLAYER_HIT).empty());
+    EXPECT_EQ(still.lastHitter, 0);
+    EXPECT_FLOAT_EQ(still.creditTimer, 10.0f);
 }
 
 // A rocket bursts on a ball in the same step in which that ball collects a
