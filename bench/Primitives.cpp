@@ -8,8 +8,11 @@
 // fails unless it drew exactly the engine's picture; under a software
 // renderer rasterisation dominates both. Discarded: rasterisation is turned
 // off and each frame ends with glFinish instead of a present, so both sides
-// measure what is left, the submission and state cost. Repetitions are
-// interleaved and the ratios printed come from the medians.
+// measure what is left, the submission and state cost. A third side draws
+// the same strips straight on the device (one DrawPrimitiveUP each, with the
+// primitive lists' states): the device's own share, without the lists'
+// submission. Repetitions are interleaved and the ratios printed come from
+// the medians.
 #include "render/Camera.h"
 #include "render/Primitive.h"
 #include "render/Texture.h"
@@ -20,6 +23,7 @@
 #include "bench/Ratio.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -132,6 +136,68 @@ void BM_PrimitiveListsTexturedTriangles(benchmark::State& state)
     SCENE::Discard(false);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     if (!discard) scene.enginePicture = bench_gl::Picture();
+}
+
+// The states the primitive lists draw these strips with, set through the
+// card's cache (put back after) and the device.
+void DeviceStates(VIDEO_CARD* card, IDirect3DBaseTexture8* texture)
+{
+    IDirect3DDevice8* device = card->device;
+    const std::pair<D3DRENDERSTATETYPE, uint32_t> states[] = {
+        {D3DRS_LIGHTING, 0}, {D3DRS_FOGENABLE, 0}, {D3DRS_ALPHABLENDENABLE, 1},
+        {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA}, {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA},
+        {D3DRS_ALPHATESTENABLE, 1}, {D3DRS_ALPHAREF, 0}, {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS},
+        {D3DRS_CULLMODE, D3DCULL_NONE}, {D3DRS_VERTEXBLEND, D3DVBF_DISABLE}, {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
+        {D3DRS_ZWRITEENABLE, 1},
+        {D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE},
+    };
+    for (const auto& [which, value] : states) card->SetRenderState(which, value);
+    const std::pair<D3DTEXTURESTAGESTATETYPE, DWORD> stage[] = {
+        {D3DTSS_ALPHAOP, D3DTOP_MODULATE},  {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},   {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE},
+        {D3DTSS_COLOROP, D3DTOP_MODULATE},  {D3DTSS_COLORARG1, D3DTA_TEXTURE},   {D3DTSS_COLORARG2, D3DTA_CURRENT},
+        {D3DTSS_ADDRESSU, D3DTADDRESS_WRAP}, {D3DTSS_ADDRESSV, D3DTADDRESS_WRAP}, {D3DTSS_MAGFILTER, D3DTEXF_ANISOTROPIC},
+        {D3DTSS_MINFILTER, D3DTEXF_ANISOTROPIC}, {D3DTSS_MIPFILTER, D3DTEXF_LINEAR}, {D3DTSS_TEXCOORDINDEX, 0},
+    };
+    for (const auto& [which, value] : stage) device->SetTextureStageState(0, which, value);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+    device->SetTexture(0, texture);
+    device->SetTexture(1, nullptr);
+    D3DMATRIX identity = {};
+    identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;
+    device->SetTransform(D3DTS_WORLD, &identity);
+    device->SetTransform(D3DTS_VIEW, &identity);
+    device->SetVertexShader(PRIM_FVF_TEXTURED);
+}
+
+void BM_DeviceTexturedTriangles(benchmark::State& state)
+{
+    SCENE& scene = bench_gl::Scene<SCENE>();
+    if (bench_gl::Skipped(state, scene.ready)) return;
+    VIDEO_CARD* card = VideoCards[0];
+    IDirect3DDevice8* device = card->device;
+    const bool discard = state.range(0) != 0;
+    card->PushRenderState();
+    DeviceStates(card, card->TextureArray[scene.slot]->GetTexture(0, 0));
+    SCENE::Discard(discard);
+    for (auto _ : state) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        device->BeginScene();
+        scene.Projection();
+        for (int s = 0; s < Strips; ++s)
+            device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, TrianglesPerStrip, &scene.vertices[size_t(s) * VerticesPerStrip],
+                                    sizeof(PRIM_VERTEX_TEX));
+        device->EndScene();
+        scene.EndFrame(discard);
+    }
+    SCENE::Discard(false);
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    device->SetTexture(0, nullptr);
+    card->PopRenderState();
+    // Like for like: the primitive lists' picture (once they have drawn a
+    // frame in this process).
+    if (!discard && !scene.enginePicture.empty() && bench_gl::Picture() != scene.enginePicture)
+        state.SkipWithError("the device did not draw the primitive lists' picture");
 }
 
 // Every switch the fixed-function pipeline reads while these triangles are
@@ -254,6 +320,7 @@ void BM_BareOpenGLTexturedTriangles(benchmark::State& state)
 
 BENCHMARK(BM_PrimitiveListsTexturedTriangles)->ArgName("discard")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
 BENCHMARK(BM_BareOpenGLTexturedTriangles)->ArgName("discard")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_DeviceTexturedTriangles)->ArgName("discard")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
 
 } // namespace
 
@@ -261,5 +328,7 @@ int main(int argc, char** argv)
 {
     return bench_ratio::Main(argc, argv,
                              {{"BM_PrimitiveListsTexturedTriangles/discard:0", "BM_BareOpenGLTexturedTriangles/discard:0", true},
-                              {"BM_PrimitiveListsTexturedTriangles/discard:1", "BM_BareOpenGLTexturedTriangles/discard:1", true}});
+                              {"BM_PrimitiveListsTexturedTriangles/discard:1", "BM_BareOpenGLTexturedTriangles/discard:1", true},
+                              {"BM_DeviceTexturedTriangles/discard:0", "BM_BareOpenGLTexturedTriangles/discard:0", true},
+                              {"BM_DeviceTexturedTriangles/discard:1", "BM_BareOpenGLTexturedTriangles/discard:1", true}});
 }

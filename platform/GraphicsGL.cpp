@@ -21,16 +21,23 @@
 //   glLoadMatrixf expects for column vectors, so they load unchanged.
 // - Direct3D samples pixel centres at integer coordinates, OpenGL at +0.5:
 //   the projection is followed by a shift of just under half a pixel.
-// - Render states are applied to OpenGL the moment they are set, and all of
-//   them are applied at creation and after Reset, so the state the caller
-//   believes in is the state OpenGL holds. States that the shaders read go to
-//   them as uniforms when drawing.
+// - Render states are applied to OpenGL when set outside a scene, and all of
+//   them at creation and after Reset; within a scene, at the next draw or
+//   clear and at its end, and only those whose value differs from what
+//   OpenGL holds (a state set and put back between two draws costs nothing).
+//   Outside a scene the state the caller believes in is the state OpenGL
+//   holds. States that the shaders read go to them as uniforms when drawing.
 // - Vertex processing (lighting, coordinate generation, point sizes, vertex
 //   fog) and the texture stages are generated shaders (GraphicsGLVertex,
 //   GraphicsGLCombiner) that follow Direct3D's formulas; vertex blending is
 //   done here on the CPU.
 // - OpenGL calls happen on the thread that made the device; resources filled
 //   on another thread are uploaded when they are first drawn.
+// - Draws from the caller's memory that follow one another with nothing
+//   changed between them are gathered and issued as one call (a software
+//   renderer spends more on a call than on a few vertices). Anything that
+//   changes OpenGL's state, reads the picture or ends the scene issues the
+//   gathered draws first, so the order of the pixels is as drawn.
 #include "platform/GraphicsGL.h"
 
 #include "platform/GraphicsGLCombiner.h"
@@ -233,6 +240,7 @@ public:
     HRESULT OnReset() override
     {
         MakeCurrent();
+        FlushBatch();
         ForgetShadows();
         pictureIsOneColour = false;
         if (!ownWindow) {
@@ -259,6 +267,8 @@ public:
         OnRenderTarget();
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return D3DERR_NOTAVAILABLE;
         for (int i = 0; i < D3D_RENDER_STATE_COUNT; ++i) ApplyRenderState(D3DRENDERSTATETYPE(i));
+        std::memcpy(appliedStates, state.renderStates, sizeof appliedStates);
+        while (pendingCount) pendingMark[pendingStates[--pendingCount]] = false;
         OnViewport();
         return D3D_OK;
     }
@@ -289,8 +299,9 @@ public:
     HRESULT ReadPixels(SURFACE_OBJECT* surface, std::vector<uint8_t>& out) override
     {
         if (!OnDrawingThread()) return D3DERR_INVALIDCALL;
-        if (surface->kind != SURFACE_KIND::BACK_BUFFER) return DEVICE_BASE::ReadPixels(surface, out);
         MakeCurrent();
+        FlushBatch();
+        if (surface->kind != SURFACE_KIND::BACK_BUFFER) return DEVICE_BASE::ReadPixels(surface, out);
         UINT width = surface->desc.Width, height = surface->desc.Height;
         std::vector<uint8_t> bgra(size_t(width) * height * 4);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, ResolvedBackBuffer());
@@ -316,6 +327,7 @@ protected:
     ~GL_DEVICE() override
     {
         MakeCurrent();
+        FlushBatch();
         FlushForgotten();
         for (auto& entry : programs) glDeleteProgram(entry.second.program);
         if (pictureProgram) glDeleteProgram(pictureProgram);
@@ -349,19 +361,36 @@ protected:
     {
         (void)a; (void)b; (void)c;
         if (!used.load(std::memory_order_relaxed) && std::strcmp(call, "GetDeviceCaps") != 0) used = true;
+        // The scene's draws are all issued when it ends: a caller may draw
+        // with OpenGL of its own after it.
+        if (OnDrawingThread() && (!batch.counts.empty() || pendingCount) && call[0] == 'E' &&
+            std::strcmp(call, "EndScene") == 0) {
+            MakeCurrent();
+            ApplyPendingStates();
+            FlushBatch();
+        }
         return D3D_OK;
     }
 
     void OnRenderState(D3DRENDERSTATETYPE which, DWORD value) override
     {
         (void)value;
-        MakeCurrent();
-        ApplyRenderState(which);
+        if (int(which) < 0 || int(which) >= D3D_RENDER_STATE_COUNT) return;
+        if (!pendingMark[which]) {
+            pendingMark[which] = true;
+            pendingStates[pendingCount++] = uint8_t(which);
+        }
+        if (!inScene) {
+            MakeCurrent();
+            ApplyPendingStates();
+        }
     }
 
     void OnRenderTarget() override
     {
         MakeCurrent();
+        FlushBatch();
+        ApplyPendingStates();
         SURFACE_OBJECT* target = state.renderTarget;
         GLuint framebuffer = backFramebuffer;
         if (target->kind == SURFACE_KIND::TEXTURE_LEVEL) {
@@ -391,6 +420,7 @@ protected:
     void OnViewport() override
     {
         MakeCurrent();
+        FlushBatch();
         const D3DVIEWPORT8& v = state.viewport;
         glViewport(GLint(v.X), GLint(v.Y), GLsizei(v.Width), GLsizei(v.Height));
         glDepthRange(v.MinZ, v.MaxZ);
@@ -399,6 +429,8 @@ protected:
     HRESULT OnClear(DWORD flags, D3DCOLOR colour, float z, DWORD stencil) override
     {
         MakeCurrent();
+        FlushBatch();
+        ApplyPendingStates();
         const D3DVIEWPORT8& v = state.viewport;
         if ((flags & D3DCLEAR_TARGET) && state.renderTarget == backBuffer) {
             // Eight bits a channel: the window then shows the colour as the
@@ -439,6 +471,8 @@ protected:
     HRESULT OnPresent() override
     {
         MakeCurrent();
+        FlushBatch();
+        ApplyPendingStates();
         FlushForgotten();
         if (!ownWindow) {
             int width = 0, height = 0;
@@ -540,6 +574,7 @@ private:
     void FlushForgottenLocked()
     {
         MakeCurrent();
+        FlushBatch();
         if (!forgottenTextures.empty()) glDeleteTextures(GLsizei(forgottenTextures.size()), forgottenTextures.data());
         // A deleted texture leaves its units, and its name may come back.
         for (GLuint name : forgottenTextures)
@@ -584,6 +619,7 @@ private:
     {
         bool created = texture->name != 0;
         if (created && !texture->dirty.load(std::memory_order_acquire)) return;
+        FlushBatch();
         if (!created) glGenTextures(1, &texture->name);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, texture->name);
@@ -623,17 +659,19 @@ private:
         vertexArray = normalArray = colourArray = specularArray = pointSizeArray = -1;
         currentProgram = ~0u;
         lastProgram = nullptr;
-        layoutKnown = arraysKnown = transformsKnown = false;
+        layoutKnown = arraysKnown = transformsKnown = drawnKnown = false;
         boundArrayBuffer = boundElementBuffer = ~0u;
         changes = CHANGE_ALL;
     }
 
     void ApplyRenderState(D3DRENDERSTATETYPE which);
+    void ApplyPendingStates();
+    uint32_t Changes();
     bool ShowPicture(int width, int height);
     void ShowColour(D3DCOLOR colour);
     static SAMPLER_STATE SamplerFor(const DWORD* stageStates, const TEXTURE_OBJECT* texture);
     void ApplyStage(int stage, TEXTURE_OBJECT* texture, int setSize);
-    void ApplyTransforms(bool blended);
+    void ApplyTransforms(bool blended, bool projectionChanged);
     PROGRAM& Program(const COMBINER& combiner, const VERTEX_PIPELINE& pipeline);
     void UseProgram(GLuint program);
     void ClientArray(GLenum array, int& shadow, bool on);
@@ -649,6 +687,8 @@ private:
     bool Blended() const;
     bool PlaceVertices(const DRAW& draw, bool blended, VERTEX_ARRAYS* arrays, GLint* first, size_t* indexOffset);
     void SetArrays(const VERTEX_ARRAYS& arrays, int stageCount);
+    bool JoinBatch(const DRAW& draw, uint32_t changed);
+    void FlushBatch();
 
     // Buffers: the caller's vertex and index buffers keep a copy each,
     // brought up to date when drawn from; vertices and indices from the
@@ -658,6 +698,7 @@ private:
     void UploadBuffer(BUFFER_COPY& copy, const BUFFER_BYTES& data, GLenum target);
     uint8_t* StreamMap(size_t size, size_t alignment, size_t* offset);
     void StreamUnmap();
+    bool StreamHolds(size_t size, size_t alignment) const;
 
     SDL_Window* window;
     bool ownWindow;
@@ -704,6 +745,31 @@ private:
     GLsync streamFences[2] = {};
     int streamCurrent = 0;
     size_t streamCapacity = 0, streamPosition = 0;
+
+    // Render states set since OpenGL was last given them (each listed once),
+    // and the value OpenGL holds of each.
+    uint8_t pendingStates[D3D_RENDER_STATE_COUNT] = {};
+    bool pendingMark[D3D_RENDER_STATE_COUNT] = {};
+    int pendingCount = 0;
+    DWORD appliedStates[D3D_RENDER_STATE_COUNT] = {};
+    // The states the last draw was made with, so that a state set and put
+    // back between two draws changes nothing.
+    bool drawnKnown = false;
+    DWORD drawnRenderStates[D3D_RENDER_STATE_COUNT] = {};
+    DWORD drawnStageStates[D3D_MAX_TEXTURE_STAGES][D3D_TEXTURE_STAGE_STATE_COUNT] = {};
+    D3DMATERIAL8 drawnMaterial = {};
+    D3DLIGHT8 drawnLights[DEVICE_STATE::LIGHT_COUNT] = {};
+    bool drawnLightEnabled[DEVICE_STATE::LIGHT_COUNT] = {};
+
+    // Draws from the stream not issued yet, all of one primitive type under
+    // the state OpenGL holds: their first vertices and counts. List types
+    // whose vertices follow on in the stream extend the last range.
+    struct BATCH {
+        GLenum mode = GL_POINTS;
+        bool list = false;
+        std::vector<GLint> firsts;
+        std::vector<GLsizei> counts;
+    } batch;
 };
 
 void GL_DEVICE::ApplyRenderState(D3DRENDERSTATETYPE which)
@@ -771,6 +837,39 @@ void GL_DEVICE::ApplyRenderState(D3DRENDERSTATETYPE which)
         // sources and the rest are read when drawing.
         break;
     }
+}
+
+// The render states set since OpenGL was last given them, those whose value
+// differs from what it holds; the gathered draws are issued first.
+void GL_DEVICE::ApplyPendingStates()
+{
+    bool flushed = false;
+    for (int i = 0; i < pendingCount; ++i) {
+        const int which = pendingStates[i];
+        pendingMark[which] = false;
+        if (appliedStates[which] == state.renderStates[which]) continue;
+        if (!flushed) FlushBatch();
+        flushed = true;
+        appliedStates[which] = state.renderStates[which];
+        ApplyRenderState(D3DRENDERSTATETYPE(which));
+    }
+    pendingCount = 0;
+}
+
+// What changed since the last draw: the setters' bits, less those of render
+// and stage states, the material and the lights where every value is what
+// the last draw had.
+uint32_t GL_DEVICE::Changes()
+{
+    uint32_t changed = changes;
+    if (!drawnKnown) return changed;
+    auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if ((changed & CHANGE_RENDER_STATE) && same(state.renderStates, drawnRenderStates)) changed &= ~CHANGE_RENDER_STATE;
+    if ((changed & CHANGE_STAGE_STATE) && same(state.stageStates, drawnStageStates)) changed &= ~CHANGE_STAGE_STATE;
+    if ((changed & CHANGE_MATERIAL) && same(state.material, drawnMaterial)) changed &= ~CHANGE_MATERIAL;
+    if ((changed & CHANGE_LIGHT) && same(state.lights, drawnLights) && same(state.lightEnabled, drawnLightEnabled))
+        changed &= ~CHANGE_LIGHT;
+    return changed;
 }
 
 // The whole window in colour, as the picture of that one colour would show;
@@ -978,7 +1077,8 @@ void GL_DEVICE::ApplyStage(int stage, TEXTURE_OBJECT* texture, int setSize)
     }
 }
 
-void GL_DEVICE::ApplyTransforms(bool blended)
+// The projection is looked at again only when it or the viewport changed.
+void GL_DEVICE::ApplyTransforms(bool blended, bool projectionChanged)
 {
     // Direct3D's pixel centres are at integer positions and a centre on a
     // top or left edge is filled; OpenGL's are half a pixel further on, and
@@ -987,17 +1087,19 @@ void GL_DEVICE::ApplyTransforms(bool blended)
     // a centre never lies on an edge, and edges at whole and fractional
     // positions both fill Direct3D's pixels. (Clip y up is towards row 0.)
     constexpr float Offset = 0.5f - 1.0f / 128.0f;
-    D3DMATRIX shift = {};
-    shift._11 = shift._22 = shift._33 = shift._44 = 1.0f;
-    shift._41 = 2.0f * Offset / float(state.viewport.Width);
-    shift._42 = -2.0f * Offset / float(state.viewport.Height);
-    D3DMATRIX projection = Multiply(state.projection, shift);
-    if (!projectionKnown || std::memcmp(&projection, &projectionShadow, sizeof projection) != 0) {
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixf(&projection.m[0][0]);
-        glMatrixMode(GL_MODELVIEW);
-        projectionShadow = projection;
-        projectionKnown = true;
+    if (!projectionKnown || projectionChanged) {
+        D3DMATRIX shift = {};
+        shift._11 = shift._22 = shift._33 = shift._44 = 1.0f;
+        shift._41 = 2.0f * Offset / float(state.viewport.Width);
+        shift._42 = -2.0f * Offset / float(state.viewport.Height);
+        D3DMATRIX projection = Multiply(state.projection, shift);
+        if (!projectionKnown || std::memcmp(&projection, &projectionShadow, sizeof projection) != 0) {
+            glMatrixMode(GL_PROJECTION);
+            glLoadMatrixf(&projection.m[0][0]);
+            glMatrixMode(GL_MODELVIEW);
+            projectionShadow = projection;
+            projectionKnown = true;
+        }
     }
     const D3DMATRIX modelView = blended ? state.view : Multiply(state.world[0], state.view);
     if (!modelViewKnown || std::memcmp(&modelView, &modelViewShadow, sizeof modelView) != 0) {
@@ -1299,6 +1401,7 @@ uint8_t* GL_DEVICE::StreamMap(size_t size, size_t alignment, size_t* offset)
     constexpr size_t StreamBytes = size_t(4) << 20;
     size_t at = (streamPosition + alignment - 1) / alignment * alignment;
     if (streamCapacity == 0 || at + size > streamCapacity) {
+        FlushBatch(); // its draws read the buffer the fence is to cover
         if (streamCapacity) {
             if (streamFences[streamCurrent]) glDeleteSync(streamFences[streamCurrent]);
             streamFences[streamCurrent] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
@@ -1353,6 +1456,14 @@ uint8_t* GL_DEVICE::StreamMap(size_t size, size_t alignment, size_t* offset)
     streamPosition = at + size;
     *offset = at;
     return mapped;
+}
+
+// Whether StreamMap would put size bytes after what the stream holds,
+// without turning to its other buffer.
+bool GL_DEVICE::StreamHolds(size_t size, size_t alignment) const
+{
+    const size_t at = (streamPosition + alignment - 1) / alignment * alignment;
+    return streamCapacity != 0 && at + size <= streamCapacity;
 }
 
 void GL_DEVICE::StreamUnmap()
@@ -1489,6 +1600,46 @@ void GL_DEVICE::SetArrays(const VERTEX_ARRAYS& wanted, int stageCount)
     arraysKnown = true;
 }
 
+// A draw joins the gathered ones when it is like the last of them with
+// nothing changed since: its vertices only go to the stream.
+bool GL_DEVICE::JoinBatch(const DRAW& draw, uint32_t changed)
+{
+    if (batch.counts.empty() || changed != 0 || draw.vertexBuffer || draw.indices || draw.fvf != layoutFvf ||
+        Primitive(draw.type) != batch.mode || GLsizei(draw.stride) != arrays.stride ||
+        arrays.buffer != streamBuffers[streamCurrent] || arrays.base != 0 || Blended() ||
+        forgottenWaiting.load(std::memory_order_acquire))
+        return false;
+    for (int i = 0; i < lastCombiner.stageCount; ++i)
+        if (state.textures[i] && state.textures[i]->dirty.load(std::memory_order_acquire)) return false;
+    const size_t bytes = size_t(draw.vertexCount) * draw.stride;
+    if (!StreamHolds(bytes, draw.stride)) return false;
+    size_t at = 0;
+    uint8_t* mapped = StreamMap(bytes, draw.stride, &at);
+    if (!mapped) return false;
+    std::memcpy(mapped, draw.vertices, bytes);
+    StreamUnmap();
+    const GLint first = GLint(at / draw.stride);
+    const GLsizei count = GLsizei(VerticesForPrimitives(draw.type, draw.primitiveCount));
+    if (batch.list && batch.firsts.back() + batch.counts.back() == first) {
+        batch.counts.back() += count;
+    } else {
+        batch.firsts.push_back(first);
+        batch.counts.push_back(count);
+    }
+    return true;
+}
+
+void GL_DEVICE::FlushBatch()
+{
+    if (batch.counts.empty()) return;
+    if (batch.counts.size() == 1)
+        glDrawArrays(batch.mode, batch.firsts[0], batch.counts[0]);
+    else
+        glMultiDrawArrays(batch.mode, batch.firsts.data(), batch.counts.data(), GLsizei(batch.counts.size()));
+    batch.firsts.clear();
+    batch.counts.clear();
+}
+
 // A draw redoes only what the state changes since the last one touch: the
 // shaders when the states they are generated from changed, the uniforms
 // when their values may have, the stages, the matrices and the array
@@ -1496,6 +1647,13 @@ void GL_DEVICE::SetArrays(const VERTEX_ARRAYS& wanted, int stageCount)
 HRESULT GL_DEVICE::OnDraw(const DRAW& draw)
 {
     MakeCurrent();
+    ApplyPendingStates();
+    uint32_t changed = Changes();
+    if (JoinBatch(draw, changed)) {
+        changes = 0;
+        return D3D_OK;
+    }
+    FlushBatch();
     FlushForgotten();
     if (state.renderTarget == backBuffer) pictureIsOneColour = false;
     constexpr uint32_t ChangeLayout = 1u << 31; // the vertex format
@@ -1506,13 +1664,20 @@ HRESULT GL_DEVICE::OnDraw(const DRAW& draw)
         }
         layoutFvf = draw.fvf;
         layoutKnown = true;
-        changes |= ChangeLayout;
+        changed |= ChangeLayout;
     }
     if ((draw.type == D3DPT_POINTLIST) != lastPoints) {
         lastPoints = draw.type == D3DPT_POINTLIST;
-        changes |= ChangeLayout; // the shader gives points their size
+        changed |= ChangeLayout; // the shader gives points their size
     }
-    const uint32_t changed = changes;
+    if (changes & CHANGE_RENDER_STATE) std::memcpy(drawnRenderStates, state.renderStates, sizeof drawnRenderStates);
+    if (changes & CHANGE_STAGE_STATE) std::memcpy(drawnStageStates, state.stageStates, sizeof drawnStageStates);
+    if (changes & CHANGE_MATERIAL) drawnMaterial = state.material;
+    if (changes & CHANGE_LIGHT) {
+        std::memcpy(drawnLights, state.lights, sizeof drawnLights);
+        std::memcpy(drawnLightEnabled, state.lightEnabled, sizeof drawnLightEnabled);
+    }
+    drawnKnown = true;
     changes = 0;
 
     bool switched = false;
@@ -1530,7 +1695,7 @@ HRESULT GL_DEVICE::OnDraw(const DRAW& draw)
     const bool blended = Blended();
     if (!transformsKnown || blended != lastBlended ||
         (changed & (CHANGE_WORLD | CHANGE_VIEW | CHANGE_PROJECTION | CHANGE_VIEWPORT))) {
-        ApplyTransforms(blended);
+        ApplyTransforms(blended, (changed & (CHANGE_PROJECTION | CHANGE_VIEWPORT)) != 0);
         transformsKnown = true;
         lastBlended = blended;
     }
@@ -1541,11 +1706,19 @@ HRESULT GL_DEVICE::OnDraw(const DRAW& draw)
     if (changed & (CHANGE_STAGE_STATE | ChangeLayout)) arraysKnown = false;
     SetArrays(wanted, stageCount);
     const GLsizei count = GLsizei(VerticesForPrimitives(draw.type, draw.primitiveCount));
-    if (draw.indices)
+    if (draw.indices) {
         glDrawElementsBaseVertex(Primitive(draw.type), count, GL_UNSIGNED_SHORT,
                                  reinterpret_cast<const void*>(indexOffset), first);
-    else
+    } else if (draw.vertexBuffer || blended) {
         glDrawArrays(Primitive(draw.type), first, count);
+    } else {
+        // From the stream: the first of a batch, issued when the next draw
+        // differs or OpenGL's state is to change.
+        batch.mode = Primitive(draw.type);
+        batch.list = draw.type == D3DPT_POINTLIST || draw.type == D3DPT_LINELIST || draw.type == D3DPT_TRIANGLELIST;
+        batch.firsts.push_back(first);
+        batch.counts.push_back(count);
+    }
     return D3D_OK;
 }
 

@@ -1,14 +1,16 @@
 // The built program in the generated data tree under the test's X server,
 // driven by real key presses: from the title through the profile screen,
-// where a name is typed and saved, to the main menu, the level select and
-// the arcade and back, then out through the main menu's quit item with
-// status 0 and the settings written, and a second start that finds the
-// name; and from the level select into a level, which loads and plays until
-// the pause menu leads back to the main menu, whose quit item ends the
-// program.
+// where a name is typed and saved, to the main menu, the level select, the
+// arcade and the options (where the music is turned down and saved) and
+// back, then out through the main menu's quit item with status 0 and the
+// settings written, and a second start that finds the name, and the music
+// volume both in the options and in what is heard; and from the level
+// select into a level, which loads and plays until the pause menu leads
+// back to the main menu, whose quit item ends the program.
 // Each screen is told by a mark of its own where the others show nothing.
 #include "tests/program/ProgramDriver.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,15 @@ constexpr float MARKS[SCREENS][4] = {
 // The profile screen's card: its letter, and the profile's name beside it.
 constexpr float PROFILE_LETTER[4] = {70, 180, 100, 208};
 constexpr float PROFILE_NAME[4] = {120, 165, 320, 215};
+// The options' left arrow beside the value, and the row through the middle
+// of the volume slider's fill.
+constexpr float OPTIONS_ARROW[4] = {128, 262, 140, 274};
+constexpr float SLIDER_FILL[4] = {153, 267, 323, 269};
+// Milliseconds between keys that repeat one another (typing a name, moving
+// down a menu): room for slow frames.
+constexpr int KEY_GAP = 400;
+// The loudest sample of an output that is silent.
+constexpr int SILENCE = 16;
 
 class FrontendProgramTest : public ProgramDriverTest {
 protected:
@@ -102,6 +113,43 @@ protected:
     {
         return WhiteMask(w, PROFILE_NAME[0], PROFILE_NAME[1], PROFILE_NAME[2], PROFILE_NAME[3]);
     }
+    // The options: the left arrow beside the music's slider, and the heading.
+    bool OptionsShown(const std::string& w)
+    {
+        return ShowsWhiteIn(w, OPTIONS_ARROW[0], OPTIONS_ARROW[1], OPTIONS_ARROW[2], OPTIONS_ARROW[3]) &&
+               ShowsWhiteIn(w, MARKS[LEVEL_SELECT][0], MARKS[LEVEL_SELECT][1], MARKS[LEVEL_SELECT][2],
+                            MARKS[LEVEL_SELECT][3]) &&
+               !IsOn(w, MAIN_MENU);
+    }
+    bool OpenOptions(const std::string& w, const char* keys)
+    {
+        Key(w, keys, KEY_GAP);
+        return WaitUntil([&] { return OptionsShown(w); }) && Settled();
+    }
+    // The music volume the options' slider shows: how far along it its
+    // blue fill reaches (0 with no fill).
+    float MusicShown(const std::string& w)
+    {
+        XImage* image = Grab(w, SLIDER_FILL[0], SLIDER_FILL[1], SLIDER_FILL[2], SLIDER_FILL[3]);
+        if (!image) return -1.0f;
+        int reach = 0;
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x) {
+                unsigned long p = XGetPixel(image, x, y);
+                const int r = int((p >> 16) & 0xFF), b = int(p & 0xFF);
+                if (b > 180 && b - r > 60) reach = std::max(reach, x + 1);
+            }
+        const float shown = float(reach) / float(image->width);
+        XDestroyImage(image);
+        return shown;
+    }
+    // The loudest sample of the sound output over the next seconds.
+    int LoudestHeardFor(int seconds)
+    {
+        const uintmax_t from = HeardSoFar();
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        return LoudestHeard(from, HeardSoFar());
+    }
     std::filesystem::path SaveFile() const { return root / "data" / "harrowdel" / "kestrix" / "KESTRIX"; }
     // Accept on the title: the loader looks for a saved game, finds none
     // and opens the profile screen; leaving it saves the new profiles, and
@@ -125,8 +173,8 @@ protected:
 
 // The first start names the first profile on the profile screen the loader
 // opens, and leaving it saves; then the main menu's items, and its quit.
-// The next start loads the save and shows the name.
-TEST_F(FrontendProgramTest, TitleProfilesMainMenuLevelSelectArcadeQuitAndTheNextStartKeepsTheName)
+// The next start loads the save and shows the name and the music volume.
+TEST_F(FrontendProgramTest, TitleProfilesMainMenuLevelSelectArcadeOptionsQuitAndTheNextStartKeepsTheNameAndVolume)
 {
     pid_t pid = Start();
     std::string window = WindowOf(pid);
@@ -140,7 +188,8 @@ TEST_F(FrontendProgramTest, TitleProfilesMainMenuLevelSelectArcadeQuitAndTheNext
     // time, accept types the strip's first character, the row below confirms.
     ASSERT_TRUE(PressUntil(window, "Down Return", [&] { return !ProfilesShown(window); })) << "the name entry";
     ASSERT_TRUE(Settled());
-    Key(window, "Escape Escape Escape Escape Escape Escape Escape Escape Escape Escape Return Return Return");
+    Key(window, "Escape Escape Escape Escape Escape Escape Escape Escape Escape Escape Return Return Return",
+        KEY_GAP);
     Key(window, "Down Return");
     ASSERT_TRUE(WaitUntil([&] { return ProfilesShown(window); })) << "back on the profile screen";
     ASSERT_TRUE(Settled());
@@ -151,27 +200,56 @@ TEST_F(FrontendProgramTest, TitleProfilesMainMenuLevelSelectArcadeQuitAndTheNext
     EXPECT_NE(saved.find(std::string("AAA\0", 4)), std::string::npos) << "the typed name on disk";
     EXPECT_EQ(saved.find("Player 1"), std::string::npos);
 
-    Key(window, "Down Down Return"); // the third item
+    Key(window, "Down Down Return", KEY_GAP); // the third item
     ASSERT_TRUE(WaitForScreen(window, LEVEL_SELECT)) << "the level select item";
     ASSERT_TRUE(Go(window, "Escape", LEVEL_SELECT, MAIN_MENU)) << "back from the level select";
-    Key(window, "Up Up Return"); // the first item
+    Key(window, "Up Up Return", KEY_GAP); // the first item
     ASSERT_TRUE(WaitForScreen(window, ARCADE)) << "the arcade item";
     ASSERT_TRUE(Go(window, "Escape", ARCADE, MAIN_MENU)) << "back from the arcade";
-    Key(window, "Up Return"); // up from the first item to the last
+
+    // The options, up from the first item past the last: the music held
+    // down to nothing; accept keeps it and saves.
+    ASSERT_TRUE(OpenOptions(window, "Up Up Return")) << "the options item";
+    EXPECT_GT(MusicShown(window), 0.9f) << "the music at full volume";
+    const std::string beforeOptions = game_test::INSTALLATION::Read(SaveFile());
+    // A whole scale a second, of the frames' time: a slow machine's long
+    // frames count for less, so the key is held again until it is done.
+    bool silenced = false;
+    for (int attempt = 0; attempt < 4 && !silenced; ++attempt) {
+        HoldKey(window, "Left", 1500);
+        silenced = WaitUntil([&] { return MusicShown(window) == 0.0f; }, 2);
+    }
+    ASSERT_TRUE(silenced) << "the music turned down";
+    ASSERT_TRUE(PressUntil(window, "Return", [&] { return game_test::INSTALLATION::Read(SaveFile()) != beforeOptions; }))
+        << "accept saves the options";
+    ASSERT_TRUE(PressUntil(window, "Return", [&] { return IsOn(window, MAIN_MENU); }) && Settled());
+    Key(window, "Down Return"); // down from the options to the last item
     EXPECT_EQ(WaitFor(pid, 30), 0) << "the quit item ends the program";
     EXPECT_NE(Settings().find("[Physics]"), std::string::npos) << "the settings written back";
 
+    // The second start's sound output to a file: the title's tune plays at
+    // full volume until the save is loaded, which silences it.
+    heard = root / "heard.raw";
     pid = Start();
     window = WindowOf(pid);
     ASSERT_FALSE(window.empty());
     ASSERT_TRUE(WaitForTitle(window));
+    const int titleTune = LoudestHeardFor(1);
+    EXPECT_GT(titleTune, SILENCE) << "the title's tune before the save is loaded";
     // The loader reports the save loaded and waits for accept.
     ASSERT_TRUE(PressUntil(window, "Return", [&] { return ProfilesShown(window); }, 6)) << "the save loaded";
     ASSERT_TRUE(Settled());
     EXPECT_EQ(ShownName(window), typedName)
         << "the name the first start typed";
+    EXPECT_LE(LoudestHeardFor(1), SILENCE) << "the saved music volume reaches the mixer (the tune was " << titleTune
+                                           << ")";
     ASSERT_TRUE(PressUntil(window, "Escape", [&] { return IsOn(window, MAIN_MENU); })) << "nothing changed, no save";
-    Key(window, "Up Return");
+    ASSERT_TRUE(Settled());
+    ASSERT_TRUE(OpenOptions(window, "Up Up Return"));
+    EXPECT_EQ(MusicShown(window), 0.0f) << "the options show the saved music volume";
+    ASSERT_TRUE(PressUntil(window, "Escape", [&] { return IsOn(window, MAIN_MENU); })) << "back from the options";
+    ASSERT_TRUE(Settled());
+    Key(window, "Down Return");
     EXPECT_EQ(WaitFor(pid, 30), 0);
 }
 
@@ -182,7 +260,7 @@ TEST_F(FrontendProgramTest, ALevelFromTheLevelSelectPlaysAndThePauseMenuLeadsBac
     ASSERT_FALSE(window.empty());
     ASSERT_TRUE(WaitForTitle(window));
     ASSERT_TRUE(FirstStartToMainMenu(window));
-    Key(window, "Down Down Return");
+    Key(window, "Down Down Return", KEY_GAP);
     ASSERT_TRUE(WaitForScreen(window, LEVEL_SELECT));
 
     // The first theme is open on a new profile.
@@ -212,7 +290,7 @@ TEST_F(FrontendProgramTest, ALevelFromTheLevelSelectPlaysAndThePauseMenuLeadsBac
     // The main menu shows from halfway through its fade in, and takes keys
     // once the fade is over.
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    Key(window, "Up Up Up Return"); // the menu kept the third item: up past the first to the last
+    Key(window, "Up Up Up Return", KEY_GAP); // the menu kept the third item: up past the first to the last
     EXPECT_EQ(WaitFor(pid, 30), 0) << "the quit item ends the program";
     EXPECT_NE(Settings().find("[Physics]"), std::string::npos) << "the settings written back";
 }

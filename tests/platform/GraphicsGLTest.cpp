@@ -434,6 +434,40 @@ TEST_F(GraphicsGL, RenderStatesMatchOpenGLAfterCreationAndReset)
     device->BeginScene();
 }
 
+// Draws from memory in a row go to OpenGL together, strips as well as lists:
+// they keep their order, a state changed between two of them holds from the
+// next one on, one set and put back changes nothing, and by the end of the
+// scene OpenGL holds every state set within it.
+TEST_F(GraphicsGL, DrawsInARowKeepTheirOrderAndTheStatesSetBetweenThem)
+{
+    constexpr DWORD Clear = 0x0000FF00u; // alpha 0: invisible when blended
+    Quad(0, 0, 16, 16, Red);
+    Quad(0, 0, 16, 16, Green);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    Quad(16, 0, 32, 16, Red);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    Quad(16, 0, 32, 16, Clear);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    Quad(32, 0, 48, 16, Clear);
+    const COLOURED strips[2][4] = {
+        {{0, 16, 0.5f, White}, {16, 16, 0.5f, White}, {0, 32, 0.5f, White}, {16, 32, 0.5f, White}},
+        {{16, 16, 0.5f, Blue}, {32, 16, 0.5f, Blue}, {16, 32, 0.5f, Blue}, {32, 32, 0.5f, Blue}}};
+    for (const auto& strip : strips)
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof strip[0]), D3D_OK);
+    ExpectPixels({{8, 8, Green}, {24, 8, Red}, {40, 8, 0xFF00FF00u}, {8, 24, White}, {24, 24, Blue}, {40, 24, 0xFF000000u}});
+
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_GREATER);
+    device->EndScene();
+    GLint func = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &func);
+    EXPECT_EQ(func, GL_GREATER);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    device->BeginScene();
+}
+
 TEST_F(GraphicsGL, ResetRefusesWhileDefaultPoolResourcesLive)
 {
     device->EndScene();

@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -159,12 +161,41 @@ protected:
         }
         return false;
     }
-    void Key(const std::string& window, const char* key)
+    // The keys one after another, milliseconds apart. Two presses of one key
+    // within one of the program's frames count as one.
+    void Key(const std::string& window, const char* key, int milliseconds = 100)
     {
         // Bounded: a focus change that never comes must fail the test, not hang it.
-        Shell("timeout 10 xdotool windowfocus --sync " + window + " key --delay 100 " + key);
+        Shell("timeout 20 xdotool windowfocus --sync " + window + " key --delay " + std::to_string(milliseconds) + " " +
+              key);
+    }
+    // The key held down for the milliseconds given.
+    void HoldKey(const std::string& window, const char* key, int milliseconds)
+    {
+        Shell("timeout 10 xdotool windowfocus --sync " + window + " keydown " + key + " sleep " +
+              std::to_string(milliseconds / 1000.0) + " keyup " + key);
     }
     std::string Settings() { return INSTALLATION::Read(files->userSettings()); }
+
+    // The bytes of the sound output written so far (see heard).
+    uintmax_t HeardSoFar() const
+    {
+        std::error_code failed;
+        const uintmax_t size = std::filesystem::file_size(heard, failed);
+        return failed ? 0 : size;
+    }
+    // The loudest sample the output wrote between two of its sizes (16-bit
+    // samples, written at the pace they are played).
+    int LoudestHeard(uintmax_t from, uintmax_t to) const
+    {
+        std::ifstream in(heard, std::ios::binary);
+        in.seekg(std::streamoff(from & ~uintmax_t(1)));
+        int loudest = 0;
+        int16_t sample = 0;
+        for (uintmax_t at = from & ~uintmax_t(1); at + 2 <= to && in.read(reinterpret_cast<char*>(&sample), 2); at += 2)
+            loudest = std::max(loudest, std::abs(int(sample)));
+        return loudest;
+    }
 
     // timed: with the start-up time switch on, stderr to "stderr.txt".
     pid_t Start(bool timed = false)
@@ -179,7 +210,8 @@ protected:
             if (chdir(install.c_str()) != 0) _exit(100);
             setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
             setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("SDL_AUDIODRIVER", heard.empty() ? "dummy" : "disk", 1);
+            if (!heard.empty()) setenv("SDL_DISKAUDIOFILE", heard.c_str(), 1);
             setenv("KESTRIX_HEADLESS", "1", 1);
             setenv("LSAN_OPTIONS", ("suppressions=" + (root / "lsan.supp").string()).c_str(), 1);
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
@@ -215,6 +247,9 @@ protected:
     // Where the program starts: the test's own installation, or a tree
     // such as the generated one.
     std::filesystem::path program, root, install;
+    // Set before Start: the program's sound output goes to this file
+    // (empty: to no output at all).
+    std::filesystem::path heard;
     std::unique_ptr<INSTALLATION> files;
     Display* display = nullptr;
     std::vector<pid_t> started;

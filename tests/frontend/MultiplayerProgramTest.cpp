@@ -1,0 +1,128 @@
+// The built program in the generated data tree under the test's X server,
+// driven by real key presses: through the first start's saved-game search
+// and profile to the main menu, into the multiplayer menus, a two-player
+// ball-and-goals match to one goal on the first arena, a goal scored by a
+// scripted route (player 1 rolls straight through the ball towards its own
+// ring and throws), the winner, the play-again question answered no, and
+// back to the main menu.
+#include "tests/program/ProgramDriver.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using game_test::ProgramDriverTest;
+using game_test::Shell;
+
+// The menus' big label of the chosen item, and the set-up's value of it.
+constexpr float LABEL[4] = {150, 178, 395, 214};
+constexpr float VALUE[4] = {170, 282, 250, 314};
+// A screen has settled when its text stood still for five polls in a row.
+constexpr int POLL_MILLISECONDS = 200;
+constexpr int SETTLED_POLLS = 5;
+constexpr int SETTLE_POLLS_AT_MOST = 100;
+
+class MultiplayerProgramTest : public ProgramDriverTest {
+protected:
+    void SetUp() override
+    {
+        ProgramDriverTest::SetUp();
+        install = std::filesystem::path(KESTRIX_BINARY_DIR) / "data";
+        if (!std::filesystem::exists(install / "Menus" / "Menus.spr")) SKIP_OR_FAIL("no generated data tree");
+    }
+    // The profile card's letter under the main menu.
+    bool MainMenu(const std::string& w) { return ShowsWhiteIn(w, 62, 412, 104, 428); }
+    // Both views' clocks: a split-screen match in play.
+    bool SplitScreen(const std::string& w)
+    {
+        return ShowsWhiteIn(w, 20, 15, 125, 45) && ShowsWhiteIn(w, 20, 255, 125, 285);
+    }
+    // The winner's line across the middle, over the dimmed match.
+    bool Winner(const std::string& w)
+    {
+        return ShowsWhiteIn(w, 60, 225, 580, 270) && !ShowsWhiteIn(w, 20, 15, 125, 45);
+    }
+    // The white text inside the rectangle once it has stood still for a
+    // second (a screen fading or sliding in keeps changing it).
+    std::vector<bool> Settled(const std::string& w, const float (&r)[4])
+    {
+        std::vector<bool> last = WhiteMask(w, r[0], r[1], r[2], r[3]);
+        for (int still = 0, poll = 0; still < SETTLED_POLLS && poll < SETTLE_POLLS_AT_MOST; ++poll) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MILLISECONDS));
+            std::vector<bool> now = WhiteMask(w, r[0], r[1], r[2], r[3]);
+            still = now == last ? still + 1 : 0;
+            last = std::move(now);
+        }
+        return last;
+    }
+    // The key pressed, once the screen has settled, until the white text
+    // inside the rectangle changes: a press that lands while a screen still
+    // fades in is not taken.
+    bool PressChanging(const std::string& w, const char* key, const float (&r)[4])
+    {
+        const std::vector<bool> before = Settled(w, r);
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            Key(w, key);
+            if (WaitUntil([&] { return WhiteMask(w, r[0], r[1], r[2], r[3]) != before; }, 4)) return true;
+        }
+        return false;
+    }
+    // The key held down for the time given.
+    void Hold(const std::string& w, const char* key, int milliseconds)
+    {
+        Shell("timeout 10 xdotool windowfocus --sync " + w + " keydown " + key);
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        Shell(std::string("timeout 10 xdotool keyup ") + key);
+    }
+};
+
+TEST_F(MultiplayerProgramTest, ABallGameMatchFromTheMainMenuToAGoalTheWinnerAndBack)
+{
+    pid_t pid = Start();
+    std::string window = WindowOf(pid);
+    ASSERT_FALSE(window.empty());
+    // The title, then the first start's search for a save, the profile
+    // screen and the save of the profile chosen.
+    ASSERT_TRUE(WaitUntil([&] { return ShowsWhiteIn(window, 270, 434, 420, 446); }, 40)) << "the title";
+    for (int attempt = 0; attempt < 6 && !MainMenu(window); ++attempt) {
+        Key(window, "Return");
+        WaitUntil([&] { return MainMenu(window); }, 6);
+    }
+    ASSERT_TRUE(MainMenu(window)) << "the main menu";
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+
+    // Multiplayer (the fifth item), the ball game, one goal to win, the
+    // first arena. Each key is pressed until the screen shows it taken.
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(PressChanging(window, "Down", LABEL)) << "main menu item " << i + 2;
+    ASSERT_TRUE(PressChanging(window, "Return", LABEL)) << "the multiplayer menu";
+    ASSERT_TRUE(PressChanging(window, "Down", LABEL)) << "the ball game item";
+    ASSERT_TRUE(PressChanging(window, "Return", LABEL)) << "the ball game's set-up";
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(PressChanging(window, "Down", LABEL)) << "set-up row " << i + 2;
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(PressChanging(window, "Left", VALUE)) << "goals to win, one fewer";
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(PressChanging(window, "Up", LABEL)) << "back to the arena row";
+    Key(window, "Return");
+    ASSERT_TRUE(WaitUntil([&] { return SplitScreen(window); }, 40)) << "the match in split screen";
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+
+    // Player 1 rolls through the ball, which it picks up on the way, and
+    // throws at its ring at the far end; the goal ends the match.
+    Hold(window, "Up", 1500);
+    Hold(window, "period", 200);
+    EXPECT_TRUE(WaitUntil([&] { return Winner(window); }, 20)) << "a goal, and the goal limit ends the match";
+    // The question's "Yes", white beside the chosen "No"; a press that lands
+    // while the results still slide in is not taken.
+    auto question = [&] { return ShowsWhiteIn(window, 230, 305, 285, 330); };
+    for (int attempt = 0; attempt < 4 && !question(); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        Key(window, "Return");
+        WaitUntil(question, 4);
+    }
+    ASSERT_TRUE(question()) << "the play-again question";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    Key(window, "Return"); // no
+    EXPECT_TRUE(WaitUntil([&] { return MainMenu(window); }, 40)) << "back to the main menu";
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "still running";
+}
+
+} // namespace
