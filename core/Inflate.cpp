@@ -11,24 +11,36 @@
 
 namespace {
 
-// A table entry packs the operation (low byte), the bits it consumes (next
-// byte) and its value (high half): a literal byte, a base length or
-// distance, or the index of a sub-table.
+// A table entry packs, from the low end: the bits it consumes (a code and,
+// for a length or distance, its extra bits, so that one shift steps over
+// both), the code's own length (where the extra bits start), three flags,
+// its value (a literal byte, a base length or distance, or the index of a
+// sub-table) and, in the sign bit, whether it is a literal. A literal's
+// consumed bits and value come out with a shift each, and the test for it
+// is a sign test.
 enum : uint32_t {
-    OP_END_OF_BLOCK = 15,
-    OP_LITERAL = 16,
-    OP_SUBTABLE = 16,  // 16 + index bits of the sub-table (17..31)
-    OP_INVALID = 99,
+    ENTRY_EXCEPTIONAL = 1u << 15, // not a literal, length or distance
+    ENTRY_SUBTABLE = 1u << 14,    // with EXCEPTIONAL: a sub-table follows
+    ENTRY_END = 1u << 13,         // with EXCEPTIONAL: end of block
+    ENTRY_LITERAL = 1u << 31,
+    // Exceptional without SUBTABLE or END: a code that is not in the code
+    // or has no meaning.
+    ENTRY_INVALID = ENTRY_EXCEPTIONAL,
 };
-// Lower operations are the number of extra bits after a length or distance.
 
-constexpr uint32_t Entry(uint32_t op, uint32_t bits, uint32_t value) { return op | bits << 8 | value << 16; }
-constexpr uint32_t Op(uint32_t e) { return e & 0xFF; }
-constexpr uint32_t Bits(uint32_t e) { return (e >> 8) & 0xFF; }
-constexpr uint32_t Value(uint32_t e) { return e >> 16; }
-constexpr bool IsSubtable(uint32_t op) { return op > OP_SUBTABLE && op < 32; }
+constexpr uint32_t Entry(uint32_t consumed, uint32_t codeLength, uint32_t value)
+{
+    return consumed | codeLength << 8 | value << 16;
+}
+constexpr uint32_t Consumed(uint32_t e) { return e & 0xFF; }
+constexpr uint32_t CodeLength(uint32_t e) { return (e >> 8) & 0xF; }
+constexpr uint32_t Value(uint32_t e) { return (e >> 16) & 0x7FFF; }
+constexpr bool IsLiteral(uint32_t e) { return int32_t(e) < 0; }
+constexpr bool IsExceptional(uint32_t e) { return (e & ENTRY_EXCEPTIONAL) != 0; }
+constexpr bool IsSubtable(uint32_t e) { return (e & ENTRY_SUBTABLE) != 0; }
+constexpr bool IsEnd(uint32_t e) { return (e & ENTRY_END) != 0; }
 
-constexpr uint8_t NO_CODE = OP_INVALID; // in the extra-bit tables: a code without meaning
+constexpr uint8_t NO_CODE = 99; // in the extra-bit tables: a code without meaning
 
 // RFC 1951: length codes 257..287 and distance codes 0..31.
 const uint16_t LengthBase[31] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27, 31,
@@ -47,11 +59,16 @@ const uint8_t DistanceExtra[32] = {0, 0, 0,  0,  1,  1,  2,  2,  3,  3,  4,     
 constexpr int LITERAL_TABLE_SIZE = 2400;
 constexpr int DISTANCE_TABLE_SIZE = 1024;
 constexpr int CODE_LENGTH_TABLE_SIZE = 128;
+// Every primary table is this wide, whatever its code's lengths, so that
+// the decoding loops index it with a constant mask.
 constexpr int LITERAL_WIDTH = 11;
 constexpr int DISTANCE_WIDTH = 8;
 constexpr int CODE_LENGTH_WIDTH = 7;
-constexpr int FIXED_LITERAL_WIDTH = 9; // every fixed literal/length code in one lookup
-constexpr int FIXED_DISTANCE_WIDTH = 5;
+constexpr uint32_t LITERAL_MASK = (1u << LITERAL_WIDTH) - 1;
+constexpr uint32_t DISTANCE_MASK = (1u << DISTANCE_WIDTH) - 1;
+constexpr uint32_t CODE_LENGTH_MASK = (1u << CODE_LENGTH_WIDTH) - 1;
+
+enum CODE_SHAPE { CODE_COMPLETE, CODE_INCOMPLETE, CODE_OVERSUBSCRIBED, CODE_EMPTY };
 
 constexpr uint32_t Reverse(uint32_t code, int length)
 {
@@ -63,45 +80,37 @@ constexpr uint32_t Reverse(uint32_t code, int length)
     return reversed;
 }
 
-// Canonical codes (RFC 1951 3.2.2) into a primary table of *width bits and
+// Canonical codes (RFC 1951 3.2.2) into a primary table of `root` bits and
 // sub-tables behind it. Symbols below `simple` are literals (256: end of
-// block); the others take base and extra bits from the tables. Returns 0
-// for a complete code (or an empty one: *width becomes 0), 1 for an
-// incomplete one (the table is still built), 2 for over-subscribed lengths.
-int BuildHuffmanTables(const uint8_t* lengths, int count, int simple, const uint16_t* base,
-                       const uint8_t* extra, uint32_t* table, int capacity, int* width)
+// block); the others take base and extra bits from the tables. An
+// incomplete code's table is still built (its gaps are invalid entries), as
+// is an empty code's (all invalid); a single code of one bit counts as
+// complete.
+CODE_SHAPE BuildHuffmanTables(const uint8_t* lengths, int count, int simple, const uint16_t* base,
+                              const uint8_t* extra, uint32_t* table, int capacity, int root)
 {
+    const int rootSize = 1 << root;
+    if (rootSize > capacity) return CODE_OVERSUBSCRIBED;
+    for (int i = 0; i < rootSize; ++i) table[i] = ENTRY_INVALID;
+
     int perLength[16] = {};
     for (int i = 0; i < count; ++i) perLength[lengths[i]]++;
     int longest = 15;
     while (longest > 0 && perLength[longest] == 0) --longest;
-    if (longest == 0) {
-        *width = 0;
-        table[0] = Entry(OP_INVALID, 0, 0);
-        return 0;
-    }
-    int shortest = 1;
-    while (perLength[shortest] == 0) ++shortest;
-    int root = *width;
-    if (root > longest) root = longest;
-    if (root < shortest) root = shortest;
+    if (longest == 0) return CODE_EMPTY;
 
     int left = 1;
     for (int length = 1; length <= 15; ++length) {
         left = (left << 1) - perLength[length];
-        if (left < 0) return 2;
+        if (left < 0) return CODE_OVERSUBSCRIBED;
     }
-    int result = (left > 0 && longest != 1) ? 1 : 0;
+    const CODE_SHAPE shape = (left > 0 && longest != 1) ? CODE_INCOMPLETE : CODE_COMPLETE;
 
     int offsets[16] = {};
     for (int length = 1; length < 15; ++length) offsets[length + 1] = offsets[length] + perLength[length];
     uint16_t sorted[320];
     for (int i = 0; i < count; ++i)
         if (lengths[i]) sorted[offsets[lengths[i]]++] = uint16_t(i);
-
-    const int rootSize = 1 << root;
-    if (rootSize > capacity) return 2;
-    for (int i = 0; i < rootSize; ++i) table[i] = Entry(OP_INVALID, uint32_t(root), 0);
 
     int remaining[16];
     std::memcpy(remaining, perLength, sizeof(remaining));
@@ -112,19 +121,22 @@ int BuildHuffmanTables(const uint8_t* lengths, int count, int simple, const uint
     int symbol = 0;
     for (int length = 1; length <= longest; ++length, code <<= 1) {
         for (int k = 0; k < perLength[length]; ++k, ++code) {
-            int value = sorted[symbol++];
-            uint32_t op, argument;
-            if (value < simple) {
-                op = value < 256 ? OP_LITERAL : OP_END_OF_BLOCK;
-                argument = uint32_t(value);
-            } else {
-                op = extra[value - simple];
-                argument = base[value - simple];
-            }
+            const int value = sorted[symbol++];
+            // The entry of this code, as it stands in a table that has
+            // already taken `skip` of its bits.
+            auto entry = [&](int skip) {
+                const uint32_t own = uint32_t(length - skip);
+                if (value < simple)
+                    return value < 256 ? ENTRY_LITERAL | Entry(own, own, uint32_t(value))
+                                       : ENTRY_EXCEPTIONAL | ENTRY_END | Entry(own, own, 0);
+                const uint32_t extraBits = extra[value - simple];
+                if (extraBits == NO_CODE) return uint32_t(ENTRY_INVALID);
+                return Entry(own + extraBits, own, base[value - simple]);
+            };
             uint32_t reversed = Reverse(code, length);
             if (length <= root) {
-                for (uint32_t i = reversed; i < uint32_t(rootSize); i += 1u << length)
-                    table[i] = Entry(op, uint32_t(length), argument);
+                const uint32_t e = entry(0);
+                for (uint32_t i = reversed; i < uint32_t(rootSize); i += 1u << length) table[i] = e;
             } else {
                 uint32_t low = reversed & uint32_t(rootSize - 1);
                 if (low != subLow) {
@@ -138,34 +150,27 @@ int BuildHuffmanTables(const uint8_t* lengths, int count, int simple, const uint
                         ++subBits;
                         space <<= 1;
                     }
-                    if (next + (1 << subBits) > capacity) return 2;
+                    if (next + (1 << subBits) > capacity) return CODE_OVERSUBSCRIBED;
                     subStart = next;
                     next += 1 << subBits;
                     subLow = low;
-                    for (int i = 0; i < (1 << subBits); ++i)
-                        table[subStart + i] = Entry(OP_INVALID, uint32_t(subBits), 0);
-                    table[low] = Entry(OP_SUBTABLE + uint32_t(subBits), uint32_t(root), uint32_t(subStart));
+                    for (int i = 0; i < (1 << subBits); ++i) table[subStart + i] = ENTRY_INVALID;
+                    table[low] = ENTRY_EXCEPTIONAL | ENTRY_SUBTABLE |
+                                 Entry(uint32_t(root), uint32_t(subBits), uint32_t(subStart));
                 }
+                const uint32_t e = entry(root);
                 for (uint32_t i = reversed >> root; i < (1u << subBits); i += 1u << (length - root))
-                    table[subStart + i] = Entry(op, uint32_t(length - root), argument);
+                    table[subStart + i] = e;
             }
             remaining[length]--;
         }
     }
-    *width = root;
-    return result;
+    return shape;
 }
-
-struct HUFFMAN_TABLE {
-    const uint32_t* entries;
-    uint32_t mask;
-};
 
 struct FIXED_TABLES {
     uint32_t literal[LITERAL_TABLE_SIZE];
     uint32_t distance[DISTANCE_TABLE_SIZE];
-    int literalWidth = FIXED_LITERAL_WIDTH;
-    int distanceWidth = FIXED_DISTANCE_WIDTH;
 
     FIXED_TABLES()
     {
@@ -175,12 +180,12 @@ struct FIXED_TABLES {
         for (int i = 256; i < 280; ++i) lengths[i] = 7;
         for (int i = 280; i < 288; ++i) lengths[i] = 8;
         BuildHuffmanTables(lengths, 288, 257, LengthBase, LengthExtra, literal, LITERAL_TABLE_SIZE,
-                           &literalWidth);
+                           LITERAL_WIDTH);
         // 30 of 32 codes: incomplete by nature, which is accepted.
         uint8_t distances[30];
         std::memset(distances, 5, sizeof(distances));
         BuildHuffmanTables(distances, 30, 0, DistanceBase, DistanceExtra, distance,
-                           DISTANCE_TABLE_SIZE, &distanceWidth);
+                           DISTANCE_TABLE_SIZE, DISTANCE_WIDTH);
     }
 };
 
@@ -201,11 +206,25 @@ inline uint64_t Load64(const uint8_t* p)
 }
 
 // The longest code with its extra bits, twice (length and distance), fits
-// in 56 bits: one refill per length/distance pair, or per three literals.
+// in 48 bits, and a refill leaves at least 56: one refill per length and
+// distance pair, or per four literals of the primary table.
 constexpr int REFILL_BITS = 56;
 // A match may write up to 32 bytes past its end in the fast loop.
 constexpr size_t FAST_OUTPUT_MARGIN = 258 + 32;
 constexpr size_t FAST_INPUT_MARGIN = 8;
+
+// The low bits of value, n of them (n below 64).
+[[gnu::always_inline]] inline uint64_t LowBits(uint64_t value, uint32_t n)
+{
+    return value & ((uint64_t(1) << n) - 1);
+}
+
+// The extra bits of a length or distance entry, read from the bit buffer as
+// it stood before the entry was consumed.
+[[gnu::always_inline]] inline uint32_t ExtraBits(uint64_t bits, uint32_t e)
+{
+    return uint32_t(LowBits(bits, Consumed(e)) >> CodeLength(e));
+}
 
 class INFLATER {
 public:
@@ -222,24 +241,25 @@ private:
     int DecodeStoredBlock();
     int DecodeFixedBlock();
     int DecodeDynamicBlock();
-    int DecodeCodes(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance);
-    int DecodeCodesFast(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance, bool* ended);
-    int DecodeCodesFastBmi2(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance, bool* ended);
-    [[gnu::always_inline]] inline int DecodeCodesFastBody(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance,
+    int DecodeCodes(const uint32_t* literals, const uint32_t* distances);
+    int DecodeCodesFast(const uint32_t* literals, const uint32_t* distances, bool* ended);
+    int DecodeCodesFastBmi2(const uint32_t* literals, const uint32_t* distances, bool* ended);
+    [[gnu::always_inline]] inline int DecodeCodesFastBody(const uint32_t* literals, const uint32_t* distances,
                                                           bool* ended);
     bool CopyMatch(size_t length, size_t distance);
 
     // Past the end of the input the bit buffer fills with zero bytes; using
-    // any of them is an error (Overran).
+    // any of them is an error (Overran). Bits above count are either zero or
+    // the input's next bits.
     void Refill()
     {
         if (inEnd - in >= 8) {
             bits |= Load64(in) << count;
             in += (63 - count) >> 3;
-            count |= 56;
+            count |= REFILL_BITS;
             return;
         }
-        while (count <= REFILL_BITS) {
+        while (count < REFILL_BITS) {
             uint64_t byte = 0;
             if (in < inEnd) byte = *in++;
             else ++overrun;
@@ -251,7 +271,7 @@ private:
     uint32_t Take(unsigned n)
     {
         if (count < n) Refill();
-        uint32_t value = uint32_t(bits & ((uint64_t(1) << n) - 1));
+        uint32_t value = uint32_t(LowBits(bits, n));
         bits >>= n;
         count -= n;
         return value;
@@ -261,15 +281,23 @@ private:
         bits >>= n;
         count -= n;
     }
-    uint32_t Lookup(HUFFMAN_TABLE table)
+    // The entry of the next code, its bits not yet consumed (but those of
+    // the primary entry of a sub-table are).
+    uint32_t Lookup(const uint32_t* table, uint32_t mask)
     {
-        uint32_t e = table.entries[bits & table.mask];
-        if (IsSubtable(Op(e))) {
-            Drop(Bits(e));
-            e = table.entries[Value(e) + (bits & ((1u << (Op(e) - OP_SUBTABLE)) - 1))];
+        uint32_t e = table[bits & mask];
+        if (IsSubtable(e)) {
+            Drop(Consumed(e));
+            e = table[Value(e) + LowBits(bits, CodeLength(e))];
         }
-        Drop(Bits(e));
         return e;
+    }
+    // Consumes a length or distance entry and returns its value.
+    uint32_t TakeEntry(uint32_t e)
+    {
+        uint32_t value = Value(e) + ExtraBits(bits, e);
+        Drop(Consumed(e));
+        return value;
     }
 
     const uint8_t* in;
@@ -327,9 +355,7 @@ int INFLATER::DecodeStoredBlock()
 int INFLATER::DecodeFixedBlock()
 {
     const FIXED_TABLES& fixed = FixedTables();
-    HUFFMAN_TABLE literal = {fixed.literal, (1u << fixed.literalWidth) - 1};
-    HUFFMAN_TABLE distance = {fixed.distance, (1u << fixed.distanceWidth) - 1};
-    return DecodeCodes(literal, distance) ? INFLATE_BAD_DATA : INFLATE_OK;
+    return DecodeCodes(fixed.literal, fixed.distance) ? INFLATE_BAD_DATA : INFLATE_OK;
 }
 
 int INFLATER::DecodeDynamicBlock()
@@ -344,12 +370,10 @@ int INFLATER::DecodeDynamicBlock()
     if (Overran()) return INFLATE_BAD_DATA;
 
     uint32_t lengthTable[CODE_LENGTH_TABLE_SIZE];
-    int lengthWidth = CODE_LENGTH_WIDTH;
-    int result = BuildHuffmanTables(lengthLengths, 19, 19, nullptr, nullptr, lengthTable,
-                                    CODE_LENGTH_TABLE_SIZE, &lengthWidth);
-    if (result == 2) return INFLATE_BAD_BLOCK;
-    if (lengthWidth == 0 || result == 1) return INFLATE_BAD_DATA;
-    HUFFMAN_TABLE lengthCode = {lengthTable, (1u << lengthWidth) - 1};
+    CODE_SHAPE shape = BuildHuffmanTables(lengthLengths, 19, 19, nullptr, nullptr, lengthTable,
+                                          CODE_LENGTH_TABLE_SIZE, CODE_LENGTH_WIDTH);
+    if (shape == CODE_OVERSUBSCRIBED) return INFLATE_BAD_BLOCK;
+    if (shape != CODE_COMPLETE) return INFLATE_BAD_DATA;
 
     // Lengths run on from the literal/length code into the distance code.
     const int total = literals + distances;
@@ -357,8 +381,9 @@ int INFLATER::DecodeDynamicBlock()
     uint8_t previous = 0; // a repeat before any length repeats 0
     for (int i = 0; i < total;) {
         Refill();
-        uint32_t e = Lookup(lengthCode);
-        if (Op(e) != OP_LITERAL) return INFLATE_BAD_DATA;
+        uint32_t e = Lookup(lengthTable, CODE_LENGTH_MASK);
+        if (!IsLiteral(e)) return INFLATE_BAD_DATA;
+        Drop(Consumed(e));
         uint32_t symbol = Value(e);
         if (symbol < 16) {
             previous = uint8_t(symbol);
@@ -383,24 +408,20 @@ int INFLATER::DecodeDynamicBlock()
     if (Overran()) return INFLATE_BAD_DATA;
 
     uint32_t literalTable[LITERAL_TABLE_SIZE];
-    int literalWidth = LITERAL_WIDTH;
-    result = BuildHuffmanTables(lengths, literals, 257, LengthBase, LengthExtra, literalTable,
-                                LITERAL_TABLE_SIZE, &literalWidth);
-    if (result == 2) return INFLATE_BAD_BLOCK;
-    if (literalWidth == 0 || result == 1) return INFLATE_BAD_DATA;
+    shape = BuildHuffmanTables(lengths, literals, 257, LengthBase, LengthExtra, literalTable,
+                               LITERAL_TABLE_SIZE, LITERAL_WIDTH);
+    if (shape == CODE_OVERSUBSCRIBED) return INFLATE_BAD_BLOCK;
+    if (shape != CODE_COMPLETE) return INFLATE_BAD_DATA;
 
     uint32_t distanceTable[DISTANCE_TABLE_SIZE];
-    int distanceWidth = DISTANCE_WIDTH;
-    result = BuildHuffmanTables(lengths + literals, distances, 0, DistanceBase, DistanceExtra,
-                                distanceTable, DISTANCE_TABLE_SIZE, &distanceWidth);
-    if (result == 2) return INFLATE_BAD_BLOCK;
-    if (distanceWidth == 0 && literals > 257) return INFLATE_BAD_DATA;
+    shape = BuildHuffmanTables(lengths + literals, distances, 0, DistanceBase, DistanceExtra, distanceTable,
+                               DISTANCE_TABLE_SIZE, DISTANCE_WIDTH);
+    if (shape == CODE_OVERSUBSCRIBED) return INFLATE_BAD_BLOCK;
+    if (shape == CODE_EMPTY && literals > 257) return INFLATE_BAD_DATA;
     // An incomplete distance code is accepted: an unused code is an error
     // only when it turns up in the data.
 
-    HUFFMAN_TABLE literal = {literalTable, (1u << literalWidth) - 1};
-    HUFFMAN_TABLE distance = {distanceTable, (1u << distanceWidth) - 1};
-    return DecodeCodes(literal, distance) ? INFLATE_BAD_DATA : INFLATE_OK;
+    return DecodeCodes(literalTable, distanceTable) ? INFLATE_BAD_DATA : INFLATE_OK;
 }
 
 // Copies a match of length bytes from distance back. Bytes before the first
@@ -482,7 +503,7 @@ bool INFLATER::CopyMatch(size_t length, size_t distance)
 }
 
 // The loop for all but the last few bytes of input and output: a refill
-// that never runs dry, up to three literals per refill, and no output
+// that never runs dry, up to four literals per refill, and no output
 // checks. The bit buffer and both positions live in locals here (stores
 // through the output pointer would otherwise force them back to memory at
 // every byte). Returns like DecodeCodes, with *ended set when the block
@@ -490,108 +511,126 @@ bool INFLATER::CopyMatch(size_t length, size_t distance)
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same loop built for processors with BMI2's shifts and bit extracts
 // (taken when the processor has them), which shorten every step.
-__attribute__((target("bmi2"))) int INFLATER::DecodeCodesFastBmi2(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance,
-                                                                  bool* ended)
+__attribute__((target("bmi2"))) int INFLATER::DecodeCodesFastBmi2(const uint32_t* literals,
+                                                                  const uint32_t* distances, bool* ended)
 {
-    return DecodeCodesFastBody(literal, distance, ended);
+    return DecodeCodesFastBody(literals, distances, ended);
 }
 #endif
 
-int INFLATER::DecodeCodesFast(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance, bool* ended)
+int INFLATER::DecodeCodesFast(const uint32_t* literals, const uint32_t* distances, bool* ended)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
     static const bool bmi2 = __builtin_cpu_supports("bmi2");
-    if (bmi2) return DecodeCodesFastBmi2(literal, distance, ended);
+    if (bmi2) return DecodeCodesFastBmi2(literals, distances, ended);
 #endif
-    return DecodeCodesFastBody(literal, distance, ended);
+    return DecodeCodesFastBody(literals, distances, ended);
 }
 
-inline int INFLATER::DecodeCodesFastBody(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance, bool* ended)
+inline int INFLATER::DecodeCodesFastBody(const uint32_t* literals, const uint32_t* distances, bool* ended)
 {
     *ended = false;
     if (size_t(inEnd - in) < FAST_INPUT_MARGIN || size_t(outEnd - out) < FAST_OUTPUT_MARGIN) return 0;
     const uint8_t* const inLast = inEnd - FAST_INPUT_MARGIN;
     uint8_t* const outLast = outEnd - FAST_OUTPUT_MARGIN;
-    const uint32_t* const literals = literal.entries;
-    const uint32_t literalMask = literal.mask;
-    const uint32_t* const distances = distance.entries;
-    const uint32_t distanceMask = distance.mask;
     uint64_t b = bits;
-    unsigned n = count;
+    // The bits in the buffer are the low byte of n: whole entries are
+    // subtracted from it, their higher fields landing above that byte.
+    uint64_t n = count;
     const uint8_t* from = in;
     uint8_t* to = out;
-    auto drop = [&](uint32_t k) {
-        b >>= k;
-        n -= k;
+    // A shift takes its count modulo 64 on every processor we build for, so
+    // masking it to 6 bits costs nothing and drops the entry's other fields.
+    auto consume = [&](uint32_t e) {
+        b >>= (e & 63);
+        n -= e;
     };
-    // Every step starts with a full bit buffer and the table entry of the
-    // next code already read, so that its lookup overlaps the step before.
+    // Adds bits only above those held, so an entry read before a refill
+    // stays right after it. The buffer then holds 64 right bits (n counts
+    // all but the part of a byte at the top): a lookup is right as long as
+    // the bits consumed since the refill and the lookup's width stay
+    // within 64.
     auto refill = [&] {
-        b |= Load64(from) << n;
-        from += (63 - n) >> 3;
+        b |= Load64(from) << (n & 63);
+        from += 7 - ((n >> 3) & 7);
         n |= REFILL_BITS;
     };
     int result = 0;
+    // Every step starts with a full bit buffer and the table entry of the
+    // next code already read, so that its lookup overlaps the step before.
     refill();
-    uint32_t e = literals[b & literalMask];
+    uint32_t e = literals[b & LITERAL_MASK];
     while (from <= inLast && to <= outLast) {
-        if (Op(e) == OP_LITERAL) {
-            // Three literals of up to 15 bits each fit in what a refill gives.
-            drop(Bits(e));
-            *to++ = uint8_t(Value(e));
-            e = literals[b & literalMask];
-            if (Op(e) == OP_LITERAL) {
-                drop(Bits(e));
-                *to++ = uint8_t(Value(e));
-                e = literals[b & literalMask];
-                if (Op(e) == OP_LITERAL) {
-                    drop(Bits(e));
-                    *to++ = uint8_t(Value(e));
+        if (IsLiteral(e)) {
+            // Four literals of the primary table (up to 11 bits each) and
+            // the next lookup: 55 bits at most.
+            consume(e);
+            *to++ = uint8_t(e >> 16);
+            e = literals[b & LITERAL_MASK];
+            if (IsLiteral(e)) {
+                consume(e);
+                *to++ = uint8_t(e >> 16);
+                e = literals[b & LITERAL_MASK];
+                if (IsLiteral(e)) {
+                    consume(e);
+                    *to++ = uint8_t(e >> 16);
+                    e = literals[b & LITERAL_MASK];
+                    if (IsLiteral(e)) {
+                        consume(e);
+                        *to++ = uint8_t(e >> 16);
+                        e = literals[b & LITERAL_MASK];
+                    }
                 }
             }
             refill();
-            e = literals[b & literalMask];
             continue;
         }
-        if (IsSubtable(Op(e))) {
-            drop(Bits(e));
-            e = literals[Value(e) + (b & ((1u << (Op(e) - OP_SUBTABLE)) - 1))];
-            if (Op(e) == OP_LITERAL) {
-                drop(Bits(e));
-                *to++ = uint8_t(Value(e));
-                refill();
-                e = literals[b & literalMask];
-                continue;
+        if (IsExceptional(e)) {
+            if (IsSubtable(e)) {
+                consume(e);
+                e = literals[Value(e) + LowBits(b, CodeLength(e))];
+                if (IsLiteral(e)) {
+                    consume(e);
+                    *to++ = uint8_t(e >> 16);
+                    e = literals[b & LITERAL_MASK];
+                    refill();
+                    continue;
+                }
+            }
+            if (IsExceptional(e)) {
+                if (IsEnd(e)) {
+                    consume(e);
+                    *ended = true;
+                } else {
+                    result = 1; // a code that is not in the code
+                }
+                break;
             }
         }
-        drop(Bits(e));
-        uint32_t op = Op(e);
-        if (op == OP_END_OF_BLOCK) {
-            *ended = true;
-            break;
-        }
-        if (op > 15) { // an invalid code
-            result = 1;
-            break;
-        }
-        const uint32_t length = Value(e) + uint32_t(b & ((1u << op) - 1));
-        drop(op);
+        uint64_t before = b;
+        consume(e);
+        const uint32_t length = Value(e) + ExtraBits(before, e);
 
-        e = distances[b & distanceMask];
-        if (IsSubtable(Op(e))) {
-            drop(Bits(e));
-            e = distances[Value(e) + (b & ((1u << (Op(e) - OP_SUBTABLE)) - 1))];
+        e = distances[b & DISTANCE_MASK];
+        if (IsExceptional(e)) {
+            if (!IsSubtable(e)) {
+                result = 1;
+                break;
+            }
+            consume(e);
+            e = distances[Value(e) + LowBits(b, CodeLength(e))];
+            if (IsExceptional(e)) {
+                result = 1;
+                break;
+            }
         }
-        drop(Bits(e));
-        op = Op(e);
-        if (op > 15) {
-            result = 1;
-            break;
-        }
-        const uint32_t back = Value(e) + uint32_t(b & ((1u << op) - 1));
-        drop(op);
+        before = b;
+        consume(e);
+        const uint32_t back = Value(e) + ExtraBits(before, e);
+        // After a match (48 bits at most) the next lookup still fits: it is
+        // read before the refill, which keeps the refill off its path.
+        e = literals[b & LITERAL_MASK];
         refill();
-        e = literals[b & literalMask];
         if (back <= size_t(to - outStart)) {
             to = CopyMatchFast(to, length, back);
             continue;
@@ -605,50 +644,37 @@ inline int INFLATER::DecodeCodesFastBody(HUFFMAN_TABLE literal, HUFFMAN_TABLE di
         to = out;
     }
     bits = b;
-    count = n;
+    count = unsigned(n & 0xFF);
     in = from;
     out = to;
     return result;
 }
 
-int INFLATER::DecodeCodes(HUFFMAN_TABLE literal, HUFFMAN_TABLE distance)
+int INFLATER::DecodeCodes(const uint32_t* literals, const uint32_t* distances)
 {
     bool ended = false;
-    if (int error = DecodeCodesFast(literal, distance, &ended)) return error;
+    if (int error = DecodeCodesFast(literals, distances, &ended)) return error;
     if (ended) return 0;
+    // Near the ends of input and output: every step checks both.
     for (;;) {
-        // With 8 input bytes to spare the refill never runs dry, and with a
-        // longest match (and its overshoot) of room no output check is needed.
-        const bool fast = inEnd - in >= 8 && size_t(outEnd - out) >= FAST_OUTPUT_MARGIN;
         Refill();
-        uint32_t e = Lookup(literal);
-        uint32_t op = Op(e);
-        if (op == OP_LITERAL) {
-            if (!fast) {
-                if (Overran() || out == outEnd) return 1;
-            }
+        uint32_t e = Lookup(literals, LITERAL_MASK);
+        if (IsLiteral(e)) {
+            Drop(Consumed(e));
+            if (Overran() || out == outEnd) return 1;
             *out++ = uint8_t(Value(e));
-            // A second literal usually fits in what is left of the buffer.
-            if (fast && count >= 15) {
-                e = literal.entries[bits & literal.mask];
-                if (Op(e) == OP_LITERAL) {
-                    Drop(Bits(e));
-                    *out++ = uint8_t(Value(e));
-                }
-            }
             continue;
         }
-        if (op == OP_END_OF_BLOCK) return Overran() ? 1 : 0;
-        if (op > 15) return 1; // an invalid code
-        uint32_t length = Value(e) + uint32_t(bits & ((1u << op) - 1));
-        Drop(op);
-
-        e = Lookup(distance);
-        op = Op(e);
-        if (op > 15) return 1;
-        uint32_t back = Value(e) + uint32_t(bits & ((1u << op) - 1));
-        Drop(op);
-        if (!fast && Overran()) return 1;
+        if (IsExceptional(e)) {
+            if (!IsEnd(e)) return 1; // a code that is not in the code
+            Drop(Consumed(e));
+            return Overran() ? 1 : 0;
+        }
+        const uint32_t length = TakeEntry(e);
+        e = Lookup(distances, DISTANCE_MASK);
+        if (IsExceptional(e)) return 1;
+        const uint32_t back = TakeEntry(e);
+        if (Overran()) return 1;
         if (!CopyMatch(length, back)) return 1;
     }
 }

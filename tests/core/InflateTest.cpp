@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -358,6 +359,11 @@ TEST(Inflate, DynamicBlockCodeRules)
     ASSERT_EQ(Decode(stream(incompleteDistances, true), 4, &out), INFLATE_OK);
     EXPECT_EQ(out, Bytes(4, 'a'));
 
+    // Even when every distance code is longer than the first table lookup.
+    DYNAMIC longIncompleteDistances{literals, Lengths(4, {{0, 12}, {3, 12}}), {}};
+    ASSERT_EQ(Decode(stream(longIncompleteDistances, true), 4, &out), INFLATE_OK);
+    EXPECT_EQ(out, Bytes(4, 'a'));
+
     DYNAMIC incompleteLiterals{Lengths(258, {{'a', 2}, {256, 2}, {257, 2}}), Lengths(1, {{0, 1}}), {}};
     EXPECT_EQ(Decode(stream(incompleteLiterals, true), 4, nullptr), INFLATE_BAD_DATA);
 
@@ -386,6 +392,73 @@ TEST(Inflate, DynamicBlockCodeRules)
     DYNAMIC overrun = complete;
     overrun.lengthSymbols = {{18, 127}, {18, 127}};
     EXPECT_EQ(Decode(stream(overrun, false), 4, nullptr), INFLATE_BAD_DATA);
+}
+
+// Codes of every length from 1 to 15 bits in both codes, so that literals,
+// lengths, distances and the end code all turn up both within the first
+// table lookup and past it, with every size of extra bits, in the fast loop
+// and near the ends where each step is checked.
+TEST(Inflate, CodesOfEveryLength)
+{
+    // A complete code: lengths 1..14 once and 15 twice.
+    const std::vector<int> literalOrder = {'e', 257, 't', 265, 'a', 270, 'o', 274, 'n', 278, 'z', 284, 256, 285, 'q', 'j'};
+    const std::vector<int> distanceOrder = {0, 4, 1, 10, 6, 16, 3, 20, 8, 24, 2, 27, 12, 29, 14, 28};
+    DYNAMIC d{std::vector<int>(286, 0), std::vector<int>(30, 0), {}};
+    for (size_t i = 0; i < 16; ++i) {
+        d.literalLengths[size_t(literalOrder[i])] = int(std::min<size_t>(i + 1, 15));
+        d.distanceLengths[size_t(distanceOrder[i])] = int(std::min<size_t>(i + 1, 15));
+    }
+    const std::vector<uint32_t> literalCodes = CanonicalCodes(d.literalLengths);
+    const std::vector<uint32_t> distanceCodes = CanonicalCodes(d.distanceLengths);
+    static const int lengthBase[] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31,
+                                     35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static const int distanceBase[] = {1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129,
+                                       193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097,
+                                       6145, 8193, 12289, 16385, 24577};
+    auto lengthExtra = [](int code) { return code < 265 || code == 285 ? 0 : (code - 261) / 4; };
+    auto distanceExtra = [](int code) { return code < 4 ? 0 : code / 2 - 1; };
+
+    BITS b;
+    DynamicHeader(b, d);
+    Bytes expected;
+    std::mt19937 random(23);
+    auto symbol = [&](int s) { b.Code(literalCodes[size_t(s)], d.literalLengths[size_t(s)]); };
+    while (expected.size() < 60000) {
+        const int s = literalOrder[random() % 16];
+        if (s == 256 || (s > 256 && expected.empty())) continue;
+        symbol(s);
+        if (s < 256) {
+            expected.push_back(uint8_t(s));
+            continue;
+        }
+        const int lengthExtraBits = lengthExtra(s);
+        const int lengthExtraValue = int(random() % (1u << lengthExtraBits));
+        b.Put(uint32_t(lengthExtraValue), lengthExtraBits);
+        const int length = lengthBase[s - 257] + lengthExtraValue;
+        // A distance within what is written so far.
+        int code;
+        do code = distanceOrder[random() % 16];
+        while (distanceBase[code] > int(expected.size()));
+        const int distanceExtraBits = distanceExtra(code);
+        const int room = int(expected.size()) - distanceBase[code];
+        const int distanceExtraValue = int(random() % uint32_t(std::min((1 << distanceExtraBits) - 1, room) + 1));
+        b.Code(distanceCodes[size_t(code)], d.distanceLengths[size_t(code)]);
+        b.Put(uint32_t(distanceExtraValue), distanceExtraBits);
+        const size_t from = expected.size() - size_t(distanceBase[code] + distanceExtraValue);
+        for (int i = 0; i < length; ++i) expected.push_back(expected[from + size_t(i)]);
+    }
+    symbol(256);
+
+    Bytes out, theirs;
+    ASSERT_EQ(Decode(b.data, expected.size(), &out), INFLATE_OK);
+    EXPECT_TRUE(out == expected);
+    ASSERT_TRUE(ZlibInflate(b.data, expected.size(), &theirs));
+    EXPECT_TRUE(theirs == expected);
+    // Cut anywhere in the last bytes, the stream ends in an error.
+    for (size_t cut = 1; cut <= 24; ++cut) {
+        Bytes truncated(b.data.begin(), b.data.end() - long(cut));
+        EXPECT_EQ(Decode(truncated, expected.size(), nullptr), INFLATE_BAD_DATA) << "cut " << cut;
+    }
 }
 
 // Cut or damaged streams fail with 1 (or 2) and never touch memory outside
