@@ -104,6 +104,20 @@ void DrawSingleView(GAME& game, const LEVEL_RECORD* record)
     if (player->hud) player->hud->SetupView();
 }
 
+// A quarter's window shrinks the view's 2D layer by its own size on top of
+// the viewport's shrink, which would leave the read-out, the messages and the
+// stunt panels, laid out over the whole screen, at a quarter of their size
+// in the middle of the quarter. Undone here, the layout spans the quarter.
+// Halves, whose windows are full-size, are left as they are.
+void SpanWindow(VIEW& view)
+{
+    if (!(view.windowScale.x > 0) || !(view.windowScale.y > 0)) return;
+    if (view.windowScale.x == 1 && view.windowScale.y == 1) return;
+    MATRIX grow;
+    grow.ScalingXYZ(1 / view.windowScale.x, 1 / view.windowScale.y, 1);
+    view.matrix2D *= grow;
+}
+
 void DrawSplitScreen(GAME& game, const LEVEL_RECORD* record)
 {
     for (int i = 0; i < game.views.count; ++i) {
@@ -112,6 +126,7 @@ void DrawSplitScreen(GAME& game, const LEVEL_RECORD* record)
             SetUpView(view, game.players[i]->camera, record);
             ApplyFog(view, record);
             view.Begin();
+            SpanWindow(view);
             game.currentLevel.Draw();
             game.particles.Draw();
             game.weapons.Draw();

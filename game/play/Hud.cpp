@@ -438,7 +438,8 @@ void HUD::DrawPoints()
     RECTANGLE box;
     box.Set(x1 - 102, y0 + 46, x1 - 32, y0 + 68);
     Font(SIZE_15).PrintBoxId(box, TEXT_POINTS, HUD_LAYER, 0, FadeColour(COLOUR_ARGB(CAPTION)), VECTOR2(1, 1), 0.0f);
-    Number("%d", owner->matchPoints, SIZE_30, x1 - 36, y0 + 31, FONT_ALIGN_RIGHT | FONT_ALIGN_MIDDLE, HUD_LAYER);
+    // On the box's line, as the clock beside it.
+    Number("%d", owner->matchPoints, SIZE_30, x1 - 36, y0 + 33, FONT_ALIGN_RIGHT | FONT_ALIGN_MIDDLE, HUD_LAYER);
 }
 
 // Playing to a target: the score against it.

@@ -1,12 +1,16 @@
 // Every screen fitted to the 640 × 480 frame in every shipped language: the
 // title, the main menu, the level select, the arcade ladder, the key
 // mappings, profiles, name entry, customising, tuning, options, bowling and
-// records screens, a level's results, its heads-up display, the pause menu
-// and its quit question, drawn by the game over the generated data tree. Texts (through the fonts' print hook),
+// records screens, a level's results, a level with its heads-up display, the
+// pause menu and its quit question, and four players' views of an arena in
+// split screen, drawn by the game over the generated data tree. Texts (through the fonts' print hook),
 // sprites (through the sprite banks' draw hook) and filled rectangles are
-// recorded with their boxes and layers, then:
+// recorded with their boxes and layers, placed where their view shows them
+// in the frame, then:
 // - every text, and every sprite and rectangle that does not reach across
-//   the whole frame, lies inside the frame;
+//   the whole of its view, lies inside its view (the frame, or a quarter);
+// - in the four views, every text that has a letter or digit stands tall
+//   enough to be read;
 // - no two texts overprint each other;
 // - nothing is drawn in front of a text it touches;
 // - a text on a backing (a bar, plate, strip, card or filled rectangle)
@@ -32,6 +36,7 @@
 #include "render/sprites/Language.h"
 #include "render/VideoCard.h"
 #include "ui/GameFont.h"
+#include "render/View.h"
 #include "ui/MenuController.h"
 #include "ui/UserInterface.h"
 #include "TestEnvironment.h"
@@ -40,6 +45,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +69,9 @@ constexpr float SLACK = 1.0f;
 constexpr float SHADOW_OFFSET = 3.0f;
 // Rectangles fainter than this are fades and dims, not backings.
 constexpr float BACKING_ALPHA = 0.25f;
+// The least height, in pixels of the 640 × 480 frame, of a text's letters
+// and digits that can be read in a split-screen view.
+constexpr float LEGIBLE_HEIGHT = 5.0f;
 
 enum BOX_KIND { BOX_TEXT, BOX_PICTURE, BOX_BACKING };
 
@@ -71,6 +80,7 @@ struct BOX {
     std::string name;
     int layer;
     float x0, y0, x1, y1;
+    RECTANGLE view; // the part of the frame the box's view draws on
 };
 
 // The sprites texts are printed on; every other sprite of these banks is a
@@ -91,15 +101,38 @@ const BANK_BACKINGS Backings[] = {
 
 std::vector<BOX> Drawn;
 
+// A box of the 2D layout placed where the current view shows it in the
+// frame: through the view's 2D matrix onto its viewport. A full-screen
+// view leaves it where it is.
+BOX Placed(BOX_KIND kind, const std::string& name, int layer, float x0, float y0, float x1, float y1)
+{
+    BOX b{kind, name, layer, x0, y0, x1, y1, {}};
+    b.view.Set(0, 0, FRAME_WIDTH, FRAME_HEIGHT);
+    const VIEW* view = CurrentView;
+    if (!view) return b;
+    const RECTANGLE& v = view->viewportRect;
+    const float vx0 = std::max(v.x0, 0.0f), vx1 = std::min(v.x1, ScreenWidth);
+    const float vy0 = std::max(v.y0, 0.0f), vy1 = std::min(v.y1, ScreenHeight);
+    const float kx = view->matrix2D.m[0] * (vx1 - vx0) / ScreenWidth;
+    const float ky = view->matrix2D.m[5] * (vy1 - vy0) / ScreenHeight;
+    const float cx = (vx0 + vx1) / 2, cy = (vy0 + vy1) / 2;
+    b.x0 = cx + (x0 - ScreenWidth / 2) * kx;
+    b.x1 = cx + (x1 - ScreenWidth / 2) * kx;
+    b.y0 = cy + (y0 - ScreenHeight / 2) * ky;
+    b.y1 = cy + (y1 - ScreenHeight / 2) * ky;
+    b.view.Set(vx0, vy0, vx1, vy1);
+    return b;
+}
+
 void RecordText(const char* text, int layer, float x0, float y0, float x1, float y1)
 {
     if (std::string(text).find_first_not_of(' ') == std::string::npos) return;
-    const std::string s = "\"" + std::string(text) + "\"";
+    const BOX placed = Placed(BOX_TEXT, "\"" + std::string(text) + "\"", layer, x0, y0, x1, y1);
     for (const BOX& b : Drawn)
-        if (b.kind == BOX_TEXT && b.name == s && std::fabs(b.x0 - x0) <= SHADOW_OFFSET &&
-            std::fabs(b.y0 - y0) <= SHADOW_OFFSET)
+        if (b.kind == BOX_TEXT && b.name == placed.name && std::fabs(b.x0 - placed.x0) <= SHADOW_OFFSET &&
+            std::fabs(b.y0 - placed.y0) <= SHADOW_OFFSET)
             return;
-    Drawn.push_back({BOX_TEXT, s, layer, x0, y0, x1, y1});
+    Drawn.push_back(placed);
 }
 
 void RecordSprite(const SPRITE_BANK& bank, int index, int layer, const COLOUR_ARGB& colour, float x0, float y0,
@@ -109,16 +142,22 @@ void RecordSprite(const SPRITE_BANK& bank, int index, int layer, const COLOUR_AR
     for (const BANK_BACKINGS& b : Backings) {
         if (std::strcmp(bank.name, b.bank) != 0) continue;
         BOX_KIND kind = b.backings.count(index) ? BOX_BACKING : BOX_PICTURE;
-        Drawn.push_back({kind, std::string(bank.name) + " sprite " + std::to_string(index), layer, x0, y0, x1, y1});
+        Drawn.push_back(Placed(kind, std::string(bank.name) + " sprite " + std::to_string(index), layer, x0, y0, x1, y1));
     }
 }
 
 void RecordRect(int layer, float x0, float y0, float x1, float y1, float alpha)
 {
     if (alpha < BACKING_ALPHA) return;
-    Drawn.push_back({BOX_BACKING, "rectangle", layer, std::min(x0, x1), std::min(y0, y1), std::max(x0, x1),
-                     std::max(y0, y1)});
+    Drawn.push_back(Placed(BOX_BACKING, "rectangle", layer, std::min(x0, x1), std::min(y0, y1), std::max(x0, x1),
+                           std::max(y0, y1)));
 }
+
+const struct {
+    int number;
+    const char* name;
+} Languages[] = {{LANGUAGE_ENGLISH, "English"}, {LANGUAGE_FRENCH, "French"}, {LANGUAGE_GERMAN, "German"},
+                 {LANGUAGE_ITALIAN, "Italian"}, {LANGUAGE_SPANISH, "Spanish"}};
 
 std::string Describe(const BOX& b)
 {
@@ -139,15 +178,23 @@ bool Holds(const BOX& outer, const BOX& inner)
            inner.y1 <= outer.y1 + SLACK;
 }
 
-bool InsideFrame(const BOX& b)
+bool InsideView(const BOX& b)
 {
-    return b.x0 >= -SLACK && b.y0 >= -SLACK && b.x1 <= FRAME_WIDTH + SLACK && b.y1 <= FRAME_HEIGHT + SLACK;
+    const RECTANGLE& v = b.view;
+    return b.x0 >= v.x0 - SLACK && b.y0 >= v.y0 - SLACK && b.x1 <= v.x1 + SLACK && b.y1 <= v.y1 + SLACK;
 }
 
-// Reaching across the whole frame one way: a band, a strip or a backdrop.
+// Reaching across the whole of its view one way: a band, a strip or a
+// backdrop.
 bool Across(const BOX& b)
 {
-    return (b.x0 <= SLACK && b.x1 >= FRAME_WIDTH - SLACK) || (b.y0 <= SLACK && b.y1 >= FRAME_HEIGHT - SLACK);
+    const RECTANGLE& v = b.view;
+    return (b.x0 <= v.x0 + SLACK && b.x1 >= v.x1 - SLACK) || (b.y0 <= v.y0 + SLACK && b.y1 >= v.y1 - SLACK);
+}
+
+bool HasLetterOrDigit(const std::string& name)
+{
+    return std::any_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
 }
 
 // Along one axis a text lies on a backing, or the backing is a band behind
@@ -172,14 +219,17 @@ bool Shielded(const std::vector<BOX>& boxes, const BOX& text, const BOX& touched
     });
 }
 
-// What is wrong with the drawn boxes, one line each.
-std::vector<std::string> Faults(const std::vector<BOX>& boxes, bool stripAcross)
+// What is wrong with the drawn boxes, one line each. Texts shorter than
+// minHeight are too small to read.
+std::vector<std::string> Faults(const std::vector<BOX>& boxes, bool stripAcross, float minHeight)
 {
     std::vector<std::string> faults;
     for (const BOX& b : boxes) {
-        if (InsideFrame(b) || (b.kind != BOX_TEXT && Across(b))) continue;
-        const bool offTheSides = b.y0 >= -SLACK && b.y1 <= FRAME_HEIGHT + SLACK;
-        if (!(stripAcross && b.kind == BOX_TEXT && offTheSides)) faults.push_back(Describe(b) + " leaves the frame");
+        if (b.kind == BOX_TEXT && HasLetterOrDigit(b.name) && b.y1 - b.y0 < minHeight)
+            faults.push_back(Describe(b) + " is too small to read");
+        if (InsideView(b) || (b.kind != BOX_TEXT && Across(b))) continue;
+        const bool offTheSides = b.y0 >= b.view.y0 - SLACK && b.y1 <= b.view.y1 + SLACK;
+        if (!(stripAcross && b.kind == BOX_TEXT && offTheSides)) faults.push_back(Describe(b) + " leaves its view");
     }
     for (size_t i = 0; i < boxes.size(); ++i) {
         const BOX& text = boxes[i];
@@ -219,8 +269,9 @@ protected:
 
     // The screen settled, then one frame with what it draws recorded and
     // checked. A strip that runs out to both screen edges lets its texts
-    // leave the frame at the sides.
-    void Check(const std::string& screen, bool stripAcross = false, int settleFrames = SETTLE_FRAMES)
+    // leave the frame at the sides; texts shorter than minHeight fail.
+    void Check(const std::string& screen, bool stripAcross = false, float minHeight = 0,
+               int settleFrames = SETTLE_FRAMES)
     {
         game_test::RunFrames(settleFrames, [] { return false; });
         MenuController.Update(FRAME);
@@ -238,7 +289,7 @@ protected:
             for (const BOX& b : Drawn) std::printf("%s: %s\n", screen.c_str(), Describe(b).c_str());
         EXPECT_TRUE(std::any_of(Drawn.begin(), Drawn.end(), [](const BOX& b) { return b.kind == BOX_TEXT; }))
             << "no text at all";
-        for (const std::string& fault : Faults(Drawn, stripAcross)) ADD_FAILURE() << fault;
+        for (const std::string& fault : Faults(Drawn, stripAcross, minHeight)) ADD_FAILURE() << fault;
     }
 
     // A wheel screen settled, then each of its items selected in turn (its
@@ -250,7 +301,7 @@ protected:
         EXPECT_GT(count, 1) << name;
         for (int item = 0; item < count; ++item) {
             screen->selection = item;
-            Check(name + " item " + std::to_string(item), false, 1);
+            Check(name + " item " + std::to_string(item), false, 0, 1);
         }
     }
 
@@ -337,6 +388,32 @@ TEST_F(ScreenFitGL, EveryScreenInEveryLanguageKeepsItsTextsApartAndInside)
         Check("quit question");
         Game.pauseMenu.quitConfirm = 0;
         first = false;
+    }
+}
+
+// Four players' views of an arena, each with its read-out laid out over the
+// whole screen and drawn into its quarter: playing to the time limit (the
+// clock and the points) and to a target score.
+TEST_F(ScreenFitGL, FourViewsKeepEachReadOutInsideItsQuarterAndLegible)
+{
+    ASSERT_TRUE(game.LoadMenus());
+    Game.type = GAME_TYPE_MULTIPLAYER;
+    Game.multiplayer = 1;
+    Game.playerCount = 4;
+    Game.theme = 9;
+    Game.level = 0;
+    ASSERT_TRUE(game.LoadGame(true));
+    Game.SetState(GAME_STATE_PLAY_REQUESTED);
+    int settle = SETTLE_FRAMES;
+    for (const auto& language : Languages) {
+        SCOPED_TRACE(language.name);
+        LoadLanguage(language.number);
+        for (int scoreMode : {0, 1}) {
+            Game.scoreMode = scoreMode;
+            Check(scoreMode == 0 ? "four views, to the time limit" : "four views, to a score", false, LEGIBLE_HEIGHT,
+                  settle);
+            settle = 1;
+        }
     }
 }
 
