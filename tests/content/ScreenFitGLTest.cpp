@@ -3,10 +3,10 @@
 // mappings, profiles, name entry, customising, tuning, options, bowling and
 // records screens, a level's results, a level with its heads-up display, the
 // pause menu and its quit question, and four players' views of an arena in
-// split screen, drawn by the game over the generated data tree. Texts (through the fonts' print hook),
-// sprites (through the sprite banks' draw hook) and filled rectangles are
-// recorded with their boxes and layers, placed where their view shows them
-// in the frame, then:
+// split screen, drawn by the game over the generated data tree. Texts
+// (through the fonts' print hook), sprites (through the sprite banks' draw
+// hook) and filled rectangles are recorded with their boxes and layers,
+// placed where their view shows them in the frame, then:
 // - every text, and every sprite and rectangle that does not reach across
 //   the whole of its view, lies inside its view (the frame, or a quarter);
 // - in the four views, every text that has a letter or digit stands tall
