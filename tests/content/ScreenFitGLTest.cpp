@@ -308,12 +308,6 @@ protected:
     game_test::DATA_TREE_GAME game{"screen-fit-gl"};
 };
 
-const struct {
-    int number;
-    const char* name;
-} Languages[] = {{LANGUAGE_ENGLISH, "English"}, {LANGUAGE_FRENCH, "French"}, {LANGUAGE_GERMAN, "German"},
-                 {LANGUAGE_ITALIAN, "Italian"}, {LANGUAGE_SPANISH, "Spanish"}};
-
 // A planet's description is typed into a panel of a few lines; one that
 // needs more scrolls its beginning away before the player has read it.
 TEST_F(ScreenFitGL, EveryPlanetsDescriptionFitsItsPanelInEveryLanguage)
