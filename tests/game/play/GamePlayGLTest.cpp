@@ -36,6 +36,7 @@
 #include "TestEnvironment.h"
 #include "tests/game/DataTreeGame.h"
 #include "tests/game/KeyPresses.h"
+#include "tests/game/play/PlayByKeys.h"
 #include "tests/platform/GraphicsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -261,42 +262,16 @@ TEST_F(GamePlayGL, KeysRollTheBallThroughTheGatesInOrderToTheGoal)
     std::string window = Shell("xdotool search --pid " + std::to_string(::getpid()) + " | head -n 1");
     ASSERT_FALSE(window.empty()) << "no window of this process";
     KEYS keys(window);
-    auto tap = [&](const char* key) {
-        keys.Set(key, true);
-        RunFrames(3, [] { return false; });
-        keys.Set(key, false);
-        RunFrames(2, [] { return false; });
-    };
+    auto tap = [&](const char* key) { game_test::Tap(keys, key); };
     // A key for the top screen once it takes keys (no transition running).
     auto tapOn = [&](auto isTop, const char* key) {
         EXPECT_TRUE(RunFrames(GAME_LOAD_FRAMES, [&] { return isTop() && !MenuController.Outgoing(); }));
         tap(key);
     };
     auto top = [](auto* kind) { return dynamic_cast<decltype(kind)>(MenuController.Top()) != nullptr; };
-    ASSERT_EQ(SaveData.CheckStorage(nullptr, nullptr), SAVE_NO_FILE) << "a fresh per-user folder";
-    ProfileChanged = false;
     MakeCareerCompleteScreen = nullptr;
-
-    MenuController.Push(new MENU_START, FADE_NONE);
-    MenuController.Push(new MENU_LOAD_MENUS(false), FADE_NONE);
-    tapOn([&] { return top((MENU_START*)nullptr); }, "Return");
-    ASSERT_TRUE(RunFrames(60, [&] { return top((MENU_LOAD*)nullptr); })) << "the title opens the saved-game loader";
-    auto* loader = dynamic_cast<MENU_LOAD*>(MenuController.Top());
-    ASSERT_TRUE(RunFrames(60, [&] { return loader->state == LOAD_STATE_LOOKING && loader->MessageText() == 452; }));
-    // Finding no save, it leaves for the profile screen; leaving that saves
-    // the fresh profiles, and accept on the save's message ends on the main menu.
-    ASSERT_TRUE(RunFrames(GAME_LOAD_FRAMES, [&] { return top((MENU_PROFILE_SELECT*)nullptr); }))
-        << "the loader leaves for the profile screen";
-    EXPECT_TRUE(ProfileChanged) << "it found no save";
-    tapOn([&] { return top((MENU_PROFILE_SELECT*)nullptr); }, "Escape");
-    ASSERT_TRUE(RunFrames(GAME_LOAD_FRAMES, [&] {
-        auto* save = dynamic_cast<MENU_SAVE*>(MenuController.Top());
-        return save && save->state == SAVE_FLOW_SAVED;
-    })) << "leaving the profiles saves them";
+    ASSERT_TRUE(game_test::FirstStartToMainMenu(keys));
     EXPECT_EQ(SaveData.CheckStorage(nullptr, nullptr), SAVE_PRESENT);
-    tap("Return");
-    ASSERT_TRUE(RunFrames(GAME_LOAD_FRAMES, [&] { return top((MENU_MAIN*)nullptr) && !MenuController.Outgoing(); }))
-        << "the save's message leaves for the main menu";
 
     tapOn([&] { return top((MENU_MAIN*)nullptr); }, "Down"); // arcade, then career
     tapOn([&] { return top((MENU_MAIN*)nullptr); }, "Return");
@@ -334,67 +309,10 @@ TEST_F(GamePlayGL, KeysRollTheBallThroughTheGatesInOrderToTheGoal)
     VECTOR moved = player->BallPosition() - start;
     EXPECT_GT(moved.Dot(forward), 2.0f) << "the ball did not roll forward";
 
-    // Steered by the keys along the course: each gate sits half way along a
-    // straight piece, the corner between two gates lies on both pieces'
-    // lines, and the goal is on the last corner.
-    struct WAYPOINT {
-        VECTOR at;
-        int gate; // 0: a corner
-    };
-    std::vector<WAYPOINT> route;
-    std::vector<const GATE*> ordered;
-    for (int n = 1; n <= gates.gates.count; ++n)
-        for (int i = 0; i < gates.gates.count; ++i)
-            if (gates.gates[i]->number == n) ordered.push_back(gates.gates[i]);
-    ASSERT_EQ(int(ordered.size()), gates.gates.count) << "gates not numbered 1 to n";
-    for (size_t k = 0; k < ordered.size(); ++k) {
-        const GATE* g = ordered[k];
-        route.push_back({g->startPosition, g->number});
-        VECTOR next = k + 1 < ordered.size() ? ordered[k + 1]->startPosition : Game.currentLevel.goals[0]->GetPos(0);
-        bool alongZ = std::fabs(std::sin(g->startRotation.y)) < 0.5f;
-        VECTOR corner = alongZ ? VECTOR(g->startPosition.x, next.y, next.z) : VECTOR(next.x, next.y, g->startPosition.z);
-        route.push_back({corner, 0});
-    }
-    size_t step = 0;
-    std::vector<int> passed;
-    int expected = gates.nextExpected;
-    bool done = RunFrames(30 * 90, [&] {
-        if (gates.nextExpected != expected) {
-            passed.push_back(expected);
-            expected = gates.nextExpected;
-        }
-        if (player->state == PLAYER_FINISHED || player->state == PLAYER_LOST) return true;
-        if (player->state != PLAYER_ROLLING) return false; // the goal draws the ball in
-        VECTOR ball = player->BallPosition();
-        while (step + 1 < route.size()) {
-            const WAYPOINT& w = route[step];
-            VECTOR d = w.at - ball;
-            // A gate is driven through, not stopped in: near it the ball
-            // heads on for the corner beyond.
-            bool reached = d.x * d.x + d.z * d.z < 2.0f * 2.0f || (w.gate && gates.nextExpected > w.gate);
-            if (!reached) break;
-            ++step;
-        }
-        MATRIX heading = player->GetHeading();
-        VECTOR right, ahead;
-        heading.GetAxisX(right);
-        heading.GetAxisZ(ahead);
-        VECTOR to = route[step].at - ball, v = player->LinearVelocity();
-        float side = to.Dot(right), front = to.Dot(ahead);
-        // Speeds wanted towards the waypoint: slower the nearer it is.
-        float wantFront = std::clamp(front * 0.7f, -6.0f, 12.0f);
-        float wantSide = std::clamp(side * 0.7f, -6.0f, 6.0f);
-        float vf = v.Dot(ahead), vs = v.Dot(right);
-        keys.Set("Up", vf < wantFront - 0.5f);
-        keys.Set("Down", vf > wantFront + 1.5f);
-        keys.Set("Left", vs > wantSide + 0.5f);
-        keys.Set("Right", vs < wantSide - 0.5f);
-        return false;
-    });
-    keys.Set("Up", false);
-    keys.Set("Left", false);
-    keys.Set("Right", false);
-    keys.Set("Down", false);
+    // Steered by the keys along the course, through the gates in order.
+    game_test::COURSE_RUN run = game_test::DriveToGoal(*player, keys, 30 * 90);
+    const bool done = run.ended;
+    const std::vector<int>& passed = run.passed;
     ASSERT_TRUE(done) << "the run neither finished nor lost the ball in two minutes";
     EXPECT_EQ(player->state, PLAYER_FINISHED) << "the ball was lost";
     EXPECT_EQ(int(passed.size()), gates.gates.count);
