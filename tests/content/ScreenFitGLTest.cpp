@@ -391,13 +391,7 @@ TEST_F(ScreenFitGL, EveryScreenInEveryLanguageKeepsItsTextsApartAndInside)
 TEST_F(ScreenFitGL, FourViewsKeepEachReadOutInsideItsQuarterAndLegible)
 {
     ASSERT_TRUE(game.LoadMenus());
-    Game.type = GAME_TYPE_MULTIPLAYER;
-    Game.multiplayer = 1;
-    Game.playerCount = 4;
-    Game.theme = 9;
-    Game.level = 0;
-    ASSERT_TRUE(game.LoadGame(true));
-    Game.SetState(GAME_STATE_PLAY_REQUESTED);
+    ASSERT_TRUE(game.LoadFourViewArena());
     int settle = SETTLE_FRAMES;
     for (const auto& language : Languages) {
         SCOPED_TRACE(language.name);

@@ -161,13 +161,7 @@ TEST_F(ScreenShotsGL, EveryScreen)
     // its own heads-up display (the ball game itself is for two).
     Game.pauseMenu.quitConfirm = 0;
     Game.pauseMenu = PAUSE_MENU();
-    Game.type = GAME_TYPE_MULTIPLAYER;
-    Game.multiplayer = 1;
-    Game.playerCount = 4;
-    Game.theme = 9;
-    Game.level = 0;
-    ASSERT_TRUE(game.LoadGame(true));
-    Game.SetState(GAME_STATE_PLAY_REQUESTED);
+    ASSERT_TRUE(game.LoadFourViewArena());
     Shot("screen-split-four");
 }
 

@@ -123,6 +123,22 @@ public:
         });
     }
 
+    // Four players' split-screen views of the first arena, loaded in place
+    // of the top screen and asked to start play; false when the play screen
+    // never came.
+    static bool LoadFourViewArena()
+    {
+        constexpr int FIRST_ARENA_THEME = 9; // Theme09
+        Game.type = GAME_TYPE_MULTIPLAYER;
+        Game.multiplayer = 1;
+        Game.playerCount = 4;
+        Game.theme = FIRST_ARENA_THEME;
+        Game.level = 0;
+        if (!LoadGame(true)) return false;
+        Game.SetState(GAME_STATE_PLAY_REQUESTED);
+        return true;
+    }
+
     // The game and the engine taken down as the program ends (also after a
     // start that a fatal error cut short), then the scratch folder.
     void Stop()
