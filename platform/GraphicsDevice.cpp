@@ -1,6 +1,7 @@
 #include "platform/GraphicsDevice.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <cstring>
 
@@ -33,6 +34,15 @@ float BitsFloat(DWORD bits)
 }
 
 namespace {
+
+// 0, 1, 2... as far as 16-bit indices go.
+constexpr std::array<uint16_t, 65536> CountingList()
+{
+    std::array<uint16_t, 65536> list{};
+    for (size_t i = 0; i < list.size(); ++i) list[i] = uint16_t(i);
+    return list;
+}
+constexpr std::array<uint16_t, 65536> CountingIndices = CountingList();
 
 // Running out of memory ends at the layer's boundary as E_OUTOFMEMORY, the
 // code the caller checks, instead of an exception through engine code.
@@ -624,6 +634,7 @@ void DEVICE_BASE::ResetState()
         state.lightEnabled[i] = false;
     }
     state.fvf = 0;
+    state.vertexSize = 0;
     for (int i = 0; i < 2; ++i) {
         state.streams[i] = nullptr;
         state.strides[i] = 0;
@@ -959,8 +970,11 @@ HRESULT DEVICE_BASE::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE 
 HRESULT DEVICE_BASE::SetVertexShader(DWORD fvf)
 {
     if (HRESULT r = Enter("SetVertexShader", fvf)) return r;
-    if (VertexSize(fvf) == 0) return D3DERR_INVALIDCALL; // handles of programmable shaders: none exist
+    if (fvf == state.fvf && state.vertexSize) return D3D_OK;
+    UINT size = VertexSize(fvf);
+    if (size == 0) return D3DERR_INVALIDCALL; // handles of programmable shaders: none exist
     state.fvf = fvf;
+    state.vertexSize = size;
     return D3D_OK;
 }
 
@@ -998,14 +1012,17 @@ HRESULT DEVICE_BASE::CheckDraw(DRAW& draw)
     if (!inScene) return D3DERR_INVALIDCALL;
     UINT needed = VerticesForPrimitives(draw.type, draw.primitiveCount);
     if (draw.primitiveCount == 0 || needed == 0) return D3DERR_INVALIDCALL;
-    UINT size = VertexSize(draw.fvf);
+    UINT size = draw.fvf == state.fvf ? state.vertexSize : VertexSize(draw.fvf);
     if (size == 0 || draw.stride < size || !draw.vertices) return D3DERR_INVALIDCALL;
     if (!draw.indices) return needed <= draw.vertexCount ? D3D_OK : D3DERR_INVALIDCALL;
     if (draw.indexCount < needed) return D3DERR_INVALIDCALL;
-    bool counting = true;
-    for (UINT i = 0; i < needed; ++i) {
-        if (draw.indices[i] >= draw.vertexCount) return D3DERR_INVALIDCALL;
-        counting &= draw.indices[i] == i;
+    // Counting indices are the usual case of a draw from memory: one compare
+    // of the whole list, and each index is looked at only otherwise.
+    bool counting = needed <= CountingIndices.size() && needed <= draw.vertexCount &&
+                    std::memcmp(draw.indices, CountingIndices.data(), size_t(needed) * 2) == 0;
+    if (!counting) {
+        for (UINT i = 0; i < needed; ++i)
+            if (draw.indices[i] >= draw.vertexCount) return D3DERR_INVALIDCALL;
     }
     if (counting && !draw.indexBuffer) {
         draw.indices = nullptr;

@@ -237,6 +237,7 @@ struct DEVICE_STATE {
     D3DLIGHT8 lights[LIGHT_COUNT];
     bool lightEnabled[LIGHT_COUNT] = {};
     DWORD fvf = 0;
+    UINT vertexSize = 0; // bytes of one vertex of fvf
     BUFFER_OBJECT* streams[2] = {};
     UINT strides[2] = {};
     INDEX_OBJECT* indices = nullptr;

@@ -223,51 +223,6 @@ void PRIM::Submit(PRIM* prim)
     CurrentList().Insert(prim);
 }
 
-namespace {
-
-template <typename VERTEX> VERTEX* VertexAt(PRIM& prim, int i)
-{
-    if (i < 0 || i >= prim.vertexCount || !prim.vertices) return nullptr;
-    return reinterpret_cast<VERTEX*>(prim.vertices) + i;
-}
-
-} // namespace
-
-void PRIM::SetVertex2D(int i, const VECTOR2& position, COLOUR_ARGB colour)
-{
-    if (kind != PRIM_LINES_2D && kind != PRIM_TRIANGLES_2D) return;
-    if (PRIM_VERTEX* v = VertexAt<PRIM_VERTEX>(*this, i))
-        *v = {position.x, position.y, PrimBuffer.currentLayerDepth, colour.argb};
-}
-
-void PRIM::SetVertex2DTex(int i, const VECTOR2& position, COLOUR_ARGB colour, const VECTOR2& uv)
-{
-    if (kind != PRIM_TEXTURED_2D) return;
-    if (PRIM_VERTEX_TEX* v = VertexAt<PRIM_VERTEX_TEX>(*this, i))
-        *v = {position.x, position.y, PrimBuffer.currentLayerDepth, colour.argb, uv.x, uv.y};
-}
-
-void PRIM::SetVertex3D(int i, const VECTOR& position, COLOUR_ARGB colour)
-{
-    if (kind != PRIM_LINES_3D && kind != PRIM_TRIANGLES_3D && kind != PRIM_CAMERA_LINES &&
-        kind != PRIM_CAMERA_TRIANGLES) return;
-    if (PRIM_VERTEX* v = VertexAt<PRIM_VERTEX>(*this, i)) *v = {position.x, position.y, position.z, colour.argb};
-}
-
-void PRIM::SetVertex3DTex(int i, const VECTOR& position, COLOUR_ARGB colour, const VECTOR2& uv)
-{
-    if (kind != PRIM_TEXTURED_3D && kind != PRIM_TEXTURED_STRIP && kind != PRIM_CAMERA_TEXTURED) return;
-    if (PRIM_VERTEX_TEX* v = VertexAt<PRIM_VERTEX_TEX>(*this, i))
-        *v = {position.x, position.y, position.z, colour.argb, uv.x, uv.y};
-}
-
-void PRIM::SetPointSprite(int i, const VECTOR& position, COLOUR_ARGB colour, float size)
-{
-    if (kind != PRIM_POINT_SPRITES && kind != PRIM_CAMERA_POINTS) return;
-    if (PRIM_VERTEX_POINT* v = VertexAt<PRIM_VERTEX_POINT>(*this, i))
-        *v = {position.x, position.y, position.z, size, colour.argb};
-}
-
 void PRIM::SetLayer(int newLayer)
 {
     layer = newLayer;

@@ -111,6 +111,13 @@ struct PRIM {
     {
         return int64_t(TextureSlot()) * 65536 + ImageRow() * 256 + ImageIndex() * 2 - (IsAdditive() ? 1 : 0);
     }
+
+private:
+    template <typename VERTEX> VERTEX* VertexAt(int i)
+    {
+        if (i < 0 || i >= vertexCount || !vertices) return nullptr;
+        return reinterpret_cast<VERTEX*>(vertices) + i;
+    }
 };
 
 // The primitive lists of one view.
@@ -172,3 +179,38 @@ extern PRIM_BUFFER PrimBuffer;
 // flags (0x2 clamp, 0x4 border). Null when the slot is below 0, outside the
 // card's texture table or empty: such primitives draw nothing.
 IDirect3DBaseTexture8* GetPrimTexture(VIDEO_CARD* card, const PRIM& prim, uint32_t* flags);
+
+// The vertex setters are inline: a frame writes thousands of vertices.
+inline void PRIM::SetVertex2D(int i, const VECTOR2& position, COLOUR_ARGB colour)
+{
+    if (kind != PRIM_LINES_2D && kind != PRIM_TRIANGLES_2D) return;
+    if (PRIM_VERTEX* v = VertexAt<PRIM_VERTEX>(i)) *v = {position.x, position.y, PrimBuffer.currentLayerDepth, colour.argb};
+}
+
+inline void PRIM::SetVertex2DTex(int i, const VECTOR2& position, COLOUR_ARGB colour, const VECTOR2& uv)
+{
+    if (kind != PRIM_TEXTURED_2D) return;
+    if (PRIM_VERTEX_TEX* v = VertexAt<PRIM_VERTEX_TEX>(i))
+        *v = {position.x, position.y, PrimBuffer.currentLayerDepth, colour.argb, uv.x, uv.y};
+}
+
+inline void PRIM::SetVertex3D(int i, const VECTOR& position, COLOUR_ARGB colour)
+{
+    if (kind != PRIM_LINES_3D && kind != PRIM_TRIANGLES_3D && kind != PRIM_CAMERA_LINES &&
+        kind != PRIM_CAMERA_TRIANGLES) return;
+    if (PRIM_VERTEX* v = VertexAt<PRIM_VERTEX>(i)) *v = {position.x, position.y, position.z, colour.argb};
+}
+
+inline void PRIM::SetVertex3DTex(int i, const VECTOR& position, COLOUR_ARGB colour, const VECTOR2& uv)
+{
+    if (kind != PRIM_TEXTURED_3D && kind != PRIM_TEXTURED_STRIP && kind != PRIM_CAMERA_TEXTURED) return;
+    if (PRIM_VERTEX_TEX* v = VertexAt<PRIM_VERTEX_TEX>(i))
+        *v = {position.x, position.y, position.z, colour.argb, uv.x, uv.y};
+}
+
+inline void PRIM::SetPointSprite(int i, const VECTOR& position, COLOUR_ARGB colour, float size)
+{
+    if (kind != PRIM_POINT_SPRITES && kind != PRIM_CAMERA_POINTS) return;
+    if (PRIM_VERTEX_POINT* v = VertexAt<PRIM_VERTEX_POINT>(i))
+        *v = {position.x, position.y, position.z, size, colour.argb};
+}

@@ -468,6 +468,28 @@ TEST_F(GraphicsGL, DrawsInARowKeepTheirOrderAndTheStatesSetBetweenThem)
     device->BeginScene();
 }
 
+// Counting indices draw as the vertices in order; any other list is drawn
+// as given; an index past the vertices refuses the draw.
+TEST_F(GraphicsGL, IndexedDrawsFromMemoryTakeCountingAndOtherListsAndRefuseIndicesPastTheVertices)
+{
+    const COLOURED quad[4] = {{0, 0, 0.5f, Red}, {16, 0, 0.5f, Red}, {0, 16, 0.5f, Red}, {16, 16, 0.5f, Red}};
+    const COLOURED shifted[4] = {{16, 0, 0.5f, Green}, {32, 0, 0.5f, Green}, {16, 16, 0.5f, Green},
+                                 {32, 16, 0.5f, Green}};
+    const uint16_t counting[6] = {0, 1, 2, 3, 4, 5}, strip[4] = {0, 1, 2, 3}, listed[6] = {0, 1, 3, 0, 3, 2},
+                   past[6] = {0, 1, 4, 0, 3, 2};
+    device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    EXPECT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLESTRIP, 0, 4, 2, strip, D3DFMT_INDEX16, quad, sizeof quad[0]),
+              D3D_OK);
+    EXPECT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, listed, D3DFMT_INDEX16, shifted,
+                                             sizeof shifted[0]), D3D_OK);
+    // Counting, but needing six vertices of four; and one index past them.
+    EXPECT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, counting, D3DFMT_INDEX16, quad,
+                                             sizeof quad[0]), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, past, D3DFMT_INDEX16, quad, sizeof quad[0]),
+              D3DERR_INVALIDCALL);
+    ExpectPixels({{4, 4, Red}, {12, 12, Red}, {20, 4, Green}, {28, 12, Green}, {40, 8, 0xFF000000u}});
+}
+
 TEST_F(GraphicsGL, ResetRefusesWhileDefaultPoolResourcesLive)
 {
     device->EndScene();
