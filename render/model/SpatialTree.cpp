@@ -199,7 +199,7 @@ void UnpackPolygons(const uint8_t* from, int count, SPATIAL_POLYGON* to)
 constexpr int POLYGONS_PER_WIDE_STEP = 8;
 
 __attribute__((target("avx2"))) SPATIAL_POLYGON* MeasureWide(const SPATIAL_VERTEX* corners, SPATIAL_POLYGON* polygon,
-                                                             SPATIAL_POLYGON* const end, int materialOffset)
+                                                             SPATIAL_POLYGON* const end)
 {
     for (; end - polygon >= POLYGONS_PER_WIDE_STEP; polygon += POLYGONS_PER_WIDE_STEP) {
         __m256 x[3], y[3], z[3];
@@ -227,23 +227,18 @@ __attribute__((target("avx2"))) SPATIAL_POLYGON* MeasureWide(const SPATIAL_VERTE
         alignas(32) int32_t unit[POLYGONS_PER_WIDE_STEP];
         _mm256_store_si256(reinterpret_cast<__m256i*>(unit),
                            _mm256_cvttps_epi32(_mm256_min_ps(_mm256_sqrt_ps(longest), _mm256_set1_ps(MAX_EDGE_UNITS))));
-        for (int p = 0; p < POLYGONS_PER_WIDE_STEP; ++p) {
-            polygon[p].longestEdge = uint8_t(unit[p]);
-            polygon[p].material = uint16_t(polygon[p].material + materialOffset);
-        }
+        for (int p = 0; p < POLYGONS_PER_WIDE_STEP; ++p) polygon[p].longestEdge = uint8_t(unit[p]);
     }
     return polygon;
 }
 #endif
 
-// Measures each polygon's longest edge and moves its material by
-// materialOffset; every corner names a vertex.
-void MeasurePolygons(const SPATIAL_VERTEX* corners, SPATIAL_POLYGON* polygon, SPATIAL_POLYGON* const end,
-                     int materialOffset)
+// Measures each polygon's longest edge; every corner names a vertex.
+void MeasurePolygons(const SPATIAL_VERTEX* corners, SPATIAL_POLYGON* polygon, SPATIAL_POLYGON* const end)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) polygon = MeasureWide(corners, polygon, end, materialOffset);
+    if (avx2) polygon = MeasureWide(corners, polygon, end);
 #endif
 #ifdef __SSE2__
     for (; end - polygon >= POLYGONS_PER_STEP; polygon += POLYGONS_PER_STEP) {
@@ -252,17 +247,12 @@ void MeasurePolygons(const SPATIAL_VERTEX* corners, SPATIAL_POLYGON* polygon, SP
             for (int k = 0; k < 3; ++k) corner[p][k] = uint32_t(polygon[p].vertex[k]);
         alignas(16) int32_t unit[POLYGONS_PER_STEP];
         _mm_store_si128(reinterpret_cast<__m128i*>(unit), LongestEdges(corners, corner));
-        for (int p = 0; p < POLYGONS_PER_STEP; ++p) {
-            polygon[p].longestEdge = uint8_t(unit[p]);
-            polygon[p].material = uint16_t(polygon[p].material + materialOffset);
-        }
+        for (int p = 0; p < POLYGONS_PER_STEP; ++p) polygon[p].longestEdge = uint8_t(unit[p]);
     }
 #endif
-    for (; polygon < end; ++polygon) {
+    for (; polygon < end; ++polygon)
         polygon->longestEdge =
             LongestEdge(corners[polygon->vertex[0]], corners[polygon->vertex[1]], corners[polygon->vertex[2]]);
-        polygon->material = uint16_t(polygon->material + materialOffset);
-    }
 }
 
 } // namespace
@@ -362,16 +352,26 @@ SPATIALTREE::~SPATIALTREE()
 
 void SPATIALTREE::OffsetMaterials(int firstMaterial)
 {
-    for (int i = 0; i < polygons.count; ++i)
-        polygons[i].material = uint16_t(polygons[i].material + firstMaterial);
+    int i = 0;
+#ifdef __SSE2__
+    // The material is the last 16-bit lane of a polygon record.
+    const __m128i offset = _mm_set_epi16(int16_t(firstMaterial), 0, 0, 0, 0, 0, 0, 0);
+    for (; i < polygons.count; ++i) {
+        __m128i* record = reinterpret_cast<__m128i*>(polygons.items + i);
+        _mm_storeu_si128(record, _mm_add_epi16(_mm_loadu_si128(record), offset));
+    }
+#endif
+    for (; i < polygons.count; ++i) polygons[i].material = uint16_t(polygons[i].material + firstMaterial);
 }
 
 void SPATIALTREE::MeasureEdges()
 {
-    MeasurePolygons(vertices.items, polygons.items, polygons.items + polygons.count, 0);
+    if (edgesMeasured) return;
+    MeasurePolygons(vertices.items, polygons.items, polygons.items + polygons.count);
+    edgesMeasured = true;
 }
 
 void SPATIALTREE::FinishLoading(int firstMaterial)
 {
-    MeasurePolygons(vertices.items, polygons.items, polygons.items + polygons.count, firstMaterial);
+    OffsetMaterials(firstMaterial);
 }

@@ -98,6 +98,7 @@ TEST_F(EntityBankTest, EveryEntityTypeLoadsPackedOrNot)
         ASSERT_NE(quad->tree, nullptr);
         EXPECT_EQ(quad->tree->polygons[0].material, bank.firstMaterial + 1);
         EXPECT_EQ(quad->tree->polygons[0].flags, 1);
+        quad->tree->MeasureEdges();
         EXPECT_EQ(quad->tree->polygons[0].longestEdge, 3); // sqrt(2.5² + 2²) = 3.2
         EXPECT_EQ(EntityArray[e + 2]->tree, nullptr);
 

@@ -206,8 +206,10 @@ TEST(SpatialTree, EdgesOfALargerSoupMatchTheFormulaPolygonByPolygon)
     SPATIALTREE measured(written.Main(), written.Record());
     measured.MeasureEdges();
     measured.OffsetMaterials(3);
+    // The bank loader's road: materials moved at load, edges when first asked for.
     SPATIALTREE finished(written.Main(), written.Record());
     finished.FinishLoading(3);
+    finished.MeasureEdges();
     ASSERT_EQ(measured.polygons.count, 23);
     for (int i = 0; i < 23; ++i) {
         float longest = 0.0f;
