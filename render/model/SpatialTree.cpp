@@ -151,8 +151,9 @@ inline __m128i LongestEdges(const SPATIAL_VERTEX* vertices, const uint32_t (&cor
     return _mm_cvttps_epi32(_mm_min_ps(_mm_sqrt_ps(longest), _mm_set1_ps(MAX_EDGE_UNITS)));
 }
 
-// Unpacks two stored polygons (16 bytes) into polygon records.
-inline void UnpackTwoPolygons(const uint8_t* from, SPATIAL_POLYGON* to)
+// Unpacks two stored polygons (16 bytes) into polygon records, the
+// materials moved by offset: the last 16-bit lane of each record.
+inline void UnpackTwoPolygons(const uint8_t* from, SPATIAL_POLYGON* to, __m128i offset)
 {
     const __m128i zero = _mm_setzero_si128();
     __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
@@ -165,17 +166,19 @@ inline void UnpackTwoPolygons(const uint8_t* from, SPATIAL_POLYGON* to)
         __m128i material =
             _mm_andnot_si128(cornerLanes, _mm_slli_epi32(_mm_srli_epi32(lanes, POLYGON_MATERIAL_SHIFT), 16));
         __m128i record = _mm_or_si128(_mm_and_si128(lanes, _mm_or_si128(cornerLanes, flagBits)), material);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + p), record);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + p), _mm_add_epi16(record, offset));
     }
 }
 #endif
 
-// Unpacks count stored polygons into records, edges unmeasured.
-void UnpackPolygons(const uint8_t* from, int count, SPATIAL_POLYGON* to)
+// Unpacks count stored polygons into records, edges unmeasured, materials
+// moved by materialOffset.
+void UnpackPolygons(const uint8_t* from, int count, SPATIAL_POLYGON* to, int materialOffset)
 {
     int i = 0;
 #ifdef __SSE2__
-    for (; count - i >= 2; i += 2) UnpackTwoPolygons(from + uint32_t(i) * POLYGON_SIZE, to + i);
+    const __m128i offset = _mm_set_epi16(int16_t(materialOffset), 0, 0, 0, 0, 0, 0, 0);
+    for (; count - i >= 2; i += 2) UnpackTwoPolygons(from + uint32_t(i) * POLYGON_SIZE, to + i, offset);
 #endif
     for (; i < count; ++i) {
         uint16_t field[4];
@@ -186,7 +189,7 @@ void UnpackPolygons(const uint8_t* from, int count, SPATIAL_POLYGON* to)
         polygon.vertex[2] = field[2];
         polygon.flags = uint8_t(field[3] & POLYGON_FLAG_BITS);
         polygon.longestEdge = 0;
-        polygon.material = uint16_t(field[3] >> POLYGON_MATERIAL_SHIFT);
+        polygon.material = uint16_t((field[3] >> POLYGON_MATERIAL_SHIFT) + materialOffset);
     }
 }
 
@@ -283,7 +286,7 @@ bool SPATIALTREE::Validate(const BANK_BLOCK& block, uint32_t record)
     return true;
 }
 
-SPATIALTREE::SPATIALTREE(const BANK_BLOCK& block, uint32_t record)
+SPATIALTREE::SPATIALTREE(const BANK_BLOCK& block, uint32_t record, int firstMaterial)
 {
     int vertexCount = block.U16(record + VERTEX_COUNT);
     if (vertexCount > 0) {
@@ -306,7 +309,7 @@ SPATIALTREE::SPATIALTREE(const BANK_BLOCK& block, uint32_t record)
     int polygonCount = block.U16(record + POLYGON_COUNT);
     if (SPATIAL_POLYGON* polygon = polygons.Add(polygonCount))
         UnpackPolygons(block.At(block.U32(record + POLYGONS), uint32_t(polygonCount), POLYGON_SIZE, "tree polygons"),
-                       polygonCount, polygon);
+                       polygonCount, polygon, firstMaterial);
 
     int32_t nodeCount = block.I32(record + NODE_COUNT);
     if (nodeCount <= 0) return;

@@ -93,16 +93,17 @@ public:
     // refuses a file with a tree that fails.
     static bool Validate(const BANK_BLOCK& block, uint32_t record);
 
-    // Builds the tree of the entity record at offset in block. Lists outside
-    // the block are fatal ("Invalid bank data: ..."); links to nodes that do
-    // not exist are left null.
-    SPATIALTREE(const BANK_BLOCK& block, uint32_t record);
+    // Builds the tree of the entity record at offset in block, the polygon
+    // materials moved by firstMaterial. Lists outside the block are fatal
+    // ("Invalid bank data: ..."); links to nodes that do not exist are left
+    // null.
+    SPATIALTREE(const BANK_BLOCK& block, uint32_t record, int firstMaterial = 0);
     ~SPATIALTREE();
     SPATIALTREE(const SPATIALTREE&) = delete;
     SPATIALTREE& operator=(const SPATIALTREE&) = delete;
 
     // Polygon materials become global indices (the bank loader's finishing
-    // step once its materials exist).
+    // step once its materials exist, for trees not built with them).
     void OffsetMaterials(int firstMaterial);
     // Measures each polygon's longest edge on the first call; later calls
     // keep the measures. The load does not take them: whatever reads
