@@ -38,17 +38,25 @@ FILE_HANDLE_DISK::~FILE_HANDLE_DISK()
     if (stream) std::fclose(stream);
 }
 
-bool FILE_HANDLE_DISK::Open(const char* name, int mode)
+std::string FILE_HANDLE_DISK::DiskPath(const char* name)
 {
     char upper[FILE_NAME_LENGTH];
     std::snprintf(upper, sizeof(upper), "%s", name);
     for (char* c = upper; *c; ++c)
         if (*c >= 'a' && *c <= 'z') *c = char(*c - 'a' + 'A');
     Log("File: %s\n", upper);
+    return platform::ResolveDiskPath(upper);
+}
 
+bool FILE_HANDLE_DISK::Open(const char* name, int mode)
+{
+    return OpenDiskPath(DiskPath(name), mode);
+}
+
+bool FILE_HANDLE_DISK::OpenDiskPath(const std::string& path, int mode)
+{
     char modeText[4] = {IsWriteMode(mode) ? 'w' : 'r', IsTextMode(mode) ? 't' : 'b', 0};
     if (modeText[1] == 't') modeText[1] = 0; // the C library here knows no text mode
-    std::string path = platform::ResolveDiskPath(upper);
     if (!IsWriteMode(mode)) {
         // Folders open as streams here; they are not files.
         if (!platform::IsRegularFile(path)) return false;
@@ -57,9 +65,8 @@ bool FILE_HANDLE_DISK::Open(const char* name, int mode)
     stream = std::fopen(path.c_str(), modeText);
     if (!stream) return false;
 
-    long end = -1;
-    if (std::fseek(stream, 0, SEEK_END) == 0) end = std::ftell(stream);
-    if (end < 0 || end > INT_MAX || std::fseek(stream, 0, SEEK_SET) != 0) {
+    long long end = platform::OpenFileSize(stream);
+    if (end < 0 || end > INT_MAX) {
         // Not addressable with 32-bit positions.
         std::fclose(stream);
         stream = nullptr;

@@ -8,6 +8,7 @@
 // installed the operation reports the error and returns its short result,
 // without one the error is fatal.
 #include <cstdio>
+#include <string>
 
 // Open modes, a bit set given to FILE_SYSTEM::Open.
 enum : int {
@@ -56,6 +57,9 @@ public:
     // FILE_SYSTEM::Open. False when the file cannot be opened (or is not a
     // regular file).
     bool Open(const char* name, int mode) override;
+    // Open's two steps: the disk path of a name, and opening it.
+    static std::string DiskPath(const char* name);
+    bool OpenDiskPath(const std::string& path, int mode);
     void Seek(int offset, int origin) override;
     int Tell() override;       // -1 after a reported error
     int Read(void* buffer, int n) override;

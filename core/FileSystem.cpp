@@ -7,6 +7,7 @@
 #include "platform/System.h"
 
 #include <atomic>
+#include <climits>
 #include <cstdarg>
 #include <cstring>
 #include <strings.h>
@@ -124,19 +125,18 @@ bool PATH_DIR::Find(const char* file)
     } else {
         CopyName(fullName, file);
     }
-    size = -1;
-    FILE_HANDLE_DISK disk;
-    if (!disk.Open(fullName, FILE_MODE_READ)) return false;
-    disk.Seek(0, 2);
-    size = disk.Tell();
-    disk.Release();
+    // Found when it could be opened for reading; it is opened only when
+    // it is read.
+    diskPath = FILE_HANDLE_DISK::DiskPath(fullName);
+    long long bytes = platform::ReadableFileSize(diskPath);
+    size = bytes >= 0 && bytes <= INT_MAX ? int(bytes) : -1;
     return size != -1;
 }
 
 int PATH_DIR::Read(void* buffer)
 {
     FILE_HANDLE_DISK disk;
-    if (!disk.Open(fullName, FILE_MODE_READ)) return -1;
+    if (!disk.OpenDiskPath(diskPath, FILE_MODE_READ)) return -1;
     // The file may have changed since the lookup: never read past the size
     // the caller sized the buffer for.
     int got = disk.Read(buffer, size);
@@ -361,10 +361,11 @@ FILE_HANDLE* FILE_SYSTEM::Open(const char* name, int mode, int size)
 
     if (path->IsDirectory()) {
         PATH_DIR* dir = static_cast<PATH_DIR*>(path);
-        FILE_HANDLE* handle = memory ? static_cast<FILE_HANDLE*>(new FILE_HANDLE_MEM)
-                                     : static_cast<FILE_HANDLE*>(new FILE_HANDLE_DISK);
+        FILE_HANDLE_DISK* disk = memory ? nullptr : new FILE_HANDLE_DISK;
+        FILE_HANDLE* handle = disk ? static_cast<FILE_HANDLE*>(disk) : new FILE_HANDLE_MEM;
         slots[slot] = handle;
-        if (!handle->Open(dir->fullName, mode)) {
+        // The lookup has found the file on disk already.
+        if (!(disk ? disk->OpenDiskPath(dir->diskPath, mode) : handle->Open(dir->fullName, mode))) {
             delete handle;
             slots[slot] = nullptr;
         }

@@ -12,6 +12,8 @@
 #include "core/Containers.h"
 #include "core/FileHandle.h"
 
+#include <string>
+
 constexpr int FILE_NAME_LENGTH = 256;
 constexpr int FILE_HANDLE_SLOTS = 40;
 
@@ -46,6 +48,7 @@ public:
     int Read(void* buffer) override;
 
     char fullName[FILE_NAME_LENGTH]; // the joined name of the file last found
+    std::string diskPath;            // where it was found on disk
     int size = -1;                   // -1 when the last lookup failed
 };
 

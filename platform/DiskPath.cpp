@@ -1,6 +1,8 @@
 #include "platform/DiskPath.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -193,6 +195,27 @@ bool IsRegularFile(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+long long ReadableFileSize(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    if (faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) return -1;
+    return (long long)st.st_size;
+}
+
+long long OpenFileSize(std::FILE* stream)
+{
+    struct stat st;
+    int fd = fileno(stream);
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return (long long)st.st_size;
+    // Not a regular file: as far as seeking to its end goes.
+    long here = std::ftell(stream);
+    if (here < 0 || std::fseek(stream, 0, SEEK_END) != 0) return -1;
+    long end = std::ftell(stream);
+    if (std::fseek(stream, here, SEEK_SET) != 0) return -1;
+    return end;
 }
 
 void ClearDiskListingCache()

@@ -8,6 +8,7 @@
 // modification time has changed since, so repeated lookups (level loads,
 // streaming, names that are not there) do not rescan a large folder. Safe
 // to call from any thread.
+#include <cstdio>
 #include <string>
 
 namespace platform {
@@ -21,6 +22,12 @@ std::string ResolveDiskPath(const std::string& path);
 
 // True when path (a POSIX path) names a regular file, following links.
 bool IsRegularFile(const std::string& path);
+// The size of the regular file that path names when this process may read
+// it, else -1: what opening it for reading would find, without opening it.
+long long ReadableFileSize(const std::string& path);
+// The size of an open stream's file (the position it would have at its
+// end), or -1.
+long long OpenFileSize(std::FILE* stream);
 
 // Forgets every kept folder listing.
 void ClearDiskListingCache();

@@ -104,7 +104,7 @@ void FreeTracks(KEYFRAME_TRACK*& tracks, int32_t& count)
 
 ENTITY::ENTITY() = default;
 
-ENTITY::ENTITY(const BANK_BLOCK* block, uint32_t offset)
+ENTITY::ENTITY(const BANK_BLOCK* block, uint32_t offset, int firstMaterial)
 {
     if (!block) return;
     // A damaged record ends the construction with a fatal error; what was
@@ -153,7 +153,7 @@ ENTITY::ENTITY(const BANK_BLOCK* block, uint32_t offset)
     centre = ReadPoint(*block, offset + RECORD_CENTRE);
     collisionType = block->I32(offset + RECORD_COLLISION);
     mass = block->F32(offset + RECORD_MASS);
-    if (SPATIALTREE::InRecord(*block, offset)) tree = new SPATIALTREE(*block, offset);
+    if (SPATIALTREE::InRecord(*block, offset)) tree = new SPATIALTREE(*block, offset, firstMaterial);
 }
 
 ENTITY::~ENTITY()

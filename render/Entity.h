@@ -57,8 +57,9 @@ public:
     // subclasses read their own). The bank fills the child list afterwards.
     // A null block gives the default entity. Fatal "Unknown transform type"
     // for a transform kind other than 0 or 1, "Invalid bank data: ..." for
-    // an offset or count outside the block.
-    ENTITY(const BANK_BLOCK* block, uint32_t offset);
+    // an offset or count outside the block. A spatial tree in the record has
+    // its polygon materials moved by firstMaterial.
+    ENTITY(const BANK_BLOCK* block, uint32_t offset, int firstMaterial = 0);
     // Runs the base Release once more: every owned block is gone after the
     // subclass's Release, and a second run finds only null pointers.
     virtual ~ENTITY();

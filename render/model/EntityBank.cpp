@@ -197,7 +197,9 @@ void ENTITY_BANK::BuildEntities()
             entity->type = main.I32(record + ENTITY_TYPE);
             break;
         }
-        if (entity->tree && entity->tree->polygons.count > 0) entity->tree->FinishLoading(firstMaterial);
+        // A mesh's tree took the bank's materials as it was read.
+        if (entity->tree && entity->type != ENTITY_OBJECT && entity->tree->polygons.count > 0)
+            entity->tree->FinishLoading(firstMaterial);
         EntityArray[firstEntity + j] = entity;
     }
 

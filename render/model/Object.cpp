@@ -85,7 +85,7 @@ void TakeRanges(SUB_MESH* subMeshes, int count, const ENTITY_BANK::INDEX_SPAN* s
 
 OBJECT::OBJECT(const BANK_BLOCK& main, uint32_t record, const BANK_BLOCK& vertices, uint32_t descriptor,
                const ENTITY_BANK& bank, int index)
-    : ENTITY(&main, record)
+    : ENTITY(&main, record, bank.firstMaterial)
 {
     type = ENTITY_OBJECT;
     streamed = bank.streaming;

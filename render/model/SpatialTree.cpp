@@ -151,8 +151,9 @@ inline __m128i LongestEdges(const SPATIAL_VERTEX* vertices, const uint32_t (&cor
     return _mm_cvttps_epi32(_mm_min_ps(_mm_sqrt_ps(longest), _mm_set1_ps(MAX_EDGE_UNITS)));
 }
 
-// Unpacks two stored polygons (16 bytes) into polygon records.
-inline void UnpackTwoPolygons(const uint8_t* from, SPATIAL_POLYGON* to)
+// Unpacks two stored polygons (16 bytes) into polygon records, the
+// materials moved by offset: the last 16-bit lane of each record.
+inline void UnpackTwoPolygons(const uint8_t* from, SPATIAL_POLYGON* to, __m128i offset)
 {
     const __m128i zero = _mm_setzero_si128();
     __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
@@ -165,17 +166,19 @@ inline void UnpackTwoPolygons(const uint8_t* from, SPATIAL_POLYGON* to)
         __m128i material =
             _mm_andnot_si128(cornerLanes, _mm_slli_epi32(_mm_srli_epi32(lanes, POLYGON_MATERIAL_SHIFT), 16));
         __m128i record = _mm_or_si128(_mm_and_si128(lanes, _mm_or_si128(cornerLanes, flagBits)), material);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + p), record);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + p), _mm_add_epi16(record, offset));
     }
 }
 #endif
 
-// Unpacks count stored polygons into records, edges unmeasured.
-void UnpackPolygons(const uint8_t* from, int count, SPATIAL_POLYGON* to)
+// Unpacks count stored polygons into records, edges unmeasured, materials
+// moved by materialOffset.
+void UnpackPolygons(const uint8_t* from, int count, SPATIAL_POLYGON* to, int materialOffset)
 {
     int i = 0;
 #ifdef __SSE2__
-    for (; count - i >= 2; i += 2) UnpackTwoPolygons(from + uint32_t(i) * POLYGON_SIZE, to + i);
+    const __m128i offset = _mm_set_epi16(int16_t(materialOffset), 0, 0, 0, 0, 0, 0, 0);
+    for (; count - i >= 2; i += 2) UnpackTwoPolygons(from + uint32_t(i) * POLYGON_SIZE, to + i, offset);
 #endif
     for (; i < count; ++i) {
         uint16_t field[4];
@@ -186,7 +189,7 @@ void UnpackPolygons(const uint8_t* from, int count, SPATIAL_POLYGON* to)
         polygon.vertex[2] = field[2];
         polygon.flags = uint8_t(field[3] & POLYGON_FLAG_BITS);
         polygon.longestEdge = 0;
-        polygon.material = uint16_t(field[3] >> POLYGON_MATERIAL_SHIFT);
+        polygon.material = uint16_t((field[3] >> POLYGON_MATERIAL_SHIFT) + materialOffset);
     }
 }
 
@@ -199,7 +202,7 @@ void UnpackPolygons(const uint8_t* from, int count, SPATIAL_POLYGON* to)
 constexpr int POLYGONS_PER_WIDE_STEP = 8;
 
 __attribute__((target("avx2"))) SPATIAL_POLYGON* MeasureWide(const SPATIAL_VERTEX* corners, SPATIAL_POLYGON* polygon,
-                                                             SPATIAL_POLYGON* const end, int materialOffset)
+                                                             SPATIAL_POLYGON* const end)
 {
     for (; end - polygon >= POLYGONS_PER_WIDE_STEP; polygon += POLYGONS_PER_WIDE_STEP) {
         __m256 x[3], y[3], z[3];
@@ -227,23 +230,18 @@ __attribute__((target("avx2"))) SPATIAL_POLYGON* MeasureWide(const SPATIAL_VERTE
         alignas(32) int32_t unit[POLYGONS_PER_WIDE_STEP];
         _mm256_store_si256(reinterpret_cast<__m256i*>(unit),
                            _mm256_cvttps_epi32(_mm256_min_ps(_mm256_sqrt_ps(longest), _mm256_set1_ps(MAX_EDGE_UNITS))));
-        for (int p = 0; p < POLYGONS_PER_WIDE_STEP; ++p) {
-            polygon[p].longestEdge = uint8_t(unit[p]);
-            polygon[p].material = uint16_t(polygon[p].material + materialOffset);
-        }
+        for (int p = 0; p < POLYGONS_PER_WIDE_STEP; ++p) polygon[p].longestEdge = uint8_t(unit[p]);
     }
     return polygon;
 }
 #endif
 
-// Measures each polygon's longest edge and moves its material by
-// materialOffset; every corner names a vertex.
-void MeasurePolygons(const SPATIAL_VERTEX* corners, SPATIAL_POLYGON* polygon, SPATIAL_POLYGON* const end,
-                     int materialOffset)
+// Measures each polygon's longest edge; every corner names a vertex.
+void MeasurePolygons(const SPATIAL_VERTEX* corners, SPATIAL_POLYGON* polygon, SPATIAL_POLYGON* const end)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) polygon = MeasureWide(corners, polygon, end, materialOffset);
+    if (avx2) polygon = MeasureWide(corners, polygon, end);
 #endif
 #ifdef __SSE2__
     for (; end - polygon >= POLYGONS_PER_STEP; polygon += POLYGONS_PER_STEP) {
@@ -252,17 +250,12 @@ void MeasurePolygons(const SPATIAL_VERTEX* corners, SPATIAL_POLYGON* polygon, SP
             for (int k = 0; k < 3; ++k) corner[p][k] = uint32_t(polygon[p].vertex[k]);
         alignas(16) int32_t unit[POLYGONS_PER_STEP];
         _mm_store_si128(reinterpret_cast<__m128i*>(unit), LongestEdges(corners, corner));
-        for (int p = 0; p < POLYGONS_PER_STEP; ++p) {
-            polygon[p].longestEdge = uint8_t(unit[p]);
-            polygon[p].material = uint16_t(polygon[p].material + materialOffset);
-        }
+        for (int p = 0; p < POLYGONS_PER_STEP; ++p) polygon[p].longestEdge = uint8_t(unit[p]);
     }
 #endif
-    for (; polygon < end; ++polygon) {
+    for (; polygon < end; ++polygon)
         polygon->longestEdge =
             LongestEdge(corners[polygon->vertex[0]], corners[polygon->vertex[1]], corners[polygon->vertex[2]]);
-        polygon->material = uint16_t(polygon->material + materialOffset);
-    }
 }
 
 } // namespace
@@ -293,7 +286,7 @@ bool SPATIALTREE::Validate(const BANK_BLOCK& block, uint32_t record)
     return true;
 }
 
-SPATIALTREE::SPATIALTREE(const BANK_BLOCK& block, uint32_t record)
+SPATIALTREE::SPATIALTREE(const BANK_BLOCK& block, uint32_t record, int firstMaterial)
 {
     int vertexCount = block.U16(record + VERTEX_COUNT);
     if (vertexCount > 0) {
@@ -316,7 +309,7 @@ SPATIALTREE::SPATIALTREE(const BANK_BLOCK& block, uint32_t record)
     int polygonCount = block.U16(record + POLYGON_COUNT);
     if (SPATIAL_POLYGON* polygon = polygons.Add(polygonCount))
         UnpackPolygons(block.At(block.U32(record + POLYGONS), uint32_t(polygonCount), POLYGON_SIZE, "tree polygons"),
-                       polygonCount, polygon);
+                       polygonCount, polygon, firstMaterial);
 
     int32_t nodeCount = block.I32(record + NODE_COUNT);
     if (nodeCount <= 0) return;
@@ -362,16 +355,26 @@ SPATIALTREE::~SPATIALTREE()
 
 void SPATIALTREE::OffsetMaterials(int firstMaterial)
 {
-    for (int i = 0; i < polygons.count; ++i)
-        polygons[i].material = uint16_t(polygons[i].material + firstMaterial);
+    int i = 0;
+#ifdef __SSE2__
+    // The material is the last 16-bit lane of a polygon record.
+    const __m128i offset = _mm_set_epi16(int16_t(firstMaterial), 0, 0, 0, 0, 0, 0, 0);
+    for (; i < polygons.count; ++i) {
+        __m128i* record = reinterpret_cast<__m128i*>(polygons.items + i);
+        _mm_storeu_si128(record, _mm_add_epi16(_mm_loadu_si128(record), offset));
+    }
+#endif
+    for (; i < polygons.count; ++i) polygons[i].material = uint16_t(polygons[i].material + firstMaterial);
 }
 
 void SPATIALTREE::MeasureEdges()
 {
-    MeasurePolygons(vertices.items, polygons.items, polygons.items + polygons.count, 0);
+    if (edgesMeasured) return;
+    MeasurePolygons(vertices.items, polygons.items, polygons.items + polygons.count);
+    edgesMeasured = true;
 }
 
 void SPATIALTREE::FinishLoading(int firstMaterial)
 {
-    MeasurePolygons(vertices.items, polygons.items, polygons.items + polygons.count, firstMaterial);
+    OffsetMaterials(firstMaterial);
 }

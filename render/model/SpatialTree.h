@@ -21,7 +21,7 @@ static_assert(sizeof(SPATIAL_VERTEX) == 12, "tree vertices are 12 bytes");
 struct SPATIAL_POLYGON {
     int32_t vertex[3];
     uint8_t flags;        // 0..3
-    uint8_t longestEdge;  // whole units, 0..255; set by the bank loader
+    uint8_t longestEdge;  // whole units, 0..255; 0 until SPATIALTREE::MeasureEdges
     uint16_t material;    // bank-relative as read; global once the bank is built
 };
 static_assert(sizeof(SPATIAL_POLYGON) == 16, "tree polygons are 16 bytes");
@@ -93,20 +93,23 @@ public:
     // refuses a file with a tree that fails.
     static bool Validate(const BANK_BLOCK& block, uint32_t record);
 
-    // Builds the tree of the entity record at offset in block. Lists outside
-    // the block are fatal ("Invalid bank data: ..."); links to nodes that do
-    // not exist are left null.
-    SPATIALTREE(const BANK_BLOCK& block, uint32_t record);
+    // Builds the tree of the entity record at offset in block, the polygon
+    // materials moved by firstMaterial. Lists outside the block are fatal
+    // ("Invalid bank data: ..."); links to nodes that do not exist are left
+    // null.
+    SPATIALTREE(const BANK_BLOCK& block, uint32_t record, int firstMaterial = 0);
     ~SPATIALTREE();
     SPATIALTREE(const SPATIALTREE&) = delete;
     SPATIALTREE& operator=(const SPATIALTREE&) = delete;
 
-    // The bank loader's finishing steps once its materials exist: polygon
-    // materials become global indices, and each polygon's longest edge is
-    // measured.
+    // Polygon materials become global indices (the bank loader's finishing
+    // step once its materials exist, for trees not built with them).
     void OffsetMaterials(int firstMaterial);
+    // Measures each polygon's longest edge on the first call; later calls
+    // keep the measures. The load does not take them: whatever reads
+    // longestEdge calls this first.
     void MeasureEdges();
-    // Both in one pass over the polygons.
+    // What the bank loader does once its materials exist: OffsetMaterials.
     void FinishLoading(int firstMaterial);
 
     SPATIALTREE_NODES nodes;
@@ -115,6 +118,7 @@ public:
     STRUCT_ARRAY<SPATIAL_POLYGON> polygons;
 
 private:
+    bool edgesMeasured = false;
     STRUCT_ARRAY<SPATIALTREE_NODE> nodeBlock; // what nodes names
     STRUCT_ARRAY<uint16_t> nodePolygons;      // the nodes' lists, one after another
 };

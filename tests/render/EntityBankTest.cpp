@@ -98,11 +98,33 @@ TEST_F(EntityBankTest, EveryEntityTypeLoadsPackedOrNot)
         ASSERT_NE(quad->tree, nullptr);
         EXPECT_EQ(quad->tree->polygons[0].material, bank.firstMaterial + 1);
         EXPECT_EQ(quad->tree->polygons[0].flags, 1);
+        quad->tree->MeasureEdges();
         EXPECT_EQ(quad->tree->polygons[0].longestEdge, 3); // sqrt(2.5² + 2²) = 3.2
         EXPECT_EQ(EntityArray[e + 2]->tree, nullptr);
 
         EXPECT_EQ(bank.FindEntity("quad"), e + 1);
         bank.Free();
+    }
+}
+
+// A tree's polygon materials become the bank's global materials whichever
+// entity carries it: a mesh's tree takes them as it is read, the others'
+// after.
+TEST_F(EntityBankTest, TreesOnMeshesAndOtherEntitiesTakeTheBanksMaterials)
+{
+    MODEL_BANK spec = EveryTypeBank();
+    spec.entities[2].tree = spec.entities[1].tree; // the bone's
+    std::string path = Write(WriteModelBank(spec, Packing(PACKING::NONE)));
+    ENTITY_BANK first, bank; // the second bank's materials start past the first's
+    for (ENTITY_BANK* each : {&first, &bank}) {
+        each->Load(path.c_str(), false);
+        each->Build();
+    }
+    ASSERT_GT(bank.firstMaterial, 0);
+    for (int j : {1, 2}) {
+        const SPATIALTREE* tree = EntityArray[bank.firstEntity + j]->tree;
+        ASSERT_NE(tree, nullptr) << j;
+        EXPECT_EQ(tree->polygons[0].material, bank.firstMaterial + 1) << j;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -206,8 +207,13 @@ TEST(SpatialTree, EdgesOfALargerSoupMatchTheFormulaPolygonByPolygon)
     SPATIALTREE measured(written.Main(), written.Record());
     measured.MeasureEdges();
     measured.OffsetMaterials(3);
+    // The bank loader's road: materials moved at load, edges when first asked for.
     SPATIALTREE finished(written.Main(), written.Record());
     finished.FinishLoading(3);
+    finished.MeasureEdges();
+    // A mesh's road: materials moved as the tree is read.
+    SPATIALTREE built(written.Main(), written.Record(), 3);
+    built.MeasureEdges();
     ASSERT_EQ(measured.polygons.count, 23);
     for (int i = 0; i < 23; ++i) {
         float longest = 0.0f;
@@ -224,6 +230,7 @@ TEST(SpatialTree, EdgesOfALargerSoupMatchTheFormulaPolygonByPolygon)
         EXPECT_EQ(measured.polygons[i].material, uint16_t(material(i) + 3));
         EXPECT_EQ(finished.polygons[i].material, uint16_t(material(i) + 3));
         EXPECT_EQ(finished.polygons[i].flags, i % 4);
+        EXPECT_EQ(0, std::memcmp(&built.polygons[i], &finished.polygons[i], sizeof(SPATIAL_POLYGON))) << i;
         for (int k = 0; k < 3; ++k) EXPECT_EQ(finished.polygons[i].vertex[k], spec.polygons[size_t(i)].vertex[k]);
     }
 }
