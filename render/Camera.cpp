@@ -55,7 +55,7 @@ CAMERA::CAMERA()
     projectionMatrix.Identity();
 }
 
-CAMERA::CAMERA(const BANK_BLOCK* block, uint32_t offset) : ENTITY(block, offset)
+CAMERA::CAMERA(const BANK_BLOCK* block, uint32_t offset, int firstMaterial) : ENTITY(block, offset, firstMaterial)
 {
     type = ENTITY_CAMERA;
     worldMatrix.Identity();

@@ -14,8 +14,9 @@ class CAMERA : public ENTITY {
 public:
     CAMERA();
     // From a model bank's entity record: the common entity part and the
-    // field of view at 264 (60 degrees when 0).
-    CAMERA(const BANK_BLOCK* block, uint32_t offset);
+    // field of view at 264 (60 degrees when 0). A spatial tree in the record
+    // has its materials moved by firstMaterial, as every entity's.
+    CAMERA(const BANK_BLOCK* block, uint32_t offset, int firstMaterial = 0);
 
     // Builds the matrices for view and sends them to its card. Fatal
     // "Unable to GetRot" for a matrix transform that is not node-driven.

@@ -52,7 +52,7 @@ LIGHT::LIGHT()
     light.Theta = light.Phi = 1.5707964f;
 }
 
-LIGHT::LIGHT(const BANK_BLOCK* block, uint32_t offset) : ENTITY(block, offset)
+LIGHT::LIGHT(const BANK_BLOCK* block, uint32_t offset, int firstMaterial) : ENTITY(block, offset, firstMaterial)
 {
     type = ENTITY_LIGHT;
     SetDefaults(light);

@@ -24,7 +24,7 @@ public:
     // From a model bank's entity record: the common entity part and the
     // light's own fields from offset 264. A kind outside 0..2 makes a light
     // of no device type, which the views never file (logged here).
-    LIGHT(const BANK_BLOCK* block, uint32_t offset);
+    LIGHT(const BANK_BLOCK* block, uint32_t offset, int firstMaterial = 0);
     // A light deleted without its Release is no longer the sun either.
     ~LIGHT() override;
 

@@ -63,7 +63,7 @@ EMITTER::EMITTER()
 }
 
 EMITTER::EMITTER(const BANK_BLOCK* block, uint32_t offset, int firstMaterial, int materialCount)
-    : ENTITY(block, offset)
+    : ENTITY(block, offset, firstMaterial)
 {
     SetDefaults();
     if (!block) return;

@@ -58,7 +58,7 @@ int MaxLeafIndices(int nx, int nz)
 } // namespace
 
 HEIGHTMAP::HEIGHTMAP(const BANK_BLOCK* block, uint32_t offset, int firstMaterial, int materialCount)
-    : ENTITY(block, offset)
+    : ENTITY(block, offset, firstMaterial)
 {
     type = ENTITY_HEIGHTMAP;
     using namespace heightmap_record;

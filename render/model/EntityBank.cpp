@@ -186,20 +186,17 @@ void ENTITY_BANK::BuildEntities()
         ENTITY* entity;
         switch (main.I32(record + ENTITY_TYPE)) {
         case ENTITY_OBJECT: entity = new OBJECT(main, record, vertices, uint32_t(j) * DESCRIPTOR_SIZE, *this, j); break;
-        case ENTITY_BONE: entity = new BONE(main, record); break;
-        case ENTITY_CAMERA: entity = new CAMERA(&main, record); break;
-        case ENTITY_LIGHT: entity = new LIGHT(&main, record); break;
+        case ENTITY_BONE: entity = new BONE(main, record, firstMaterial); break;
+        case ENTITY_CAMERA: entity = new CAMERA(&main, record, firstMaterial); break;
+        case ENTITY_LIGHT: entity = new LIGHT(&main, record, firstMaterial); break;
         case ENTITY_EMITTER: entity = new EMITTER(&main, record, firstMaterial, materialCount); break;
         case ENTITY_HEIGHTMAP: entity = new HEIGHTMAP(&main, record, firstMaterial, materialCount); break;
         default:
             // Height maps and emitters: the common entity part.
-            entity = new ENTITY(&main, record);
+            entity = new ENTITY(&main, record, firstMaterial);
             entity->type = main.I32(record + ENTITY_TYPE);
             break;
         }
-        // A mesh's tree took the bank's materials as it was read.
-        if (entity->tree && entity->type != ENTITY_OBJECT && entity->tree->polygons.count > 0)
-            entity->tree->FinishLoading(firstMaterial);
         EntityArray[firstEntity + j] = entity;
     }
 

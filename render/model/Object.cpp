@@ -352,7 +352,7 @@ void OBJECT::EnableTextureStages(bool on)
 
 // ---- BONE ---------------------------------------------------------------------
 
-BONE::BONE(const BANK_BLOCK& main, uint32_t record) : ENTITY(&main, record)
+BONE::BONE(const BANK_BLOCK& main, uint32_t record, int firstMaterial) : ENTITY(&main, record, firstMaterial)
 {
     type = ENTITY_BONE;
     offsetMatrix.Identity();

@@ -94,7 +94,7 @@ private:
 
 class BONE : public ENTITY {
 public:
-    BONE(const BANK_BLOCK& main, uint32_t record);
+    BONE(const BANK_BLOCK& main, uint32_t record, int firstMaterial = 0);
     void Render(INSTANCE* instance, int node) override { (void)instance; (void)node; }
     void Release() override { ENTITY::Release(); }
 

@@ -353,28 +353,9 @@ SPATIALTREE::~SPATIALTREE()
     vertices.Free();
 }
 
-void SPATIALTREE::OffsetMaterials(int firstMaterial)
-{
-    int i = 0;
-#ifdef __SSE2__
-    // The material is the last 16-bit lane of a polygon record.
-    const __m128i offset = _mm_set_epi16(int16_t(firstMaterial), 0, 0, 0, 0, 0, 0, 0);
-    for (; i < polygons.count; ++i) {
-        __m128i* record = reinterpret_cast<__m128i*>(polygons.items + i);
-        _mm_storeu_si128(record, _mm_add_epi16(_mm_loadu_si128(record), offset));
-    }
-#endif
-    for (; i < polygons.count; ++i) polygons[i].material = uint16_t(polygons[i].material + firstMaterial);
-}
-
 void SPATIALTREE::MeasureEdges()
 {
     if (edgesMeasured) return;
     MeasurePolygons(vertices.items, polygons.items, polygons.items + polygons.count);
     edgesMeasured = true;
-}
-
-void SPATIALTREE::FinishLoading(int firstMaterial)
-{
-    OffsetMaterials(firstMaterial);
 }

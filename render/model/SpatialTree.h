@@ -22,7 +22,7 @@ struct SPATIAL_POLYGON {
     int32_t vertex[3];
     uint8_t flags;        // 0..3
     uint8_t longestEdge;  // whole units, 0..255; 0 until SPATIALTREE::MeasureEdges
-    uint16_t material;    // bank-relative as read; global once the bank is built
+    uint16_t material;    // global: the stored index moved by the bank's first material
 };
 static_assert(sizeof(SPATIAL_POLYGON) == 16, "tree polygons are 16 bytes");
 static_assert(offsetof(SPATIAL_POLYGON, material) == 14, "the polygon material sits at byte 14");
@@ -102,15 +102,10 @@ public:
     SPATIALTREE(const SPATIALTREE&) = delete;
     SPATIALTREE& operator=(const SPATIALTREE&) = delete;
 
-    // Polygon materials become global indices (the bank loader's finishing
-    // step once its materials exist, for trees not built with them).
-    void OffsetMaterials(int firstMaterial);
     // Measures each polygon's longest edge on the first call; later calls
     // keep the measures. The load does not take them: whatever reads
     // longestEdge calls this first.
     void MeasureEdges();
-    // What the bank loader does once its materials exist: OffsetMaterials.
-    void FinishLoading(int firstMaterial);
 
     SPATIALTREE_NODES nodes;
     STRUCT_ARRAY<SPATIAL_VERTEX> vertices;

@@ -107,9 +107,8 @@ TEST_F(EntityBankTest, EveryEntityTypeLoadsPackedOrNot)
     }
 }
 
-// A tree's polygon materials become the bank's global materials whichever
-// entity carries it: a mesh's tree takes them as it is read, the others'
-// after.
+// A tree's polygon materials become the bank's global materials as it is
+// read, whichever entity carries it.
 TEST_F(EntityBankTest, TreesOnMeshesAndOtherEntitiesTakeTheBanksMaterials)
 {
     MODEL_BANK spec = EveryTypeBank();

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -170,9 +169,8 @@ TEST(SpatialTree, LongestEdgesAreTruncatedAndHeldToAByteAndMaterialsOffset)
     spec.vertices = {{0, 0, 0}, {3.9f, 0, 0}, {0, 0, 1}, {300, 0, 0}, {0, 0.5f, 0}, {0.5f, 0, 0}};
     spec.polygons = {{{0, 1, 2}, 0, 1}, {{0, 3, 2}, 0, 2}, {{0, 4, 5}, 0, 3}};
     WRITTEN_RECORD written(spec);
-    SPATIALTREE tree(written.Main(), written.Record());
+    SPATIALTREE tree(written.Main(), written.Record(), 10);
     tree.MeasureEdges();
-    tree.OffsetMaterials(10);
     EXPECT_EQ(tree.polygons[0].longestEdge, 4); // hypotenuse sqrt(3.9² + 1) = 4.03
     EXPECT_EQ(tree.polygons[1].longestEdge, 255);
     EXPECT_EQ(tree.polygons[2].longestEdge, 0);
@@ -182,8 +180,8 @@ TEST(SpatialTree, LongestEdgesAreTruncatedAndHeldToAByteAndMaterialsOffset)
 
 // Grounds are read and measured several polygons at a time: every polygon
 // of a larger soup, odd ones included, comes out as the one-at-a-time
-// formula gives it, in either finishing road, with its corners, flags and
-// material (up to the largest the packed field holds) as stored.
+// formula gives it, with its corners and flags as stored and its material
+// (up to the largest the packed field holds) moved by the bank's first.
 TEST(SpatialTree, EdgesOfALargerSoupMatchTheFormulaPolygonByPolygon)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
@@ -204,16 +202,8 @@ TEST(SpatialTree, EdgesOfALargerSoupMatchTheFormulaPolygonByPolygon)
         spec.polygons.push_back({{uint16_t(a), uint16_t(b), uint16_t(c)}, uint16_t(i % 4), material(i)});
     }
     WRITTEN_RECORD written(spec);
-    SPATIALTREE measured(written.Main(), written.Record());
+    SPATIALTREE measured(written.Main(), written.Record(), 3);
     measured.MeasureEdges();
-    measured.OffsetMaterials(3);
-    // The bank loader's road: materials moved at load, edges when first asked for.
-    SPATIALTREE finished(written.Main(), written.Record());
-    finished.FinishLoading(3);
-    finished.MeasureEdges();
-    // A mesh's road: materials moved as the tree is read.
-    SPATIALTREE built(written.Main(), written.Record(), 3);
-    built.MeasureEdges();
     ASSERT_EQ(measured.polygons.count, 23);
     for (int i = 0; i < 23; ++i) {
         float longest = 0.0f;
@@ -226,12 +216,9 @@ TEST(SpatialTree, EdgesOfALargerSoupMatchTheFormulaPolygonByPolygon)
         }
         uint8_t expected = uint8_t(std::min(std::sqrt(longest), 255.0f));
         EXPECT_EQ(measured.polygons[i].longestEdge, expected) << "polygon " << i;
-        EXPECT_EQ(finished.polygons[i].longestEdge, expected) << "polygon " << i;
         EXPECT_EQ(measured.polygons[i].material, uint16_t(material(i) + 3));
-        EXPECT_EQ(finished.polygons[i].material, uint16_t(material(i) + 3));
-        EXPECT_EQ(finished.polygons[i].flags, i % 4);
-        EXPECT_EQ(0, std::memcmp(&built.polygons[i], &finished.polygons[i], sizeof(SPATIAL_POLYGON))) << i;
-        for (int k = 0; k < 3; ++k) EXPECT_EQ(finished.polygons[i].vertex[k], spec.polygons[size_t(i)].vertex[k]);
+        EXPECT_EQ(measured.polygons[i].flags, i % 4);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(measured.polygons[i].vertex[k], spec.polygons[size_t(i)].vertex[k]);
     }
 }
 
