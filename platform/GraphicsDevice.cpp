@@ -826,6 +826,7 @@ HRESULT DEVICE_BASE::EndScene()
     if (HRESULT r = Enter("EndScene")) return r;
     if (!inScene) return D3DERR_INVALIDCALL;
     inScene = false;
+    OnEndScene();
     return D3D_OK;
 }
 

@@ -324,6 +324,7 @@ protected:
     virtual void OnViewport() {}
     virtual HRESULT OnClear(DWORD flags, D3DCOLOR colour, float z, DWORD stencil) { (void)flags; (void)colour; (void)z; (void)stencil; return D3D_OK; }
     virtual HRESULT OnDraw(const DRAW& draw) { (void)draw; return D3D_OK; }
+    virtual void OnEndScene() {}
     virtual HRESULT OnPresent() { return D3D_OK; }
     // After the state went back to the defaults and the back buffer and auto
     // depth-stencil were remade for the new parameters.

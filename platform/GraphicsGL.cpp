@@ -361,15 +361,17 @@ protected:
     {
         (void)a; (void)b; (void)c;
         if (!used.load(std::memory_order_relaxed) && std::strcmp(call, "GetDeviceCaps") != 0) used = true;
-        // The scene's draws are all issued when it ends: a caller may draw
-        // with OpenGL of its own after it.
-        if (OnDrawingThread() && (!batch.counts.empty() || pendingCount) && call[0] == 'E' &&
-            std::strcmp(call, "EndScene") == 0) {
-            MakeCurrent();
-            ApplyPendingStates();
-            FlushBatch();
-        }
         return D3D_OK;
+    }
+
+    // The scene's draws and states are all issued when it ends: a caller may
+    // draw with OpenGL of its own after it.
+    void OnEndScene() override
+    {
+        if (!OnDrawingThread() || (batch.counts.empty() && !pendingCount)) return;
+        MakeCurrent();
+        ApplyPendingStates();
+        FlushBatch();
     }
 
     void OnRenderState(D3DRENDERSTATETYPE which, DWORD value) override
