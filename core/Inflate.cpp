@@ -556,30 +556,28 @@ inline int INFLATER::DecodeCodesFastBody(const uint32_t* literals, const uint32_
         n |= REFILL_BITS;
     };
     int result = 0;
+    uint32_t e = 0;
+    // A literal entry's byte out, and the next entry read.
+    auto literal = [&] {
+        consume(e);
+        *to++ = uint8_t(e >> 16);
+        e = literals[b & LITERAL_MASK];
+    };
     // Every step starts with a full bit buffer and the table entry of the
     // next code already read, so that its lookup overlaps the step before.
     refill();
-    uint32_t e = literals[b & LITERAL_MASK];
+    e = literals[b & LITERAL_MASK];
     while (from <= inLast && to <= outLast) {
         if (IsLiteral(e)) {
             // Four literals of the primary table (up to 11 bits each) and
-            // the next lookup: 55 bits at most.
-            consume(e);
-            *to++ = uint8_t(e >> 16);
-            e = literals[b & LITERAL_MASK];
+            // the next lookup: 55 bits at most. Written out, not looped, so
+            // that no compiler keeps a count.
+            literal();
             if (IsLiteral(e)) {
-                consume(e);
-                *to++ = uint8_t(e >> 16);
-                e = literals[b & LITERAL_MASK];
+                literal();
                 if (IsLiteral(e)) {
-                    consume(e);
-                    *to++ = uint8_t(e >> 16);
-                    e = literals[b & LITERAL_MASK];
-                    if (IsLiteral(e)) {
-                        consume(e);
-                        *to++ = uint8_t(e >> 16);
-                        e = literals[b & LITERAL_MASK];
-                    }
+                    literal();
+                    if (IsLiteral(e)) literal();
                 }
             }
             refill();
@@ -590,9 +588,7 @@ inline int INFLATER::DecodeCodesFastBody(const uint32_t* literals, const uint32_
                 consume(e);
                 e = literals[Value(e) + LowBits(b, CodeLength(e))];
                 if (IsLiteral(e)) {
-                    consume(e);
-                    *to++ = uint8_t(e >> 16);
-                    e = literals[b & LITERAL_MASK];
+                    literal();
                     refill();
                     continue;
                 }
