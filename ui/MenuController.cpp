@@ -249,6 +249,10 @@ void MENU_CONTROLLER::StartFade(int fade)
     blackCountdown = BLACK_COUNTDOWN_IDLE;
     float shift = fade == FADE_SLIDE_LEFT ? ScreenWidth : fade == FADE_SLIDE_RIGHT ? -ScreenWidth : 0.0f;
     SetScreenRects(shift, 0.0f);
+    // A cut has no progress to end a transition by: a screen still leaving
+    // goes now, or it would stay the outgoing screen and the top would never
+    // be updated as active.
+    if (fade == FADE_NONE && outgoing) EndFade();
 }
 
 void MENU_CONTROLLER::SetScreenRects(float incomingX, float outgoingX)

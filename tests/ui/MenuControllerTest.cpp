@@ -188,14 +188,45 @@ TEST_F(MenuControllerTest, PushPopAndBackOwnership)
     EXPECT_EQ(Events, (std::vector<std::string>{"B.Activate", "C.Deactivate", "C.delete"}));
     EXPECT_EQ(MenuController.Top(), b);
 
-    // Popping three from three: the top leaves, the two below go at once.
+    // Popping three from three with a cut: the two below the top go at
+    // once, then the top, with no transition to leave by.
     Events.clear();
     MenuController.Push(Menu("D"), FADE_NONE);
     MenuController.Update(0);
     MenuController.Pop(3, FADE_NONE);
     EXPECT_EQ(Events, (std::vector<std::string>{"D.Activate", "B.Deactivate", "B.delete", "A.Deactivate",
-                                                "A.delete"}));
+                                                "A.delete", "D.Deactivate", "D.delete"}));
     EXPECT_EQ(MenuController.Count(), 0);
+    EXPECT_EQ(MenuController.Outgoing(), nullptr);
+}
+
+TEST_F(MenuControllerTest, ACutEndsTheScreenLeavingAtOnce)
+{
+    // Replaced by a cut: the old screen goes when the new one starts, and the
+    // new one is updated as the active screen from its first frame.
+    RECORDING_MENU* a = Menu("A");
+    MenuController.Push(a, FADE_NONE);
+    MenuController.Update(0);
+    RECORDING_MENU* b = Menu("B");
+    MenuController.Replace(b, FADE_NONE);
+    MenuController.Update(0.1f);
+    EXPECT_EQ(Events, (std::vector<std::string>{"A.Activate", "B.Activate", "A.Deactivate", "A.delete"}));
+    EXPECT_EQ(MenuController.Outgoing(), nullptr);
+    EXPECT_TRUE(b->lastActive);
+
+    // A cut pushed while B is still sliding out under C: B stops leaving
+    // (it stays on the stack, covered) and the new top takes input.
+    RECORDING_MENU* c = Menu("C");
+    MenuController.Push(c, FADE_SLIDE_LEFT);
+    MenuController.Update(0.1f);
+    ASSERT_EQ(MenuController.Outgoing(), b);
+    RECORDING_MENU* d = Menu("D");
+    MenuController.Push(d, FADE_NONE);
+    EXPECT_EQ(MenuController.Outgoing(), nullptr);
+    EXPECT_FALSE(b->active);
+    MenuController.Update(0.1f);
+    EXPECT_TRUE(d->lastActive);
+    EXPECT_EQ(MenuController.Count(), 3);
 }
 
 TEST_F(MenuControllerTest, ReturnToMenusKeepsTheBottomTwoUnderTheLoader)
