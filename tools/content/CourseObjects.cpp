@@ -23,7 +23,7 @@ fixtures::BANK_ENTITY Marker(const std::string& name, VEC3 at)
 
 // The fans along the straights that run down +z (the way the ball travels
 // there), after the first one, so the opening straight stays the player's.
-void AddFans(BANK_BUILDER& b, const std::vector<VEC3>& corners, int level)
+void AddFans(BANK_BUILDER& b, const std::vector<VEC3>& corners, const std::vector<bool>& plainRuns, int level)
 {
     if (level == 0) return;
     int placed = 0;
@@ -31,7 +31,7 @@ void AddFans(BANK_BUILDER& b, const std::vector<VEC3>& corners, int level)
         const VEC3& a = corners[i];
         const VEC3& c = corners[i + 1];
         float run = c[2] - a[2];
-        if (a[0] != c[0] || run < FAN_MIN_RUN) continue;
+        if (a[0] != c[0] || run < FAN_MIN_RUN || !plainRuns[i]) continue;
         char name[16];
         std::snprintf(name, sizeof name, "BLOW_%d_%d", FAN_STRENGTH, int(run / 3));
         b.Add(Marker(name, {a[0], a[1] + 0.5f, a[2] + 2.0f}));
@@ -51,8 +51,8 @@ void AddSparks(BANK_BUILDER& b, const std::vector<VEC3>& corners, float roadWidt
 
 // Barrels and crates standing near the road's side on straights, where a
 // player can choose to bowl into them.
-void AddProps(BANK_BUILDER& b, int theme, const std::vector<VEC3>& corners, float roadWidth, RANDOM& random,
-              uint64_t seed)
+void AddProps(BANK_BUILDER& b, int theme, const std::vector<VEC3>& corners, const std::vector<bool>& plainRuns,
+              float roadWidth, RANDOM& random, uint64_t seed)
 {
     int barrelMaterial =
         b.Material("Barrel", 0xFFB04020, b.Texture(NoiseTexture(16, 0xFFB04020, seed + 7, false)), 3, 2);
@@ -60,6 +60,7 @@ void AddProps(BANK_BUILDER& b, int theme, const std::vector<VEC3>& corners, floa
     int count = 2 + theme % 3;
     for (int k = 0; k < count; ++k) {
         size_t i = 1 + size_t(random.Int(0, int(corners.size()) - 2));
+        if (!plainRuns[i - 1]) continue;
         const VEC3& a = corners[i - 1];
         const VEC3& c = corners[i];
         float t = float(random.Range(0.2, 0.4));
@@ -87,13 +88,13 @@ void AddProps(BANK_BUILDER& b, int theme, const std::vector<VEC3>& corners, floa
 
 } // namespace
 
-void AddCourseObjects(BANK_BUILDER& b, int theme, int level, const std::vector<VEC3>& corners, float roadWidth,
-                      uint64_t seed)
+void AddCourseObjects(BANK_BUILDER& b, int theme, int level, const std::vector<VEC3>& corners,
+                      const std::vector<bool>& plainRuns, float roadWidth, uint64_t seed)
 {
     RANDOM random(seed ^ 0x0B1EC75ull);
-    AddFans(b, corners, level);
+    AddFans(b, corners, plainRuns, level);
     AddSparks(b, corners, roadWidth, random);
-    if (level > 0) AddProps(b, theme, corners, roadWidth, random, seed);
+    if (level > 0) AddProps(b, theme, corners, plainRuns, roadWidth, random, seed);
 }
 
 } // namespace content

@@ -10,8 +10,10 @@
 namespace content {
 
 // The course's corner points in order (each run between two is straight,
-// along z or along x), the road's width and the seed of the course.
-void AddCourseObjects(BANK_BUILDER& b, int theme, int level, const std::vector<VEC3>& corners, float roadWidth,
-                      uint64_t seed);
+// along z or along x), which runs are plain road (not a jump, not the gap a
+// portal carries the ball over), the road's width and the seed of the
+// course.
+void AddCourseObjects(BANK_BUILDER& b, int theme, int level, const std::vector<VEC3>& corners,
+                      const std::vector<bool>& plainRuns, float roadWidth, uint64_t seed);
 
 } // namespace content

@@ -2,7 +2,11 @@
 // career courses (themes 1 to 8, levels a to f); the arenas are
 // Arenas.cpp's and the bowling lanes Bowling.cpp's. A course is a chain of
 // floor pieces from "START" through numbered gates to a "GOAL", with rails,
-// ramps, pickups and an "OUT_" catch floor beneath.
+// ramps, pickups and an "OUT_" catch floor beneath. Along the way the
+// course has its special surfaces and objects, more of them on the later
+// levels of a theme: speed and brake strips, a bump strip, magnetic rails,
+// a charge pad, bumpers on its bends, a jump with a sucking fan before it,
+// and a portal carrying the ball over a gap to a destination further on.
 #include "Content.h"
 #include "CourseObjects.h"
 #include "Geometry.h"
@@ -23,6 +27,20 @@ constexpr int COLLIDE_MESH = 1, COLLIDE_BOX = 3;
 constexpr uint32_t STATIC = 0x20;
 constexpr float WIDTH = 10.0f, RAIL = 1.0f;
 constexpr int CAREER_THEMES = 8;
+// A bump strip throws the ball up this hard.
+constexpr int BUMP_STRENGTH = 6;
+// A jump: the road breaks off half way along a straight at least this long
+// and goes on this far below, past a gap this long.
+constexpr float JUMP_DROP = 3.0f, JUMP_GAP = 3.0f, JUMP_MIN_RUN = 40.0f;
+// The sucking fan before a jump: its strength, and its zone reaching this
+// far back up the approach.
+constexpr int SUCK_STRENGTH = 5;
+constexpr float SUCK_LENGTH = 16.0f;
+// The portal's pad: its half width and its height over the corner square.
+// The ball is drawn in within 0.6 of the pad's radius and carried on once
+// it touches the pad that near the middle.
+constexpr float PORTAL_PAD = 4.0f, PORTAL_PAD_HEIGHT = 0.3f;
+const char* const PORTAL_DESTINATION = "TELE_ON";
 
 // A marker: a root bone whose position is what the level reads.
 BANK_ENTITY Marker(const std::string& name, VEC3 at, float yaw = 0)
@@ -38,6 +56,8 @@ BANK_ENTITY Marker(const std::string& name, VEC3 at, float yaw = 0)
 struct SURFACES {
     int road[7]; // friction grades 0..6
     int rail, speed, out;
+    // The surfaces the ball's contacts act on, each by its name's prefix.
+    int speedStrip, brake, bump, magnet, charge, bumper, portalRing;
 };
 
 // Chevrons pointing along +v, the way a speed pad pushes.
@@ -53,6 +73,18 @@ fixtures::BANK_TEXTURE SpeedTexture()
     return TextureOf(image);
 }
 
+// Diagonal bands of two colours, for the strips and pads that act on the
+// ball.
+fixtures::BANK_TEXTURE StripeTexture(uint32_t a, uint32_t c)
+{
+    constexpr int SIZE = 32;
+    fixtures::RGBA_IMAGE image = fixtures::RGBA_IMAGE::Filled(SIZE, SIZE, a);
+    for (int y = 0; y < SIZE; ++y)
+        for (int x = 0; x < SIZE; ++x)
+            if ((x + y) % (SIZE / 2) < SIZE / 4) image.At(x, y) = c;
+    return TextureOf(image);
+}
+
 // The theme's surfaces: a texture of its own for each friction grade, the
 // rails, the speed pads and the catch floor looking like the ground.
 SURFACES Surfaces(BANK_BUILDER& b, int theme, uint64_t seed)
@@ -65,6 +97,14 @@ SURFACES Surfaces(BANK_BUILDER& b, int theme, uint64_t seed)
     s.rail = b.Material("Rail", look.rail, b.Texture(SurfaceTexture(2, look.rail, seed + 1)), 2, 3);
     s.speed = b.Material("SPEEDPAD", 0xFFFFFFFF, b.Texture(SpeedTexture()), 3, 1);
     s.out = GroundMaterial(b, theme, "OUT_", 3, 0);
+    s.speedStrip = b.Material("SPEEDSTRIP", 0xFFFFFFFF, b.Texture(SpeedTexture()), 3, 1);
+    s.brake = b.Material("BRAKESTRIP", 0xFFFFFFFF, b.Texture(StripeTexture(0xFFC02018, 0xFFF0F0F0)), 5, 1);
+    s.bump = b.Material("BUMP" + std::to_string(BUMP_STRENGTH), 0xFFFFFFFF,
+                        b.Texture(StripeTexture(0xFFE0A010, 0xFF303030)), 3, 2);
+    s.magnet = b.Material("MAG_RAIL", 0xFF8090C0, b.Texture(SurfaceTexture(2, 0xFF6070D0, seed + 2)), 2, 0);
+    s.charge = b.Material("CHARGE", 0xFFFFFFFF, b.Texture(StripeTexture(0xFF20C040, 0xFFB0FFB0)), 3, 1);
+    s.bumper = b.Material("BUMPER", 0xFFFFFFFF, b.Texture(StripeTexture(0xFFE02080, 0xFFFFE0F0)), 3, 6);
+    s.portalRing = b.Material("PortalRing", 0xFFB080FF, b.Texture(NoiseTexture(16, 0xFFB080FF, seed + 3, false)), 3, 2);
     return s;
 }
 
@@ -119,33 +159,103 @@ std::vector<NODE> CourseNodes(RANDOM& random, int segments)
 
 VEC3 V(float x, float y, float z) { return {x, y, z}; }
 
-// A floor piece from a to b (one axis), the width across, its top sloping
-// from a's height to b's, and rails on both long sides.
-void Piece(MESH_BUILDER& m, const SURFACES& s, int material, NODE a, NODE b)
+// What a piece between two corners is.
+enum PIECE_KIND { PIECE_ROAD, PIECE_GAP, PIECE_JUMP };
+
+// A band across a piece along z in another material, from and to as
+// fractions of the piece's sloping top.
+struct STRIP {
+    int material = -1;
+    float from = 0, to = 0;
+};
+
+// The top of a piece along z from (z0, y0) to (z1, y1), its underside one
+// below, and a strip across it when given.
+void Deck(MESH_BUILDER& m, int material, float x, float z0, float y0, float z1, float y1, STRIP strip = {})
 {
     float h = WIDTH / 2;
-    bool alongZ = a.x == b.x;
-    if (alongZ) {
-        float z0 = std::min(a.z, b.z) + h, z1 = std::max(a.z, b.z) - h;
-        float y0 = a.z < b.z ? a.y : b.y, y1 = a.z < b.z ? b.y : a.y;
-        m.Quad(material, V(a.x - h, y0, z0), V(a.x - h, y1, z1), V(a.x + h, y1, z1), V(a.x + h, y0, z0));
-        m.Quad(material, V(a.x - h, y0 - 1, z0), V(a.x + h, y0 - 1, z0), V(a.x + h, y1 - 1, z1), V(a.x - h, y1 - 1, z1));
-        for (float side : {-h, h}) {
-            float x0 = side < 0 ? a.x - h - RAIL * 0.5f : a.x + h, x1 = x0 + RAIL * 0.5f;
-            m.Quad(s.rail, V(x0, y0, z0), V(x0, y0 + RAIL, z0), V(x0, y1 + RAIL, z1), V(x0, y1, z1));
-            m.Quad(s.rail, V(x1, y0, z0), V(x1, y1, z1), V(x1, y1 + RAIL, z1), V(x1, y0 + RAIL, z0));
-            m.Quad(s.rail, V(x0, y0 + RAIL, z0), V(x1, y0 + RAIL, z0), V(x1, y1 + RAIL, z1), V(x0, y1 + RAIL, z1));
-        }
-    } else {
-        float x0 = std::min(a.x, b.x) + h, x1 = std::max(a.x, b.x) - h;
-        m.Box(material, V(x0, a.y - 1, a.z - h), V(x1, a.y, a.z + h));
-        m.Box(s.rail, V(x0, a.y, a.z - h - RAIL * 0.5f), V(x1, a.y + RAIL, a.z - h));
-        m.Box(s.rail, V(x0, a.y, a.z + h), V(x1, a.y + RAIL, a.z + h + RAIL * 0.5f));
+    auto at = [&](float u) { return std::pair<float, float>{z0 + (z1 - z0) * u, y0 + (y1 - y0) * u}; };
+    std::vector<std::pair<float, int>> bands = {{0.0f, material}};
+    if (strip.material >= 0) bands = {{0.0f, material}, {strip.from, strip.material}, {strip.to, material}};
+    for (size_t k = 0; k < bands.size(); ++k) {
+        auto [za, ya] = at(bands[k].first);
+        auto [zb, yb] = at(k + 1 < bands.size() ? bands[k + 1].first : 1.0f);
+        m.Quad(bands[k].second, V(x - h, ya, za), V(x - h, yb, zb), V(x + h, yb, zb), V(x + h, ya, za));
+    }
+    m.Quad(material, V(x - h, y0 - 1, z0), V(x + h, y0 - 1, z0), V(x + h, y1 - 1, z1), V(x - h, y1 - 1, z1));
+}
+
+// The rails on both long sides of a stretch along z.
+void Rails(MESH_BUILDER& m, int rail, float x, float z0, float y0, float z1, float y1)
+{
+    float h = WIDTH / 2;
+    for (float side : {-h, h}) {
+        float x0 = side < 0 ? x - h - RAIL * 0.5f : x + h, x1 = x0 + RAIL * 0.5f;
+        m.Quad(rail, V(x0, y0, z0), V(x0, y0 + RAIL, z0), V(x0, y1 + RAIL, z1), V(x0, y1, z1));
+        m.Quad(rail, V(x1, y0, z0), V(x1, y1, z1), V(x1, y1 + RAIL, z1), V(x1, y0 + RAIL, z0));
+        m.Quad(rail, V(x0, y0 + RAIL, z0), V(x1, y0 + RAIL, z0), V(x1, y1 + RAIL, z1), V(x0, y1 + RAIL, z1));
     }
 }
 
-// The square at a corner, railed on the sides the course does not pass.
-void Corner(MESH_BUILDER& m, const SURFACES& s, int material, NODE n, int in, int out)
+// The end face of a deck across z, one deep: facing +z at the lip of a
+// jump, -z at the front of its landing.
+void EndFace(MESH_BUILDER& m, int material, float x, float z, float y, bool facingPlusZ)
+{
+    float h = WIDTH / 2;
+    if (facingPlusZ) m.Quad(material, V(x - h, y, z), V(x + h, y, z), V(x + h, y - 1, z), V(x - h, y - 1, z));
+    else m.Quad(material, V(x - h, y, z), V(x - h, y - 1, z), V(x + h, y - 1, z), V(x + h, y, z));
+}
+
+// The height of the top of a piece along z at a fraction u of its top
+// (from the end of one corner square to the start of the next). A jump
+// breaks off half way and goes on JUMP_DROP lower past its gap; b is the
+// corner after the drop.
+float TopY(NODE a, NODE b, PIECE_KIND kind, float u)
+{
+    if (kind != PIECE_JUMP) return a.y + (b.y - a.y) * u;
+    float y = a.y + (b.y + JUMP_DROP - a.y) * u;
+    return u > 0.5f ? y - JUMP_DROP : y;
+}
+float TopZ(NODE a, NODE b, float u)
+{
+    float z0 = a.z + WIDTH / 2, z1 = b.z - WIDTH / 2;
+    return z0 + (z1 - z0) * u;
+}
+// The fraction of a jump's top where its landing begins.
+float LandingU(NODE a, NODE b) { return 0.5f + JUMP_GAP / (b.z - a.z - WIDTH); }
+
+// A floor piece from a to b (one axis), the width across, its top sloping
+// from a's height to b's, and rails on both long sides.
+void Piece(MESH_BUILDER& m, int rail, int material, NODE a, NODE b, PIECE_KIND kind, STRIP strip)
+{
+    float h = WIDTH / 2;
+    bool alongZ = a.x == b.x;
+    if (alongZ && kind == PIECE_JUMP) {
+        // Pieces along z always run towards +z.
+        float z0 = TopZ(a, b, 0), zl = TopZ(a, b, 0.5f), yl = TopY(a, b, kind, 0.5f);
+        float u = LandingU(a, b), zg = TopZ(a, b, u), yg = TopY(a, b, kind, u), z1 = TopZ(a, b, 1);
+        Deck(m, material, a.x, z0, a.y, zl, yl);
+        Rails(m, rail, a.x, z0, a.y, zl, yl);
+        EndFace(m, material, a.x, zl, yl, true);
+        Deck(m, material, a.x, zg, yg, z1, b.y);
+        Rails(m, rail, a.x, zg, yg, z1, b.y);
+        EndFace(m, material, a.x, zg, yg, false);
+    } else if (alongZ) {
+        float z0 = std::min(a.z, b.z) + h, z1 = std::max(a.z, b.z) - h;
+        float y0 = a.z < b.z ? a.y : b.y, y1 = a.z < b.z ? b.y : a.y;
+        Deck(m, material, a.x, z0, y0, z1, y1, strip);
+        Rails(m, rail, a.x, z0, y0, z1, y1);
+    } else {
+        float x0 = std::min(a.x, b.x) + h, x1 = std::max(a.x, b.x) - h;
+        m.Box(material, V(x0, a.y - 1, a.z - h), V(x1, a.y, a.z + h));
+        m.Box(rail, V(x0, a.y, a.z - h - RAIL * 0.5f), V(x1, a.y + RAIL, a.z - h));
+        m.Box(rail, V(x0, a.y, a.z + h), V(x1, a.y + RAIL, a.z + h + RAIL * 0.5f));
+    }
+}
+
+// The square at a corner, railed on the sides the course does not pass;
+// the rail on side bumperSide (when given) is a bumper.
+void Corner(MESH_BUILDER& m, const SURFACES& s, int material, NODE n, int in, int out, int bumperSide)
 {
     // Sides: 0 −x, 1 +x, 2 −z, 3 +z.
     float h = WIDTH / 2;
@@ -156,7 +266,7 @@ void Corner(MESH_BUILDER& m, const SURFACES& s, int material, NODE n, int in, in
         VEC3 low = side == 0 ? V(n.x - h - r, n.y, n.z - h) : side == 1 ? V(n.x + h, n.y, n.z - h)
                  : side == 2 ? V(n.x - h, n.y, n.z - h - r) : V(n.x - h, n.y, n.z + h);
         VEC3 high = side < 2 ? V(low[0] + r, n.y + RAIL, n.z + h) : V(n.x + h, n.y + RAIL, low[2] + r);
-        m.Box(s.rail, low, high);
+        m.Box(side == bumperSide ? s.bumper : s.rail, low, high);
     }
 }
 
@@ -176,6 +286,134 @@ BANK_ENTITY Floor(const MESH_BUILDER& m, const char* name)
     return e;
 }
 
+// Where a course has its special surfaces and objects. Pieces are numbered
+// by the corner they start from.
+struct COURSE_PLAN {
+    std::vector<PIECE_KIND> kind;
+    std::vector<STRIP> strip;
+    std::vector<int> rail;        // the rail material of each piece
+    std::vector<int> bumperSide;  // per corner, -1 none
+    int charge = -1;              // the corner that is a charge pad
+    int portal = -1;              // the piece the portal carries the ball over
+    int jump = -1;
+};
+
+bool AlongZ(const std::vector<NODE>& nodes, size_t i) { return nodes[i].x == nodes[i + 1].x; }
+float Run(const std::vector<NODE>& nodes, size_t i)
+{
+    return std::abs(nodes[i + 1].x - nodes[i].x) + std::abs(nodes[i + 1].z - nodes[i].z);
+}
+
+// The level's share of the special surfaces and objects, placed where they
+// play well: the first level of a theme gets the gentle ones, the later
+// ones portals, jumps and bumpers. A jump lowers the course after it.
+COURSE_PLAN Plan(int level, std::vector<NODE>& nodes, const std::vector<int>& material, const SURFACES& s)
+{
+    size_t pieces = nodes.size() - 1;
+    COURSE_PLAN plan;
+    plan.kind.assign(pieces, PIECE_ROAD);
+    plan.strip.assign(pieces, STRIP{});
+    plan.rail.assign(pieces, s.rail);
+    plan.bumperSide.assign(nodes.size(), -1);
+    auto wants = [level](std::initializer_list<int> levels) {
+        return std::find(levels.begin(), levels.end(), level) != levels.end();
+    };
+    // A road piece along z that is still plain, not the opening one.
+    auto plain = [&](size_t i) {
+        return i > 0 && AlongZ(nodes, i) && plan.kind[i] == PIECE_ROAD && plan.strip[i].material < 0 &&
+               material[i] != s.speed;
+    };
+
+    // The portal: a sideways run left out, its start corner a dead end
+    // with the portal, its far corner the destination, so no gate is passed by.
+    if (wants({2, 4, 5}))
+        for (size_t k = 2; k + 2 < nodes.size(); ++k)
+            if (!AlongZ(nodes, k)) {
+                plan.kind[k] = PIECE_GAP;
+                plan.portal = int(k);
+                break;
+            }
+    // The jump on the longest straight along z away from the portal.
+    if (wants({3, 5})) {
+        float best = JUMP_MIN_RUN - 1;
+        for (size_t i = 1; i < pieces; ++i)
+            if (plain(i) && Run(nodes, i) > best && int(i) + 1 != plan.portal && int(i) != plan.portal + 1) {
+                best = Run(nodes, i);
+                plan.jump = int(i);
+            }
+        if (plan.jump >= 0) {
+            plan.kind[size_t(plan.jump)] = PIECE_JUMP;
+            for (size_t j = size_t(plan.jump) + 1; j < nodes.size(); ++j) nodes[j].y -= JUMP_DROP;
+        }
+    }
+    // A brake strip at the top of the steepest descent.
+    if (wants({1, 3, 5})) {
+        float steepest = 0;
+        int at = -1;
+        for (size_t i = 1; i < pieces; ++i)
+            if (plain(i) && (nodes[i].y - nodes[i + 1].y) / Run(nodes, i) > steepest) {
+                steepest = (nodes[i].y - nodes[i + 1].y) / Run(nodes, i);
+                at = int(i);
+            }
+        if (at >= 0) plan.strip[size_t(at)] = {s.brake, 0.04f, 0.14f};
+    }
+    auto firstPlain = [&](size_t from) {
+        for (size_t i = from; i < pieces; ++i)
+            if (plain(i)) return int(i);
+        for (size_t i = 1; i < from && i < pieces; ++i)
+            if (plain(i)) return int(i);
+        return -1;
+    };
+    if (wants({0, 2, 4}))
+        if (int i = firstPlain(1); i >= 0) plan.strip[size_t(i)] = {s.speedStrip, 0.45f, 0.6f};
+    if (wants({1, 4}))
+        if (int i = firstPlain(pieces / 2); i >= 0) plan.strip[size_t(i)] = {s.bump, 0.5f, 0.56f};
+    // Magnetic rails along the longest straight that is not the jump.
+    if (wants({1, 3, 5})) {
+        int at = -1;
+        for (size_t i = 1; i < pieces; ++i)
+            if (AlongZ(nodes, i) && plan.kind[i] == PIECE_ROAD && (at < 0 || Run(nodes, i) > Run(nodes, size_t(at))))
+                at = int(i);
+        if (at >= 0) plan.rail[size_t(at)] = s.magnet;
+    }
+    auto portalCorner = [&](size_t c) {
+        return plan.portal >= 0 && (c == size_t(plan.portal) || c == size_t(plan.portal) + 1);
+    };
+    // Bumpers on the bends: the wall behind the turn throws the ball out
+    // along the way on.
+    if (wants({2, 4, 5}))
+        for (size_t c = 1; c + 1 < nodes.size(); ++c) {
+            int in = SideTowards(nodes[c], nodes[c - 1]), out = SideTowards(nodes[c], nodes[c + 1]);
+            if (in != Opposite(out) && !portalCorner(c)) plan.bumperSide[c] = Opposite(out);
+        }
+    if (wants({0, 3, 5}))
+        for (size_t c = nodes.size() / 2; c + 1 < nodes.size(); ++c)
+            if (!portalCorner(c)) {
+                plan.charge = int(c);
+                break;
+            }
+    return plan;
+}
+
+// The portal on the corner square at n: a pad whose surface names the
+// destination the ball is carried to, and a hoop over it, open along z.
+void AddPortal(BANK_BUILDER& b, const SURFACES& s, NODE n, const std::string& destination)
+{
+    int pad = b.Material(destination, 0xFFFFFFFF, b.Texture(StripeTexture(0xFF6020C0, 0xFFD0B0FF)), 3, 1);
+    MESH_BUILDER m;
+    m.Box(pad, V(-PORTAL_PAD, -0.5f, -PORTAL_PAD), V(PORTAL_PAD, PORTAL_PAD_HEIGHT, PORTAL_PAD));
+    BANK_ENTITY portal = m.Entity("PORTAL", true);
+    portal.collision = COLLIDE_MESH;
+    portal.flags |= STATIC;
+    portal.position = {n.x, n.y, n.z};
+    b.Add(portal);
+    MESH_BUILDER hoop;
+    hoop.Ring(s.portalRing, V(0, PORTAL_PAD + 0.3f, 0), PORTAL_PAD, 0.35f, 20);
+    BANK_ENTITY arch = hoop.Entity("Arch", false);
+    arch.position = {n.x, n.y, n.z};
+    b.Add(arch);
+}
+
 std::vector<uint8_t> Course(int theme, int level, std::vector<NODE>* path)
 {
     uint64_t seed = 0xC0 + uint64_t(theme) * 97 + uint64_t(level) * 13;
@@ -184,6 +422,10 @@ std::vector<uint8_t> Course(int theme, int level, std::vector<NODE>* path)
     SURFACES s = Surfaces(b, theme, seed);
     AddSkyAndSun(b, theme);
     std::vector<NODE> nodes = CourseNodes(random, 5 + level + random.Int(0, 2));
+    std::vector<int> material;
+    for (size_t i = 0; i + 1 < nodes.size(); ++i)
+        material.push_back(random.Unit() < 0.15 ? s.speed : s.road[random.Int(2, 5)]);
+    COURSE_PLAN plan = Plan(level, nodes, material, s);
     if (path) *path = nodes;
 
     MESH_BUILDER floor;
@@ -193,16 +435,15 @@ std::vector<uint8_t> Course(int theme, int level, std::vector<NODE>* path)
         const NODE& n = nodes[i];
         int in = i > 0 ? SideTowards(n, nodes[i - 1]) : 2;
         int out = i + 1 < nodes.size() ? SideTowards(n, nodes[i + 1]) : -1;
+        if (plan.portal >= 0 && i == size_t(plan.portal)) out = -1;
+        if (plan.portal >= 0 && i == size_t(plan.portal) + 1) in = -1;
         int grade = theme == 6 ? 1 : theme == 4 ? 5 : 3;
-        Corner(floor, s, s.road[grade], n, in, out);
-        if (i + 1 < nodes.size()) {
-            int material = random.Unit() < 0.15 ? s.speed : s.road[random.Int(2, 5)];
-            Piece(floor, s, material, n, nodes[i + 1]);
-        }
+        Corner(floor, s, int(i) == plan.charge ? s.charge : s.road[grade], n, in, out, plan.bumperSide[i]);
+        if (i + 1 < nodes.size() && plan.kind[i] != PIECE_GAP)
+            Piece(floor, plan.rail[i], material[i], n, nodes[i + 1], plan.kind[i], plan.strip[i]);
         lowest = std::min(lowest, n.y);
         low = {std::min(low[0], n.x), 0, std::min(low[2], n.z)};
         high = {std::max(high[0], n.x), 0, std::max(high[2], n.z)};
-        (void)Opposite;
     }
     b.Add(Floor(floor, "Course"));
     AddOutFloor(b, s, low, high, lowest - 25);
@@ -219,22 +460,44 @@ std::vector<uint8_t> Course(int theme, int level, std::vector<NODE>* path)
     limit.flags |= STATIC;
     b.Add(limit);
 
-    // Gates half way along each piece, numbered in course order; pickups
-    // between them; the goal on the last corner.
+    // Gates half way along each piece (on a jump's landing), numbered in
+    // course order; pickups between them; the goal on the last corner.
     int gate = 0;
     for (size_t i = 0; i + 1 < nodes.size(); ++i) {
+        if (plan.kind[i] == PIECE_GAP) continue;
         NODE a = nodes[i], c = nodes[i + 1];
         NODE mid = {(a.x + c.x) / 2, (a.y + c.y) / 2, (a.z + c.z) / 2};
+        NODE q = {(a.x * 3 + c.x) / 4, (a.y * 3 + c.y) / 4 + 1, (a.z * 3 + c.z) / 4};
+        if (plan.kind[i] == PIECE_JUMP) {
+            float u = (LandingU(a, c) + 1) / 2;
+            mid = {a.x, TopY(a, c, PIECE_JUMP, u), TopZ(a, c, u)};
+            q = {a.x, TopY(a, c, PIECE_JUMP, 0.25f) + 1, TopZ(a, c, 0.25f)};
+        }
         float yaw = a.x == c.x ? 0.0f : float(M_PI / 2);
         char name[16];
         std::snprintf(name, sizeof name, "GATE%02d", ++gate);
         b.Add(Marker(name, V(mid.x, mid.y, mid.z), yaw));
-        NODE q = {(a.x * 3 + c.x) / 4, (a.y * 3 + c.y) / 4 + 1, (a.z * 3 + c.z) / 4};
         const char* kinds[] = {"CASH", "CASH", "TIME", "CASH", "POWER", "SPEED"};
         b.Add(Marker(kinds[random.Int(0, 5)], V(q.x, q.y, q.z)));
     }
     const NODE& last = nodes.back();
     b.Add(Marker("GOAL", V(last.x, last.y, last.z)));
+
+    if (plan.portal >= 0) {
+        // The destination faces on along the straight after it (+z).
+        const NODE& to = nodes[size_t(plan.portal) + 1];
+        AddPortal(b, s, nodes[size_t(plan.portal)], PORTAL_DESTINATION);
+        b.Add(Marker(PORTAL_DESTINATION, V(to.x, to.y + 1.5f, to.z)));
+    }
+    if (plan.jump >= 0) {
+        // The fan sits at the lip facing back up the approach, so its pull
+        // carries the ball on over the gap.
+        const NODE& a = nodes[size_t(plan.jump)];
+        const NODE& c = nodes[size_t(plan.jump) + 1];
+        char name[16];
+        std::snprintf(name, sizeof name, "SUCK_%d_%d", SUCK_STRENGTH, int(SUCK_LENGTH));
+        b.Add(Marker(name, V(a.x, TopY(a, c, PIECE_JUMP, 0.5f) + 1, TopZ(a, c, 0.5f)), float(M_PI)));
+    }
 
     // A loose crate beside the first corner, and smoke now and then.
     MESH_BUILDER crate;
@@ -248,7 +511,9 @@ std::vector<uint8_t> Course(int theme, int level, std::vector<NODE>* path)
     if (random.Unit() < 0.5) b.Add(Marker("SMOKE01", V(last.x + WIDTH, last.y, last.z)));
     std::vector<VEC3> corners;
     for (const NODE& n : nodes) corners.push_back(V(n.x, n.y, n.z));
-    AddCourseObjects(b, theme, level, corners, WIDTH, seed);
+    std::vector<bool> plainRuns;
+    for (PIECE_KIND k : plan.kind) plainRuns.push_back(k == PIECE_ROAD);
+    AddCourseObjects(b, theme, level, corners, plainRuns, WIDTH, seed);
     return b.Write(true);
 }
 
