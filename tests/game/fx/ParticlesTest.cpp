@@ -1,0 +1,163 @@
+// The pool of particle effects over effect files written for the test: the
+// cap of 32 live effects, effects following an instance, deletion once burnt
+// out, and what a level restart keeps.
+#include "game/fx/Particles.h"
+
+#include "fixtures/EffectBanks.h"
+#include "render/Entity.h"
+#include "render/Instance.h"
+
+#include "render/SpriteTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+using fixtures::EFFECT_EMITTER;
+
+// The effects the tests use by number; every other file holds a burst.
+constexpr int BURST = EFFECT_COLLIDE;   // emits for 0.2 s, its sparks live 0.3 s
+constexpr int LASTING = EFFECT_SMOKE;   // emits for ever
+constexpr int SILENT = EFFECT_FLAME;    // never emits
+
+EFFECT_EMITTER Emitter(int number)
+{
+    EFFECT_EMITTER e;
+    e.lifetime = 0.3f;
+    e.spawnInterval = 0.05f;
+    e.activeTime = 0.2f;
+    if (number == LASTING) e.activeTime = 0;
+    if (number == SILENT) e.spawnInterval = 0;
+    return e;
+}
+
+class ParticlesTest : public sprite_test::SpriteTest {
+protected:
+    void SetUp() override
+    {
+        SpriteTest::SetUp();
+        std::filesystem::create_directories(root / "Game");
+        std::vector<fixtures::SPRITE_IMAGE> images(1);
+        images[0].image = fixtures::RGBA_IMAGE::Filled(1, 1, 0xFFFFFFFFu);
+        Write("Game/SparkSO.spr", fixtures::SpriteBankFile(fixtures::PackSprites(images, 16)));
+        for (int n = 0; n < PARTICLE_EFFECT_COUNT; ++n)
+            Write(std::string("Game/") + PARTICLE_EFFECT_FILES[n],
+                  fixtures::EffectFile({"Game\\", "SparkSO.spr", {Emitter(n)}}));
+        manager.Load();
+        ownerEntity = EntityArray.Add(1);
+        EntityArray[ownerEntity] = new ENTITY();
+        owner.AddLOD(ownerEntity, 0);
+    }
+    void TearDown() override
+    {
+        manager.Clear();
+        owner.Clear();
+        FreeEntities();
+        SpriteTest::TearDown();
+    }
+    // Runs the pool for seconds in steps of a hundredth.
+    void Run(float seconds)
+    {
+        for (float t = 0; t < seconds - 1e-4f; t += 0.01f) manager.Update(0.01f);
+    }
+
+    PARTICLE_MANAGER manager;
+    int ownerEntity = -1;
+    INSTANCE owner;
+};
+
+TEST_F(ParticlesTest, ThirtyTwoLiveEffectsRefuseTheNextUntilOneBurnsOut)
+{
+    ASSERT_EQ(manager.TemplateCount(), PARTICLE_EFFECT_COUNT);
+    for (int i = 0; i < PARTICLE_EFFECTS_LIVE - 1; ++i) EXPECT_EQ(manager.Spawn(LASTING, VECTOR(0, 0, 0), VECTOR()), i);
+    EXPECT_EQ(manager.Spawn(SILENT, VECTOR(1, 2, 3), VECTOR()), PARTICLE_EFFECTS_LIVE - 1);
+    INSTANCE* last = manager.LiveInstance(PARTICLE_EFFECTS_LIVE - 1);
+
+    EXPECT_EQ(manager.Spawn(BURST, VECTOR(0, 0, 0), VECTOR()), -1);
+    EXPECT_EQ(manager.SpawnAttached(BURST, &owner), -1);
+    EXPECT_EQ(manager.SpawnInstance(BURST, VECTOR(0, 0, 0)), nullptr);
+    EXPECT_EQ(manager.LiveCount(), PARTICLE_EFFECTS_LIVE);
+    EXPECT_EQ(manager.LiveInstance(PARTICLE_EFFECTS_LIVE - 1), last);
+
+    // The silent one goes once it is older than half a second.
+    Run(0.45f);
+    EXPECT_EQ(manager.LiveCount(), PARTICLE_EFFECTS_LIVE);
+    Run(0.1f);
+    EXPECT_EQ(manager.LiveCount(), PARTICLE_EFFECTS_LIVE - 1);
+    EXPECT_EQ(manager.Find(last), nullptr);
+    EXPECT_NE(manager.SpawnInstance(BURST, VECTOR(0, 0, 0)), nullptr);
+    EXPECT_EQ(manager.LiveCount(), PARTICLE_EFFECTS_LIVE);
+}
+
+TEST_F(ParticlesTest, ABurstLivesWhileItsSparksDoAndALastingEffectForEver)
+{
+    INSTANCE* burst = manager.SpawnInstance(BURST, VECTOR(0, 0, 0));
+    INSTANCE* lasting = manager.SpawnInstance(LASTING, VECTOR(0, 0, 0));
+    ASSERT_NE(burst, nullptr);
+    ASSERT_NE(lasting, nullptr);
+    Run(0.4f); // past its emitting, its last sparks still alive
+    EXPECT_EQ(manager.Find(burst), burst);
+    Run(0.3f);
+    EXPECT_EQ(manager.Find(burst), nullptr);
+    Run(5.0f);
+    EXPECT_EQ(manager.Find(lasting), lasting);
+    EXPECT_EQ(manager.LiveCount(), 1);
+}
+
+TEST_F(ParticlesTest, AnAttachedEffectFollowsItsOwnerPlacedOrMatrixDriven)
+{
+    owner.SetPos(VECTOR(5, 6, 7), 0);
+    int index = manager.SpawnAttached(LASTING, &owner);
+    ASSERT_GE(index, 0);
+    INSTANCE* effect = manager.LiveInstance(index);
+    EXPECT_EQ(effect->GetPos(0).x, 0.0f); // it jumps at the next update
+    manager.Update(0.01f);
+    VECTOR at = effect->GetPos(0);
+    EXPECT_FLOAT_EQ(at.x, 5);
+    EXPECT_FLOAT_EQ(at.y, 6);
+    EXPECT_FLOAT_EQ(at.z, 7);
+
+    // Placed by the physics world: its matrix holds where it is.
+    MATRIX m;
+    m.Identity();
+    m.m[12] = -3;
+    m.m[13] = 4;
+    m.m[14] = 12;
+    owner.SetMatrix(m, 0);
+    ASSERT_TRUE(owner.IsMatrixDriven(0));
+    manager.Update(0.01f);
+    at = effect->GetPos(0);
+    EXPECT_FLOAT_EQ(at.x, -3);
+    EXPECT_FLOAT_EQ(at.y, 4);
+    EXPECT_FLOAT_EQ(at.z, 12);
+}
+
+TEST_F(ParticlesTest, RemovalFindsEffectsByInstanceAndARestartKeepsOnlyLastingOnes)
+{
+    INSTANCE* smoke = manager.SpawnInstance(LASTING, VECTOR(0, 0, 0));
+    INSTANCE* spark = manager.SpawnInstance(BURST, VECTOR(0, 0, 0));
+    INSTANCE* other = manager.SpawnInstance(EFFECT_LAND, VECTOR(0, 0, 0));
+    ASSERT_EQ(manager.LiveCount(), 3);
+
+    manager.Remove(&owner); // not an effect's instance
+    EXPECT_EQ(manager.LiveCount(), 3);
+    EXPECT_EQ(manager.Find(&owner), nullptr);
+    manager.Remove(other);
+    EXPECT_EQ(manager.LiveCount(), 2);
+    EXPECT_EQ(manager.Find(other), nullptr);
+
+    manager.RemoveTimed();
+    EXPECT_EQ(manager.LiveCount(), 1);
+    EXPECT_EQ(manager.Find(smoke), smoke);
+    EXPECT_EQ(manager.Find(spark), nullptr);
+
+    manager.Clear();
+    EXPECT_EQ(manager.LiveCount(), 0);
+    EXPECT_EQ(manager.TemplateCount(), 0);
+    EXPECT_EQ(manager.Spawn(LASTING, VECTOR(0, 0, 0), VECTOR()), -1);
+}
+
+} // namespace
