@@ -304,9 +304,12 @@ void PLAYER::UpdatePortal(float dt)
         VECTOR c = capturedPortal->GetPos(0) + VECTOR(0, 1.2f, 0);
         StopBody();
         MoveBallTowards(c, dt);
+        // Over the middle once drawn in across the ground: the height comes
+        // slower, and a ball drawn along one axis alone would otherwise be
+        // held wherever it was caught, short of the pad that carries it on.
         VECTOR p = BallPosition();
-        float dx = p.x - c.x, dy = p.y - c.y;
-        if (std::sqrt(dx * dx + dy * dy) < 0.1f) SetAnimState(PLAYER_PORTAL_HELD);
+        float dx = p.x - c.x, dz = p.z - c.z;
+        if (std::sqrt(dx * dx + dz * dz) < 0.1f) SetAnimState(PLAYER_PORTAL_HELD);
     } else if (state == PLAYER_PORTAL_HELD && capturedPortal) {
         VECTOR c = capturedPortal->GetPos(0) + VECTOR(0, 1.2f, 0);
         if (physics) physics->EnableBody(0);
