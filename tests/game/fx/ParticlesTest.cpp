@@ -1,62 +1,28 @@
 // The pool of particle effects over effect files written for the test: the
 // cap of 32 live effects, effects following an instance, deletion once burnt
 // out, and what a level restart keeps.
-#include "game/fx/Particles.h"
-
-#include "fixtures/EffectBanks.h"
-#include "render/Entity.h"
+#include "tests/game/fx/ParticleFixture.h"
 #include "render/Instance.h"
-
-#include "render/SpriteTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
-
 namespace {
 
-using fixtures::EFFECT_EMITTER;
+using namespace fx_test;
 
-// The effects the tests use by number; every other file holds a burst.
-constexpr int BURST = EFFECT_COLLIDE;   // emits for 0.2 s, its sparks live 0.3 s
-constexpr int LASTING = EFFECT_SMOKE;   // emits for ever
-constexpr int SILENT = EFFECT_FLAME;    // never emits
-
-EFFECT_EMITTER Emitter(int number)
-{
-    EFFECT_EMITTER e;
-    e.lifetime = 0.3f;
-    e.spawnInterval = 0.05f;
-    e.activeTime = 0.2f;
-    if (number == LASTING) e.activeTime = 0;
-    if (number == SILENT) e.spawnInterval = 0;
-    return e;
-}
-
-class ParticlesTest : public sprite_test::SpriteTest {
+class ParticlesTest : public PARTICLE_TEST {
 protected:
     void SetUp() override
     {
-        SpriteTest::SetUp();
-        std::filesystem::create_directories(root / "Game");
-        std::vector<fixtures::SPRITE_IMAGE> images(1);
-        images[0].image = fixtures::RGBA_IMAGE::Filled(1, 1, 0xFFFFFFFFu);
-        Write("Game/SparkSO.spr", fixtures::SpriteBankFile(fixtures::PackSprites(images, 16)));
-        for (int n = 0; n < PARTICLE_EFFECT_COUNT; ++n)
-            Write(std::string("Game/") + PARTICLE_EFFECT_FILES[n],
-                  fixtures::EffectFile({"Game\\", "SparkSO.spr", {Emitter(n)}}));
-        manager.Load();
+        PARTICLE_TEST::SetUp();
         ownerEntity = EntityArray.Add(1);
         EntityArray[ownerEntity] = new ENTITY();
         owner.AddLOD(ownerEntity, 0);
     }
     void TearDown() override
     {
-        manager.Clear();
         owner.Clear();
-        FreeEntities();
-        SpriteTest::TearDown();
+        PARTICLE_TEST::TearDown();
     }
     // Runs the pool for seconds in steps of a hundredth.
     void Run(float seconds)
@@ -64,7 +30,6 @@ protected:
         for (float t = 0; t < seconds - 1e-4f; t += 0.01f) manager.Update(0.01f);
     }
 
-    PARTICLE_MANAGER manager;
     int ownerEntity = -1;
     INSTANCE owner;
 };

@@ -4,6 +4,7 @@
 // dropped to the floor; the career specials; the per-frame physics settings;
 // and a course of the generated content.
 #include "tests/game/level/LevelFixture.h"
+#include "game/fx/LevelEffects.h"
 #include "game/play/Game.h"
 #include "game/player/Player.h"
 #include "game/save/SaveData.h"
@@ -16,6 +17,7 @@
 #include "render/Instance.h"
 #include "tests/core/FatalText.h"
 
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -244,4 +246,21 @@ TEST_F(LevelTest, EachFrameStepsThePhysicsAtTheLevelsOwnRate)
     EXPECT_EQ(Game.currentLevel.gates.gates.count, 0);
     EXPECT_EQ(Game.currentLevel.startCount, 0);
     Game.currentLevel.Update(0.1f);
+}
+
+// The ambient field by theme: snow falls in themes 4 and 6, specks drift
+// in 5 and 7, and the others have none.
+TEST_F(LevelTest, OnlyFourThemesHaveAnAmbientParticleField)
+{
+    const int expected[] = {AMBIENT_NONE,    AMBIENT_NONE,    AMBIENT_NONE,    AMBIENT_NONE,
+                            AMBIENT_FALLING, AMBIENT_DRIFT_2, AMBIENT_FALLING, AMBIENT_DRIFT_1,
+                            AMBIENT_NONE,    AMBIENT_NONE,    AMBIENT_NONE};
+    for (int theme = 0; theme < int(std::size(expected)); ++theme) {
+        Game.theme = theme;
+        InitLevel(GAME_TYPE_LEVEL_SELECT, {{"START"}});
+        EXPECT_EQ(AmbientParticles.mode, expected[theme]) << "theme " << theme;
+        EXPECT_EQ(AmbientParticles.Count() > 0, expected[theme] != AMBIENT_NONE) << "theme " << theme;
+        Game.currentLevel.Free();
+        EXPECT_EQ(AmbientParticles.Count(), 0);
+    }
 }
