@@ -20,18 +20,6 @@ void MATRIX::Identity()
     m[0] = m[5] = m[10] = m[15] = 1;
 }
 
-void MATRIX::Multiply(MATRIX& out, const MATRIX& b) const
-{
-    MATRIX product; // out may be this or b
-    for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 4; ++column) {
-            float sum = 0;
-            for (int k = 0; k < 4; ++k) sum += m[row * 4 + k] * b.m[k * 4 + column];
-            product.m[row * 4 + column] = sum;
-        }
-    out = product;
-}
-
 MATRIX MATRIX::operator*=(const MATRIX& b)
 {
     Multiply(*this, b);

@@ -26,8 +26,22 @@ struct MATRIX {
         out.w = x * m[3] + y * m[7] + z * m[11] + m[15];
     }
 
-    // out = M × B, the full 4 x 4 product.
-    void Multiply(MATRIX& out, const MATRIX& b) const;
+    // out = M × B, the full 4 x 4 product; out may be M or B. Inline: it
+    // sits in every node's world matrix and every camera's set-up, and a
+    // call costs as much as the arithmetic.
+    void Multiply(MATRIX& out, const MATRIX& b) const
+    {
+        // Row r of the product is B's rows weighted by row r of M: whole
+        // rows of four, which the compiler keeps in vector registers.
+        float product[16];
+        for (int row = 0; row < 4; ++row) {
+            const float* a = m + row * 4;
+            for (int column = 0; column < 4; ++column)
+                product[row * 4 + column] = a[0] * b.m[column] + a[1] * b.m[4 + column] + a[2] * b.m[8 + column] +
+                                            a[3] * b.m[12 + column];
+        }
+        for (int i = 0; i < 16; ++i) out.m[i] = product[i];
+    }
     // M = M × B; returns a copy of the result.
     MATRIX operator*=(const MATRIX& b);
     // 3 x 3 part = (3 x 3 of M) × (3 x 3 of B); translation and fourth

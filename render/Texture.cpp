@@ -410,6 +410,20 @@ const uint8_t* TEXTURE::ConvertImage(const TEXTURE_RECORD* record, int level, co
         return pixels + size_t(h) * w * 2;
     }
     if (SourceBitsOf(source) == 0) FatalError("Unsupported texture format\n");
+    if (source == SOURCE_8888 && code == CLASS_8888) {
+        // The card takes the source's layout: the level goes across as it
+        // stands, in one copy where the card's rows lie back to back, and
+        // its alphas are looked at only until one is partial.
+        size_t rowBytes = size_t(w) * 4;
+        if (size_t(locked.Pitch) == rowBytes)
+            std::memcpy(target, pixels, rowBytes * size_t(h));
+        else
+            for (int y = 0; y < h; ++y) std::memcpy(target + size_t(y) * locked.Pitch, pixels + y * rowBytes, rowBytes);
+        bool partial = false;
+        for (int y = 0; y < h && !partial; ++y) partial = AnyPartialAlpha(pixels + y * rowBytes, w, 254);
+        if (partial) flags |= TEXTURE_FLAG_PARTIAL_ALPHA;
+        return pixels + rowBytes * size_t(h);
+    }
 
     // A DXT1 source on a card without DXT1: decoded to 32-bit pixels with
     // red and blue exchanged, then written like a 32-bit source.
@@ -447,7 +461,7 @@ const uint8_t* TEXTURE::ConvertImage(const TEXTURE_RECORD* record, int level, co
         const uint8_t* row = rows + size_t(y) * rowBytes;
         uint8_t* out = target + size_t(y) * locked.Pitch;
         if (source == SOURCE_8888 && code == CLASS_8888) {
-            // The source is already in the destination's layout.
+            // A DXT1 level decoded for a card without DXT1.
             std::memcpy(out, row, size_t(w) * 4);
             partial |= AnyPartialAlpha(out, w, 254);
             continue;

@@ -321,19 +321,42 @@ SPATIALTREE::SPATIALTREE(const BANK_BLOCK& block, uint32_t record, int firstMate
         listTotal += std::max(I32At(records + uint32_t(i) * NODE_SIZE + NODE_POLYGON_COUNT), 0);
     if (listTotal > INT_MAX) FatalError("Invalid bank data: %s", "tree node polygons");
     nodePolygons.Allocate(int(listTotal));
+    uint16_t* const lists = nodePolygons.Add(int(listTotal)); // stays put: the block is sized for all of them
+    // The file's writer puts the lists one after another in node order; then
+    // they are taken in one copy, and only a file laid out otherwise is
+    // copied list by list.
+    uint32_t firstList = 0;
+    bool backToBack = true;
+    int64_t expected = -1;
+    for (int32_t i = 0; i < nodeCount && backToBack; ++i) {
+        const uint8_t* from = records + uint32_t(i) * NODE_SIZE;
+        int32_t listCount = I32At(from + NODE_POLYGON_COUNT);
+        if (listCount <= 0) continue;
+        uint32_t at = uint32_t(I32At(from + NODE_POLYGON_LIST));
+        if (expected < 0) firstList = at;
+        backToBack = expected < 0 || at == expected;
+        expected = int64_t(at) + int64_t(listCount) * POLYGON_INDEX_SIZE;
+    }
+    if (backToBack && listTotal > 0)
+        std::memcpy(lists, block.At(firstList, uint64_t(listTotal), POLYGON_INDEX_SIZE, "tree node polygons"),
+                    size_t(listTotal) * POLYGON_INDEX_SIZE);
     nodes.items = nodeBlock.Add(nodeCount);
     nodes.count = nodeCount;
     auto link = [&](int32_t index) { return index >= 0 && index < nodeCount ? nodes.items + index : nullptr; };
+    int64_t listsTaken = 0;
     for (int32_t i = 0; i < nodeCount; ++i) {
         const uint8_t* from = records + uint32_t(i) * NODE_SIZE;
         SPATIALTREE_NODE& node = nodes.items[i];
         node.polygons = {};
         int32_t listCount = I32At(from + NODE_POLYGON_COUNT);
         if (listCount > 0) {
-            const uint8_t* list = block.At(uint32_t(I32At(from + NODE_POLYGON_LIST)), uint32_t(listCount),
-                                           POLYGON_INDEX_SIZE, "tree node polygons");
-            uint16_t* into = nodePolygons.Add(listCount); // inside the block allocated above: it stays put
-            std::memcpy(into, list, size_t(listCount) * POLYGON_INDEX_SIZE);
+            uint16_t* into = lists + listsTaken;
+            if (!backToBack)
+                std::memcpy(into,
+                            block.At(uint32_t(I32At(from + NODE_POLYGON_LIST)), uint32_t(listCount),
+                                     POLYGON_INDEX_SIZE, "tree node polygons"),
+                            size_t(listCount) * POLYGON_INDEX_SIZE);
+            listsTaken += listCount;
             node.polygons = {into, listCount};
         }
         std::memcpy(node.min, from + NODE_MIN, sizeof node.min);

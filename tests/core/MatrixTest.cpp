@@ -188,6 +188,9 @@ TEST(Matrix, ProductsMatchEigen)
         ASSERT_TRUE(Near(c, expected, 1e-5f));
         ASSERT_TRUE(Near(copy, expected, 1e-5f));
         ASSERT_TRUE(Near(a * b, expected, 1e-5f));
+        MATRIX right = b;
+        a.Multiply(right, right); // into the right operand
+        ASSERT_TRUE(Near(right, expected, 1e-5f));
         a.Multiply(a, b); // in place
         ASSERT_TRUE(Near(a, expected, 1e-5f));
     }

@@ -143,6 +143,60 @@ TEST(SpatialTree, ValidationRefusesIndicesAndListsOutOfRange)
     EXPECT_FALSE(patched(written.layout.treeNodesAt[0] + 88 + spatial_record::NODE_POLYGON_LIST, 0xFFFFFFF0u));
 }
 
+// The writer lays the node lists out one after another in node order; a file
+// whose lists lie otherwise (swapped, shared, with a gap) still gives each
+// node its own list.
+TEST(SpatialTree, NodeListsAnywhereInTheBlockReachTheirNodes)
+{
+    BANK_SPATIAL_TREE spec = SmallTree();
+    spec.vertices.push_back({1, 1, 1});
+    spec.polygons.push_back({{1, 2, 3}, 0, 2});
+    spec.nodes[1].polygons = {0, 1};
+    spec.nodes[2].polygons = {1};
+    WRITTEN_RECORD written(spec);
+    auto listOf = [&](int node) {
+        return written.layout.treeNodesAt[0] + size_t(node) * 88 + spatial_record::NODE_POLYGON_LIST;
+    };
+    auto u32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= uint32_t(written.file[at + i]) << (8 * i);
+        return v;
+    };
+    const uint32_t first = u32(listOf(1)), second = u32(listOf(2)); // {0, 1} then {1}
+    ASSERT_EQ(second, first + 4);
+
+    struct CASE {
+        const char* what;
+        uint32_t list1, count1, list2;
+        std::vector<uint16_t> expected1, expected2;
+    };
+    const CASE cases[] = {
+        {"as written", first, 2, second, {0, 1}, {1}},
+        {"second list first", second, 1, first, {1}, {0}},
+        {"one list shared", first, 2, first, {0, 1}, {0}},
+        {"a gap between them", first, 1, second, {0}, {1}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> file = written.file;
+        auto put = [&](size_t at, uint32_t v) {
+            for (int i = 0; i < 4; ++i) file[at + i] = uint8_t(v >> (8 * i));
+        };
+        put(listOf(1), c.list1);
+        put(listOf(1) - 4, c.count1); // the count sits before the offset
+        put(listOf(2), c.list2);
+        BANK_BLOCK main{file.data(), written.Main().size};
+        ASSERT_TRUE(SPATIALTREE::Validate(main, written.Record()));
+        SPATIALTREE tree(main, written.Record());
+        for (int node : {1, 2}) {
+            const std::vector<uint16_t>& expected = node == 1 ? c.expected1 : c.expected2;
+            const SPATIALTREE_LIST& list = tree.nodes[node]->polygons;
+            ASSERT_EQ(list.count, int(expected.size())) << "node " << node;
+            for (int k = 0; k < list.count; ++k) EXPECT_EQ(list[k], expected[size_t(k)]) << "node " << node;
+        }
+    }
+}
+
 // The corners of a larger soup are checked several polygons at a time: a
 // corner past the vertices is found in any polygon and place, and the
 // packed words beside the corners (here all ones) are not corners.
