@@ -97,6 +97,22 @@ TEST_F(PlayerPhysics, TheCheckPointFindsTheFloorWithinThirtyUnitsBelow)
     EXPECT_EQ(Fatal([&] { player.ResetCheckPoint(); }), "PLAYER::ResetCheckPoint, Unable to locate floor");
 }
 
+TEST_F(PlayerPhysics, ARespawnPutsTheTakenPickupsBack)
+{
+    PICKUP_LIST pickups;
+    game.pickups = &pickups;
+    pickups.Add(Place(AddEntity("CASH", COLLISION_SPHERE, 1, VECTOR(0, 0, 0), 0), VECTOR(5, 1, 5)));
+    pickups.Add(Place(AddEntity("TIME", COLLISION_SPHERE, 1, VECTOR(0, 0, 0), 0), VECTOR(9, 1, 5)));
+    ASSERT_EQ(pickups.Count(), 2);
+    pickups[0].state = PICKUP_COLLECTED;
+    pickups[1].state = PICKUP_GONE;
+    player.checkPointPosition = VECTOR(0, FLOOR_TOP + 2, 0);
+    player.ResetCheckPoint();
+    EXPECT_EQ(pickups[0].state, PICKUP_WAITING);
+    EXPECT_EQ(pickups[1].state, PICKUP_WAITING);
+    game.pickups = nullptr;
+}
+
 TEST_F(PlayerPhysics, SurfacesActOncePerEntryAndNoContactBounces)
 {
     player.checkPointPosition = VECTOR(0, FLOOR_TOP + 1, 0);
