@@ -8,6 +8,8 @@
 #include "core/SaveStorage.h"
 #include "program/GameMain.h"
 #include "program/WinMain.h"
+#include "game/play/Game.h"
+#include "game/player/Player.h"
 #include "game/settings/GameConfig.h"
 #include "ui/MenuController.h"
 #include "platform/GraphicsNull.h"
@@ -157,6 +159,31 @@ TEST_F(GameMainTest, StartsRunsTheLoopAndShutsDownInOrder)
     EXPECT_NE(settings.find("COF_Low="), std::string::npos) << "the physics section is written back";
     EXPECT_EQ(VideoCards[0], nullptr);
     EXPECT_EQ(GameConfig, nullptr);
+}
+
+TEST_F(GameMainTest, PlayersAreNumberedAndTheMouseStartsCapturedOnlyInFullScreen)
+{
+    for (bool fullScreen : {false, true}) {
+        SCOPED_TRACE(fullScreen);
+        std::filesystem::remove(files.userSettings());
+        files.Write("KESTRIX.INI", std::string("[Video Card (Adapter 0)]\r\nFullScreen=") + (fullScreen ? "1" : "0") +
+                                       "\r\n");
+        std::vector<int> numbers, profiles;
+        bool mouse = !fullScreen;
+        Script = [&](int) {
+            for (int i = 0; i < Game.players.count; ++i) {
+                numbers.push_back(Game.players[i]->number);
+                profiles.push_back(Game.players[i]->profile);
+            }
+            mouse = Game.mouseControl != 0;
+            GameQuitRequested = true;
+        };
+        EXPECT_EQ(Run({}), 0) << said;
+        EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2, 3}));
+        EXPECT_EQ(profiles, (std::vector<int>{0, 1, 2, 3}));
+        EXPECT_EQ(mouse, fullScreen);
+        if (Game.mouseControl) Game.ToggleMouseControl();
+    }
 }
 
 TEST_F(GameMainTest, AFatalErrorMidwayShowsItsTextAndShutsDownTheSameWay)
