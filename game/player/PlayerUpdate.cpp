@@ -389,6 +389,7 @@ void PLAYER::Update(float dt)
         creditTimer = 0;
     }
     airBrakeSound = false;
+    UpdateSpecialsKeys();
     if (hud) hud->Update(dt);
     if (game->IsPaused()) return;
 
