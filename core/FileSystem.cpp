@@ -288,11 +288,12 @@ int FILE_SYSTEM::GetSize(const char* name)
     return path->GetSize();
 }
 
-void* FILE_SYSTEM::Load(const char* name, void* buffer)
+void* FILE_SYSTEM::Load(const char* name, void* buffer, int* sizeRead)
 {
     FILE_PATH* path = Find(name, true);
     if (!path) FatalError("FILE_SYSTEM::Load - File %s not found\n", name);
     int size = path->GetSize();
+    if (sizeRead) *sizeRead = size;
     bool own = buffer == nullptr;
     if (own) buffer = Malloc(size);
     try {

@@ -77,8 +77,10 @@ public:
     int GetSize(const char* name);                // a missing file is fatal
     // Reads the whole file into buffer, or into a new Malloc block of its
     // size when buffer is null (the caller then owns it). A missing file is
-    // fatal; a short read follows the file error rule.
-    void* Load(const char* name, void* buffer);
+    // fatal; a short read follows the file error rule. size, when given,
+    // receives the size of the file read: a second lookup could see a file
+    // that changed in between.
+    void* Load(const char* name, void* buffer, int* size = nullptr);
     // mode: see FileHandle.h. size: the length of the caller's block for
     // FILE_MODE_USER_BLOCK. Write modes open the name as given and return
     // null on failure. A file that cannot be found for reading goes to the

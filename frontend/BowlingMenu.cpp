@@ -174,6 +174,9 @@ void OfferBowlingLanes()
 void StartBowling(int lane, int bowlers)
 {
     bowlers = std::clamp(bowlers, 1, MAX_BOWLERS);
+    // Where quitting from the pause menu takes the player back to.
+    Game.savedTheme = Game.theme;
+    Game.savedLevel = Game.level;
     Game.theme = BOWLING_THEME;
     Game.level = std::clamp(lane, 0, BOWLING_LANES - 1);
     BOWLING_GAME& bowling = Game.currentLevel.bowling;

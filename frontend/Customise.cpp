@@ -10,6 +10,7 @@
 #include "ui/MenuLayout.h"
 #include "render/sprites/Language.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 
@@ -63,7 +64,10 @@ void BuildPartOptions(const PROFILE& profile, int part, PART_OPTIONS& out)
     if (part == SHELL_PART) {
         Append(out, 0, PART_BASE_COUNTS[SHELL_PART]);
         const int total = SpecialConfig ? SpecialConfig->total : 0;
-        if (total > 0) Append(out, FIRST_BONUS_SHELL, profile.specialsCollected * BONUS_SHELLS / total);
+        // A save may count more specials than this installation lists:
+        // there are models for nine bonus shells and no more.
+        if (total > 0)
+            Append(out, FIRST_BONUS_SHELL, std::min(profile.specialsCollected * BONUS_SHELLS / total, BONUS_SHELLS));
         return;
     }
     if (part < 0 || part >= CUSTOMISE_PARTS) return;

@@ -160,6 +160,11 @@ dBodyID BodyAt(const ARRAY<PHYSICS_BODY*>& bodies, int index)
 
 } // namespace
 
+bool PHYSICS_OBJECT::HasBody(int index) const
+{
+    return BodyAt(bodies, index) != nullptr;
+}
+
 void PHYSICS_OBJECT::EnableBody(int index)
 {
     if (dBodyID body = BodyAt(bodies, index)) dBodyEnable(body);

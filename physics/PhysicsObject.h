@@ -60,7 +60,8 @@ public:
     void AddTorque(const VECTOR& t, int index);
     // Body index's sleep: a disabled body is left out of the steps until it
     // is enabled again (or a contact wakes it). Each does nothing, and
-    // BodyAsleep answers false, for an index without a body.
+    // BodyAsleep and HasBody answer false, for an index without a body.
+    bool HasBody(int index) const;
     void EnableBody(int index);
     void DisableBody(int index);
     bool BodyAsleep(int index) const;

@@ -120,6 +120,10 @@ void GameMain()
     GameInput.SetActiveSlots(1);
     Game.players[0]->active = false;
     ResetTimeAttack();
+    // In full screen there is no desktop to reach: the mouse starts
+    // captured and steering.
+    if (VideoCards[0] && VideoCards[0]->settings && VideoCards[0]->settings->FullScreen && !Game.mouseControl)
+        Game.ToggleMouseControl();
 
     GameQuitRequested = false;
     while (!GameQuitRequested) MainLoopFrame(loopTimer.Step(true));

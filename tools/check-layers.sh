@@ -84,8 +84,24 @@ for library in $(echo "$rooms" | awk 'NF {sub("/.*", "", $1); print $1}' | sort 
   done
 done
 
+# The physics library is the only one that talks to ODE: every other
+# library asks PHYSICS_OBJECT and PHYSICS_WORLD, so no ODE header is
+# included and no ODE function (dBody..., dGeom..., dJoint... and the rest,
+# all a "d" and a capital) is called anywhere else.
+while read -r folder deps; do
+  [ "$folder" = physics ] && continue
+  [ -d "$folder" ] || continue
+  while IFS=: read -r file line text; do
+    echo "$file:$line: $folder reaches ODE directly; ask the physics library instead: $text"
+    faults=$((faults + 1))
+  done < <(grep -rnE --include='*.h' --include='*.cpp' --include='*.c' \
+             -e '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]ode/' \
+             -e '(^|[^A-Za-z0-9_.>:])d[A-Z][A-Za-z0-9]*[[:space:]]*\(' "$folder" |
+           grep -vE '^[^:]+:[0-9]+:[[:space:]]*//' || true)
+done <<< "$table"
+
 if [ "$faults" -ne 0 ]; then
-  echo "check-layers: $faults include(s) point up the library graph or a library's rooms" >&2
+  echo "check-layers: $faults include(s) point up the library graph or a library's rooms, or reach ODE" >&2
   exit 1
 fi
 echo "check-layers: every include points down"

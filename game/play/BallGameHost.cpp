@@ -14,6 +14,13 @@ public:
     PLAYER* Player(int i) override { return i >= 0 && i < Game.players.count ? Game.players[i] : nullptr; }
     void PlaySound(int sample, float volume) override { Game.PlaySound(sample, volume, false); }
     void SpawnEffect(int effect, const VECTOR& at) override { Game.particles.Spawn(effect, at, VECTOR(0, 0, 0, 1)); }
+    INSTANCE* StartTrail(int effect, INSTANCE* ball) override
+    {
+        const int index = Game.particles.SpawnAttached(effect, ball);
+        return index >= 0 ? Game.particles.LiveInstance(index) : nullptr;
+    }
+    bool TrailLive(INSTANCE* trail) const override { return Game.particles.Find(trail) != nullptr; }
+    void RemoveTrail(INSTANCE* trail) override { Game.particles.Remove(trail); }
     int GoalsToWin() const override { return Game.goalsToWin; }
     void SetTimeUp() override { Game.timeUp = 1; }
     int FindModel(const char* name) const override

@@ -142,6 +142,11 @@ void GAME::CreatePlayers(int n)
     for (int i = 0; i < n; ++i) {
         PLAYER* player = players.Add(new PLAYER());
         int slot = players.count - 1;
+        // Each player answers to its own input slot and starts on the
+        // profile of the same number.
+        player->number = slot;
+        player->profile = slot;
+        player->active = false;
         if (slot < GAME_PLAYERS) {
             player->ballBank = &ballBanks[slot];
             player->ringBank = &ringBanks[slot];
@@ -403,6 +408,12 @@ void GAME::PauseSounds(bool pause)
             if (pause) ChannelController.Pause(channel);
             else ChannelController.Resume(channel);
         }
+    }
+    // The level's own loop (the fans' hum) stands still with the rest.
+    const int levelChannel = currentLevel.fans.soundChannel;
+    if (levelChannel != FAN_NO_CHANNEL) {
+        if (pause) ChannelController.Pause(levelChannel);
+        else ChannelController.Resume(levelChannel);
     }
 }
 

@@ -106,6 +106,7 @@ public:
 
     VECTOR FanForce(const VECTOR& point) override { return Game.currentLevel.fans.GetForce(point); }
     PICKUP* FindPickup(const INSTANCE* instance) override { return Game.currentLevel.pickups.Find(instance); }
+    PICKUP_LIST* Pickups() override { return &Game.currentLevel.pickups; }
     TELEPORT* FindTeleport(const char* name) override { return Game.currentLevel.teleports.Find(name); }
     void SpawnAttachedEffect(int effect, INSTANCE* owner) override { Game.particles.SpawnAttached(effect, owner); }
     void CrashEffect(const VECTOR& point, const VECTOR& normal) override

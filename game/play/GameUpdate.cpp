@@ -3,6 +3,7 @@
 // last the game state machine that notices the end of a level, shows the
 // results, runs the save flow and decides which screen comes next.
 #include "game/play/Game.h"
+#include "game/input/ComboController.h"
 #include "game/input/GameInput.h"
 #include "game/player/Player.h"
 #include "game/rules/TimeAttack.h"
@@ -503,6 +504,9 @@ void GAME::Update(float dt)
     recordResults.Update(dt);
     bool accept = GameInput.acceptPressed;
     if (GameInput.Pressed(GAME_ACTION_MOUSE_CONTROL)) ToggleMouseControl();
+    // A combo typed during a level counts too: the title screen acts on it
+    // when the menus come back.
+    ComboController.Update(dt);
 
     if (multiplayer) {
         for (int i = 0; i < players.count; ++i)

@@ -5,6 +5,7 @@
 #include "core/Memory.h"
 #include "game/defs/CollisionKinds.h"
 #include "game/input/GameInput.h"
+#include "game/objects/Pickups.h"
 #include "game/player/PlayerHost.h"
 #include "game/rules/Bowling.h"
 #include "physics/PhysicsBody.h"
@@ -240,6 +241,7 @@ void PLAYER::ResetCheckPoint()
     wasHit = false;
     rollingPitch = 1.0f;
     if (game->GameType() != GAME_TYPE_TIME_ATTACK && !game->Multiplayer()) levelClock = checkPointClock;
+    if (PICKUP_LIST* pickups = game->Pickups()) pickups->Reset();
     targetTimer = shieldTimer = 0;
     weaponTimer[0] = weaponTimer[1] = weaponTimer[2] = 0;
     ammunition = pendingWeapon = weapon = 0;

@@ -91,6 +91,9 @@ public:
     void UpdatePortal(float dt);
     // Starts the break-up: state 8 with its entry actions, unless lost already.
     void Lose();
+    // The designer's keys that place the level's career specials
+    // (PlayerSpecials.cpp); only with the program's debug switch.
+    void UpdateSpecialsKeys();
 
     // Handling (PlayerHandling.cpp).
     void HandlingStep(float dt);

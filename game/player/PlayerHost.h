@@ -12,6 +12,7 @@ class BOWLING_GAME;
 class GATE_LIST;
 class TELEPORT;
 class PICKUP;
+class PICKUP_LIST;
 class PARTICLE_MANAGER;
 class WEAPONS;
 class INSTANCE;
@@ -89,6 +90,8 @@ public:
     virtual VECTOR FanForce(const VECTOR& point) { (void)point; return VECTOR(0, 0, 0, 1); }
     // The waiting pickup of instance, null for none.
     virtual PICKUP* FindPickup(const INSTANCE* instance) { (void)instance; return nullptr; }
+    // The level's pickups; null where the host has no level.
+    virtual PICKUP_LIST* Pickups() { return nullptr; }
     // The teleport destination a portal's material names, null for none.
     virtual TELEPORT* FindTeleport(const char* name) { (void)name; return nullptr; }
     // A particle effect that follows instance (its number, as the particle

@@ -392,6 +392,7 @@ void PLAYER::Update(float dt)
         creditTimer = 0;
     }
     airBrakeSound = false;
+    UpdateSpecialsKeys();
     if (hud) hud->Update(dt);
     if (game->IsPaused()) return;
 

@@ -93,8 +93,8 @@ int GHOST::LoadRun(const char* path)
     if (!playbackBuffer) AllocBuffers();
     // The file system reads files whole; the run is taken from that copy so
     // that a long file cannot write past the playback buffer.
-    int size = FileSystem.GetSize(path);
-    uint8_t* file = static_cast<uint8_t*>(FileSystem.Load(path, nullptr));
+    int size = 0;
+    uint8_t* file = static_cast<uint8_t*>(FileSystem.Load(path, nullptr, &size));
     int samples = size / GHOST_SAMPLE_BYTES;
     if (samples > GHOST_SAMPLES) samples = GHOST_SAMPLES;
     if (samples > 0) std::memcpy(playbackBuffer, file, size_t(samples) * GHOST_SAMPLE_BYTES);

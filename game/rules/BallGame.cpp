@@ -1,7 +1,6 @@
 #include "game/rules/BallGame.h"
 
 #include "core/Random.h"
-#include "physics/PhysicsBody.h"
 #include "physics/PhysicsContact.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsWorld.h"
@@ -133,8 +132,7 @@ void BALL_GAME::Stop()
 
 void BALL_GAME::SetGravity(bool on)
 {
-    if (physics && physics->bodies.count > 0 && physics->bodies[0]->body)
-        dBodySetGravityMode(physics->bodies[0]->body, on ? 1 : 0);
+    if (physics) physics->SetGravityMode(on, 0);
 }
 
 void BALL_GAME::SetBallPosition(const VECTOR& p)
@@ -217,7 +215,7 @@ void BALL_GAME::Reset()
         i->SetColour(WHITE);
         i->SetAnimationTime(0.0f);
     }
-    trail = -1;
+    RemoveTrail();
     Host().SpawnEffect(EFFECT_RESET, ballStart);
     if (resetBefore) Host().PlaySound(SOUND_RESET, 1.0f);
     resetBefore = true;
@@ -225,12 +223,12 @@ void BALL_GAME::Reset()
 
 void BALL_GAME::Free()
 {
+    RemoveTrail();
     if (physics) PhysicsWorld.RemoveObject(physics);
     physics = nullptr;
     for (INSTANCE* i : {goalRing0, goalRing1, ball, ballRing})
         if (i) i->Clear();
     goalRing0 = goalRing1 = ball = ballRing = nullptr;
-    trail = -1;
     ringModel = -1;
     state = BALL_UNSET;
     owner = -1;
@@ -315,6 +313,28 @@ void BALL_GAME::ShowRing(int modelIndex)
     ballRing->AddRot(RING_SPIN, 0);
 }
 
+void BALL_GAME::StartTrail(int effect)
+{
+    // The effects may have dropped it on their own (a level restart).
+    if (trail && Host().TrailLive(trail)) return;
+    trail = ball ? Host().StartTrail(effect, ball) : nullptr;
+}
+
+void BALL_GAME::RemoveTrail()
+{
+    if (trail && Host().TrailLive(trail)) Host().RemoveTrail(trail);
+    trail = nullptr;
+}
+
+void BALL_GAME::PointTrail(const VECTOR& velocity)
+{
+    if (!trail || !Host().TrailLive(trail)) return;
+    // A pitch about x, then a yaw about y, carry the z axis onto the flight.
+    const float pitch = std::atan2(-velocity.y, Flat(velocity));
+    const float yaw = std::atan2(velocity.x, velocity.z);
+    trail->SetRot(VECTOR(pitch, yaw, 0, 0), 0);
+}
+
 void BALL_GAME::Throw()
 {
     BALL_GAME_HOST& h = Host();
@@ -370,20 +390,14 @@ void BALL_GAME::Throw()
     touchedInFlight = false;
     owner = -1;
     throwStage = THROW_NONE;
-    if (trail < 0) {
-        trail = EFFECT_THROW_TRAIL;
-        h.SpawnEffect(EFFECT_THROW_TRAIL, from);
-    }
+    StartTrail(EFFECT_THROW_TRAIL);
 }
 
 void BALL_GAME::UpdateFree()
 {
     BALL_GAME_HOST& h = Host();
     const float range = PICKUP_RANGE * RootRadius(ball);
-    if (trail < 0) {
-        trail = EFFECT_FREE_TRAIL;
-        h.SpawnEffect(EFFECT_FREE_TRAIL, BallPosition());
-    }
+    StartTrail(EFFECT_FREE_TRAIL);
     const VECTOR at = BallPosition();
     // Later players in the same frame win over earlier ones.
     for (int i = 0; i < BALL_GAME_PLAYERS; ++i) {
@@ -395,7 +409,7 @@ void BALL_GAME::UpdateFree()
         owner = i;
         charging = false;
         SetVelocity(VECTOR(0, 1, 0, 1));
-        trail = -1;
+        RemoveTrail();
     }
 }
 
@@ -471,7 +485,7 @@ void BALL_GAME::Update(float dt)
                 owner = -1;
                 charging = false;
                 state = BALL_FREE;
-                trail = -1;
+                RemoveTrail();
             }
         }
         touchedInFlight = false;
@@ -488,9 +502,12 @@ void BALL_GAME::Update(float dt)
     case BALL_FREE: UpdateFree(); break;
     case BALL_PICKING_UP: UpdatePickingUp(dt); break;
     case BALL_CARRIED: UpdateCarried(); break;
-    case BALL_FLYING:
-        if (BallVelocity().Length() < AT_REST_SPEED) trail = -1;
+    case BALL_FLYING: {
+        const VECTOR velocity = BallVelocity();
+        if (velocity.Length() < AT_REST_SPEED) RemoveTrail();
+        else PointTrail(velocity);
         break;
+    }
     case BALL_ENTERING_GOAL_0:
     case BALL_ENTERING_GOAL_1: {
         const int goal = state == BALL_ENTERING_GOAL_0 ? 0 : 1;
@@ -499,7 +516,7 @@ void BALL_GAME::Update(float dt)
     }
     case BALL_SCORED: {
         MoveToGoal(scoringGoal, dt);
-        if (timer > TRAIL_LIFE) trail = -1;
+        if (timer > TRAIL_LIFE) RemoveTrail();
         if (timer > SCORED_TIME) {
             Reset();
             bool won = false;

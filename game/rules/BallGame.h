@@ -76,6 +76,12 @@ public:
     virtual void SetTimeUp() {}
     // The entity of a model of the ball-game bank; -1 when it has none.
     virtual int FindModel(const char* name) const { (void)name; return -1; }
+    // The ball's trail: a lasting effect that follows ball until it is
+    // removed; null when the effects refused it.
+    virtual INSTANCE* StartTrail(int effect, INSTANCE* ball) { (void)effect, (void)ball; return nullptr; }
+    // Whether trail is still one of the live effects.
+    virtual bool TrailLive(INSTANCE* trail) const { (void)trail; return false; }
+    virtual void RemoveTrail(INSTANCE* trail) { (void)trail; }
 };
 
 // The installed host; never null.
@@ -128,8 +134,9 @@ public:
     INSTANCE* goalRing1 = nullptr;
     INSTANCE* ball = nullptr;
     INSTANCE* ballRing = nullptr;
-    // The trail's effect while one follows the ball (-1 none).
-    int32_t trail = -1;
+    // The effect that follows the ball while it is free or flying; null
+    // when none. The effects own it.
+    INSTANCE* trail = nullptr;
     VECTOR ballStart{0, 0, 0, 1};
     VECTOR goal0{0, 0, 0, 1};
     VECTOR goal1{0, 0, 0, 1};
@@ -152,6 +159,11 @@ private:
     void UpdateCarried();
     void Score(int goal);
     void ShowRing(int modelIndex);
+    // A trail of effect unless one follows the ball already.
+    void StartTrail(int effect);
+    void RemoveTrail();
+    // The trail turned so that its z axis points along the flight.
+    void PointTrail(const VECTOR& velocity);
     float RootRadius(const INSTANCE* instance) const;
     VECTOR CarryPoint(const BALL_GAME_PLAYER& carrier) const;
     int32_t ringModel = -1;

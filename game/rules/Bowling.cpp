@@ -83,11 +83,6 @@ const VECTOR CameraOffsets[LANES] = {
     VECTOR(-30, 0, 0), VECTOR(-30, 0, 0), VECTOR(0, 0, -30), VECTOR(5, 0, 27),
 };
 
-dBodyID BodyOf(PHYSICS_OBJECT* physics)
-{
-    return physics && physics->bodies.count > 0 ? physics->bodies[0]->body : nullptr;
-}
-
 // The root entity's name, compared without case.
 bool RootNamed(const INSTANCE* instance, const char* name)
 {
@@ -123,14 +118,14 @@ void BOWLING_PIN::Reset()
     Stop(true);
     physics->collisionMask = 0;
     physics->SetForce(VECTOR(0, 0, 0), 0);
-    if (dBodyID body = BodyOf(physics)) dBodyEnable(body);
+    physics->EnableBody(0);
     SetAnimationTime(0);
 }
 
 void BOWLING_PIN::Remove()
 {
     if (!physics) return;
-    if (dBodyID body = BodyOf(physics)) dBodyDisable(body);
+    physics->DisableBody(0);
     Stop(true);
     physics->SetPosition(VECTOR(REMOVED_AT, REMOVED_AT, REMOVED_AT), 0);
 }
@@ -290,7 +285,7 @@ void BOWLING_GAME::ResetPins()
     for (BOWLING_PIN& pin : pins) pin.Reset();
     for (int step = 0; step < SETTLE_STEPS; ++step) {
         for (BOWLING_PIN& pin : pins) {
-            if (!pin.physics || pin.physics->bodies.count == 0 || !BodyOf(pin.physics)) continue;
+            if (!pin.physics || !pin.physics->HasBody(0)) continue;
             PHYSICS_BODY* body = pin.physics->bodies[0];
             body->SetMass(PIN_MASS);
             body->SetCentreOfMassOffset(PIN_CENTRE_OF_MASS);
@@ -408,7 +403,7 @@ bool BOWLING_GAME::Update(float dt)
             if (!moving) {
                 // A standing pin at rest goes back exactly to its place.
                 pin.Reset();
-                if (dBodyID body = BodyOf(pin.physics)) dBodyDisable(body);
+                pin.physics->DisableBody(0);
             }
         }
     }

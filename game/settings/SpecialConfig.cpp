@@ -1,9 +1,12 @@
 #include "game/settings/SpecialConfig.h"
 
+#include "core/FileSystem.h"
 #include "core/Memory.h"
 #include "game/settings/LevelConfig.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 SPECIAL_CONFIG* SpecialConfig = nullptr;
 
@@ -96,4 +99,29 @@ bool SPECIAL_CONFIG::AddPosition(int record, const VECTOR& position)
     p.w = 1.0f;
     records[record].positions.Push(p);
     return true;
+}
+
+bool SPECIAL_CONFIG::SaveBeside(const char* settingsFile)
+{
+    char drive[FILE_NAME_LENGTH], folder[FILE_NAME_LENGTH];
+    SplitPath(settingsFile, drive, folder, nullptr, nullptr);
+    if (SettingsReadOnly() || (!drive[0] && !folder[0])) {
+        Log("Special.ini: no per-user folder to save the specials in\n");
+        return false;
+    }
+    const std::string file = std::string(drive) + folder + "Special.ini";
+    if (file.size() >= sizeof path) {
+        Log("Special.ini: the per-user folder's name is too long\n");
+        return false;
+    }
+    std::memcpy(path, file.c_str(), file.size() + 1);
+    Save();
+    return SaveSettingsFiles();
+}
+
+void SPECIAL_CONFIG::Truncate(int record, int count)
+{
+    if (record < 0 || record >= SPECIAL_LOADED_RECORDS || count < 0) return;
+    STRUCT_ARRAY<VECTOR>& positions = records[record].positions;
+    if (count < positions.count) positions.RemoveLast(positions.count - count);
 }

@@ -45,6 +45,15 @@ public:
     int Capacity(int record) const;
     // Appends a special to a level when it has room; false when not.
     bool AddPosition(int record, const VECTOR& position);
+    // Writes the specials to "Special.ini" in the folder of settingsFile
+    // (the per-user settings file) at once, and reads and writes that copy
+    // from then on: the installation's copy is never written. False, with
+    // a log line, when the settings are read-only, settingsFile names no
+    // folder, or the file could not be written.
+    bool SaveBeside(const char* settingsFile);
+    // Drops the specials from the end of a level's list until it holds
+    // count; a record outside 0..59 has none.
+    void Truncate(int record, int count);
 
     SPECIAL_RECORD records[SPECIAL_RECORDS];
     int32_t total = 0; // the sum of the loaded counts

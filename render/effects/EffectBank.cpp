@@ -21,8 +21,8 @@ void EFFECT_BANK::Load(const char* fileName)
     std::snprintf(path, sizeof path, "%s", fileName);
     DeleteEmitters();
     FreeData();
-    data = static_cast<uint8_t*>(FileSystem.Load(fileName, nullptr));
-    int size = FileSystem.GetSize(fileName);
+    int size = 0;
+    data = static_cast<uint8_t*>(FileSystem.Load(fileName, nullptr, &size));
     dataSize = size > 0 ? uint32_t(size) : 0;
     Check();
 }

@@ -15,17 +15,15 @@ uint32_t Read32(const uint8_t* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// The whole file in a block of its own size (at least one byte).
+// The whole file in a block of its own size (at least one byte); size is
+// the size of the file read. A missing file ends the program with the file
+// system's text.
 uint8_t* ReadWhole(const char* fileName, uint32_t* size)
 {
-    FILE_PATH* path = FileSystem.Find(fileName, true);
-    // Without a path the file system's Load ends the program with its text.
-    if (!path) return static_cast<uint8_t*>(FileSystem.Load(fileName, nullptr));
-    int length = path->GetSize();
-    *size = length > 0 ? uint32_t(length) : 0;
     MemoryTracker.SetTag("File %s", fileName);
-    uint8_t* block = static_cast<uint8_t*>(MallocFileData(int(*size)));
-    FileSystem.Load(fileName, block);
+    int length = 0;
+    auto* block = static_cast<uint8_t*>(FileSystem.Load(fileName, nullptr, &length));
+    *size = length > 0 ? uint32_t(length) : 0;
     return block;
 }
 

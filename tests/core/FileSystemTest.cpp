@@ -143,9 +143,19 @@ TEST_F(FileSystemTest, LoadAndGetSize)
     EXPECT_EQ(FileSystem.GetSize("blob.bin"), 5);
     EXPECT_EQ(FileSystem.GetSize("EMPTY.BIN"), 0);
 
-    uint8_t* block = static_cast<uint8_t*>(FileSystem.Load("blob.bin", nullptr));
+    int size = -1;
+    uint8_t* block = static_cast<uint8_t*>(FileSystem.Load("blob.bin", nullptr, &size));
+    EXPECT_EQ(size, 5) << "the size of the very copy read";
     EXPECT_EQ(std::vector<uint8_t>(block, block + 5), (std::vector<uint8_t>{9, 8, 7, 6, 5}));
     Free(block);
+    // A file that grew since an earlier lookup: the block and the size
+    // come from one lookup.
+    Write("data/blob.bin", std::vector<uint8_t>(4000, 3));
+    block = static_cast<uint8_t*>(FileSystem.Load("blob.bin", nullptr, &size));
+    EXPECT_EQ(size, 4000);
+    EXPECT_EQ(block[3999], 3);
+    Free(block);
+    Write("data/blob.bin", std::vector<uint8_t>{9, 8, 7, 6, 5});
     uint8_t mine[6] = {0, 0, 0, 0, 0, 0xEE};
     EXPECT_EQ(FileSystem.Load("blob.bin", mine), mine);
     EXPECT_EQ(mine[0], 9);

@@ -87,8 +87,13 @@ TEST_F(BowlingScreensTest, OneBowlerIsRefusedATournamentAndTheChoicesKeepTheirBo
     for (int i = 0; i < 6; ++i) Press(KEY_RIGHT);
     EXPECT_EQ(screen->laneIndex, BowlingLaneCount - 1) << "no lane past the last offered";
     Press(KEY_DOWN);
+    Game.theme = 4;
+    Game.level = 2;
+    Game.savedTheme = Game.savedLevel = -1;
     Press(KEY_RETURN); // play
     EXPECT_TRUE(LoaderOnTop());
+    EXPECT_EQ(Game.savedTheme, 4) << "the pause menu's way back";
+    EXPECT_EQ(Game.savedLevel, 2);
     EXPECT_EQ(Game.currentLevel.bowling.lane, BowlingLanes[BowlingLaneCount - 1]);
     EXPECT_EQ(Game.currentLevel.bowling.playerCount, 1);
     EXPECT_EQ(Game.currentLevel.bowling.frame, 0);
@@ -118,8 +123,13 @@ TEST_P(BowlingTournamentStartTest, ATournamentStartsOnARealLaneWhateverItsRule)
     Press(KEY_DOWN);
     for (int i = 0; i < c.rights; ++i) Press(KEY_RIGHT);
     Press(KEY_DOWN);
+    Game.theme = 5;
+    Game.level = 3;
+    Game.savedTheme = Game.savedLevel = -1;
     Press(KEY_RETURN);
     EXPECT_TRUE(LoaderOnTop());
+    EXPECT_EQ(Game.savedTheme, 5) << "the pause menu's way back";
+    EXPECT_EQ(Game.savedLevel, 3);
     EXPECT_EQ(Game.arenaMode, c.arenaMode);
     EXPECT_EQ(Game.matchCount, 5);
     EXPECT_EQ(Game.matchIndex, 0);

@@ -412,6 +412,40 @@ TEST_F(CreditsTest, MarkupSpacesTheLinesAndTheRollEndsAtItsMarkOrTheTablesEnd)
     }
 }
 
+// A reward leaves on the first accept; the final version, once all eight
+// are won, rolls the credits on the first and leaves on the second.
+TEST_F(CareerScreensTest, TheFinalRewardRollsTheCreditsBeforeItLeaves)
+{
+    // The clouds behind the ball are the one file the screen loads itself.
+    std::filesystem::create_directories(dataRoot / "Menus");
+    const std::vector<fixtures::SPRITE_IMAGE> cloud(1, {fixtures::RGBA_IMAGE::Filled(4, 4, 0xFFFFFFFFu)});
+    fixtures::WriteFile((dataRoot / "Menus" / "Cloud.spr").string(),
+                        fixtures::SpriteBankFile(fixtures::PackSprites(cloud, 64)));
+    for (bool all : {false, true}) {
+        SCOPED_TRACE(all ? "final version" : "one reward");
+        MenuController.Shutdown();
+        MenuController.Init();
+        auto* under = new STAND_IN;
+        MenuController.Push(under, FADE_NONE);
+        auto* reward = new MENU_ARCADE_COMPLETE(2, all);
+        MenuController.Push(reward, FADE_NONE);
+        Wait(0.5f);
+        Press(KEY_RETURN);
+        if (all) {
+            EXPECT_EQ(MenuController.Top(), reward);
+            EXPECT_TRUE(reward->creditsRunning);
+            const float from = reward->creditsY;
+            Wait(1.0f);
+            EXPECT_LT(reward->creditsY, from) << "the credits roll up";
+            const float backdrop = reward->backdropAlpha;
+            EXPECT_LT(backdrop, 1.0f) << "the backdrop fades under the credits";
+            Press(KEY_RETURN);
+        }
+        for (int i = 0; i < 60 && MenuController.Top() != under; ++i) Frame();
+        EXPECT_EQ(MenuController.Top(), under);
+    }
+}
+
 TEST(ArcadeReward, TheFixedBallAndTheFormattedLetter)
 {
     EXPECT_EQ(MENU_ARCADE_COMPLETE::BallModel(5, 9), ARCADE_REWARD_FIXED_BALL);

@@ -12,6 +12,7 @@
 #include "ScreenDriver.h"
 
 #include "program/GameMain.h"
+#include "game/input/ComboController.h"
 #include "game/input/GameInput.h"
 #include "game/save/SaveData.h"
 #include "ui/MenuController.h"
@@ -375,6 +376,22 @@ TEST_F(FrontendScreensTest, TitleAcceptOpensTheMainMenuWithTheSavedGameLoaderThe
     for (int i = 0; i < 15 && Opened.size() == 1; ++i) Frame(1.0f);
     EXPECT_EQ(Opened.size(), 2u);
     EXPECT_EQ(Opened.back().screen, SCREEN_GAME_LOADER);
+}
+
+TEST_F(FrontendScreensTest, TheUnlockCodeTypedOnTheTitleOpensTheCheatMenu)
+{
+    ComboController.Init();
+    Start<MENU_START>();
+    // A wrong key half-way starts the code over.
+    for (int i = 0; i < 4; ++i) Press(UnlockComboKeys[i]);
+    Press(KEY_UP);
+    for (int i = 4; i < 8; ++i) Press(UnlockComboKeys[i]);
+    EXPECT_TRUE(Opened.empty());
+    for (int key : UnlockComboKeys) Press(key);
+    ASSERT_FALSE(Opened.empty());
+    EXPECT_EQ(Opened.back().screen, SCREEN_CHEAT_MENU);
+    EXPECT_EQ(TopScreen(), SCREEN_CHEAT_MENU);
+    ComboController.Clear();
 }
 
 TEST(TitleBand, PulsesOnceASecond)

@@ -7,6 +7,7 @@
 #include "frontend/MultiplayerMenu.h"
 #include "frontend/NameEntry.h"
 #include "frontend/TimeAttackMenu.h"
+#include "game/rules/TimeAttack.h"
 
 using namespace frontend_test;
 
@@ -228,6 +229,49 @@ TEST_F(MultiplayerScreensTest, BackFromTheSetUpEndsTheTournamentChoice)
     Settle();
     EXPECT_FALSE(Game.tournament);
     EXPECT_NE(dynamic_cast<MENU_MULTIPLAYER*>(MenuController.Top()), nullptr);
+}
+
+// ---- time-attack results table -------------------------------------------------------
+
+TEST_F(MultiplayerScreensTest, TheResultsTablePagesThroughEveryLevelAndStopsAtBothEnds)
+{
+    Open(new MENU_TIMEATTACK1);
+    auto* table = Open(new MENU_TIMEATTACK2);
+    EXPECT_EQ(table->theme, 0);
+    EXPECT_EQ(table->level, 0);
+    Press(KEY_LEFT); // the first entry: refused
+    EXPECT_EQ(table->theme * 6 + table->level, 0);
+    for (int i = 0; i < 6; ++i) Press(KEY_RIGHT);
+    EXPECT_EQ(table->theme, 1) << "past level 6 the next theme";
+    EXPECT_EQ(table->level, 0);
+    Press(KEY_LEFT);
+    EXPECT_EQ(table->theme, 0);
+    EXPECT_EQ(table->level, 5);
+    for (int i = 0; i < 60; ++i) Press(KEY_RIGHT);
+    EXPECT_EQ(table->theme, 7) << "the last entry holds";
+    EXPECT_EQ(table->level, 5);
+    Press(KEY_ESCAPE);
+    Settle();
+    EXPECT_NE(dynamic_cast<MENU_TIMEATTACK1*>(MenuController.Top()), nullptr);
+}
+
+TEST(RankedTime, ReadsAsMinutesSecondsAndHundredths)
+{
+    const struct {
+        float seconds;
+        const char* text;
+    } cases[] = {
+        {83.456f, "1'23\"45"},
+        {9.5f, "0'09\"50"},
+        {600.0f, "10'00\"00"},
+        {TIME_ATTACK_FAILED, "Fail"},
+        {TIME_ATTACK_NO_TIME, "-'--\"--"},
+    };
+    for (const auto& c : cases) {
+        char text[32];
+        FormatRankedTime(text, sizeof text, c.seconds);
+        EXPECT_STREQ(text, c.text) << c.seconds;
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // which profile a player takes, what reaches the profile and when the save
 // flow is asked for.
 #include "ScreenDriver.h"
+#include "game/settings/SpecialConfig.h"
 
 #include "frontend/Customise.h"
 #include "frontend/NameEntry.h"
@@ -219,6 +220,38 @@ TEST_F(ProfileScreensTest, AFreshProfileIsOfferedThreeShellsAndTheBaseSkins)
         EXPECT_EQ(options.count, expected[part]) << part;
         for (int i = 0; i < options.count; ++i) EXPECT_EQ(options.values[i], i);
     }
+}
+
+TEST_F(ProfileScreensTest, SpecialsOpenBonusShellsUpToNine)
+{
+    SPECIAL_CONFIG* saved = SpecialConfig;
+    SPECIAL_CONFIG config("SPECIALS", "/nonexistent-kestrix-folder/Special.ini");
+    SpecialConfig = &config;
+    const struct {
+        int total, collected, bonus;
+    } cases[] = {
+        {18, 0, 0},
+        {18, 2, 1},
+        {18, 17, 8},
+        {18, 18, 9},
+        {4, 18, 9}, // a save that collected more than this list holds
+        {1, 200, 9},
+    };
+    PROFILE& profile = SaveData.profiles[0];
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.total) + " " + std::to_string(c.collected));
+        config.total = c.total;
+        profile.specialsCollected = c.collected;
+        PART_OPTIONS options;
+        BuildPartOptions(profile, 0, options);
+        ASSERT_EQ(options.count, 3 + c.bonus);
+        if (c.bonus > 0) {
+            EXPECT_EQ(options.values[3], FIRST_BONUS_SHELL);
+            EXPECT_EQ(options.values[options.count - 1], FIRST_BONUS_SHELL + c.bonus - 1);
+        }
+    }
+    profile.specialsCollected = 0;
+    SpecialConfig = saved;
 }
 
 TEST_F(ProfileScreensTest, MedalsOnEveryLevelOfAThemeAndTheLastArcadeRowAddSkins)

@@ -8,6 +8,8 @@
 #include "core/SaveStorage.h"
 #include "program/GameMain.h"
 #include "program/WinMain.h"
+#include "game/play/Game.h"
+#include "game/player/Player.h"
 #include "game/settings/GameConfig.h"
 #include "ui/MenuController.h"
 #include "platform/GraphicsNull.h"
@@ -158,6 +160,37 @@ TEST_F(GameMainTest, StartsRunsTheLoopAndShutsDownInOrder)
     EXPECT_EQ(VideoCards[0], nullptr);
     EXPECT_EQ(GameConfig, nullptr);
 }
+
+// Players numbered 0..3 on the profiles of their numbers; the mouse taken
+// at start exactly when the first card runs full screen.
+class GameMainStartTest : public GameMainTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GameMainStartTest, PlayersAreNumberedAndTheMouseStartsCapturedOnlyInFullScreen)
+{
+    const bool fullScreen = GetParam();
+    files.Write("KESTRIX.INI", std::string("[Video Card (Adapter 0)]\r\nFullScreen=") + (fullScreen ? "1" : "0") +
+                                   "\r\n");
+    std::vector<int> numbers, profiles;
+    bool mouse = !fullScreen;
+    Script = [&](int) {
+        for (int i = 0; i < Game.players.count; ++i) {
+            numbers.push_back(Game.players[i]->number);
+            profiles.push_back(Game.players[i]->profile);
+        }
+        mouse = Game.mouseControl != 0;
+        GameQuitRequested = true;
+    };
+    EXPECT_EQ(Run({}), 0) << said;
+    EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2, 3})) << said;
+    EXPECT_EQ(profiles, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(mouse, fullScreen);
+    if (Game.mouseControl) Game.ToggleMouseControl();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screen, GameMainStartTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "FullScreen" : "Windowed");
+                         });
 
 TEST_F(GameMainTest, AFatalErrorMidwayShowsItsTextAndShutsDownTheSameWay)
 {

@@ -2,7 +2,9 @@
 // frames of a fake clock with scripted accept presses, and what each type
 // leaves behind: the state reached and the screens pushed.
 #include "game/play/Game.h"
+#include "game/input/ComboController.h"
 #include "game/input/GameInput.h"
+#include "input/Controller.h"
 #include "game/player/Player.h"
 #include "game/rules/TimeAttack.h"
 #include "tests/program/GameTestSupport.h"
@@ -353,6 +355,37 @@ TEST_F(GameStateMachine, TheIntroOfMatchTypesGoesStraightToPlay)
     Game.state = GAME_STATE_INTRO;
     Frame();
     EXPECT_EQ(Game.state, GAME_STATE_PLAY);
+}
+
+// The first controller as the combos read it: the keys listed are down.
+class KEYS_DOWN : public CONTROLLER {
+public:
+    KEYS_DOWN() : CONTROLLER(platform::DIDEVICEINSTANCEA{}) {}
+    float GetValue(int type, int index) override { return type == VALUE_KEY && index == down ? 1.0f : 0.0f; }
+    int down = -1;
+};
+KEYS_DOWN* TypedKeys = nullptr;
+
+TEST_F(GameStateMachine, TheUnlockCodeTypedDuringALevelIsCaught)
+{
+    KEYS_DOWN keys;
+    TypedKeys = &keys;
+    CONTROLLER* (*saved)() = ComboInput;
+    ComboInput = [] { return static_cast<CONTROLLER*>(TypedKeys); };
+    ComboController.Init();
+    Game.type = GAME_TYPE_LEVEL_SELECT;
+    Game.state = GAME_STATE_PLAY;
+    Frame(); // every key up
+    for (int key : UnlockComboKeys) {
+        keys.down = key;
+        Frame();
+        keys.down = -1;
+        Frame();
+    }
+    EXPECT_TRUE(ComboController.First()->activated);
+    ComboController.Clear();
+    ComboInput = saved;
+    TypedKeys = nullptr;
 }
 
 } // namespace

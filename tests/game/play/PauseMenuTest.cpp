@@ -194,6 +194,24 @@ TEST_F(PauseMenuTest, EachGameTypeOffersItsItems)
     }
 }
 
+TEST_F(PauseMenuTest, PausingHoldsThePlayersLoopsAndTheLevelsHum)
+{
+    PLAYER& player = *Game.players[0];
+    player.rollingChannel = Game.PlaySound(0, 1.0f, true);
+    player.airBrakeChannel = Game.PlaySound(1, 1.0f, true);
+    Game.currentLevel.fans.soundChannel = Game.PlaySound(2, 1.0f, true);
+    const int loops[] = {player.rollingChannel, player.airBrakeChannel, Game.currentLevel.fans.soundChannel};
+    for (bool pause : {true, false}) {
+        Game.PauseSounds(pause);
+        for (int channel : loops) {
+            ASSERT_GE(channel, 0);
+            EXPECT_EQ(ChannelController.channels[channel].sample->paused != 0, pause) << channel;
+        }
+    }
+    for (int channel : loops) ChannelController.Stop(channel);
+    player.rollingChannel = player.airBrakeChannel = Game.currentLevel.fans.soundChannel = -1;
+}
+
 TEST_F(PauseMenuTest, ThePauseKeyOpensOnResumeAndTheSelectionWrapsBothWays)
 {
     Press(KEY_ESCAPE);

@@ -3,7 +3,10 @@
 #include "tests/core/FatalText.h"
 #include "tests/game/player/PhysicsScene.h"
 #include "tests/game/player/PlayerTestHost.h"
+#include "core/AppWindow.h"
 #include "core/Config.h"
+#include "game/settings/SpecialConfig.h"
+#include "input/Controller.h"
 #include "physics/ConfigPhysics.h"
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsContact.h"
@@ -20,6 +23,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -95,6 +100,108 @@ TEST_F(PlayerPhysics, TheCheckPointFindsTheFloorWithinThirtyUnitsBelow)
 
     player.checkPointPosition = VECTOR(3, FLOOR_TOP + 30.5f, 4);
     EXPECT_EQ(Fatal([&] { player.ResetCheckPoint(); }), "PLAYER::ResetCheckPoint, Unable to locate floor");
+}
+
+TEST_F(PlayerPhysics, ARespawnPutsTheTakenPickupsBack)
+{
+    PICKUP_LIST pickups;
+    game.pickups = &pickups;
+    pickups.Add(Place(AddEntity("CASH", COLLISION_SPHERE, 1, VECTOR(0, 0, 0), 0), VECTOR(5, 1, 5)));
+    pickups.Add(Place(AddEntity("TIME", COLLISION_SPHERE, 1, VECTOR(0, 0, 0), 0), VECTOR(9, 1, 5)));
+    ASSERT_EQ(pickups.Count(), 2);
+    pickups[0].state = PICKUP_COLLECTED;
+    pickups[1].state = PICKUP_GONE;
+    player.checkPointPosition = VECTOR(0, FLOOR_TOP + 2, 0);
+    player.ResetCheckPoint();
+    EXPECT_EQ(pickups[0].state, PICKUP_WAITING);
+    EXPECT_EQ(pickups[1].state, PICKUP_WAITING);
+    game.pickups = nullptr;
+}
+
+// The designer's keys on the number row: each acts once per press, only
+// with the debug switch, and the save lands beside the per-user settings.
+TEST_F(PlayerPhysics, TheSpecialsKeysPlaceSaveAndReloadOnlyWithTheDebugSwitch)
+{
+    enum { K5 = 0x06, K6 = 0x07, K7 = 0x08, K8 = 0x09, K9 = 0x0A, K0 = 0x0B };
+    KEYBOARD keyboard{platform::DIDEVICEINSTANCEA{}};
+    KEYBOARD* savedKeyboard = CurrentKeyboard;
+    CurrentKeyboard = &keyboard;
+    SPECIAL_CONFIG* savedSpecials = SpecialConfig;
+    const std::filesystem::path installed = std::filesystem::current_path() / "Special.ini";
+    const bool installedBefore = std::filesystem::exists(installed);
+    SpecialConfig = new SPECIAL_CONFIG("SPECIALS", "Special.ini");
+    PICKUP_LIST pickups;
+    game.pickups = &pickups;
+    game.theme = 2;
+    game.level = 1; // record 13, "Theme03b"
+    const int record = 2 * 6 + 1;
+    const int before = SpecialConfig->records[record].positions.count;
+    player.checkPointPosition = VECTOR(3, FLOOR_TOP + 2, 4);
+    player.ResetCheckPoint();
+    game.paused = true; // the keys come before the pause test
+
+    // A press held for two frames: the game's mark keeps it to one action.
+    auto press = [&](int key) {
+        keyboard.keys[key] = 0x80;
+        player.Update(0.1f);
+        player.Update(0.1f);
+        keyboard.keys[key] = 0;
+        player.Update(0.1f);
+    };
+    auto placed = [&] { return SpecialConfig->records[record].positions.count - before; };
+
+    DebugMenuKeys = false;
+    press(K5);
+    press(K0);
+    EXPECT_EQ(placed(), 0) << "without the debug switch the keys do nothing";
+    EXPECT_TRUE(player.pickupsEnabled);
+
+    DebugMenuKeys = true;
+    keyboard.keys[0x1D] = 0x80; // Ctrl+5 is the debug menu's
+    press(K5);
+    keyboard.keys[0x1D] = 0;
+    EXPECT_EQ(placed(), 0);
+    press(K5);
+    press(K5);
+    press(K5);
+    ASSERT_EQ(placed(), 3);
+    EXPECT_EQ(pickups.Count(), 3);
+    const VECTOR at = SpecialConfig->records[record].positions[before];
+    EXPECT_NEAR(at.x, 3.0f, 1e-3f);
+    EXPECT_NEAR(at.z, 4.0f, 1e-3f);
+    EXPECT_EQ(pickups[2].kind, PICKUP_SPECIAL);
+    EXPECT_EQ(pickups[2].specialIndex, before + 2);
+    press(K6);
+    EXPECT_EQ(placed(), 2);
+    EXPECT_EQ(pickups.Count(), 2);
+
+    press(K8);
+    const std::filesystem::path saved = folder / "Special.ini";
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    std::ifstream in(saved);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("[Theme03b]"), std::string::npos) << text;
+    EXPECT_NE(text.find("NumberOfSpecials=" + std::to_string(before + 2)), std::string::npos) << text;
+    EXPECT_EQ(std::filesystem::exists(installed), installedBefore) << "the installation's copy is never written";
+
+    press(K7);
+    EXPECT_EQ(SpecialConfig->records[record].positions.count, 0);
+    EXPECT_EQ(pickups.Count(), 0);
+    press(K9); // back to what was saved
+    EXPECT_EQ(placed(), 2);
+    EXPECT_EQ(pickups.Count(), before + 2);
+
+    press(K0);
+    EXPECT_FALSE(player.pickupsEnabled);
+    press(K0);
+    EXPECT_TRUE(player.pickupsEnabled);
+
+    DebugMenuKeys = false;
+    game.pickups = nullptr;
+    pickups.Free();
+    delete SpecialConfig;
+    SpecialConfig = savedSpecials;
+    CurrentKeyboard = savedKeyboard;
 }
 
 TEST_F(PlayerPhysics, SurfacesActOncePerEntryAndNoContactBounces)

@@ -3,6 +3,7 @@
 // by the test, and it records the sounds, state changes and retries asked
 // of it.
 #include "game/level/Gate.h"
+#include "game/objects/Pickups.h"
 #include "game/objects/Teleports.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerHost.h"
@@ -30,6 +31,7 @@ struct FAKE_HOST : PLAYER_HOST {
     int records = 0;
     int bowler = 0, rollState = 0, pinsThisBall = 0, matchIndex = 0;
     TELEPORT* teleport = nullptr; // the one destination portals may name
+    PICKUP_LIST* pickups = nullptr; // the level's, when the test gives one
     std::vector<INSTANCE*> sparkParents; // one per piece spark: what it rides on
     std::vector<INSTANCE*> breakUpWaves;
 
@@ -80,6 +82,7 @@ struct FAKE_HOST : PLAYER_HOST {
     int MatchIndex() const override { return matchIndex; }
     void PieceSpark(const VECTOR&, INSTANCE* parent) override { sparkParents.push_back(parent); }
     void BreakUpWave(INSTANCE* ball) override { breakUpWaves.push_back(ball); }
+    PICKUP_LIST* Pickups() override { return pickups; }
     TELEPORT* FindTeleport(const char* name) override
     {
         return teleport && std::strcmp(name, teleport->name) == 0 ? teleport : nullptr;

@@ -46,11 +46,39 @@ struct BALL_HOST : PLAYERS_BALL_GAME_HOST {
     int GameType() const override { return 6; }
     PLAYER* Player(int i) override { return players->Player(i); }
     void PlaySound(int sample, float) override { sounds.push_back(sample); }
-    void SpawnEffect(int, const VECTOR&) override {}
     int GoalsToWin() const override { return goalsToWin; }
     void SetTimeUp() override { timeUp = true; }
     int ballModel = -1;
     int FindModel(const char* name) const override { return std::string(name) == "Ball" ? ballModel : -1; }
+
+    // The effects as the game holds them: at most EFFECTS_LIVE at a time;
+    // a trail lasts until it is removed, every other effect burns out.
+    static constexpr size_t EFFECTS_LIVE = 32;
+    int trailModel = -1;
+    std::vector<std::unique_ptr<INSTANCE>> trails;
+    size_t mostTrails = 0;
+    std::vector<int> spawned, refused;
+    INSTANCE* StartTrail(int, INSTANCE*) override
+    {
+        if (trails.size() >= EFFECTS_LIVE) return nullptr;
+        trails.push_back(std::make_unique<INSTANCE>());
+        trails.back()->AddLOD(trailModel, 0);
+        mostTrails = std::max(mostTrails, trails.size());
+        return trails.back().get();
+    }
+    bool TrailLive(INSTANCE* trail) const override
+    {
+        return std::any_of(trails.begin(), trails.end(), [&](const auto& t) { return t.get() == trail; });
+    }
+    void RemoveTrail(INSTANCE* trail) override
+    {
+        trails.erase(std::remove_if(trails.begin(), trails.end(), [&](const auto& t) { return t.get() == trail; }),
+                     trails.end());
+    }
+    void SpawnEffect(int effect, const VECTOR&) override
+    {
+        (trails.size() < EFFECTS_LIVE ? spawned : refused).push_back(effect);
+    }
 };
 
 class BallGame : public ::testing::Test, public player_test::PHYSICS_SCENE {
@@ -71,6 +99,7 @@ public:
         int sphere = AddEntity("GAMEBALL", COLLISION_SPHERE, BALL_RADIUS, VECTOR(0, 0, 0), 0);
         int ring = AddEntity("XBGOAL", COLLISION_NONE, GOAL_RADIUS, VECTOR(0, 0, 0), 0);
         host.ballModel = sphere;
+        host.trailModel = sphere;
         holder->SetupGoal(BALL_GOAL_0, Place(ring, GOAL0_MARKER));
         holder->SetupGoal(BALL_GOAL_1, Place(ring, GOAL1_MARKER));
         holder->SetupBall(Place(sphere, BALL_START));
@@ -99,6 +128,7 @@ public:
         }
         players.reset();
         holder.reset();
+        host.trails.clear();
         Close();
     }
     // Player i's ball held still at a place.
@@ -188,6 +218,52 @@ TEST_F(BallGame, EventsScoreForTheRingTheBallEnters)
         EXPECT_EQ(players[0].matchPoints, row.points0);
         EXPECT_EQ(players[1].matchPoints, row.points1);
     }
+}
+
+TEST_F(BallGame, FortyThrowsLeaveOneTrailAtMostAndAGoalStillBursts)
+{
+    const VECTOR at(0, 10.5f, -12, 1);
+    int cameFree = 0;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        Carry(1, at);
+        EXPECT_TRUE(host.trails.empty()) << "a picked-up ball has no trail";
+        Throw(1, at, 1);
+        ASSERT_EQ(holder->state, BALL_FLYING);
+        ASSERT_EQ(host.trails.size(), 1u);
+        // The trail points along the flight: its z axis, turned, is the
+        // velocity's direction.
+        Frame();
+        if (holder->state == BALL_FLYING && !host.trails.empty()) {
+            VECTOR v = holder->BallVelocity();
+            v.w = 1.0f;
+            v.Normalise();
+            MATRIX turn;
+            turn.RotationZXY(host.trails[0]->GetRot(0));
+            VECTOR z;
+            turn.Transform(z, VECTOR(0, 0, 1, 1));
+            EXPECT_NEAR(z.x * v.x + z.y * v.y + z.z * v.z, 1.0f, 1e-3f);
+        }
+        for (int i = 0; i < 300 && holder->state == BALL_FLYING; ++i) Frame();
+        if (holder->state == BALL_FREE) ++cameFree;
+        EXPECT_LE(host.trails.size(), 1u);
+        // Back to the middle for the next pick-up.
+        holder->physics->SetPosition(BALL_START, 0);
+        holder->physics->SetLinearVelocity(VECTOR(0, 0, 0, 1), 0);
+    }
+    EXPECT_GT(cameFree, 30) << "most throws came to rest and lay free";
+    EXPECT_LE(host.mostTrails, 1u);
+    EXPECT_TRUE(host.refused.empty());
+
+    host.spawned.clear();
+    holder->physics->SetPosition(VECTOR(0, 18.0f, -27, 1), 0);
+    Run(1.5f, [&] { holder->physics->SetLinearVelocity(VECTOR(0, 0.3f, -3, 1), 0); });
+    ASSERT_EQ(players[1].matchPoints, 1);
+    EXPECT_NE(std::find(host.spawned.begin(), host.spawned.end(), 0), host.spawned.end()) << "the goal burst";
+    Run(1.1f);
+    EXPECT_TRUE(host.trails.empty()) << "a second after the goal the trail is gone";
+    holder->Free();
+    EXPECT_TRUE(host.trails.empty());
 }
 
 TEST_F(BallGame, TheLaterPlayerInReachTakesTheBallAndLateBallsDrop)
