@@ -56,6 +56,7 @@ public:
 
     void Reset();
     void Release();
+    void ForgetLevelObjects();
 
     void InitLevel();
     void PlaceAtStart();

@@ -337,7 +337,8 @@ void PLAYER::UpdateGoal(float dt)
         }
         return;
     }
-    if (!capturedGoal) return;
+    // Only a goal that drew the ball in this run has a target.
+    if ((state != PLAYER_GOAL_CAPTURED && state != PLAYER_GOAL_HELD) || !capturedGoal) return;
     VECTOR target = capturedGoal->GetPos(0) + VECTOR(0, 2, 0);
     if (state == PLAYER_GOAL_CAPTURED) {
         StopBody();

@@ -397,8 +397,26 @@ TEST_F(GamePlayGL, KeysRollTheBallThroughTheGatesInOrderToTheGoal)
     EXPECT_EQ(second->MessageText(), 431);
     EXPECT_EQ(SaveData.GetBestRecord(0, 0, 0)->time, best);
     accept();
-    EXPECT_TRUE(RunFrames(MENU_LOAD_FRAMES, [&] { return MenuController.Top() == map && !MenuController.Outgoing(); }))
+    ASSERT_TRUE(RunFrames(MENU_LOAD_FRAMES, [&] { return MenuController.Top() == map && !MenuController.Outgoing(); }))
         << "the loader of a second start stays over the screens below";
+
+    // The same level again from the map: a fresh run on the new level's
+    // objects, through its intro, with nothing kept of the finished run.
+    tapOn([&] { return top((MENU_CAREER_LEVEL_SELECT*)nullptr); }, "Return");
+    tap("Return");
+    ASSERT_TRUE(RunFrames(GAME_LOAD_FRAMES, [] {
+        return dynamic_cast<MENU_PLAY_GAME*>(MenuController.Top()) && !MenuController.Outgoing();
+    })) << "the level did not start again";
+    EXPECT_EQ(Game.theme, 0);
+    EXPECT_EQ(Game.level, 0);
+    EXPECT_EQ(player->state, PLAYER_START);
+    EXPECT_EQ(player->capturedGoal, nullptr);
+    EXPECT_EQ(player->levelClock, 0.0f);
+    EXPECT_EQ(player->recordPlace, -1);
+    ASSERT_TRUE(RunFrames(500, [] { return Game.state == GAME_STATE_PLAY; })) << "the second intro never ended";
+    RunFrames(10, [] { return false; });
+    EXPECT_EQ(player->state, PLAYER_ROLLING);
+    EXPECT_FALSE(gates.AllActivated());
 }
 
 } // namespace
