@@ -224,6 +224,7 @@ private:
     void SetUpCamera(const VECTOR& position, const VECTOR& rotation);
     void StartIntroSweep();
     void CheckRolling();
+    void CheckTimeOut();
     void UpdateLost(float dt);
     void UpdateTeleport(float dt);
     void StuntTriggers(float dt);

@@ -174,8 +174,17 @@ void PLAYER::CheckRolling()
         if (type != GAME_TYPE_BOWLING) SetMessage(MESSAGE_HEALTH_GONE, MESSAGE_SLOT_TOP);
         Lose();
     }
-    if (!game->Multiplayer() && type >= GAME_TYPE_ARCADE && type <= GAME_TYPE_MULTIPLAYER &&
-        record->objectiveTime[OBJECTIVE_TIMES - 1] <= levelClock) {
+}
+
+// Checked once the clock has moved, so the frame whose clock reaches the
+// limit, the frame the countdown shows 0, is the frame the run ends.
+void PLAYER::CheckTimeOut()
+{
+    PLAYER_HOST* game = Host();
+    const LEVEL_RECORD* record = game->LevelRecord();
+    if (!record || state != PLAYER_ROLLING || game->Multiplayer()) return;
+    int type = game->GameType();
+    if (type >= GAME_TYPE_ARCADE && type <= GAME_TYPE_MULTIPLAYER && record->TimeLimit() <= levelClock) {
         levelClock = TIME_RAN_OUT;
         SetMessage(MESSAGE_TIME_OUT, MESSAGE_SLOT_TOP);
         Lose();
@@ -426,6 +435,7 @@ void PLAYER::Update(float dt)
     if (!game->Multiplayer())
         clockStopped = clockStopped || state == PLAYER_LOST || game->GameState() == GAME_STATE_PLAY_REQUESTED;
     if (!clockStopped) levelClock += dt;
+    CheckTimeOut();
 
     if (crashed) {
         crashed = false;
