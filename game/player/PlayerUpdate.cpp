@@ -367,10 +367,12 @@ void PLAYER::UpdateGoal(float dt)
         GATE_LIST* gates = game->Gates();
         if (!gates || gates->AllActivated()) {
             levelClock = std::max(levelClock, 0.0f);
+            // The place shown is the one in the game type's own table; the
+            // arcade copies the run into two more.
             recordPlace = game->InsertRecord(*this, 0, 0);
             if (game->GameType() == GAME_TYPE_ARCADE) {
                 game->InsertRecord(*this, 0, 1);
-                recordPlace = game->InsertRecord(*this, 1, 1);
+                game->InsertRecord(*this, 1, 1);
             }
             SetAnimState(PLAYER_FINISHED);
             game->PlaySound(SOUND_LEVEL_COMPLETE, 1.0f, false);

@@ -44,6 +44,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -378,6 +379,8 @@ TEST_F(GamePlayGL, KeysRollTheBallThroughTheGatesInOrderToTheGoal)
         onDisk.Reset();
         ASSERT_EQ(onDisk.Load(), SAVE_DONE);
         EXPECT_EQ(onDisk.GetBestRecord(0, 0, 0)->time, player->levelClock);
+        EXPECT_EQ(onDisk.GetRecord(GAME_TYPE_CAREER, 0, 0, 0)->time, player->levelClock) << "the career's own table";
+        EXPECT_EQ(onDisk.GetRecord(GAME_TYPE_LEVEL_SELECT, 0, 0, 0)->time, FLT_MAX);
         EXPECT_TRUE(onDisk.profiles[0].careerCompleted[0]);
     }
     accept();
