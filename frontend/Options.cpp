@@ -1,5 +1,6 @@
 #include "frontend/Options.h"
 
+#include "core/Config.h"
 #include "core/Maths.h"
 #include "frontend/KeyMappings.h"
 #include "frontend/ScreenRegistry.h"
@@ -93,7 +94,9 @@ bool ApplyDisplayMode(VIDEO_CARD& card, int mode)
     settings.Height = int32_t(chosen.Height);
     settings.BitsPerPixel = bits;
     if (card.TrySetVideoMode()) {
+        // On the disk at once: a run that ends badly later keeps the mode.
         settings.Save();
+        SaveSettingsFiles();
         return true;
     }
     Log("MENU_OPTIONS, %ux%u at %d bits refused; %dx%d at %d bits kept\n", chosen.Width, chosen.Height, bits, width,

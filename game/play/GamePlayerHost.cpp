@@ -82,12 +82,10 @@ public:
         ChannelController.SetVolume(channel, volume);
         ChannelController.SetFrequency(channel, pitch);
     }
-    // The record table of type a for the level in play; b is the table's
-    // variant, which the save data keeps in the type.
-    int InsertRecord(PLAYER& player, int a, int b) override
+    int InsertRecord(PLAYER& player, int type, int useType) override
     {
-        (void)b;
-        return SaveData.InsertRecord(*player.Profile(), player.levelClock, a, Game.theme, Game.level);
+        const int table = useType ? type : Game.type;
+        return SaveData.InsertRecord(*player.Profile(), player.levelClock, table, Game.theme, Game.level);
     }
     bool MarkLevelComplete(PLAYER& player) override
     {

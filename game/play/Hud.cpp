@@ -100,12 +100,11 @@ float CellWidth(const GAME_FONT& font, char c)
     return Width(font, text);
 }
 
-const LEVEL_RECORD* PlayedLevel() { return GamePlayerHost().LevelRecord(); }
-
-float ObjectiveTime()
+// The limit of a run against the clock in the owner's level.
+float TimeLimit(const PLAYER* owner)
 {
-    const LEVEL_RECORD* record = PlayedLevel();
-    return record ? record->objectiveTime[0] : 0.0f;
+    const LEVEL_RECORD* record = owner->Host()->LevelRecord();
+    return record ? record->TimeLimit() : 0.0f;
 }
 
 bool HasMatchClock()
@@ -216,7 +215,7 @@ void HUD::Update(float dt)
 // countdowns that sound call it.
 float HUD::Countdown() const
 {
-    if (Game.type == GAME_TYPE_ARCADE) return ObjectiveTime() - owner->levelClock;
+    if (Game.type == GAME_TYPE_ARCADE) return TimeLimit(owner) - owner->levelClock;
     return std::max(float(Game.matchMinutes) * 60.0f - owner->levelClock, 0.0f);
 }
 
@@ -316,12 +315,21 @@ void HUD::DrawPhysicsPickup()
     for (int i = 0; i < anchors; ++i) OverlaySprite(SPRITE_AIR_BRAKE, right + 8.0f * float(i), y + 2, HUD_LAYER, 0.33f, 0.5f);
 }
 
+bool HUD::LevelTimeCountsUp() const
+{
+    return Game.type == GAME_TYPE_LEVEL_SELECT || Game.type == GAME_TYPE_LEVEL_SELECT_2 ||
+           Game.type == GAME_TYPE_TIME_ATTACK || Game.type == GAME_TYPE_CAREER || Game.type == GAME_TYPE_MULTI_5;
+}
+
+float HUD::LevelTimeShown() const
+{
+    if (LevelTimeCountsUp()) return owner->levelClock;
+    return std::max(TimeLimit(owner) - owner->levelClock, 0.0f);
+}
+
 void HUD::DrawLevelTime()
 {
-    bool countsUp = Game.type == GAME_TYPE_LEVEL_SELECT || Game.type == GAME_TYPE_LEVEL_SELECT_2 ||
-                    Game.type == GAME_TYPE_TIME_ATTACK || Game.type == GAME_TYPE_CAREER || Game.type == GAME_TYPE_MULTI_5;
-    float value = countsUp ? owner->levelClock : std::max(ObjectiveTime() - owner->levelClock, 0.0f);
-    DrawTimeBox(value, rect.x0 + 36, !countsUp);
+    DrawTimeBox(LevelTimeShown(), rect.x0 + 36, !LevelTimeCountsUp());
 }
 
 // The level's clock in a red box, blinking red over its last ten seconds

@@ -75,6 +75,9 @@ public:
     // Gates passed by the ball, and the gates to pass: gates sharing a
     // number count once.
     static void CountGates(const GATE_LIST& gates, int& total, int& passed);
+    // The single-screen level time box's value: the owner's clock, or in a
+    // run against the clock the seconds left (0 once the time is out).
+    float LevelTimeShown() const;
 
     float speed = 0; // km/h
     RECTANGLE rect;
@@ -94,6 +97,7 @@ private:
     void DrawAttract();
     void DrawSingleScreen();
     void DrawPhysicsPickup();
+    bool LevelTimeCountsUp() const;
     void DrawLevelTime();
     void DrawRunTimes();
     void DrawSpeed();

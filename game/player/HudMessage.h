@@ -1,7 +1,7 @@
 #pragma once
 // One of a player's four message slots: a line of large text, or one menu
 // sprite, that sweeps in from the side to the middle of the screen, holds,
-// then swells and fades, trailed by two fainter echoes.
+// then swells and fades, trailed by two faint echoes.
 #include "core/Colour.h"
 #include "core/Vector.h"
 
@@ -20,8 +20,11 @@ constexpr int HUD_MESSAGE_SETUP = 0;
 constexpr int HUD_MESSAGE_RUNNING = 1;
 constexpr int HUD_MESSAGE_FINISHED = 3;
 
-// The sweep's timing, in seconds of a copy's own clock.
-constexpr float HUD_MESSAGE_ECHO_DELAY = 0.2f;
+// The sweep's timing, in seconds of a copy's own clock. The echoes trail
+// the message closely and faintly, behind it: a motion trail, not a second
+// line of text.
+constexpr float HUD_MESSAGE_ECHO_DELAY = 0.06f;
+constexpr float HUD_MESSAGE_COPY_ALPHA[HUD_MESSAGE_COPIES] = {1.0f, 0.3f, 0.15f};
 constexpr float HUD_MESSAGE_SLIDE = 0.5f;
 constexpr float HUD_MESSAGE_HOLD_UNTIL = 2.0f;
 constexpr float HUD_MESSAGE_SWELL = 4.0f; // scale gained per second of fading
@@ -37,7 +40,7 @@ public:
     // Advances the sweep across a screen of width ScreenWidth; frees the
     // slot once the last echo has faded.
     void Update(float dt);
-    // The three copies, front one first; nothing when the slot is free.
+    // The message over its two echoes; nothing when the slot is free.
     void Draw() const;
 
     float lineY = 0;

@@ -86,6 +86,17 @@ void PLAYER::Release()
         if (airBrakeChannel >= 0) game->StopChannel(airBrakeChannel);
     }
     rollingChannel = airBrakeChannel = -1;
+    ForgetLevelObjects();
+    physics = nullptr; // the level's world owns the ball's body
+}
+
+// The goal, portal and teleport a run ended in belong to the level: they go
+// with it, and a new placement starts with none.
+void PLAYER::ForgetLevelObjects()
+{
+    capturedGoal = nullptr;
+    capturedPortal = nullptr;
+    teleport = nullptr;
 }
 
 PROFILE* PLAYER::Profile() const
@@ -125,6 +136,7 @@ void PLAYER::PlaceAtStart()
         FatalError("PLAYER::PlaceAtStart, No start for player %d", number);
     checkPointClock = 0;
     checkPointReached = false;
+    ForgetLevelObjects();
     ResetCheckPoint();
     state = PLAYER_ROLLING;
     SetAnimState(PLAYER_START);

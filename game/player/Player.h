@@ -56,6 +56,7 @@ public:
 
     void Reset();
     void Release();
+    void ForgetLevelObjects();
 
     void InitLevel();
     void PlaceAtStart();
@@ -226,6 +227,7 @@ private:
     void SetUpCamera(const VECTOR& position, const VECTOR& rotation);
     void StartIntroSweep();
     void CheckRolling();
+    void CheckTimeOut();
     void UpdateLost(float dt);
     void UpdateTeleport(float dt);
     void StuntTriggers(float dt);

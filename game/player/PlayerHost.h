@@ -73,9 +73,9 @@ public:
     virtual bool ChannelPlaying(int channel) const = 0;
     virtual void SetChannel(int channel, float volume, float pitch) = 0;
     // The finish of player's level in the save data: the record place
-    // (-1 none) of SAVE_DATA::InsertRecord (player, a, b), and whether
-    // SAVE_DATA::MarkLevelComplete marked it.
-    virtual int InsertRecord(PLAYER& player, int a, int b) = 0;
+    // (-1 none) in the record table of the game type in play, or of type
+    // when useType is set; and whether SAVE_DATA::MarkLevelComplete marked it.
+    virtual int InsertRecord(PLAYER& player, int type, int useType) = 0;
     virtual bool MarkLevelComplete(PLAYER& player) = 0;
     // The pause menu's retry question after a lost last ball.
     virtual void OpenRetry() = 0;

@@ -174,8 +174,17 @@ void PLAYER::CheckRolling()
         if (type != GAME_TYPE_BOWLING) SetMessage(MESSAGE_HEALTH_GONE, MESSAGE_SLOT_TOP);
         Lose();
     }
-    if (!game->Multiplayer() && type >= GAME_TYPE_ARCADE && type <= GAME_TYPE_MULTIPLAYER &&
-        record->objectiveTime[OBJECTIVE_TIMES - 1] <= levelClock) {
+}
+
+// Checked once the clock has moved, so the frame whose clock reaches the
+// limit, the frame the countdown shows 0, is the frame the run ends.
+void PLAYER::CheckTimeOut()
+{
+    PLAYER_HOST* game = Host();
+    const LEVEL_RECORD* record = game->LevelRecord();
+    if (!record || state != PLAYER_ROLLING || game->Multiplayer()) return;
+    int type = game->GameType();
+    if (type >= GAME_TYPE_ARCADE && type <= GAME_TYPE_MULTIPLAYER && record->TimeLimit() <= levelClock) {
         levelClock = TIME_RAN_OUT;
         SetMessage(MESSAGE_TIME_OUT, MESSAGE_SLOT_TOP);
         Lose();
@@ -340,7 +349,8 @@ void PLAYER::UpdateGoal(float dt)
         }
         return;
     }
-    if (!capturedGoal) return;
+    // Only a goal that drew the ball in this run has a target.
+    if ((state != PLAYER_GOAL_CAPTURED && state != PLAYER_GOAL_HELD) || !capturedGoal) return;
     VECTOR target = capturedGoal->GetPos(0) + VECTOR(0, 2, 0);
     if (state == PLAYER_GOAL_CAPTURED) {
         StopBody();
@@ -360,10 +370,12 @@ void PLAYER::UpdateGoal(float dt)
         GATE_LIST* gates = game->Gates();
         if (!gates || gates->AllActivated()) {
             levelClock = std::max(levelClock, 0.0f);
+            // The place shown is the one in the game type's own table; the
+            // arcade copies the run into two more.
             recordPlace = game->InsertRecord(*this, 0, 0);
             if (game->GameType() == GAME_TYPE_ARCADE) {
                 game->InsertRecord(*this, 0, 1);
-                recordPlace = game->InsertRecord(*this, 1, 1);
+                game->InsertRecord(*this, 1, 1);
             }
             SetAnimState(PLAYER_FINISHED);
             game->PlaySound(SOUND_LEVEL_COMPLETE, 1.0f, false);
@@ -429,6 +441,7 @@ void PLAYER::Update(float dt)
     if (!game->Multiplayer())
         clockStopped = clockStopped || state == PLAYER_LOST || game->GameState() == GAME_STATE_PLAY_REQUESTED;
     if (!clockStopped) levelClock += dt;
+    CheckTimeOut();
 
     if (crashed) {
         crashed = false;

@@ -54,6 +54,10 @@ struct LEVEL_RECORD {
     // [ball class][k]: 100 %, 90 % and 80 % of the configured times for
     // classes 0, 1 and 2. Derived for records 0..59 only.
     float objectiveTimes[OBJECTIVE_CLASSES][OBJECTIVE_TIMES] = {};
+
+    // A run against the clock ends at the last objective time: the
+    // countdown shown, its sounds and the time-out all count to it.
+    float TimeLimit() const { return objectiveTime[OBJECTIVE_TIMES - 1]; }
 };
 
 // The 39 keys of one level record, in file order.

@@ -4,6 +4,8 @@
 #include "audio/WavFile.h"
 #include "core/Config.h"
 #include "core/FileSystem.h"
+#include "frontend/KeyMappings.h"
+#include "game/input/GameInput.h"
 #include "game/settings/GameConfig.h"
 #include "game/settings/LevelConfig.h"
 #include "game/settings/SpecialConfig.h"
@@ -272,6 +274,43 @@ TEST_F(ContentTest, EnglishTextsSayWhatTheScreensPrint)
     // The title's footnote is our own line, not a placeholder.
     EXPECT_STRNE(table.GetString(36), "Text 36");
     table.Free();
+}
+
+// The key-mapping screen: each of the first player's keys is labelled with
+// what its action does, whatever the language, and the columns are headed
+// by the players.
+TEST_F(ContentTest, TheKeyMapLabelsSayWhatTheFirstPlayersKeysDo)
+{
+    INPUT_SLOT slot;
+    SetDefaultBindings(slot, BINDING_SET_A);
+    auto labelOfKey = [&](const STRING_TABLE& table, const char* key) -> std::string {
+        for (int row = 0; KeyMapRows[row].actions[0] != KEY_MAP_NO_ACTION; ++row) {
+            const char* name = BoundKeyName(*slot.bindings[KeyMapRows[row].actions[0]]);
+            if (name && std::strcmp(name, key) == 0) return table.GetString(KeyMapRows[row].labelText);
+        }
+        return "(no row)";
+    };
+    struct CASE {
+        const char* language;
+        const char *fire, *charge, *burst, *heading;
+    };
+    const CASE cases[] = {
+        {"English", "Fire", "Charge", "Special burst", "Player 1"},
+        {"French", "Tir", "Charger", "Salve sp\xE9" "ciale", "Joueur 1"},
+        {"German", "Feuer", "Aufladen", "Spezialsalve", "Spieler 1"},
+        {"Italian", "Fuoco", "Carica", "Raffica speciale", "Giocatore 1"},
+        {"Spanish", "Disparo", "Cargar", "R\xE1" "faga especial", "Jugador 1"},
+    };
+    for (const CASE& c : cases) {
+        STRING_TABLE table;
+        table.Load((std::string("Language\\") + c.language + ".txf").c_str(), 0);
+        table.current = 0;
+        EXPECT_EQ(labelOfKey(table, "RSHIFT"), c.fire) << c.language;
+        EXPECT_EQ(labelOfKey(table, "."), c.charge) << c.language;
+        EXPECT_EQ(labelOfKey(table, "/"), c.burst) << c.language;
+        EXPECT_STREQ(table.GetString(480), c.heading) << c.language;
+        table.Free();
+    }
 }
 
 // The messages that sweep across the play screen fit its 640 units of width

@@ -2,6 +2,9 @@
 // tree: a shaded ball with its ring, the speed halo round it, and the shell
 // after a blast with plates gone and dents in the core. With
 // KESTRIX_SCREENSHOTS=<folder> it writes each frame there as "xorb-*.png".
+#include "frontend/Customise.h"
+#include "frontend/ProfileSelect.h"
+#include "core/Maths.h"
 #include "game/play/Game.h"
 #include "game/player/Player.h"
 #include "game/settings/LevelConfig.h"
@@ -134,6 +137,69 @@ TEST_F(XorbLookGL, AShadedBallWithItsRingAHaloAtSpeedAndAShellThatComesApart)
     FRAME_PIXELS without = Draw("burst-none");
     player.zoom = 1;
     EXPECT_GT(Changed(burst, without, 8).size(), 400u) << "the ball went with its plates";
+}
+
+
+// The paint shop's ball, entered from the profiles through black and
+// turned through a whole revolution: at every angle it is drawn whole, no
+// side of its outline cut back and none of its area lost.
+TEST_F(XorbLookGL, ThePaintShopBallIsWholeAtEveryAngle)
+{
+    ASSERT_TRUE(game.LoadMenus());
+    MenuController.Push(new MENU_PROFILE_SELECT(0), FADE_NONE);
+    game_test::RunFrames(SETTLE_FRAMES, [] { return false; });
+    auto* shop = new MENU_CUSTOMISE(0);
+    MenuController.Push(shop, FADE_BLACK);
+    ASSERT_TRUE(game_test::RunFrames(90, [] { return !MenuController.Outgoing(); }));
+    game_test::RunFrames(SETTLE_FRAMES, [] { return false; });
+    const int shell = shop->preview.shownShell;
+    ASSERT_GE(shell, 0) << "no ball in the paint shop";
+    auto frame = [] {
+        MenuController.Draw();
+        FRAME_PIXELS f;
+        f.w = int(ScreenWidth);
+        f.h = int(ScreenHeight);
+        f.p = graphics_test::ReadBackBuffer(VideoCards[0]->device, f.w, f.h);
+        EndFrame();
+        return f;
+    };
+    struct OUTLINE {
+        size_t area;
+        int width, height;
+    };
+    std::vector<OUTLINE> outlines;
+    constexpr int STEPS = 24;
+    for (int step = 0; step < STEPS; ++step) {
+        const float angle = 2.0f * PI * float(step) / STEPS;
+        shop->preview.Pose(angle);
+        FRAME_PIXELS with = frame();
+        shop->preview.Clear();
+        FRAME_PIXELS without = frame();
+        shop->preview.Show(shell);
+        std::vector<size_t> ball = Changed(with, without, 8);
+        ASSERT_GT(ball.size(), 400u) << "no ball at step " << step;
+        int x0 = with.w, x1 = -1, y0 = with.h, y1 = -1;
+        for (size_t i : ball) {
+            const int x = int(i % size_t(with.w)), y = int(i / size_t(with.w));
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+        outlines.push_back({ball.size(), x1 - x0, y1 - y0});
+    }
+    OUTLINE most{0, 0, 0};
+    for (const OUTLINE& o : outlines) {
+        most.area = std::max(most.area, o.area);
+        most.width = std::max(most.width, o.width);
+        most.height = std::max(most.height, o.height);
+    }
+    for (size_t step = 0; step < outlines.size(); ++step) {
+        const OUTLINE& o = outlines[step];
+        EXPECT_GE(float(o.area), 0.88f * float(most.area)) << "step " << step;
+        EXPECT_GE(float(o.width), 0.92f * float(most.width)) << "step " << step;
+        EXPECT_GE(float(o.height), 0.92f * float(most.height)) << "step " << step;
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // screen and the cheat menu with its unlock.
 #include "ScreenDriver.h"
 
+#include "core/Config.h"
 #include "audio/AudioStream.h"
 #include "audio/ChannelController.h"
 #include "audio/Sample.h"
@@ -18,7 +19,14 @@
 #include "platform/System.h"
 #include "render/NullDeviceCard.h"
 
+#include <unistd.h>
+
 #include <cfloat>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 using namespace frontend_test;
 
@@ -160,6 +168,32 @@ TEST_F(OptionsScreenTest, AResolutionChosenAndAcceptedIsSetOnTheDeviceAndBackDro
     EXPECT_EQ(card->settings->BitsPerPixel, 24) << "the bits of the mode's format";
     EXPECT_EQ(card->presentParameters.BackBufferWidth, 1024u);
     EXPECT_EQ(saveFlowsSeen, 1);
+}
+
+// The accepted mode is in the settings file on the disk at once, not only
+// when the program ends.
+TEST_F(OptionsScreenTest, AnAcceptedModeIsWrittenToTheSettingsFileAtOnce)
+{
+    MakeCard();
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("options-settings-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    delete card->settings;
+    std::snprintf(IniBasePath, sizeof IniBasePath, "%s", (folder / "Kestrix.exe").c_str());
+    card->settings = new CONFIG_VID("Video Card (Adapter 0)");
+    Open(new MENU_OPTIONS);
+    Press(KEY_DOWN);
+    Press(KEY_DOWN); // resolution
+    Press(KEY_RIGHT);
+    Press(KEY_RETURN);
+    Settle();
+    ASSERT_EQ(card->modeIndex, ModeIndex(1024, 768, 16));
+    std::ifstream file(folder / "Kestrix.ini");
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find("Width=1024"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("Height=768"), std::string::npos);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(OptionsScreenTest, AModeTheDeviceRefusesLeavesThePreviousOneWorkingAndSaysSo)

@@ -99,10 +99,12 @@ const std::map<int, const char*> English = {
     {448, "Score goals with the big ball in the other team's ring."}, {453, "Play again?"},
     {472, "Back"}, {473, "%d pin"}, {474, "%d pins"}, {475, "Ball %d"}, {476, "Extra ball"},
     {477, "Match %d"}, {478, "Demo"},
-    {480, "Level"}, {481, "Time"},
-    // The key-mapping screen's labels.
+    // The key-mapping screen's column headings and labels, each label
+    // naming what its row's action does (fire, the ball game's charge,
+    // the special burst).
+    {480, "Player 1"}, {481, "Player 2"},
     {482, "Left"}, {483, "Right"}, {484, "Forward"}, {485, "Backward"}, {486, "Brake"}, {487, "Boost"},
-    {488, "Action"}, {489, "Special"}, {490, "Fire"}, {491, "Camera left"}, {492, "Camera right"},
+    {488, "Fire"}, {489, "Charge"}, {490, "Special burst"}, {491, "Camera left"}, {492, "Camera right"},
     {493, "Camera up"}, {494, "Camera down"}, {495, "Pause"}, {496, "Back"}, {497, "Accept"},
 };
 

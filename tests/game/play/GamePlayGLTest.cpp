@@ -44,6 +44,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -378,6 +379,8 @@ TEST_F(GamePlayGL, KeysRollTheBallThroughTheGatesInOrderToTheGoal)
         onDisk.Reset();
         ASSERT_EQ(onDisk.Load(), SAVE_DONE);
         EXPECT_EQ(onDisk.GetBestRecord(0, 0, 0)->time, player->levelClock);
+        EXPECT_EQ(onDisk.GetRecord(GAME_TYPE_CAREER, 0, 0, 0)->time, player->levelClock) << "the career's own table";
+        EXPECT_EQ(onDisk.GetRecord(GAME_TYPE_LEVEL_SELECT, 0, 0, 0)->time, FLT_MAX);
         EXPECT_TRUE(onDisk.profiles[0].careerCompleted[0]);
     }
     accept();
@@ -397,8 +400,26 @@ TEST_F(GamePlayGL, KeysRollTheBallThroughTheGatesInOrderToTheGoal)
     EXPECT_EQ(second->MessageText(), 431);
     EXPECT_EQ(SaveData.GetBestRecord(0, 0, 0)->time, best);
     accept();
-    EXPECT_TRUE(RunFrames(MENU_LOAD_FRAMES, [&] { return MenuController.Top() == map && !MenuController.Outgoing(); }))
+    ASSERT_TRUE(RunFrames(MENU_LOAD_FRAMES, [&] { return MenuController.Top() == map && !MenuController.Outgoing(); }))
         << "the loader of a second start stays over the screens below";
+
+    // The same level again from the map: a fresh run on the new level's
+    // objects, through its intro, with nothing kept of the finished run.
+    tapOn([&] { return top((MENU_CAREER_LEVEL_SELECT*)nullptr); }, "Return");
+    tap("Return");
+    ASSERT_TRUE(RunFrames(GAME_LOAD_FRAMES, [] {
+        return dynamic_cast<MENU_PLAY_GAME*>(MenuController.Top()) && !MenuController.Outgoing();
+    })) << "the level did not start again";
+    EXPECT_EQ(Game.theme, 0);
+    EXPECT_EQ(Game.level, 0);
+    EXPECT_EQ(player->state, PLAYER_START);
+    EXPECT_EQ(player->capturedGoal, nullptr);
+    EXPECT_EQ(player->levelClock, 0.0f);
+    EXPECT_EQ(player->recordPlace, -1);
+    ASSERT_TRUE(RunFrames(500, [] { return Game.state == GAME_STATE_PLAY; })) << "the second intro never ended";
+    RunFrames(10, [] { return false; });
+    EXPECT_EQ(player->state, PLAYER_ROLLING);
+    EXPECT_FALSE(gates.AllActivated());
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -176,6 +177,59 @@ TEST_F(GameStateMachine, ACareerRunShowsTheRecordResultsOnlyForANewBest)
         Game.levelResults.Reset();
         Game.recordResults.Reset();
     }
+}
+
+// A run that ends in the goal goes into its own game type's record table,
+// at its place there; an arcade run goes once more into each of the
+// tables 0 and 1.
+TEST_F(GameStateMachine, AFinishedRunIsRecordedInItsGameTypesTable)
+{
+    auto* entity = new ENTITY();
+    const int index = EntityArray.Add(1);
+    EntityArray[index] = entity;
+    INSTANCE goal;
+    goal.AddLOD(index, 0);
+    goal.SetPos(VECTOR(0, 0, 0), 0);
+    Game.theme = 1;
+    Game.level = 2;
+    PLAYER* player = Game.players[0];
+    player->active = true;
+    struct RUN {
+        float time;
+        int place;
+    };
+    const RUN runs[] = {{50, 0}, {40, 0}, {60, 2}};
+    for (int type : {GAME_TYPE_LEVEL_SELECT, GAME_TYPE_CAREER, GAME_TYPE_ARCADE}) {
+        SCOPED_TRACE(type);
+        SaveData.Reset();
+        Game.type = type;
+        Game.state = GAME_STATE_PLAY;
+        for (const RUN& run : runs) {
+            player->state = PLAYER_GOAL_HELD;
+            player->capturedGoal = &goal;
+            player->onGoal = true;
+            player->levelClock = run.time;
+            player->Update(1.0f / 30);
+            ASSERT_EQ(player->state, PLAYER_FINISHED);
+            EXPECT_EQ(player->recordPlace, run.place) << run.time;
+        }
+        auto times = [](int table) {
+            std::vector<float> held;
+            for (int place = 0; place < 9; ++place) {
+                float t = SaveData.GetRecord(table, 1, 2, place)->time;
+                if (t != FLT_MAX) held.push_back(t);
+            }
+            return held;
+        };
+        const std::vector<float> all = {40, 50, 60};
+        for (int table = 0; table < 9; ++table) {
+            const bool holds = table == type || (type == GAME_TYPE_ARCADE && (table == 0 || table == 1));
+            EXPECT_EQ(times(table), holds ? all : std::vector<float>{}) << "table " << table;
+        }
+    }
+    goal.Clear();
+    player->capturedGoal = nullptr;
+    EntityArray.DeleteRange(index, 1);
 }
 
 // A two-runner series: each run's time is kept, the second runner plays as

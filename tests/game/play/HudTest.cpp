@@ -220,6 +220,43 @@ TEST(HudCountdown, TicksEachWholeSecondOfTheLastTenAndWarnsOnceAtFifteenTenAndFi
     EXPECT_EQ(warnings, 3);
 }
 
+// A run against the clock: the countdown shown, started from the last
+// objective time, reaches 0 on the very frame the ball is lost to the time.
+TEST(HudCountdown, ShowsZeroOnTheFrameTheTimeRunsOut)
+{
+    const float dt = 1.0f / 30.0f;
+    for (int type : {GAME_TYPE_ARCADE, GAME_TYPE_BALL_GAME, GAME_TYPE_MULTIPLAYER}) {
+        player_test::FAKE_HOST host;
+        host.type = type;
+        host.state = GAME_STATE_RESULTS; // the clock runs, nothing steers
+        host.record.objectLimitHeight = -1000;
+        const float times[OBJECTIVE_TIMES] = {60, 120, 180};
+        std::copy(times, times + OBJECTIVE_TIMES, host.record.objectiveTime);
+        Game.type = type;
+        Game.multiplayer = 0;
+        HUD hud;
+        PLAYER player;
+        player.host = &host;
+        player.number = 0;
+        player.state = PLAYER_ROLLING;
+        player.hud = &hud;
+        hud.owner = &player;
+        EXPECT_FLOAT_EQ(hud.LevelTimeShown(), 180.0f) << type;
+        int zero = -1, lost = -1;
+        for (int frame = 0; frame < 200 * 30 && (zero < 0 || lost < 0); ++frame) {
+            player.Update(dt);
+            if (zero < 0 && hud.LevelTimeShown() == 0.0f) zero = frame;
+            if (lost < 0 && player.state == PLAYER_LOST) {
+                lost = frame;
+                EXPECT_EQ(player.messages[0].message, 9) << type;
+            }
+        }
+        EXPECT_EQ(zero, lost) << type;
+        EXPECT_NEAR(float(lost + 1) * dt, 180.0f, 2 * dt) << type;
+    }
+    Game.type = GAME_TYPE_LEVEL_SELECT;
+}
+
 // The read-out fades in over the last eighth of the intro sweep.
 TEST(HudUpdate, FadesInOverTheEndOfTheIntroSweep)
 {

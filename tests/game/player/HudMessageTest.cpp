@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,16 +32,17 @@ TEST(HudMessageSweep, CopiesSlideInHoldThenSwellAndFadeUntilTheSlotFrees)
         float alpha[3];
         bool active;
     };
-    const float a1 = 2.0f / 3, a2 = 1.0f / 3;
+    // The echoes: faint, and only 0.06 s behind.
+    const float a1 = 0.3f, a2 = 0.15f;
     const CASE cases[] = {
-        {0.0f, HUD_MESSAGE_FROM_LEFT, {-0.5f * W, -0.7f * W, -0.9f * W}, {1, 1, 1}, {1, a1, a2}, true},
-        {0.45f, HUD_MESSAGE_FROM_LEFT, {-0.05f * W, -0.25f * W, -0.45f * W}, {1, 1, 1}, {1, a1, a2}, true},
-        {0.45f, HUD_MESSAGE_FROM_RIGHT, {0.05f * W, 0.25f * W, 0.45f * W}, {1, 1, 1}, {1, a1, a2}, true},
+        {0.0f, HUD_MESSAGE_FROM_LEFT, {-0.5f * W, -0.56f * W, -0.62f * W}, {1, 1, 1}, {1, a1, a2}, true},
+        {0.45f, HUD_MESSAGE_FROM_LEFT, {-0.05f * W, -0.11f * W, -0.17f * W}, {1, 1, 1}, {1, a1, a2}, true},
+        {0.45f, HUD_MESSAGE_FROM_RIGHT, {0.05f * W, 0.11f * W, 0.17f * W}, {1, 1, 1}, {1, a1, a2}, true},
         {0.9f, HUD_MESSAGE_FROM_LEFT, {0, 0, 0}, {1, 1, 1}, {1, a1, a2}, true},
         {1.99f, HUD_MESSAGE_FROM_RIGHT, {0, 0, 0}, {1, 1, 1}, {1, a1, a2}, true},
-        {2.5f, HUD_MESSAGE_FROM_LEFT, {0, 0, 0}, {3, 2.2f, 1.4f}, {0.5f, a1 * 0.7f, a2 * 0.9f}, true},
-        {3.2f, HUD_MESSAGE_FROM_LEFT, {0, 0, 0}, {5.8f, 5, 4.2f}, {0, 0, a2 * 0.2f}, true},
-        {3.41f, HUD_MESSAGE_FROM_LEFT, {0, 0, 0}, {6.64f, 5.84f, 5.04f}, {0, 0, 0}, false},
+        {2.5f, HUD_MESSAGE_FROM_LEFT, {0, 0, 0}, {3, 2.76f, 2.52f}, {0.5f, a1 * 0.56f, a2 * 0.62f}, true},
+        {3.1f, HUD_MESSAGE_FROM_LEFT, {0, 0, 0}, {5.4f, 5.16f, 4.92f}, {0, 0, a2 * 0.02f}, true},
+        {3.13f, HUD_MESSAGE_FROM_LEFT, {0, 0, 0}, {5.52f, 5.28f, 5.04f}, {0, 0, 0}, false},
     };
     for (const CASE& c : cases) {
         HUD_MESSAGE m;
@@ -171,7 +173,7 @@ TEST_F(PlayerMessageTest, SplitScreenLinesOtherLanguagesLongTextsAndSilentEvents
     }
 }
 
-TEST_F(PlayerMessageTest, AStartedMessageDrawsThreeFadingCopiesInItsOwnViewOnly)
+TEST_F(PlayerMessageTest, AStartedMessageDrawsOverItsFaintEchoesInItsOwnViewOnly)
 {
     std::string fontFile = Write("font.spr", fixtures::FontFile(sprite_test::BlockFont()));
     MenuController.fonts[FONT_60].Load(fontFile.c_str());
@@ -181,17 +183,16 @@ TEST_F(PlayerMessageTest, AStartedMessageDrawsThreeFadingCopiesInItsOwnViewOnly)
     player.DrawHud(0); // another player's view
     EXPECT_TRUE(Filed(PRIM_TEXTURED_2D).empty());
     player.DrawHud(1);
-    std::vector<uint32_t> alphas;
-    for (const sprite_test::FILED& f : Filed(PRIM_TEXTURED_2D)) {
-        EXPECT_EQ(f.layer, 12);
-        alphas.push_back(f.vertices.at(0).colour >> 24);
-    }
-    ASSERT_EQ(alphas.size(), 3u * 4u); // "T289", three copies
-    std::sort(alphas.begin(), alphas.end());
-    EXPECT_EQ(alphas, (std::vector<uint32_t>{85, 85, 85, 85, 170, 170, 170, 170, 255, 255, 255, 255}));
+    // Layer by layer, front first: the message, then each echo further back
+    // and fainter.
+    std::map<int, std::vector<uint32_t>> alphas;
+    for (const sprite_test::FILED& f : Filed(PRIM_TEXTURED_2D)) alphas[f.layer].push_back(f.vertices.at(0).colour >> 24);
+    const std::map<int, std::vector<uint32_t>> expected = {
+        {12, {255, 255, 255, 255}}, {13, {76, 76, 76, 76}}, {14, {38, 38, 38, 38}}}; // "T289", three copies
+    EXPECT_EQ(alphas, expected);
 
     view.primitives.Clear();
-    player.messages[0].Update(2.5f); // past 3.4 s
+    player.messages[0].Update(2.5f); // past the last echo's fade
     player.DrawHud(1);
     EXPECT_TRUE(Filed(PRIM_TEXTURED_2D).empty());
     MenuController.fonts[FONT_60].Release();

@@ -284,4 +284,54 @@ TEST_F(PlayerPhysics, APortalTouchedNearItsMiddleTeleportsOnceHalfWayThroughTheS
     EXPECT_TRUE(player.teleportArmed);
 }
 
+// A goal that drew the ball in goes with its level: the next placement
+// (after the level is released or not) reads nothing of it, in the intro
+// or after.
+TEST_F(PlayerPhysics, AGoalFreedWithItsLevelIsNotReadByTheNextRun)
+{
+    game.state = GAME_STATE_PLAY_REQUESTED; // no handling: the goal alone moves the ball
+    INSTANCE* portal = Place(AddEntity("PORTAL01", COLLISION_NONE, 4, VECTOR(0, 0, 0), 0), VECTOR(60, 0, 0));
+    TELEPORT destination;
+    const int ballEntity = player.ball.nodes[0]->entity;
+    for (bool released : {false, true}) {
+        auto* goal = new INSTANCE();
+        goal->AddLOD(AddEntity("GOAL", COLLISION_NONE, 3, VECTOR(0, 0, 0), 0), 0);
+        goal->SetPos(VECTOR(0, FLOOR_TOP, 0), 0);
+        game.goals = {goal};
+        player.PlaceAtStart();
+        player.state = PLAYER_ROLLING;
+        player.Update(0.1f);
+        ASSERT_EQ(player.state, PLAYER_GOAL_CAPTURED) << released;
+        ASSERT_EQ(player.capturedGoal, goal);
+        player.Update(0.1f);
+        player.capturedPortal = portal;
+        player.teleport = &destination;
+
+        // The level goes, its goal and its world with it; or a new level
+        // is placed over it without a release.
+        game.goals.clear();
+        delete goal;
+        if (released) {
+            player.Release();
+            EXPECT_EQ(player.capturedGoal, nullptr);
+            EXPECT_EQ(player.capturedPortal, nullptr);
+            EXPECT_EQ(player.physics, nullptr);
+            PhysicsShutdown();
+            PhysicsInit();
+            PhysicsWorld.AddInstance(floorInstance);
+            player.ball.AddLOD(ballEntity, 0);
+            player.ball.collisionKind = 2;
+        }
+        player.PlaceAtStart();
+        EXPECT_EQ(player.capturedGoal, nullptr);
+        EXPECT_EQ(player.capturedPortal, nullptr);
+        EXPECT_EQ(player.teleport, nullptr);
+        EXPECT_EQ(player.state, PLAYER_START);
+        for (int i = 0; i < 5; ++i) player.Update(0.1f);
+        player.SetAnimState(PLAYER_ROLLING);
+        for (int i = 0; i < 5; ++i) player.Update(0.1f);
+        EXPECT_EQ(player.state, PLAYER_ROLLING) << released;
+    }
+}
+
 } // namespace
