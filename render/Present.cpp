@@ -45,7 +45,7 @@ void WaitUntil(const VIDEO_CARD& card, float until)
 
 } // namespace
 
-void VIDEO_CARD::Present()
+void VIDEO_CARD::Present(bool paced)
 {
     if (!AppWindow || !AppWindow->window) return;
     if (this == VideoCards[0]) StreamManager.FrameStep();
@@ -83,7 +83,7 @@ void VIDEO_CARD::Present()
                 WaitUntil(*this, LastPresentTime + FULL_SCREEN_FRAME_PERIODS / float(refreshRate));
                 wait = PeriodsSinceLastPresent(*this);
             }
-        } else if (settings->LockWindowFrameRate > 0.0f) {
+        } else if (paced && settings->LockWindowFrameRate > 0.0f) {
             WaitUntil(*this, LastPresentTime + 1.0f / settings->LockWindowFrameRate);
         }
     } while (lost && !QuitRequested);

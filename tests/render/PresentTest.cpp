@@ -65,11 +65,11 @@ protected:
     }
 
     // Seconds on the card's timer between the ends of two Presents.
-    float Gap()
+    float Gap(bool paced = true)
     {
-        card->Present();
+        card->Present(paced);
         float first = LastPresentTime;
-        card->Present();
+        card->Present(paced);
         return LastPresentTime - first;
     }
 
@@ -113,20 +113,22 @@ TEST_F(PresentTest, PacingByModeAndCap)
         bool fullScreen;
         int refresh;
         float cap;
+        bool paced;
         float least, most;
     };
     const CASE cases[] = {
-        {"full screen 60 Hz: 0.9 of a refresh", true, 60, 0.0f, 0.9f / 60, 0.9f / 60 + 0.002f},
-        {"full screen, refresh unknown: not paced", true, 0, 0.0f, 0.0f, 0.002f},
-        {"windowed, cap 30", false, 60, 30.0f, 1.0f / 30, 1.0f / 30 + 0.002f},
-        {"windowed, no cap", false, 60, 0.0f, 0.0f, 0.002f},
+        {"full screen 60 Hz: 0.9 of a refresh", true, 60, 0.0f, true, 0.9f / 60, 0.9f / 60 + 0.002f},
+        {"full screen, refresh unknown: not paced", true, 0, 0.0f, true, 0.0f, 0.002f},
+        {"windowed, cap 30", false, 60, 30.0f, true, 1.0f / 30, 1.0f / 30 + 0.002f},
+        {"windowed, no cap", false, 60, 0.0f, true, 0.0f, 0.002f},
+        {"windowed, cap 30, an unpaced frame", false, 60, 30.0f, false, 0.0f, 0.002f},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.what);
         card->settings->FullScreen = c.fullScreen;
         card->settings->LockWindowFrameRate = c.cap;
         card->refreshRate = c.refresh;
-        float gap = Gap();
+        float gap = Gap(c.paced);
         EXPECT_GE(gap, c.least);
         EXPECT_LE(gap, c.most);
     }
