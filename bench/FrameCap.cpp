@@ -2,8 +2,9 @@
 // xvfb-run) over the generated data tree: the main thread's CPU time per
 // presented frame while the game runs at its 30 frames a second, beside a
 // bare loop that sleeps out the same frames (the floor: what pacing alone
-// must cost). Each case reports the CPU time per frame and, as a counter,
-// the share of one core the thread used.
+// must cost). Each case reports the CPU time per frame and, as counters,
+// the share of one core the thread used and the frames a second; the ratios
+// compare the two cases' frame rates and CPU times per frame.
 #include "frontend/TitleScreen.h"
 #include "program/GameMain.h"
 #include "ui/MenuController.h"
@@ -111,5 +112,8 @@ BENCHMARK(SleepPacedFrame)->Apply(CapRuns);
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarksThenStop(argc, argv, Scene().game);
+    return RunRatiosThenStop(argc, argv, Scene().game,
+                             {{"CappedTitleFrame", "SleepPacedFrame", true, "fps"},
+                              {"CappedTitleFrame", "SleepPacedFrame", true, "cpu_ms_per_frame"}},
+                             true);
 }

@@ -1,11 +1,14 @@
 // One uncapped game frame on the OpenGL device (under a display, e.g.
 // xvfb-run) over the generated data tree: the game's update, its draw and
-// the present, on a level with one player in a single view and with four
-// players in split screen. There is no outside reference for a whole frame,
-// so each case reports its median time per frame and, as counters, the share
-// of it spent in the update, the draw and the present. The effects case is
-// the single view in a theme with snow falling and the sun's flare, with the
-// particle manager kept full (32 live effects round the ball).
+// the present, on a level with one player in a single view and with two and
+// four players in split screen. There is no outside reference for a whole
+// frame, so each case reports its median time per frame and, as counters,
+// the share of it spent in the update, the draw and the present; the split
+// screens' draws are compared with the single view's (four views should
+// cost about four single views). The effects theme is the single view in a
+// theme with snow falling and the sun's flare; the effects case is the same
+// with the particle manager kept full (32 live effects round the ball),
+// compared with it for the effects' own cost.
 #include "game/fx/Particles.h"
 #include "game/play/Game.h"
 #include "game/player/Player.h"
@@ -33,7 +36,7 @@ constexpr int ARENA_THEME = 8;
 // A theme with the falling ambient field and a flare.
 constexpr int EFFECTS_THEME = 6;
 
-enum CASE { NONE, SINGLE_VIEW, SPLIT_SCREEN, SINGLE_VIEW_EFFECTS };
+enum CASE { NONE, SINGLE_VIEW, TWO_PLAYER_SPLIT_SCREEN, SPLIT_SCREEN, SINGLE_VIEW_EFFECTS_THEME, SINGLE_VIEW_EFFECTS };
 
 // The game started once for the program, with the level of one case loaded
 // at a time; error says why a case cannot run.
@@ -74,20 +77,20 @@ struct SCENE {
         if (!error.empty()) return false;
         if (!menusLoaded && !Start()) return false;
         if (loaded == c) return true;
-        bool split = c == SPLIT_SCREEN;
+        bool split = c == SPLIT_SCREEN || c == TWO_PLAYER_SPLIT_SCREEN;
         Game.type = split ? GAME_TYPE_MULTIPLAYER : GAME_TYPE_LEVEL_SELECT;
         Game.multiplayer = split;
-        Game.playerCount = split ? 4 : 1;
+        Game.playerCount = c == SPLIT_SCREEN ? 4 : c == TWO_PLAYER_SPLIT_SCREEN ? 2 : 1;
         Game.tournament = 0;
         // Split screen plays in an arena, which has a start for every player.
-        Game.theme = split ? ARENA_THEME : c == SINGLE_VIEW_EFFECTS ? EFFECTS_THEME : 0;
+        Game.theme = split ? ARENA_THEME : c == SINGLE_VIEW_EFFECTS || c == SINGLE_VIEW_EFFECTS_THEME ? EFFECTS_THEME : 0;
         Game.level = 0;
         bool replace = loaded != NONE;
         loaded = NONE;
         if (!game.LoadGame(replace))
             return Fail("the game loader did not reach the play screen in " +
                         std::to_string(game_test::GAME_LOAD_FRAMES) + " frames");
-        int views = split ? 5 : 1; // split screen draws its overlay in a view of its own
+        int views = split ? Game.playerCount + 1 : 1; // split screen draws its overlay in a view of its own
         if (Game.views.count != views)
             return Fail("the level has " + std::to_string(Game.views.count) + " views, not " + std::to_string(views));
         Game.SetState(GAME_STATE_PLAY_REQUESTED);
@@ -168,12 +171,20 @@ void FrameRuns(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 }
 BENCHMARK_CAPTURE(GameFrame, SingleView, SINGLE_VIEW)->Apply(FrameRuns);
+BENCHMARK_CAPTURE(GameFrame, TwoPlayerSplitScreen, TWO_PLAYER_SPLIT_SCREEN)->Apply(FrameRuns);
 BENCHMARK_CAPTURE(GameFrame, FourPlayerSplitScreen, SPLIT_SCREEN)->Apply(FrameRuns);
+BENCHMARK_CAPTURE(GameFrame, SingleViewEffectsTheme, SINGLE_VIEW_EFFECTS_THEME)->Apply(FrameRuns);
 BENCHMARK_CAPTURE(GameFrame, SingleViewWithEffects, SINGLE_VIEW_EFFECTS)->Apply(FrameRuns);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarksThenStop(argc, argv, Scene().game);
+    const std::vector<bench_ratio::PAIR> pairs = {
+        {"GameFrame/TwoPlayerSplitScreen", "GameFrame/SingleView", true, "draw_ms"},
+        {"GameFrame/FourPlayerSplitScreen", "GameFrame/SingleView", true, "draw_ms"},
+        {"GameFrame/SingleViewWithEffects", "GameFrame/SingleViewEffectsTheme", true, "draw_ms"},
+        {"GameFrame/SingleViewWithEffects", "GameFrame/SingleViewEffectsTheme", true},
+    };
+    return RunRatiosThenStop(argc, argv, Scene().game, pairs, false);
 }

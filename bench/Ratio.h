@@ -14,11 +14,13 @@
 namespace bench_ratio {
 
 // Our benchmark beside the reference it is measured against; `real` takes
-// wall-clock time instead of the thread's CPU time.
+// wall-clock time instead of the thread's CPU time, and a `counter` compares
+// the medians of that counter instead of times.
 struct PAIR {
     const char* ours;
     const char* reference;
     bool real = false;
+    const char* counter = nullptr;
 };
 
 class MEDIAN_REPORTER : public benchmark::ConsoleReporter {
@@ -33,24 +35,29 @@ public:
             const double scale = 1.0 / benchmark::GetTimeUnitMultiplier(run.time_unit); // to seconds
             cpu[name] = run.GetAdjustedCPUTime() * scale;
             real[name] = run.GetAdjustedRealTime() * scale;
+            for (const auto& [counter, value] : run.counters) counters[name + " " + counter] = value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> cpu, real;
+    std::map<std::string, double> counters; // by "name counter"
 };
 
-// Runs the benchmarks (9 interleaved repetitions unless the command line
-// says otherwise) and prints "ours / reference = ratio" for each pair.
-inline int Main(int argc, char** argv, const std::vector<PAIR>& pairs)
+// Runs the benchmarks (9 repetitions unless the command line says
+// otherwise, interleaved unless interleave is false: cases whose switch costs
+// far more than they measure) and prints "ours / reference = ratio" for
+// each pair.
+inline int Main(int argc, char** argv, const std::vector<PAIR>& pairs, bool interleave = true)
 {
     std::vector<char*> args(argv, argv + argc);
     bool repetitionsGiven = false;
     for (int i = 1; i < argc; ++i) repetitionsGiven |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
     static char repetitions[] = "--benchmark_repetitions=9";
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    static char interleaveFlag[] = "--benchmark_enable_random_interleaving=true";
     static char aggregates[] = "--benchmark_report_aggregates_only=true";
     if (!repetitionsGiven) args.push_back(repetitions);
-    args.push_back(interleave);
+    static char inOrder[] = "--benchmark_enable_random_interleaving=false";
+    args.push_back(interleave ? interleaveFlag : inOrder);
     args.push_back(aggregates);
     int count = int(args.size());
     args.push_back(nullptr);
@@ -60,11 +67,13 @@ inline int Main(int argc, char** argv, const std::vector<PAIR>& pairs)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nRatios of medians (ours / reference, below 1 is faster):\n");
     for (const PAIR& pair : pairs) {
-        const auto& times = pair.real ? reporter.real : reporter.cpu;
-        const auto ours = times.find(pair.ours);
-        const auto reference = times.find(pair.reference);
-        if (ours == times.end() || reference == times.end() || reference->second <= 0) continue;
-        std::printf("  %-40s / %-40s = %.3f\n", pair.ours, pair.reference, ours->second / reference->second);
+        const auto& values = pair.counter ? reporter.counters : pair.real ? reporter.real : reporter.cpu;
+        const std::string suffix = pair.counter ? std::string(" ") + pair.counter : "";
+        const auto ours = values.find(pair.ours + suffix);
+        const auto reference = values.find(pair.reference + suffix);
+        if (ours == values.end() || reference == values.end() || reference->second <= 0) continue;
+        std::printf("  %-40s / %-40s = %.3f\n", (pair.ours + suffix).c_str(), (pair.reference + suffix).c_str(),
+                    ours->second / reference->second);
     }
     benchmark::Shutdown();
     return 0;

@@ -42,6 +42,7 @@ public:
     void Update(bool isActive, float dt) override;
     void Draw() override;
     void LoadAtBlack() override;
+    bool Loading() const override { return step < LOAD_MENUS_STEPS; }
 
     // Loads item step when it is not loaded yet.
     void RunStep(int step);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -153,6 +154,12 @@ void SetTestClock(int64_t (*clock)())
 uint32_t GetTickCount()
 {
     return uint32_t(MonotonicNanoseconds() / 1000000);
+}
+
+void KeepFreedMemory()
+{
+    constexpr int KEPT_BYTES = 64 << 20;
+    mallopt(M_TRIM_THRESHOLD, KEPT_BYTES);
 }
 
 void Sleep(uint32_t milliseconds)

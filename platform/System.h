@@ -44,6 +44,12 @@ uint32_t GetTickCount();
 // Sleeps at least the given milliseconds (0 yields).
 void Sleep(uint32_t milliseconds);
 
+// Freed memory at the top of the heap stays with the process (up to a bound)
+// instead of going back to the system at once: the graphics driver frees and
+// takes again megabytes every frame, and every page given back would be
+// faulted in afresh the next frame.
+void KeepFreedMemory();
+
 // The full path of the running program, or "" when it cannot be found.
 std::string GetModuleFileName();
 

@@ -143,8 +143,10 @@ void EndFrame()
     UpdateControllers();
     static TIMER inputTimer;
     GameInput.Update(inputTimer.Step(true));
+    // A loading screen's frames run as fast as its items load.
+    const bool paced = !MenuController.Loading();
     for (VIDEO_CARD* card : VideoCards)
-        if (card) card->Present();
+        if (card) card->Present(paced);
 }
 
 void ShutdownGame()

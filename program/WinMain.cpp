@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 #include "platform/Shell.h"
+#include "platform/System.h"
 #include "platform/Window.h"
 #include "render/Texture.h"
 #include "render/VideoCard.h"
@@ -126,6 +127,7 @@ bool HasDebugSwitch(const std::string& commandLine)
 
 void StartEngine(const std::string& commandLine)
 {
+    platform::KeepFreedMemory();
     WindowMessageCallback = OnWindowMessage;
     EngineInit();
     GraphicsInit();

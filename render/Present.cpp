@@ -14,6 +14,7 @@
 #include <thread>
 
 float LastPresentTime = 0.0f;
+float CappedFrameDue = 0.0f;
 int64_t LostDeviceStart = 0;
 
 namespace {
@@ -27,25 +28,41 @@ float PeriodsSinceLastPresent(const VIDEO_CARD& card)
 // A full-screen frame lasts at least this many refresh periods.
 constexpr float FULL_SCREEN_FRAME_PERIODS = 0.9f;
 
-// How much of a wait is spun rather than slept: a sleep may end this much
-// late.
+// How much of a full-screen wait is spun rather than slept: a sleep may end
+// this much late. The windowed cap keeps to a schedule instead, which a late
+// wake-up does not slow, so it only sleeps.
 constexpr float SPIN_SECONDS = 0.0005f;
 
 // Waits until the card's timer reads until (seconds): asleep for all but
-// the last fraction of a millisecond, which is spun to end on time.
-void WaitUntil(const VIDEO_CARD& card, float until)
+// the last spin seconds, which are spun to end on time.
+void WaitUntil(const VIDEO_CARD& card, float until, float spin)
 {
     for (;;) {
         const float left = until - card.timer.GetElapsed();
         if (left <= 0.0f) return;
-        if (left > SPIN_SECONDS)
-            std::this_thread::sleep_for(std::chrono::duration<float>(left - SPIN_SECONDS));
+        if (left > spin) std::this_thread::sleep_for(std::chrono::duration<float>(left - spin));
     }
+}
+
+// How far behind the last present the capped schedule may fall and still be
+// caught up (its frames then go without a wait): a frame or two late on a
+// busy machine, not the long gap of a load.
+constexpr float CATCH_UP_PERIODS = 3.0f;
+
+// When a capped frame is due: a period after the last one was due, unless
+// that schedule has fallen too far behind the last present (a slow frame,
+// unpaced ones, a changed cap) or runs ahead of it; then a period after the
+// last present.
+float CappedDue(float period)
+{
+    const float due = CappedFrameDue + period;
+    const bool offSchedule = due < LastPresentTime - (CATCH_UP_PERIODS - 1.0f) * period || due > LastPresentTime + period;
+    return offSchedule ? LastPresentTime + period : due;
 }
 
 } // namespace
 
-void VIDEO_CARD::Present()
+void VIDEO_CARD::Present(bool paced)
 {
     if (!AppWindow || !AppWindow->window) return;
     if (this == VideoCards[0]) StreamManager.FrameStep();
@@ -80,11 +97,12 @@ void VIDEO_CARD::Present()
         if (settings->FullScreen) {
             // Just under one refresh per frame.
             if (wait > 0.0f && wait < FULL_SCREEN_FRAME_PERIODS) {
-                WaitUntil(*this, LastPresentTime + FULL_SCREEN_FRAME_PERIODS / float(refreshRate));
+                WaitUntil(*this, LastPresentTime + FULL_SCREEN_FRAME_PERIODS / float(refreshRate), SPIN_SECONDS);
                 wait = PeriodsSinceLastPresent(*this);
             }
-        } else if (settings->LockWindowFrameRate > 0.0f) {
-            WaitUntil(*this, LastPresentTime + 1.0f / settings->LockWindowFrameRate);
+        } else if (paced && settings->LockWindowFrameRate > 0.0f) {
+            CappedFrameDue = CappedDue(1.0f / settings->LockWindowFrameRate);
+            WaitUntil(*this, CappedFrameDue, 0.0f);
         }
     } while (lost && !QuitRequested);
     PrimBuffer.Flip();

@@ -118,8 +118,9 @@ public:
     // Makes the texture of slot from record (the slot's old texture goes);
     // true when its first image exists.
     bool CreateTexture(int slot, const TEXTURE_RECORD* record, bool keep);
-    // Frame presentation (render/Present.cpp).
-    void Present();
+    // Frame presentation (render/Present.cpp). An unpaced frame (a loading
+    // screen's) is not held back to the windowed frame cap.
+    void Present(bool paced = true);
     float GetFrameRate();
 
     // Render-state cache: a state goes to the device only when it changes.

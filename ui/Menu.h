@@ -42,6 +42,10 @@ public:
     virtual void LoadAtBlack() {}
     // The leaving screen at the same moment, before the top's LoadAtBlack.
     virtual void FreeAtBlack() {}
+    // True while the screen still has items to load, one an update: as the
+    // active top its frames are not held back to the frame cap, since its
+    // picture does not move and waiting would only lengthen the load.
+    virtual bool Loading() const { return false; }
 
     // Set: the controller calls Draw directly rather than inside the
     // screen's view (the play screen draws its own views).

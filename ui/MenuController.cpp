@@ -354,6 +354,14 @@ bool MENU_CONTROLLER::IsOutgoingVisible() const
     }
 }
 
+bool MENU_CONTROLLER::Loading() const
+{
+    // Only the black hold sits exactly on the midpoint.
+    if (fadeType == FADE_BLACK && progress == BLACK_MIDPOINT) return true;
+    const MENU* top = Top();
+    return !outgoing && top && top->active && top->Loading();
+}
+
 float MENU_CONTROLLER::GetFadeAlpha() const
 {
     bool leaving = updatingOutgoing == 1;

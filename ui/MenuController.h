@@ -132,6 +132,10 @@ public:
     void LoadBackground(int bank, const char* file);
 
     MENU* Top() const { return count > 0 ? stack[count - 1] : nullptr; }
+    // A loading screen is the top, no screen is leaving and it still has
+    // items to load, or a black transition holds full black while the
+    // screens free and load: the frame need not wait out the frame cap.
+    bool Loading() const;
     int Count() const { return count; }
     MENU* Outgoing() const { return outgoing; }
     bool DeletesOutgoing() const { return deleteOutgoing; }

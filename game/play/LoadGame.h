@@ -44,6 +44,7 @@ public:
     void Draw() override;
     void LoadAtBlack() override;
     void FreeAtBlack() override { picture.Release(); }
+    bool Loading() const override { return step < LOAD_GAME_PLAY_STEP; }
 
     // Loads item step (nothing for a step with nothing to do) and says
     // which step the next frame runs.

@@ -44,6 +44,7 @@ protected:
         PrimBuffer.Init();
         TimerPauseOffset = 0;
         LastPresentTime = 0;
+        CappedFrameDue = 0;
         LostDeviceStart = 0;
         script.Clear();
     }
@@ -65,11 +66,11 @@ protected:
     }
 
     // Seconds on the card's timer between the ends of two Presents.
-    float Gap()
+    float Gap(bool paced = true)
     {
-        card->Present();
+        card->Present(paced);
         float first = LastPresentTime;
-        card->Present();
+        card->Present(paced);
         return LastPresentTime - first;
     }
 
@@ -113,23 +114,50 @@ TEST_F(PresentTest, PacingByModeAndCap)
         bool fullScreen;
         int refresh;
         float cap;
+        bool paced;
         float least, most;
     };
     const CASE cases[] = {
-        {"full screen 60 Hz: 0.9 of a refresh", true, 60, 0.0f, 0.9f / 60, 0.9f / 60 + 0.002f},
-        {"full screen, refresh unknown: not paced", true, 0, 0.0f, 0.0f, 0.002f},
-        {"windowed, cap 30", false, 60, 30.0f, 1.0f / 30, 1.0f / 30 + 0.002f},
-        {"windowed, no cap", false, 60, 0.0f, 0.0f, 0.002f},
+        {"full screen 60 Hz: 0.9 of a refresh", true, 60, 0.0f, true, 0.9f / 60, 0.9f / 60 + 0.002f},
+        {"full screen, refresh unknown: not paced", true, 0, 0.0f, true, 0.0f, 0.002f},
+        // On its schedule, give or take the lateness of the wait before.
+        {"windowed, cap 30", false, 60, 30.0f, true, 1.0f / 30 - 0.0002f, 1.0f / 30 + 0.002f},
+        {"windowed, no cap", false, 60, 0.0f, true, 0.0f, 0.002f},
+        {"windowed, cap 30, an unpaced frame", false, 60, 30.0f, false, 0.0f, 0.002f},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.what);
         card->settings->FullScreen = c.fullScreen;
         card->settings->LockWindowFrameRate = c.cap;
         card->refreshRate = c.refresh;
-        float gap = Gap();
+        float gap = Gap(c.paced);
         EXPECT_GE(gap, c.least);
         EXPECT_LE(gap, c.most);
     }
+}
+
+TEST_F(PresentTest, CappedFramesKeepTheirRateWhenWaitsEndLateAndDoNotRushAfterAStall)
+{
+    constexpr float PERIOD = 1.0f / 30;
+    card->settings->FullScreen = false;
+    card->settings->LockWindowFrameRate = 30.0f;
+    card->refreshRate = 60;
+    // Every look at the clock takes 4 ms, so every wait ends up to a few
+    // milliseconds late; the lateness must not add up frame after frame.
+    Tick = 4 * Millisecond;
+    card->Present();
+    const float first = LastPresentTime;
+    constexpr int FRAMES = 10;
+    for (int i = 0; i < FRAMES; ++i) card->Present();
+    EXPECT_NEAR((LastPresentTime - first) / FRAMES, PERIOD, 0.001f);
+
+    // A frame that took half a second is presented at once; the one after
+    // waits a whole period again rather than catching up.
+    Now += 500 * Millisecond;
+    card->Present();
+    const float late = LastPresentTime;
+    card->Present();
+    EXPECT_GE(LastPresentTime - late, PERIOD);
 }
 
 TEST_F(PresentTest, FrameRateIsTheInverseOfThePresentCallsDuration)

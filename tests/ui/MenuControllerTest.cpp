@@ -29,8 +29,10 @@ public:
     }
     void LoadAtBlack() override { Events.push_back(name + ".LoadAtBlack"); }
     void FreeAtBlack() override { Events.push_back(name + ".FreeAtBlack"); }
+    bool Loading() const override { return itemsLeft; }
 
     std::string name;
+    bool itemsLeft = false;
     int updates = 0;
     bool lastActive = false;
 };
@@ -239,6 +241,39 @@ TEST_F(MenuControllerTest, ReturnToMenusKeepsTheBottomTwoUnderTheLoader)
     EXPECT_EQ(MenuController.Count(), 3);
     EXPECT_EQ(MenuController.Top(), loader);
     EXPECT_EQ(MenuController.Outgoing(), nullptr);
+}
+
+TEST_F(MenuControllerTest, LoadingIsALoaderAsTheActiveTopWithItemsLeftOrTheBlackHold)
+{
+    RECORDING_MENU* menu = Menu("menu");
+    MenuController.Push(menu, FADE_NONE);
+    MenuController.Update(0);
+    EXPECT_FALSE(MenuController.Loading()); // a screen that loads nothing
+
+    RECORDING_MENU* loader = Menu("loader");
+    loader->itemsLeft = true;
+    MenuController.Push(loader, FADE_BLACK);
+    EXPECT_FALSE(MenuController.Loading()); // pushed, not yet updated
+    MenuController.Update(0.1f); // the first update starts the transition
+    MenuController.Update(0.25f);
+    EXPECT_FALSE(MenuController.Loading()); // still coming in over the menu
+    MenuController.Update(0.25f);
+    for (int held = 0; held < 3; ++held) {
+        ASSERT_EQ(MenuController.GetProgress(), 0.5f);
+        EXPECT_TRUE(MenuController.Loading()) << held; // full black while the screens swap
+        MenuController.Update(0.05f);
+    }
+    EXPECT_FALSE(MenuController.Loading()); // coming out of black
+    RunTo(1.0f, 0.05f);
+    ASSERT_EQ(MenuController.Outgoing(), nullptr);
+    EXPECT_TRUE(MenuController.Loading());
+
+    loader->itemsLeft = false;
+    EXPECT_FALSE(MenuController.Loading()); // every item loaded
+    loader->itemsLeft = true;
+    MenuController.Replace(Menu("play"), FADE_BLACK);
+    MenuController.Update(0.1f);
+    EXPECT_FALSE(MenuController.Loading()); // leaving for the screen it loaded
 }
 
 TEST_F(MenuControllerTest, ShutdownDeletesAScreenStillLeaving)
