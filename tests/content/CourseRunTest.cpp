@@ -287,7 +287,9 @@ TEST_F(CourseRunTest, TheCoursesHoldEveryObjectAndSurfaceKind)
                 for (const std::string& m : TreeMaterials(*entity->tree)) {
                     for (const std::string& kind : surfaces)
                         if (m.rfind(kind, 0) == 0) found.insert("surface " + kind);
-                    if (m.rfind("TELE", 0) == 0) EXPECT_GE(bank.FindEntity(m.c_str()), 0) << m;
+                    if (m.rfind("TELE", 0) == 0) {
+                        EXPECT_GE(bank.FindEntity(m.c_str()), 0) << m;
+                    }
                 }
             }
             bank.Free();
