@@ -6,12 +6,16 @@
 #include "platform/Profile.h"
 #include "platform/System.h"
 
+#include <algorithm>
+#include <cctype>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <locale.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 char IniBasePath[256] = "";
 
@@ -40,6 +44,40 @@ bool SaveSettingsFiles()
     }
     std::fflush(stderr);
     return saved;
+}
+
+int RestoreMissingSections(const char* file, const char* from)
+{
+    std::vector<std::string> have = platform::GetPrivateProfileSectionNamesA(file);
+    for (std::string& name : have)
+        for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> missing;
+    size_t wanted = 0;
+    for (const std::string& name : platform::GetPrivateProfileSectionNamesA(from)) {
+        auto entries = platform::GetPrivateProfileSectionA(name.c_str(), from);
+        if (entries.empty()) continue; // nothing in it to lose
+        ++wanted;
+        std::string lower = name;
+        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (std::find(have.begin(), have.end(), lower) == have.end()) missing.emplace_back(name, std::move(entries));
+    }
+    if (missing.empty()) return 0;
+    const std::string path = platform::ResolveDiskPath(file), source = platform::ResolveDiskPath(from);
+    char text[1024];
+    if (missing.size() == wanted)
+        std::snprintf(text, sizeof text, "Settings: %s cannot be read as a settings file; its settings are taken from %s again\n",
+                      path.c_str(), source.c_str());
+    else
+        std::snprintf(text, sizeof text, "Settings: %s lacks %d of the %d sections of %s; they are taken from there again\n",
+                      path.c_str(), int(missing.size()), int(wanted), source.c_str());
+    Log("%s", text);
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+    if (!ReadOnly)
+        for (const auto& [section, entries] : missing)
+            for (const auto& [key, value] : entries)
+                platform::WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), file);
+    return int(missing.size());
 }
 
 namespace {

@@ -36,6 +36,13 @@ bool SettingsReadOnly();
 // whole on disk. Returns whether everything was written.
 bool SaveSettingsFiles();
 
+// Takes the sections that the settings file file lacks (a damaged, emptied
+// or cut file) from the file from (the installation's), keeping every
+// section of file that can be read, and says so on stderr. The restored
+// sections reach the disk with SaveSettingsFiles. Returns how many were
+// missing. Sections that hold no key do not count.
+int RestoreMissingSections(const char* file, const char* from);
+
 class CONFIG {
 public:
     // section: the section's name (up to 67 characters kept). file: a file
