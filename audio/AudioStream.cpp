@@ -1,9 +1,11 @@
 #include "audio/AudioStream.h"
 
+#include "core/Lifetime.h"
+
 #include "audio/Sample.h"
 #include "core/Memory.h"
 
-AUDIO_STREAM AudioStream;
+AUDIO_STREAM AudioStream LIFETIME_ENGINE_STORE;
 
 AUDIO_STREAM::AUDIO_STREAM() = default;
 

@@ -1,5 +1,7 @@
 #include "audio/ChannelController.h"
 
+#include "core/Lifetime.h"
+
 #include "audio/AudioStream.h"
 #include "audio/Listener.h"
 #include "audio/Sample.h"
@@ -8,7 +10,7 @@
 
 #include <cmath>
 
-CHANNEL_CONTROLLER ChannelController;
+CHANNEL_CONTROLLER ChannelController LIFETIME_ENGINE_STORE;
 
 // --- CHANNEL ---
 

@@ -2,15 +2,20 @@
 
 #include "core/FileSystem.h"
 #include "core/Memory.h"
+#include "platform/DiskPath.h"
 #include "platform/Profile.h"
 #include "platform/System.h"
 
+#include <algorithm>
+#include <cctype>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <locale.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 char IniBasePath[256] = "";
 
@@ -39,6 +44,40 @@ bool SaveSettingsFiles()
     }
     std::fflush(stderr);
     return saved;
+}
+
+int RestoreMissingSections(const char* file, const char* from)
+{
+    std::vector<std::string> have = platform::GetPrivateProfileSectionNamesA(file);
+    for (std::string& name : have)
+        for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> missing;
+    size_t wanted = 0;
+    for (const std::string& name : platform::GetPrivateProfileSectionNamesA(from)) {
+        auto entries = platform::GetPrivateProfileSectionA(name.c_str(), from);
+        if (entries.empty()) continue; // nothing in it to lose
+        ++wanted;
+        std::string lower = name;
+        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (std::find(have.begin(), have.end(), lower) == have.end()) missing.emplace_back(name, std::move(entries));
+    }
+    if (missing.empty()) return 0;
+    const std::string path = platform::ResolveDiskPath(file), source = platform::ResolveDiskPath(from);
+    char text[1024];
+    if (missing.size() == wanted)
+        std::snprintf(text, sizeof text, "Settings: %s cannot be read as a settings file; its settings are taken from %s again\n",
+                      path.c_str(), source.c_str());
+    else
+        std::snprintf(text, sizeof text, "Settings: %s lacks %d of the %d sections of %s; they are taken from there again\n",
+                      path.c_str(), int(missing.size()), int(wanted), source.c_str());
+    Log("%s", text);
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+    if (!ReadOnly)
+        for (const auto& [section, entries] : missing)
+            for (const auto& [key, value] : entries)
+                platform::WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), file);
+    return int(missing.size());
 }
 
 namespace {
@@ -91,10 +130,10 @@ std::string DecimalPrefix(const char* text)
     return std::string(text, end);
 }
 
-// An integer as GetPrivateProfileIntA reads it, or false when its digits
-// do not fit 32 bits (a decimal beyond the int32 range, more than 8 hex
-// digits).
-bool ParseInt(const char* text, int32_t& value)
+// Why an integer's text cannot be used, or null when it reads as value: the
+// digits GetPrivateProfileIntA would read (with sign, or 0x and up to 8 hex
+// digits), followed by nothing but blanks.
+const char* ParseInt(const char* text, int32_t& value)
 {
     const char* at = text;
     while (*at == ' ' || *at == '\t') ++at;
@@ -103,26 +142,30 @@ bool ParseInt(const char* text, int32_t& value)
     uint64_t magnitude = 0;
     constexpr uint64_t HEX_LIMIT = 0xFFFFFFFFull;
     constexpr uint64_t DECIMAL_LIMIT = 0x80000000ull; // -2^31 still fits
+    const char* tooFar = negative ? "too small" : "too large";
+    const char* digits;
     if (at[0] == '0' && (at[1] == 'x' || at[1] == 'X')) {
-        for (at += 2;; ++at) {
+        for (at += 2, digits = at;; ++at) {
             char c = *at;
             int digit = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
                         : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
             if (digit < 0) break;
             magnitude = magnitude * 16 + uint64_t(digit);
-            if (magnitude > HEX_LIMIT) return false;
+            if (magnitude > HEX_LIMIT) return tooFar;
         }
         uint32_t bits = uint32_t(magnitude);
         value = int32_t(negative ? 0u - bits : bits);
-        return true;
+    } else {
+        for (digits = at; IsDigit(*at); ++at) {
+            magnitude = magnitude * 10 + uint64_t(*at - '0');
+            if (magnitude > DECIMAL_LIMIT) return tooFar;
+        }
+        if (!negative && magnitude == DECIMAL_LIMIT) return tooFar;
+        value = negative ? int32_t(-int64_t(magnitude)) : int32_t(magnitude);
     }
-    for (; IsDigit(*at); ++at) {
-        magnitude = magnitude * 10 + uint64_t(*at - '0');
-        if (magnitude > DECIMAL_LIMIT) return false;
-    }
-    if (!negative && magnitude == DECIMAL_LIMIT) return false;
-    value = negative ? int32_t(-int64_t(magnitude)) : int32_t(magnitude);
-    return true;
+    if (at == digits) return "not a number";
+    while (*at == ' ' || *at == '\t') ++at;
+    return *at ? "not a whole number" : nullptr;
 }
 
 } // namespace
@@ -133,6 +176,7 @@ CONFIG::CONFIG(const char* sectionName, const char* file)
     char drive[FILE_NAME_LENGTH], folder[FILE_NAME_LENGTH], name[FILE_NAME_LENGTH];
     SplitPath(IniBasePath, drive, folder, name, nullptr);
     CopyText(section, sizeof section, sectionName);
+    ownFile = file != nullptr;
     if (file) {
         char ownName[FILE_NAME_LENGTH];
         SplitPath(file, nullptr, nullptr, ownName, nullptr);
@@ -151,27 +195,39 @@ void CONFIG::SetSection(const char* name)
     CopyText(section, sizeof section, name);
 }
 
-void CONFIG::Reject(const char* key, const char* text, const char* why, const char* used) const
+bool CONFIG::KeyPresent(const char* key) const
+{
+    // An empty value reads as nothing; a missing key gives the default text.
+    char probe[2];
+    return platform::GetPrivateProfileStringA(section, key, "\x01", probe, sizeof probe, path) == 0;
+}
+
+void CONFIG::Reject(const char* key, const char* text, const char* why, const char* used)
 {
     // The debug log may go nowhere: the player who edited the file reads
-    // stderr.
-    Log("Settings: %s [%s] %s=%s is %s; using %s\n", path, section, key, text, why, used);
-    std::fprintf(stderr, "Settings: %s [%s] %s=%s is %s; using %s\n", path, section, key, text, why, used);
+    // stderr, and needs the file's real name to find it.
+    const std::string file = platform::ResolveDiskPath(path);
+    Log("Settings: %s [%s] %s=%s is %s; using %s\n", file.c_str(), section, key, text, why, used);
+    std::fprintf(stderr, "Settings: %s [%s] %s=%s is %s; using %s\n", file.c_str(), section, key, text, why, used);
+    // The value in use goes back into the file, so that the same warning
+    // does not return at every start. A section with a file of its own
+    // lives in the installation, which is never written.
+    if (!ownFile) WriteString(key, used);
 }
 
 int32_t CONFIG::ReadInt(const char* key, int32_t& field, int32_t defaultValue, int32_t low, int32_t high)
 {
     char text[256];
     int32_t value = defaultValue;
-    if (platform::GetPrivateProfileStringA(section, key, "", text, sizeof text, path) > 0) {
+    if (platform::GetPrivateProfileStringA(section, key, nullptr, text, sizeof text, path) > 0 || KeyPresent(key)) {
         char why[64] = "";
-        if (!ParseInt(text, value)) std::snprintf(why, sizeof why, "too large");
+        if (const char* bad = text[0] ? ParseInt(text, value) : "empty") std::snprintf(why, sizeof why, "%s", bad);
         else if (value < low || value > high) std::snprintf(why, sizeof why, "outside %d to %d", low, high);
         if (why[0]) {
-            char used[16];
-            std::snprintf(used, sizeof used, "%d", defaultValue);
-            Reject(key, text, why, used);
             value = defaultValue;
+            char used[16];
+            std::snprintf(used, sizeof used, "%d", value);
+            Reject(key, text, why, used);
         }
     }
     field = value;
@@ -180,7 +236,17 @@ int32_t CONFIG::ReadInt(const char* key, int32_t& field, int32_t defaultValue, i
 
 bool CONFIG::ReadBool(const char* key, bool& field, bool defaultValue)
 {
-    field = platform::GetPrivateProfileIntA(section, key, defaultValue ? 1 : 0, path) != 0;
+    int32_t value = defaultValue ? 1 : 0;
+    char text[256];
+    if (platform::GetPrivateProfileStringA(section, key, nullptr, text, sizeof text, path) > 0 || KeyPresent(key)) {
+        const char* bad = text[0] ? ParseInt(text, value) : "empty";
+        if (!bad && value != 0 && value != 1) bad = "neither 0 nor 1";
+        if (bad) {
+            value = defaultValue ? 1 : 0;
+            Reject(key, text, bad, value ? "1" : "0");
+        }
+    }
+    field = value != 0;
     return field;
 }
 
@@ -190,16 +256,21 @@ float CONFIG::ReadFloat(const char* key, float& field, float defaultValue, float
     char defaultText[256];
     char text[256];
     std::snprintf(defaultText, sizeof defaultText, "%f", double(defaultValue));
-    platform::GetPrivateProfileStringA(section, key, defaultText, text, sizeof text, path);
+    if (platform::GetPrivateProfileStringA(section, key, nullptr, text, sizeof text, path) == 0 && !KeyPresent(key))
+        std::snprintf(text, sizeof text, "%s", defaultText);
     float value;
     if (std::sscanf(DecimalPrefix(text).c_str(), "%f", &value) != 1) {
-        if (text[0]) Reject(key, text, "not a number", "the value before");
+        // The field keeps the value it had; the file gets that value back.
+        char used[64];
+        std::snprintf(used, sizeof used, "%f", double(field));
+        Reject(key, text, text[0] ? "not a number" : "empty", std::isfinite(field) ? used : defaultText);
+        if (!std::isfinite(field)) field = defaultValue;
         return field;
     }
     if (!std::isfinite(value) || value < low || value > high) {
         char why[64];
         if (std::isfinite(value)) std::snprintf(why, sizeof why, "outside %g to %g", double(low), double(high));
-        else std::snprintf(why, sizeof why, "too large");
+        else std::snprintf(why, sizeof why, value < 0 ? "too small" : "too large");
         Reject(key, text, why, defaultText);
         value = defaultValue;
     }

@@ -5,10 +5,13 @@
 // read once and kept in memory; writes change the kept copy, and
 // SaveSettingsFiles writes every changed file back once.
 //
-// Every value is checked as it is read: a number outside the range the
-// reader gives (or one too large for its type, or a float that is not
-// finite) is not used; the default is, and one log line names the file,
-// the section, the key and the value.
+// Every value is checked as it is read: an empty value, text that is not a
+// number, a boolean other than 0 or 1, a number outside the range the
+// reader gives (or one too large or too small for its type, or a float that
+// is not finite) is not used; the default is, one line on stderr and in the
+// log names the file (its real path), the section, the key, the value and
+// the value used, and the value used is written back to the shared
+// settings file.
 #include <cstdint>
 
 // The base file name that decides where sections without a file of their
@@ -33,6 +36,13 @@ bool SettingsReadOnly();
 // whole on disk. Returns whether everything was written.
 bool SaveSettingsFiles();
 
+// Takes the sections that the settings file file lacks (a damaged, emptied
+// or cut file) from the file from (the installation's), keeping every
+// section of file that can be read, and says so on stderr. The restored
+// sections reach the disk with SaveSettingsFiles. Returns how many were
+// missing. Sections that hold no key do not count.
+int RestoreMissingSections(const char* file, const char* from);
+
 class CONFIG {
 public:
     // section: the section's name (up to 67 characters kept). file: a file
@@ -56,14 +66,14 @@ public:
     // Typed reads: the key's value, or the default when the file, the
     // section or the key is missing. Each stores the value in field and
     // returns it.
-    // Integers and booleans: leading digits (with sign, or 0x and up to 8
-    // hex digits), else 0; a boolean is true for any non-zero value. An
+    // Integers and booleans: digits (with sign, or 0x and up to 8 hex
+    // digits) and nothing after them but blanks; a boolean is 0 or 1. An
     // integer outside low..high, or too large for 32 bits, gives the default.
     int32_t ReadInt(const char* key, int32_t& field, int32_t defaultValue, int32_t low = INT32_MIN,
                     int32_t high = INT32_MAX);
     bool ReadBool(const char* key, bool& field, bool defaultValue);
-    // "%f" text; a value that does not start with a number leaves field as
-    // it was. The decimal point is '.' whatever the locale. A value that is
+    // "%f" text; a value that is empty or does not start with a number
+    // leaves field as it was (the default when it was not finite). The decimal point is '.' whatever the locale. A value that is
     // not finite or lies outside low..high gives the default.
     float ReadFloat(const char* key, float& field, float defaultValue, float low = -SETTINGS_FLOAT_LIMIT,
                     float high = SETTINGS_FLOAT_LIMIT);
@@ -81,11 +91,16 @@ public:
     void WriteString(const char* key, const char* text);
 
 protected:
-    // Logs a value read for key that is not used.
-    void Reject(const char* key, const char* text, const char* why, const char* used) const;
+    // Reports a value read for key that is not used (file, section, key,
+    // value, why, and the value used instead), and writes the value used
+    // back to the shared settings file.
+    void Reject(const char* key, const char* text, const char* why, const char* used);
+    // Whether key is in the section, be its value empty or not.
+    bool KeyPresent(const char* key) const;
 
     char path[256];     // the INI file of this section
     char section[68];
+    bool ownFile = false; // the section lives in a file of its own
 };
 
 // The "Graphics" section of the shared settings file; it has no keys.

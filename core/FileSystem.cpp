@@ -1,5 +1,7 @@
 #include "core/FileSystem.h"
 
+#include "core/Lifetime.h"
+
 #include "core/Memory.h"
 #include "core/PackFile.h"
 #include "platform/DiskPath.h"
@@ -54,7 +56,7 @@ void CloseFilesBeforeFatalError()
 
 } // namespace
 
-FILE_SYSTEM FileSystem;
+FILE_SYSTEM FileSystem LIFETIME_CORE_STORE;
 FILE_ERROR_CALLBACK& FileErrorCallback = FileSystem.FileErrorCallback;
 
 // ---------------------------------------------------------------------------

@@ -139,6 +139,7 @@ bool PATH_PDA::Find(const char* file)
         if (uint32_t(directorySize - at - ENTRY_HEAD_SIZE) < nameLength) break;
         if (NameEquals(entry + ENTRY_HEAD_SIZE, nameLength, sought)) {
             currentEntry = entry;
+            std::snprintf(currentName, sizeof currentName, "%s: %s", name, sought);
             return true;
         }
         at += ENTRY_HEAD_SIZE + int(nameLength);
@@ -174,7 +175,7 @@ int PATH_PDA::Read(void* buffer)
         // the buffer (sized from the directory) does not fit it.
         if (U32(block) == unpacked) {
             try {
-                result = UnpackBlock(buffer, block, int(packed));
+                result = UnpackBlock(buffer, block, int(packed), currentName);
             } catch (...) {
                 Free(block);
                 throw;
@@ -187,18 +188,21 @@ int PATH_PDA::Read(void* buffer)
 
 // ---------------------------------------------------------------------------
 
-int InflateBlock(void* destination, const void* block, int blockSize)
+int InflateBlock(void* destination, const void* block, int blockSize, const char* file)
 {
     const uint8_t* head = static_cast<const uint8_t*>(block);
     size_t unpacked = destination ? U32(head) : 0;
     size_t produced = 0;
     int error = Inflate(head + BLOCK_HEAD_SIZE, size_t(blockSize - BLOCK_HEAD_SIZE), destination,
                         unpacked, &produced);
-    if (error != INFLATE_OK) FatalError("Error %d in decompression", error);
+    if (error != INFLATE_OK) {
+        if (file) FatalError("Error %d in decompression of %s", error, file);
+        FatalError("Error %d in decompression", error);
+    }
     return int(produced);
 }
 
-int UnpackBlock(void* destination, const void* block, int blockSize)
+int UnpackBlock(void* destination, const void* block, int blockSize, const char* file)
 {
     if (!block || blockSize < BLOCK_HEAD_SIZE) return -1;
     const uint8_t* head = static_cast<const uint8_t*>(block);
@@ -215,8 +219,11 @@ int UnpackBlock(void* destination, const void* block, int blockSize)
     } else if (method == PACK_METHOD_DEFLATE) {
         // No destination holds more than a signed 32-bit length.
         if (unpacked > INT_MAX) return -1;
-        result = InflateBlock(destination, block, blockSize);
+        result = InflateBlock(destination, block, blockSize, file);
     }
-    if (result != int64_t(unpacked)) FatalError("Bad decompression size");
+    if (result != int64_t(unpacked)) {
+        if (file) FatalError("Bad decompression size in %s", file);
+        FatalError("Bad decompression size");
+    }
     return int(result);
 }

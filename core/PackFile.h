@@ -49,6 +49,8 @@ public:
     int directorySize = 0;
     int packSize = 0;
     const uint8_t* currentEntry = nullptr;
+    // "pack: name inside it" of the current entry, for the fatal texts.
+    char currentName[FILE_NAME_LENGTH * 3 + 4] = "";
 };
 
 // Unpacks a packed block of blockSize bytes (head included) into
@@ -57,7 +59,9 @@ public:
 // size says), -1 when the head does not fit the block (short, a stored
 // payload past its end, or a deflated size past 2 GB).
 // A corrupt DEFLATE stream is fatal ("Error %d in decompression"), and so is
-// a result other than the unpacked size ("Bad decompression size").
-int UnpackBlock(void* destination, const void* block, int blockSize);
+// a result other than the unpacked size ("Bad decompression size"); with
+// file, the texts end in " of <file>" and " in <file>", so that the player
+// learns which file is damaged.
+int UnpackBlock(void* destination, const void* block, int blockSize, const char* file = nullptr);
 // The method-6 branch of UnpackBlock: the bytes produced.
-int InflateBlock(void* destination, const void* block, int blockSize);
+int InflateBlock(void* destination, const void* block, int blockSize, const char* file = nullptr);

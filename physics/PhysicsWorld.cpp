@@ -1,4 +1,6 @@
 // The world record, its set-up and release, gravity, ERP and CFM, the ODE
+
+#include "core/Lifetime.h"
 // hooks and ODE's own life cycle.
 #include "physics/PhysicsWorld.h"
 
@@ -11,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-PHYSICS_WORLD PhysicsWorld;
+PHYSICS_WORLD PhysicsWorld LIFETIME_ENGINE_STORE;
 float PhysicsAccumulator = 0;
 
 namespace {

@@ -110,6 +110,50 @@ std::unordered_map<std::string, SECTION_AT> Index(const std::string& text)
     return sections;
 }
 
+// Calls visit(section, key, value) for each entry of text in file order,
+// and visit(section, "", "") once at each section's first header; only the
+// first section of a name and the first of two equal keys count, as for
+// reads.
+template <typename VISIT>
+void Walk(const std::string& text, VISIT visit)
+{
+    std::unordered_map<std::string, std::vector<std::string>> seen; // section -> keys, lower-case
+    std::vector<std::string>* keys = nullptr;
+    std::string current;
+    size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (at < text.size()) {
+        size_t newline = text.find('\n', at);
+        size_t begin = at, end = newline == std::string::npos ? text.size() : newline;
+        at = newline == std::string::npos ? text.size() : newline + 1;
+        if (end > begin && text[end - 1] == '\r') --end;
+        Trim(text, begin, end);
+        if (begin == end || text[begin] == ';') continue;
+        if (text[begin] == '[') {
+            size_t close = text.find(']', begin);
+            size_t nameBegin = begin + 1, nameEnd = (close == std::string::npos || close > end) ? end : close;
+            Trim(text, nameBegin, nameEnd);
+            current = text.substr(nameBegin, nameEnd - nameBegin);
+            auto [entry, added] = seen.try_emplace(Lower(current));
+            keys = added ? &entry->second : nullptr;
+            if (keys) visit(current, std::string(), std::string());
+            continue;
+        }
+        size_t equals = text.find('=', begin);
+        if (!keys || equals == std::string::npos || equals >= end) continue;
+        size_t keyBegin = begin, keyEnd = equals, valueBegin = equals + 1, valueEnd = end;
+        Trim(text, keyBegin, keyEnd);
+        Trim(text, valueBegin, valueEnd);
+        std::string key = text.substr(keyBegin, keyEnd - keyBegin);
+        if (key.empty()) continue;
+        const std::string lower = Lower(key);
+        bool again = false;
+        for (const std::string& k : *keys) again = again || k == lower;
+        if (again) continue;
+        keys->push_back(lower);
+        visit(current, key, text.substr(valueBegin, valueEnd - valueBegin));
+    }
+}
+
 // What a file was when it was read, to tell whether it changed since.
 struct IDENTITY {
     dev_t device = 0;
@@ -375,6 +419,30 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
         }
     profile.pending.push_back(write);
     return true;
+}
+
+std::vector<std::string> GetPrivateProfileSectionNamesA(const char* file)
+{
+    std::vector<std::string> names;
+    if (!file) return names;
+    std::lock_guard<std::mutex> hold(ProfilesLock);
+    const PROFILE& profile = Find(Absolute(ResolveDiskPath(file)));
+    Walk(profile.text, [&](const std::string& section, const std::string& key, const std::string&) {
+        if (key.empty()) names.push_back(section);
+    });
+    return names;
+}
+
+std::vector<std::pair<std::string, std::string>> GetPrivateProfileSectionA(const char* section, const char* file)
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    if (!section || !file) return entries;
+    std::lock_guard<std::mutex> hold(ProfilesLock);
+    const PROFILE& profile = Find(Absolute(ResolveDiskPath(file)));
+    Walk(profile.text, [&](const std::string& name, const std::string& key, const std::string& value) {
+        if (!key.empty() && EqualNoCase(name, section)) entries.emplace_back(key, value);
+    });
+    return entries;
 }
 
 std::vector<PROFILE_WRITE_FAILURE> FlushPrivateProfiles()

@@ -15,6 +15,7 @@
 // name) writes each changed file back in one go.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -45,6 +46,13 @@ int32_t GetPrivateProfileIntA(const char* section, const char* key, int32_t defa
 // With section, key and value all null, writes file's changes back now and
 // returns whether it could (true when there was nothing to write).
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* file);
+
+// The names of the file's sections in the order they first appear (one for
+// each name, compared without case); none for a missing file.
+std::vector<std::string> GetPrivateProfileSectionNamesA(const char* file);
+// The key=value entries of the first section of that name, in file order
+// (the first of two equal keys), values without their blanks.
+std::vector<std::pair<std::string, std::string>> GetPrivateProfileSectionA(const char* section, const char* file);
 
 // A file whose changes could not be written back, and why (an errno value).
 struct PROFILE_WRITE_FAILURE {

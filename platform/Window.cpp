@@ -4,6 +4,7 @@
 #include "platform/MessageBox.h"
 #include "platform/WindowIcon.h"
 #include "platform/WindowInternal.h"
+#include "platform/WindowSystem.h"
 
 #include <SDL.h>
 
@@ -169,6 +170,13 @@ void Translate(const SDL_Event& event)
 
 void PumpSdlEvents()
 {
+    // The main window destroyed from outside ends the program as a quit
+    // signal does; the entry learns of the failure from WindowSystemFailure.
+    static bool lossSeen = false;
+    if (!lossSeen && WindowSystemFailure()) {
+        lossSeen = true;
+        QuitSignalled.store(true);
+    }
     if (QuitSignalled.exchange(false)) {
         if (WINDOW* window = MainWindow()) Post({window, WM_CLOSE, 0, 0});
         else Post({nullptr, WM_QUIT, 0, 0});
@@ -176,6 +184,7 @@ void PumpSdlEvents()
     if (!SdlVideoRunning()) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        NoteWindowSystemEvent(event);
         if (EventObserver) EventObserver(event);
         Translate(event);
     }
@@ -208,6 +217,7 @@ void CloseWindow(WINDOW* window)
     Windows.erase(std::find(Windows.begin(), Windows.end(), window));
     DropMessagesFor(window);
     if (window->sdl) {
+        ForgetWatchedWindow(window->sdl);
         SDL_DestroyWindow(window->sdl);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -251,6 +261,7 @@ WINDOW* CreateWindowA(const char* className, const char* title, uint32_t style,
         }
         SetIcon(window->sdl);
         ApplyCursor();
+        if (Windows.empty()) WatchWindowSystem(window->sdl);
     }
     Windows.push_back(window);
     return window;
@@ -375,6 +386,7 @@ void WaitMessage()
             if (!QueueEmpty()) return;
             SDL_Event event;
             if (SDL_WaitEventTimeout(&event, 10)) {
+                NoteWindowSystemEvent(event);
                 if (EventObserver) EventObserver(event);
                 Translate(event);
             }
@@ -457,7 +469,9 @@ int64_t DialogBoxA(WINDOW* owner, const char* title, const char* text, DLGPROC p
     DIALOG dialog;
     proc(&dialog, WM_INITDIALOG, 0, 0);
     if (!dialog.ended) {
-        ShowMessageBox(title ? title : "", text ? text : "");
+        // A request to end that came while the box was up ends the program
+        // once the box is gone, as it would have without the box.
+        if (ShowMessageBox(title ? title : "", text ? text : "") == BOX_INTERRUPTED) QuitSignalled.store(true);
         proc(&dialog, WM_COMMAND, IDOK, 0);
     }
     return dialog.ended ? dialog.result : int64_t(IDOK);

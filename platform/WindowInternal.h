@@ -18,4 +18,12 @@ SDL_Window* FirstOpenGLWindow();
 // mouse here). Null removes it.
 void SetSdlEventObserver(void (*observer)(const SDL_Event& event));
 
+// Installs the window system's error handlers and follows window (the
+// program's main window) for WindowSystemFailure; ForgetWatchedWindow stops
+// following it before the program destroys it itself.
+void WatchWindowSystem(SDL_Window* window);
+void ForgetWatchedWindow(SDL_Window* window);
+// Every SDL event passes here first: the main window destroyed from outside.
+void NoteWindowSystemEvent(const SDL_Event& event);
+
 } // namespace platform

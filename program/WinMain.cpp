@@ -13,6 +13,7 @@
 #include "platform/Shell.h"
 #include "platform/System.h"
 #include "platform/Window.h"
+#include "platform/WindowSystem.h"
 #include "render/Texture.h"
 #include "render/VideoCard.h"
 #include "render/sprites/Language.h"
@@ -89,6 +90,7 @@ void ChooseSettingsFile()
         std::snprintf(file, sizeof file, "%s\\KESTRIX.INI", folder);
         if (FileSystem.Exists(file)) {
             SetIniPath(file);
+            RestoreMissingSections(file, ".\\KESTRIX.INI");
             return;
         }
         if ((platform::PathFileExistsA(folder) || platform::SHCreateDirectoryExA(folder) == 0) &&
@@ -153,7 +155,10 @@ void ShowExit(const char* text)
     // The player closing the window is how the program ends, not a failure
     // to report.
     if (std::strcmp(text, USER_EXITED) == 0) return;
-    platform::ShowMessageBox("Hopwell::Terminate", text);
+    // On stderr too, so that a run without a screen, or its log, says why
+    // it stopped; a request to end while the box is up takes the box down
+    // and the shut-down follows.
+    platform::ShowMessageBox("Hopwell::Terminate", text, true);
 }
 
 // Runs step; anything it throws is shown as the program's end. Returns the
@@ -184,6 +189,9 @@ int RunGuarded(void (*run)(), void (*shutdown)())
     char text[256];
     const char* failure = Guard(run, text);
     int exitCode = failure && std::strcmp(failure, USER_EXITED) != 0 ? 1 : 0;
+    // The window destroyed from outside closed it as the player would; the
+    // run still ends as a failure.
+    if (platform::WindowSystemFailure()) exitCode = 1;
     // A failure during shut-down has nowhere further to go.
     if (Guard(shutdown, text)) exitCode = 1;
     // The settings objects wrote their sections while shutting down; the
@@ -204,6 +212,9 @@ int WinMain(int argc, char** argv)
     // A request to end from outside (the session ending, Ctrl+C in the
     // terminal) closes the window as the player would.
     platform::CatchQuitSignals();
+    // The display gone: no shut-down can run, but what the settings hold
+    // in memory still reaches the disk.
+    platform::SetDisplayLostHook([] { SaveSettingsFiles(); });
     CommandLine.clear();
     for (int i = 1; i < argc; ++i) {
         if (i > 1) CommandLine += ' ';

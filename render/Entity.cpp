@@ -1,5 +1,7 @@
 #include "render/Entity.h"
 
+#include "core/Lifetime.h"
+
 #include "render/Camera.h"
 #include "render/Instance.h"
 #include "render/Keyframe.h"
@@ -13,7 +15,7 @@
 #include <new>
 #include <strings.h>
 
-SPARSE_ARRAY<ENTITY*> EntityArray;
+SPARSE_ARRAY<ENTITY*> EntityArray LIFETIME_RENDER_STORE;
 
 namespace {
 

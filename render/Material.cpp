@@ -1,5 +1,7 @@
 #include "render/Material.h"
 
+#include "core/Lifetime.h"
+
 #include "core/AppWindow.h"
 #include "render/DeviceFailure.h"
 #include "render/Keyframe.h"
@@ -14,7 +16,7 @@
 #include <cstring>
 #include <vector>
 
-SPARSE_ARRAY<MATERIAL*> MaterialArray;
+SPARSE_ARRAY<MATERIAL*> MaterialArray LIFETIME_RENDER_STORE;
 
 COLOUR DrawColour(1, 1, 1, 1);
 bool DrawDepthTest = true;

@@ -1,5 +1,7 @@
 #include "render/Primitive.h"
 
+#include "core/Lifetime.h"
+
 #include "core/Memory.h"
 #include "render/Camera.h"
 #include "render/DeviceFailure.h"
@@ -10,7 +12,7 @@
 #include <cmath>
 #include <cstring>
 
-PRIM_BUFFER PrimBuffer;
+PRIM_BUFFER PrimBuffer LIFETIME_RENDER_STORE;
 
 namespace {
 

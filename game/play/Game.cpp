@@ -119,7 +119,13 @@ GAME::GAME()
 // The game's shut-down frees the level before the engine goes; by the time
 // the static game object is destroyed, the tables a level would give back
 // to are gone.
-GAME::~GAME() = default;
+GAME::~GAME()
+{
+    // The players point at the HUDs and banks declared after them, which
+    // end first: the players go while those are still whole, whatever ends
+    // the program.
+    players.Clear();
+}
 
 void GAME::Reset()
 {

@@ -1,5 +1,7 @@
 #include "render/effects/Stream.h"
 
+#include "core/Lifetime.h"
+
 #include "core/Memory.h"
 #include "render/Entity.h"
 #include "render/Instance.h"
@@ -7,7 +9,7 @@
 #include "render/VideoCard.h"
 #include "render/model/EntityBank.h"
 
-STREAM StreamManager;
+STREAM StreamManager LIFETIME_ENGINE_STORE;
 
 namespace {
 

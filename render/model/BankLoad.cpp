@@ -168,6 +168,6 @@ void ENTITY_BANK::ReadBlock(FILE_HANDLE* from, uint32_t storedSize, bool packed,
     if (!PackedSizeIsPlausible(head, storedSize)) Corrupt();
     *block = static_cast<uint8_t*>(MallocFileData(int(headroom + head.unpackedSize)));
     *size = headroom + head.unpackedSize;
-    int produced = UnpackBlock(*block + headroom, stored.data, int(storedSize));
+    int produced = UnpackBlock(*block + headroom, stored.data, int(storedSize), path);
     if (produced < 0 || uint32_t(produced) != head.unpackedSize) Corrupt();
 }

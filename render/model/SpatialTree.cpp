@@ -316,9 +316,17 @@ SPATIALTREE::SPATIALTREE(const BANK_BLOCK& block, uint32_t record, int firstMate
     const uint8_t* records = block.At(block.U32(record + NODES), uint32_t(nodeCount), NODE_SIZE, "tree nodes");
     // The nodes, and then their lists, each go into one block sized first:
     // links may point forwards.
+    // Each list must lie in the block before the block for all of them is
+    // sized: a count the block cannot hold would otherwise cost an
+    // allocation of gigabytes before the first list is found missing.
     int64_t listTotal = 0;
-    for (int32_t i = 0; i < nodeCount; ++i)
-        listTotal += std::max(I32At(records + uint32_t(i) * NODE_SIZE + NODE_POLYGON_COUNT), 0);
+    for (int32_t i = 0; i < nodeCount; ++i) {
+        const uint8_t* from = records + uint32_t(i) * NODE_SIZE;
+        int32_t listCount = I32At(from + NODE_POLYGON_COUNT);
+        if (listCount <= 0) continue;
+        block.At(uint32_t(I32At(from + NODE_POLYGON_LIST)), uint32_t(listCount), POLYGON_INDEX_SIZE, "tree node polygons");
+        listTotal += listCount;
+    }
     if (listTotal > INT_MAX) FatalError("Invalid bank data: %s", "tree node polygons");
     nodePolygons.Allocate(int(listTotal));
     uint16_t* const lists = nodePolygons.Add(int(listTotal)); // stays put: the block is sized for all of them

@@ -121,12 +121,12 @@ TEST_F(ConfigTest, TypedReadsTakeDefaultsAndKeepFloatsThatDoNotScan)
     EXPECT_FLOAT_EQ(config.speed, 1.5f);
     EXPECT_STREQ(config.name, "Player");
 
-    std::ofstream("KESTRIX.ini") << "[Tuning]\nLives=12 extra\nSound=2\nSpeed=fast\nName= Ann \n"
+    std::ofstream("KESTRIX.ini") << "[Tuning]\nLives=12\nSound=0\nSpeed=fast\nName= Ann \n"
                                  << "[Other]\nSpeed=2.5xyz\nSound=0\n";
     config.speed = 7.0f;
     config.Load();
     EXPECT_EQ(config.lives, 12);
-    EXPECT_TRUE(config.sound); // any non-zero value
+    EXPECT_FALSE(config.sound);
     EXPECT_FLOAT_EQ(config.speed, 7.0f); // begins with a letter: left as it was
     EXPECT_STREQ(config.name, "Ann");
     TEST_CONFIG other("Other");
@@ -241,7 +241,7 @@ std::string LogText;
 void KeepLog(const char* text) { LogText += text; }
 } // namespace
 
-TEST_F(ConfigTest, ValuesOutOfRangeOrTooLargeGiveTheDefaultWithALogLineAndAreNeverWrittenBack)
+TEST_F(ConfigTest, ValuesOutOfRangeOrTooLargeGiveTheDefaultWithALogLine)
 {
     SetBase("KESTRIX.INI");
     struct CASE {
@@ -295,6 +295,82 @@ TEST_F(ConfigTest, ValuesOutOfRangeOrTooLargeGiveTheDefaultWithALogLineAndAreNev
     const std::string text = Text("KESTRIX.ini");
     EXPECT_EQ(text.find("inf"), std::string::npos) << text;
     EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+}
+
+// Values that used to pass without a word: each is named on stderr with the
+// file's real path, the value used instead is what the program runs with,
+// and that value replaces the bad one in the file.
+TEST_F(ConfigTest, EveryBadValueIsNamedAndTheValueUsedIsWrittenBack)
+{
+    fs::create_directories("User Folder");
+    SetBase("User Folder\\KESTRIX.INI");
+    enum KIND { INT, BOOL, FLOAT };
+    struct CASE {
+        const char* key;
+        const char* text;
+        KIND kind;
+        const char* why;  // null: accepted
+        const char* used; // what the file holds afterwards
+    } cases[] = {
+        {"PickupTime", "abc", INT, "not a number", "5"},
+        {"Blank", "", INT, "empty", "5"},
+        {"Gold", "1e39", INT, "not a whole number", "5"},
+        {"Hex", "0x", INT, "not a number", "5"},
+        {"Low", "-99999999999", INT, "too small", "5"},
+        {"High", "99999999999", INT, "too large", "5"},
+        {"Spaced", " 12 ", INT, nullptr, " 12 "},
+        {"FullScreen", "7", BOOL, "neither 0 nor 1", "1"},
+        {"Sound", "", BOOL, "empty", "1"},
+        {"Muted", "yes", BOOL, "not a number", "1"},
+        {"Off", "0", BOOL, nullptr, "0"},
+        {"ChaseCameraSpeed", "", FLOAT, "empty", "4.000000"},
+        {"Pitch", "abc", FLOAT, "not a number", "4.000000"},
+        {"Big", "-1e39", FLOAT, "too small", "5.000000"},
+    };
+    {
+        std::ofstream file("User Folder/KESTRIX.INI");
+        file << "[Tuning]\n";
+        for (const CASE& c : cases) file << c.key << "=" << c.text << "\n";
+    }
+    TEST_CONFIG config;
+    for (const CASE& c : cases) {
+        testing::internal::CaptureStderr();
+        std::string value;
+        if (c.kind == INT) {
+            int32_t field = -1;
+            value = std::to_string(config.ReadInt(c.key, field, 5));
+        } else if (c.kind == BOOL) {
+            bool field = false;
+            value = config.ReadBool(c.key, field, true) ? "1" : "0";
+        } else {
+            float field = 4.0f; // what the field held before the read
+            char text[32];
+            std::snprintf(text, sizeof text, "%f", double(config.ReadFloat(c.key, field, 5.0f)));
+            value = text;
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (c.why) {
+            const std::string line = std::string("Settings: User Folder/KESTRIX.INI [Tuning] ") + c.key + "=" + c.text + " is " +
+                                     c.why + "; using " + c.used + "\n";
+            EXPECT_EQ(said, line) << c.key;
+            EXPECT_EQ(value, c.used) << c.key;
+        } else {
+            EXPECT_EQ(said, "") << c.key;
+        }
+    }
+    const std::string text = Text("User Folder/KESTRIX.INI");
+    for (const CASE& c : cases)
+        EXPECT_NE(text.find(std::string("\n") + c.key + "=" + c.used + "\n"), std::string::npos) << c.key << "\n" << text;
+
+    // A section with a file of its own lives in the installation: read and
+    // reported, never written.
+    std::ofstream("Special.ini") << "[SPECIALS]\nLives=abc\n";
+    TEST_CONFIG special("SPECIALS", "Special.ini");
+    special.Load();
+    EXPECT_EQ(special.lives, 3);
+    EXPECT_TRUE(SaveSettingsFiles());
+    std::ifstream in("Special.ini");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[SPECIALS]\nLives=abc\n");
 }
 
 TEST_F(ConfigTest, ReadOnlySettingsAreReadButNeverWritten)

@@ -196,6 +196,24 @@ TEST_F(FileSystemTest, DamagedEntriesAreShortReads)
     }
 }
 
+// A damaged stream inside a pack is fatal, and the text names the pack and
+// the entry, so the player learns which file to restore.
+TEST_F(FileSystemTest, DamagedStreamsNameTheirFile)
+{
+    const Bytes data = Pattern(5000, 5);
+    Bytes stream = RawDeflate(data);
+    Bytes cut(stream.begin(), stream.begin() + long(stream.size() / 2));
+    Write("levels.bra", fixtures::WritePack({DeflatedEntry("Levels\\Cut.bin", cut, uint32_t(data.size())),
+                                             DeflatedEntry("Levels\\Short.bin", stream, uint32_t(data.size() + 1))}));
+    FileSystem.Path("levels.bra");
+    EXPECT_EQ(Fatal([] { Free(FileSystem.Load("Levels\\Cut.bin", nullptr)); }),
+              "Error 1 in decompression of levels.bra: Levels\\Cut.bin");
+    FileSystem.ClearPaths();
+    FileSystem.Path("levels.bra");
+    EXPECT_EQ(Fatal([] { Free(FileSystem.Load("Levels\\Short.bin", nullptr)); }),
+              "Bad decompression size in levels.bra: Levels\\Short.bin");
+}
+
 TEST(PackedBlock, UnpackBlockResults)
 {
     const Bytes data = Pattern(5000, 4);

@@ -198,7 +198,8 @@ protected:
     }
 
     // timed: with the start-up time switch on, stderr to "stderr.txt".
-    pid_t Start(bool timed = false)
+    // attended: boxes are shown on the display, as for a player.
+    pid_t Start(bool timed = false, bool attended = false)
     {
         pid_t pid = fork();
         if (pid == 0) {
@@ -212,7 +213,8 @@ protected:
             setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
             setenv("SDL_AUDIODRIVER", heard.empty() ? "dummy" : "disk", 1);
             if (!heard.empty()) setenv("SDL_DISKAUDIOFILE", heard.c_str(), 1);
-            setenv("KESTRIX_HEADLESS", "1", 1);
+            if (attended) unsetenv("KESTRIX_HEADLESS");
+            else setenv("KESTRIX_HEADLESS", "1", 1);
             setenv("LSAN_OPTIONS", ("suppressions=" + (root / "lsan.supp").string()).c_str(), 1);
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             _exit(101);

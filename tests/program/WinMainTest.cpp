@@ -3,6 +3,7 @@
 #include "core/Config.h"
 #include "core/FileSystem.h"
 #include "core/Memory.h"
+#include "platform/Profile.h"
 #include "render/sprites/Language.h"
 
 #include "GameTestSupport.h"
@@ -156,4 +157,50 @@ TEST_F(SettingsFileTest, TheFirstStartCopiesExactlyTheInstallationsBytes)
     EXPECT_TRUE(SettingsReadOnly());
     EXPECT_NE(told.find("changes will not be saved"), std::string::npos) << told;
     EXPECT_EQ(told.find('\n'), told.size() - 1) << "one line";
+}
+
+// A per-user file emptied, overwritten with garbage or cut short gets the
+// sections it lost from the installation's file again, keeps the values it
+// still holds, and the player is told on stderr.
+TEST_F(SettingsFileTest, DamagedPerUserFilesGetTheirMissingSectionsBack)
+{
+    const std::string installed = "[Settings]\r\nA=1\r\nB=2\r\n[Physics]\r\nG=9.8\r\n[Graphics]\r\n[Medals]\r\nGold=300\r\n";
+    files.Write("KESTRIX.INI", installed);
+    struct CASE {
+        const char* what;
+        std::string user;
+        const char* said; // what stderr says, null: nothing
+        std::vector<std::string> holds;
+    } cases[] = {
+        {"empty", "", "cannot be read as a settings file", {"A=1", "G=9.8", "Gold=300"}},
+        {"garbage", std::string("\x7f\x45\x4c\x46\0\x01[\xff=\x02\n\x13\x37", 14), "cannot be read as a settings file",
+         {"A=1", "G=9.8", "Gold=300"}},
+        {"cut short", "[Settings]\nA=5\nB=", "lacks 2 of the 3 sections", {"A=5", "G=9.8", "Gold=300"}},
+        {"whole", "[settings]\nA=7\n[PHYSICS]\nG=1\n[Medals]\nGold=1\n", nullptr, {"A=7", "G=1", "Gold=1"}},
+    };
+    for (const CASE& c : cases) {
+        std::filesystem::create_directories(files.userSettings().parent_path());
+        files.Write(files.userSettings(), c.user);
+        platform::ForgetPrivateProfiles();
+        testing::internal::CaptureStderr();
+        ChooseSettingsFile();
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(SaveSettingsFiles()) << c.what;
+        const std::string after = game_test::INSTALLATION::Read(files.userSettings());
+        if (c.said) {
+            EXPECT_NE(told.find(c.said), std::string::npos) << c.what << ": " << told;
+            EXPECT_NE(told.find(files.userSettings().string()), std::string::npos) << "the real path: " << told;
+            EXPECT_EQ(told.find('\n'), told.size() - 1) << "one line: " << told;
+        } else {
+            EXPECT_EQ(told, "") << c.what;
+            EXPECT_EQ(after, c.user) << "a whole file is left as it is";
+        }
+        for (const std::string& entry : c.holds) EXPECT_NE(after.find(entry), std::string::npos) << c.what << ": " << entry << "\n" << after;
+        // Once restored, the next start finds nothing missing.
+        platform::ForgetPrivateProfiles();
+        testing::internal::CaptureStderr();
+        ChooseSettingsFile();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.what;
+    }
+    platform::ForgetPrivateProfiles();
 }

@@ -1,11 +1,14 @@
 // Spatial trees built from entity records that the bank writer lays out.
 #include "fixtures/ModelBank.h"
 #include "render/model/SpatialTree.h"
+#include "core/Memory.h"
+#include "tests/core/FatalText.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 
@@ -195,6 +198,32 @@ TEST(SpatialTree, NodeListsAnywhereInTheBlockReachTheirNodes)
             for (int k = 0; k < list.count; ++k) EXPECT_EQ(list[k], expected[size_t(k)]) << "node " << node;
         }
     }
+}
+
+namespace {
+size_t LargestAllocation = 0;
+void* CountingAllocate(size_t size)
+{
+    LargestAllocation = std::max(LargestAllocation, size);
+    return std::malloc(size);
+}
+} // namespace
+
+// A node's list count the block cannot hold ends the reading before the
+// block for all lists is sized, not after an allocation of gigabytes.
+TEST(SpatialTree, AListCountTheBlockCannotHoldIsRefusedBeforeAnythingIsSized)
+{
+    WRITTEN_RECORD written(SmallTree());
+    std::vector<uint8_t> copy = written.file;
+    const size_t at = written.layout.treeNodesAt[0] + spatial_record::NODE_SIZE + spatial_record::NODE_POLYGON_COUNT;
+    for (int i = 0; i < 4; ++i) copy[at + size_t(i)] = uint8_t(0x40000000u >> (8 * i));
+    const HEAP counting = {CountingAllocate, std::realloc, std::free};
+    LargestAllocation = 0;
+    SetHeapForTesting(&counting);
+    const std::string text = Fatal([&] { SPATIALTREE tree({copy.data(), written.Main().size}, written.Record(), 0); });
+    SetHeapForTesting(nullptr);
+    EXPECT_NE(text.find("tree node polygons"), std::string::npos) << text;
+    EXPECT_LT(LargestAllocation, size_t(1) << 16);
 }
 
 // The corners of a larger soup are checked several polygons at a time: a

@@ -1,0 +1,83 @@
+// The built program ended from outside under the test's X server: its window
+// destroyed by another client, and its fatal-error box answered by a signal
+// or left behind by a killed program. Every ending says why on stderr in one
+// place, keeps the settings, and leaves no process behind.
+#include "ProgramDriver.h"
+
+namespace {
+
+using game_test::ProgramDriverTest;
+
+class EndingsTest : public ProgramDriverTest {
+protected:
+    std::string Errors() { return game_test::INSTALLATION::Read(root / "stderr.txt"); }
+    // Whether a top-level window titled like the fatal-error box is there.
+    bool BoxShown()
+    {
+        Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+        unsigned count = 0;
+        bool found = false;
+        XSync(display, False);
+        if (XQueryTree(display, root, &root, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count && !found; ++i) {
+                // The name may be typed UTF-8 rather than STRING: compare its bytes.
+                XTextProperty name{};
+                if (XGetWMName(display, children[i], &name) && name.value) {
+                    found = std::string(reinterpret_cast<const char*>(name.value), name.nitems) == "Hopwell::Terminate";
+                    XFree(name.value);
+                }
+            }
+            if (children) XFree(children);
+        }
+        return found;
+    }
+};
+
+// Another client destroys the window outright (no close request): the
+// program ends with a failure and one line saying so, writes its settings,
+// and nothing in its ending touches freed memory (the sanitizers would
+// report it on stderr and change the status).
+TEST_F(EndingsTest, AWindowDestroyedFromOutsideEndsTheRunWithAFailure)
+{
+    // The generated tree: the menus load, and their models with them.
+    install = std::filesystem::path(KESTRIX_BINARY_DIR) / "data";
+    if (!std::filesystem::exists(install / "Menus" / "Menus.spr")) SKIP_OR_FAIL("no generated data tree");
+    pid_t pid = Start(true);
+    const std::string window = WindowOf(pid);
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(WaitUntil([&] { return ShowsWhiteIn(window, 0, 0, 640, 480); }, 40)) << "the first screen";
+    game_test::Shell("xdotool windowclose " + window);
+    EXPECT_EQ(WaitFor(pid, 60), 1);
+    const std::string errors = Errors();
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Hopwell::Terminate"), std::string::npos) << "no box for a window that is gone: " << errors;
+    const size_t at = errors.find("The window was closed by the window system");
+    ASSERT_NE(at, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("The window was closed", at + 1), std::string::npos) << "said once: " << errors;
+    EXPECT_NE(Settings().find("FullScreen=0"), std::string::npos) << "the settings written: " << Settings();
+}
+
+// A data file missing: the fatal text goes to stderr at once, the box stays
+// up until a request to end takes it down, and the program then ends with
+// its failure status; killed outright, the program takes its box with it.
+TEST_F(EndingsTest, TheFatalBoxEndsWithASignalAndWithItsProgram)
+{
+    std::filesystem::remove(install / "Menus" / "Font22.spr");
+    for (int signal : {SIGTERM, SIGINT, SIGKILL}) {
+        pid_t pid = Start(true, true);
+        ASSERT_TRUE(WaitUntil([&] { return BoxShown(); }, 30)) << "the box for signal " << signal << ": " << Errors();
+        EXPECT_NE(Errors().find("Hopwell::Terminate: "), std::string::npos) << "on stderr while the box is up";
+        EXPECT_NE(Errors().find("Font22.spr"), std::string::npos) << Errors();
+        kill(pid, signal);
+        const int status = WaitFor(pid, 20);
+        if (signal == SIGKILL) {
+            EXPECT_EQ(status, -2);
+        } else {
+            EXPECT_EQ(status, 1) << "signal " << signal;
+            EXPECT_EQ(Errors().find("Sanitizer"), std::string::npos) << Errors();
+        }
+        EXPECT_TRUE(WaitUntil([&] { return !BoxShown(); }, 10)) << "the box outlived its program, signal " << signal;
+    }
+}
+
+} // namespace
