@@ -18,6 +18,7 @@
 #include "render/Camera.h"
 #include "render/VideoCard.h"
 #include "render/View.h"
+#include "render/scene/Water.h"
 #include "render/sprites/Language.h"
 
 #include <cstdio>
@@ -80,6 +81,16 @@ void LoadMenuFont()
     font.SetMetrics(FONT_FIRST_CHARACTER, 0, FONT_LINE_SPACING);
 }
 
+// The water surface every level with water shows: a grid of 48 × 96
+// cells, level with the plane through (0, 40, 0) facing up until a level
+// gives it its height.
+void CreateWaterEffect()
+{
+    const float cells[2] = {48, 96};
+    delete WaterEffect;
+    WaterEffect = new WaterWaveEffect(VECTOR(0, 40, 0, 1), VECTOR(0, 1, 0, 1), cells);
+}
+
 } // namespace
 
 CONTROLLER* FindPlayerController(const char* guid)
@@ -94,6 +105,7 @@ void GameMain()
     TIMER loopTimer;
     MenuController.Init();
     if (StartScreens) StartScreens();
+    CreateWaterEffect();
     GameInput.Init();
     LoadingFrame(true);
     LoadSettings();
@@ -153,6 +165,7 @@ void ShutdownGame()
     DeleteAndClear(SpecialConfig);
     StringTable.Free();
     Game.Shutdown();
+    DeleteAndClear(WaterEffect);
     MenuController.menuSounds.Unload();
     SystemFont.Release();
     SfxShutdown();
