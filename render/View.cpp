@@ -276,6 +276,8 @@ void VIEW::Render(bool emptyLists)
     // starts afresh when the glow comes back.
     glowHistoryValid = glowing && glowTargetA >= 0 && glowTargetB >= 0;
     bool sceneDrawn = false;
+    // An unblurred frame leaves the history behind: the blur starts afresh.
+    if (!blurFrame) blurHistoryValid = false;
     if (blurFrame) {
         MotionBlurPass();
         sceneDrawn = true;
