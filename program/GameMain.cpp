@@ -81,16 +81,6 @@ void LoadMenuFont()
     font.SetMetrics(FONT_FIRST_CHARACTER, 0, FONT_LINE_SPACING);
 }
 
-// The water surface every level with water shows: a grid of 48 × 96
-// cells, level with the plane through (0, 40, 0) facing up until a level
-// gives it its height.
-void CreateWaterEffect()
-{
-    const float cells[2] = {48, 96};
-    delete WaterEffect;
-    WaterEffect = new WaterWaveEffect(VECTOR(0, 40, 0, 1), VECTOR(0, 1, 0, 1), cells);
-}
-
 } // namespace
 
 CONTROLLER* FindPlayerController(const char* guid)
@@ -98,6 +88,13 @@ CONTROLLER* FindPlayerController(const char* guid)
     for (int i = 0; i < Controllers.count; ++i)
         if (Controllers[i] && std::strcmp(Controllers[i]->identity, guid) == 0) return Controllers[i];
     return CurrentKeyboard;
+}
+
+void CreateWaterEffect()
+{
+    const float cells[2] = {48, 96};
+    delete WaterEffect;
+    WaterEffect = new WaterWaveEffect(VECTOR(0, 40, 0, 1), VECTOR(0, 1, 0, 1), cells);
 }
 
 void GameMain()

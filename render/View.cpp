@@ -321,7 +321,10 @@ void VIEW::Render(bool emptyLists)
 float MotionBlurShare(float rate, float seconds)
 {
     constexpr float MOST_KEPT = 0.9f;
-    if (!(rate > 0) || !(seconds > 0)) return 0.0f;
+    // Slower than once a second the picture would smear rather than blur:
+    // no blur (split screen marks its views with the smallest rate).
+    constexpr float SLOWEST_RATE = 1.0f;
+    if (!(rate >= SLOWEST_RATE) || !(seconds > 0)) return 0.0f;
     return std::min(MOST_KEPT, std::exp(-rate * seconds));
 }
 

@@ -201,7 +201,8 @@ public:
     float afterGlow = 0.15f;      // 0..1: share of the last frame's glow kept (a fading trail)
     int32_t screenCopySlot = -1;
     // Motion blur: how fast, per second, the picture catches up with the
-    // scene; 0 draws no blur. Only a view over the whole screen blurs.
+    // scene; below 1 (0 after construction) draws no blur. Only a view over
+    // the whole screen blurs.
     float motionBlurRate = 0.0f;
     int32_t blurHistorySlot = -1; // the blended picture of the frames so far
 
@@ -228,8 +229,8 @@ private:
 
 // The share of the last picture kept in a blurred frame: the picture decays
 // at rate per second, so the trail lasts about 1 / rate seconds whatever
-// the frame rate; never above 0.9, so the picture never freezes. 0 for a
-// rate of 0 or below.
+// the frame rate; never above 0.9, so the picture never freezes. 0 (no
+// blur) for a rate below one per second.
 float MotionBlurShare(float rate, float seconds);
 
 // The view being drawn; null outside a view's frame.

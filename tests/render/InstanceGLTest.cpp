@@ -20,7 +20,6 @@
 
 #include <unistd.h>
 
-#include <cfloat>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -357,7 +356,7 @@ TEST_F(InstanceGL, MotionBlurKeepsPartOfTheLastPicture)
     EXPECT_TRUE(Close(sharpWas, 0xFF000000u));
     EXPECT_TRUE(Close(sharpIs, 0xFF505050u));
     // The slowest rate keeps the most of the last picture: nine tenths.
-    auto [blurWas, blurIs] = move(FLT_MIN);
+    auto [blurWas, blurIs] = move(1.0f);
     EXPECT_TRUE(Close(blurWas, Scaled(0xFF505050u, 0.9f))) << std::hex << blurWas;
     EXPECT_TRUE(Close(blurIs, Scaled(0xFF505050u, 0.1f))) << std::hex << blurIs;
     // A fast rate has caught up within the frame.

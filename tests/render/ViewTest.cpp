@@ -347,7 +347,8 @@ TEST(MotionBlurShareTest, TheLastPictureFadesAtTheRatePerSecond)
         {15, 1.0f / 30, 0.60653066f},            // e^-0.5
         {60, 1.0f / 30, 0.13533528f},            // e^-2
         {60, 1.0f / 120, 0.60653066f},           // the same trail at four times the frames
-        {FLT_MIN, 1.0f / 30, 0.9f},              // never frozen
+        {1, 1.0f / 30, 0.9f},                    // never frozen
+        {FLT_MIN, 1.0f / 30, 0},                 // too slow to be a blur
         {15, 0, 0},
     };
     for (const CASE& c : cases) EXPECT_NEAR(MotionBlurShare(c.rate, c.seconds), c.kept, 1e-6f) << c.rate;
