@@ -8,13 +8,19 @@
 // cost about four single views). The effects theme is the single view in a
 // theme with snow falling and the sun's flare; the effects case is the same
 // with the particle manager kept full (32 live effects round the ball),
-// compared with it for the effects' own cost.
+// compared with it for the effects' own cost. The look cases hold the first
+// level (the harbour: its sea, its glow) at the strongest motion blur with
+// the glow on, and again with both off: the difference is what the blur and
+// the glow cost a frame.
 #include "game/fx/Particles.h"
 #include "game/play/Game.h"
+#include "game/settings/GameConfig.h"
+#include "game/settings/LevelConfig.h"
 #include "game/player/Player.h"
 #include "program/GameMain.h"
 #include "ui/MenuController.h"
 #include "render/VideoCard.h"
+#include "render/View.h"
 #include "tests/game/DataTreeGame.h"
 
 #include "bench/DataTreeMain.h"
@@ -36,7 +42,11 @@ constexpr int ARENA_THEME = 8;
 // A theme with the falling ambient field and a flare.
 constexpr int EFFECTS_THEME = 6;
 
-enum CASE { NONE, SINGLE_VIEW, TWO_PLAYER_SPLIT_SCREEN, SPLIT_SCREEN, SINGLE_VIEW_EFFECTS_THEME, SINGLE_VIEW_EFFECTS };
+enum CASE {
+    NONE, SINGLE_VIEW, TWO_PLAYER_SPLIT_SCREEN, SPLIT_SCREEN, SINGLE_VIEW_EFFECTS_THEME, SINGLE_VIEW_EFFECTS,
+    // The look cases come last: they share the single view's level.
+    BLUR_AND_GLOW, BLUR_ONLY, GLOW_ONLY, NO_BLUR_NO_GLOW
+};
 
 // The game started once for the program, with the level of one case loaded
 // at a time; error says why a case cannot run.
@@ -78,6 +88,12 @@ struct SCENE {
         if (!menusLoaded && !Start()) return false;
         if (loaded == c) return true;
         bool split = c == SPLIT_SCREEN || c == TWO_PLAYER_SPLIT_SCREEN;
+        // The look cases play the single view's level: no reload between them.
+        auto level = [](CASE k) { return k >= BLUR_AND_GLOW ? SINGLE_VIEW : k; };
+        if (loaded != NONE && level(loaded) == level(c)) {
+            loaded = c;
+            return true;
+        }
         Game.type = split ? GAME_TYPE_MULTIPLAYER : GAME_TYPE_LEVEL_SELECT;
         Game.multiplayer = split;
         Game.playerCount = c == SPLIT_SCREEN ? 4 : c == TWO_PLAYER_SPLIT_SCREEN ? 2 : 1;
@@ -133,6 +149,17 @@ void FillEffects()
     }
 }
 
+// The look of the blur cases: the glow of the level's record on or off, and
+// the blur at the rate of the upper speed limit or none. A ball below the
+// lower limit leaves the rate as it is set here.
+void SetLook(CASE c)
+{
+    const bool glow = c == BLUR_AND_GLOW || c == GLOW_ONLY, blur = c == BLUR_AND_GLOW || c == BLUR_ONLY;
+    int record = Game.loadedTheme * LEVELS_PER_THEME + Game.loadedLevel;
+    if (LevelConfig && record >= 0 && record < THEME_LEVEL_RECORDS) LevelConfig->records[record].glowOn = glow;
+    if (Game.views.count > 0) Game.views[0]->motionBlurRate = blur && GameConfig ? GameConfig->motionBlurMinAps : 0.0f;
+}
+
 // One frame as the main loop runs it, timed part by part.
 void GameFrame(benchmark::State& state, CASE c)
 {
@@ -142,6 +169,7 @@ void GameFrame(benchmark::State& state, CASE c)
         return;
     }
     double update = 0, draw = 0, present = 0;
+    if (c >= BLUR_AND_GLOW) SetLook(c);
     for (auto _ : state) {
         if (c == SINGLE_VIEW_EFFECTS) {
             state.PauseTiming();
@@ -175,6 +203,10 @@ BENCHMARK_CAPTURE(GameFrame, TwoPlayerSplitScreen, TWO_PLAYER_SPLIT_SCREEN)->App
 BENCHMARK_CAPTURE(GameFrame, FourPlayerSplitScreen, SPLIT_SCREEN)->Apply(FrameRuns);
 BENCHMARK_CAPTURE(GameFrame, SingleViewEffectsTheme, SINGLE_VIEW_EFFECTS_THEME)->Apply(FrameRuns);
 BENCHMARK_CAPTURE(GameFrame, SingleViewWithEffects, SINGLE_VIEW_EFFECTS)->Apply(FrameRuns);
+BENCHMARK_CAPTURE(GameFrame, SingleViewAtSpeedBlurAndGlow, BLUR_AND_GLOW)->Apply(FrameRuns);
+BENCHMARK_CAPTURE(GameFrame, SingleViewAtSpeedBlurOnly, BLUR_ONLY)->Apply(FrameRuns);
+BENCHMARK_CAPTURE(GameFrame, SingleViewGlowOnly, GLOW_ONLY)->Apply(FrameRuns);
+BENCHMARK_CAPTURE(GameFrame, SingleViewNoBlurNoGlow, NO_BLUR_NO_GLOW)->Apply(FrameRuns);
 
 } // namespace
 

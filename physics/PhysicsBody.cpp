@@ -7,6 +7,7 @@
 #include "render/Entity.h"
 #include "render/Instance.h"
 #include "render/Material.h"
+#include "render/sprites/Wireframe.h"
 
 #include <algorithm>
 #include <numbers>
@@ -261,6 +262,41 @@ PHYSICS_BODY_SPHERE::PHYSICS_BODY_SPHERE(PHYSICS_WORLD& world, PHYSICS_OBJECT* o
 {
     Attach(world, dCreateSphere(nullptr, ode::Real(radius)));
 }
+
+namespace {
+
+const COLOUR_ARGB BodyWire(0xFFFFFFFF);
+const COLOUR_ARGB GeomWire(0xFFFF0000);
+constexpr float BODY_BOX_INSET = 0.02f;
+
+void DrawBox(const VECTOR& half, const MATRIX& world, COLOUR_ARGB colour)
+{
+    BOUNDS box;
+    box.Set(VECTOR(-half.x, -half.y, -half.z), VECTOR(half.x, half.y, half.z));
+    DrawDebugBounds(box, world, colour);
+}
+
+} // namespace
+
+MATRIX PHYSICS_BODY::TransformMatrix() const
+{
+    MATRIX m = GetRotationMatrix();
+    VECTOR position = ode::ToVector(dGeomGetPosition(transform));
+    m.m[12] = position.x;
+    m.m[13] = position.y;
+    m.m[14] = position.z;
+    return m;
+}
+
+void PHYSICS_BODY_SPHERE::DebugDrawBody() { DrawDebugSphere(Radius(), GetMatrix(), BodyWire); }
+void PHYSICS_BODY_SPHERE::DebugDrawGeom() { DrawDebugSphere(Radius(), TransformMatrix(), GeomWire); }
+
+void PHYSICS_BODY_BOX::DebugDrawBody()
+{
+    VECTOR half = Lengths() * 0.5f;
+    DrawBox(VECTOR(half.x - BODY_BOX_INSET, half.y - BODY_BOX_INSET, half.z - BODY_BOX_INSET), GetMatrix(), BodyWire);
+}
+void PHYSICS_BODY_BOX::DebugDrawGeom() { DrawBox(Lengths() * 0.5f, TransformMatrix(), GeomWire); }
 
 float PHYSICS_BODY_SPHERE::Radius() const { return ode::Float(dGeomSphereGetRadius(shape)); }
 

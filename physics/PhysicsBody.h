@@ -90,11 +90,16 @@ protected:
     // the collision bits and the links back to this body.
     void Attach(PHYSICS_WORLD& world, dGeomID newShape);
     void NeedBody(const char* noBodyText) const;
+    // The collision transform's own position and rotation.
+    MATRIX TransformMatrix() const;
 };
 
 class PHYSICS_BODY_SPHERE : public PHYSICS_BODY {
 public:
     PHYSICS_BODY_SPHERE(PHYSICS_WORLD& world, PHYSICS_OBJECT* owner, float radius);
+    // White at the body's pose, red at the collision transform's.
+    void DebugDrawBody() override;
+    void DebugDrawGeom() override;
     void SetMass(float total) override;
     float GetCollisionGeomHeight() override;
     float Radius() const;
@@ -103,6 +108,10 @@ public:
 class PHYSICS_BODY_BOX : public PHYSICS_BODY {
 public:
     PHYSICS_BODY_BOX(PHYSICS_WORLD& world, PHYSICS_OBJECT* owner, float x, float y, float z);
+    // The body's box drawn a little inside the shape's (white), so both
+    // show where they meet; the shape's at the collision transform (red).
+    void DebugDrawBody() override;
+    void DebugDrawGeom() override;
     void SetMass(float total) override;
     float GetCollisionGeomHeight() override;
     VECTOR Lengths() const;

@@ -7,7 +7,9 @@
 #include "core/AppWindow.h"
 #include "core/Memory.h"
 #include "physics/OdeConvert.h"
+#include "physics/PhysicsBody.h"
 #include "physics/PhysicsObject.h"
+#include "render/sprites/Wireframe.h"
 
 #include <climits>
 #include <cstdio>
@@ -184,11 +186,38 @@ void PHYSICS_WORLD::SetCFM(float cfm)
     dWorldSetCFM(world, ode::Real(cfm));
 }
 
+namespace {
+
+constexpr int32_t DISPLAY_COLLISION_SPHERES = 2;
+constexpr int32_t DISPLAY_COLLISION_BOUNDS = 3;
+const COLOUR_ARGB BoundsWire(0xFF00FF00);
+
+// The world box a body's collision shape takes up, as ODE keeps it for the
+// broad phase.
+void DrawCollisionBounds(const PHYSICS_BODY& body)
+{
+    if (!body.transform) return;
+    dReal box[6];
+    dGeomGetAABB(body.transform, box);
+    BOUNDS bounds;
+    bounds.Set(VECTOR(float(box[0]), float(box[2]), float(box[4])), VECTOR(float(box[1]), float(box[3]), float(box[5])));
+    MATRIX world;
+    world.Identity();
+    DrawDebugBounds(bounds, world, BoundsWire);
+}
+
+} // namespace
+
 void PHYSICS_WORLD::DebugDraw()
 {
-    if (DebugDisplayMode != 2) return;
-    for (int i = 0; i < objects.count; ++i)
-        if (objects[i]) objects[i]->DebugDraw();
+    if (DebugDisplayMode == DISPLAY_COLLISION_SPHERES) {
+        for (int i = 0; i < objects.count; ++i)
+            if (objects[i]) objects[i]->DebugDraw();
+    } else if (DebugDisplayMode == DISPLAY_COLLISION_BOUNDS) {
+        for (int i = 0; i < objects.count; ++i)
+            if (objects[i])
+                for (int b = 0; b < objects[i]->bodies.count; ++b) DrawCollisionBounds(*objects[i]->bodies[b]);
+    }
 }
 
 void PhysicsInit()

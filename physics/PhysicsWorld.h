@@ -44,7 +44,9 @@ public:
     void SetERP(float erp);                 // only logged without a world
     void SetCFM(float cfm);                 // only logged without a world
 
-    // The bodies' wire frames, while the window's display mode is 2.
+    // The bodies' wire frames while the window's display mode is 2
+    // (collision spheres); their world boxes while it is 3 (collision
+    // bounds).
     void DebugDraw();
 
     // Objects (one per instance, owned by the world).

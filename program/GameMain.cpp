@@ -18,6 +18,7 @@
 #include "render/Camera.h"
 #include "render/VideoCard.h"
 #include "render/View.h"
+#include "render/scene/Water.h"
 #include "render/sprites/Language.h"
 
 #include <cstdio>
@@ -89,11 +90,19 @@ CONTROLLER* FindPlayerController(const char* guid)
     return CurrentKeyboard;
 }
 
+void CreateWaterEffect()
+{
+    const float cells[2] = {48, 96};
+    delete WaterEffect;
+    WaterEffect = new WaterWaveEffect(VECTOR(0, 40, 0, 1), VECTOR(0, 1, 0, 1), cells);
+}
+
 void GameMain()
 {
     TIMER loopTimer;
     MenuController.Init();
     if (StartScreens) StartScreens();
+    CreateWaterEffect();
     GameInput.Init();
     LoadingFrame(true);
     LoadSettings();
@@ -159,6 +168,7 @@ void ShutdownGame()
     DeleteAndClear(SpecialConfig);
     StringTable.Free();
     Game.Shutdown();
+    DeleteAndClear(WaterEffect);
     MenuController.menuSounds.Unload();
     SystemFont.Release();
     SfxShutdown();

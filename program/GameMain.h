@@ -23,6 +23,10 @@ extern void (*StartScreens)();
 // A frame never advances the game by more than this.
 constexpr float MAX_FRAME_STEP = 0.16666667f;
 
+// The water surface every level with water shows (WaterEffect): a grid of
+// 48 × 96 cells, level with the plane through (0, 40, 0) facing up until a
+// level gives it its height. Shut-down deletes it.
+void CreateWaterEffect();
 // From start-up to the end of the main loop.
 void GameMain();
 // One frame of the loop: the screen stack updated with dt (capped at

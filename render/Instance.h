@@ -151,6 +151,10 @@ public:
     void SetColour(uint32_t argb);
     void SetColourVector(float r, float g, float b, float a) { colour = COLOUR(r, g, b, a); }
     COLOUR GetColour() const { return colour; }
+    // Scales the view's ambient light on this instance while it is lit
+    // (each channel clamped to full light): (1, 1, 1, 1) leaves it as the
+    // view has it, (5, 5, 5, 1) lets a dim scene still show the instance.
+    void SetAmbient(float r, float g, float b, float a) { ambient = COLOUR(r, g, b, a); }
     void SetFadeRange(float nearDistance, float farDistance);
     // Either distance non-zero: a shadow (an existing one is kept); both 0:
     // no shadow.
@@ -174,6 +178,7 @@ public:
     float fadeNearSquared = 3.4028235e38f;
     float fadeFarSquared = 3.4028235e38f;
     COLOUR colour = {1, 1, 1, 1};
+    COLOUR ambient = {1, 1, 1, 1};
     uint8_t playOnceMode = 0;
     uint16_t playOnceFlags = 0;
     int32_t gameTag = 0;

@@ -216,6 +216,7 @@ void INSTANCE::Render()
     COLOUR multiplier = CurrentView ? CurrentView->colourMultiplier : COLOUR(1, 1, 1, 1);
     DrawColour = COLOUR(colour.r * multiplier.r, colour.g * multiplier.g, colour.b * multiplier.b,
                         colour.a * fade * multiplier.a);
+    DrawAmbient = ambient;
     DrawDepthWrite = !(flags & INSTANCE_NO_DEPTH_WRITE);
     DrawDepthTest = !(flags & INSTANCE_NO_DEPTH_TEST);
     DrawLighting = !(flags & INSTANCE_UNLIT);
@@ -235,6 +236,7 @@ void INSTANCE::Render()
         }
     }
     DrawColour = COLOUR(1, 1, 1, 1);
+    DrawAmbient = COLOUR(1, 1, 1, 1);
     DrawFog = true;
 }
 

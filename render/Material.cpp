@@ -19,6 +19,7 @@
 SPARSE_ARRAY<MATERIAL*> MaterialArray LIFETIME_RENDER_STORE;
 
 COLOUR DrawColour(1, 1, 1, 1);
+COLOUR DrawAmbient(1, 1, 1, 1);
 bool DrawDepthTest = true;
 bool DrawDepthWrite = true;
 bool DrawLighting = true;
@@ -311,6 +312,21 @@ MATERIAL* MATERIAL::Substitute()
     return m;
 }
 
+namespace {
+
+// The view's ambient light times the instance's, each channel clamped.
+DWORD ScaledAmbient(COLOUR_ARGB ambient)
+{
+    if (DrawAmbient.r == 1 && DrawAmbient.g == 1 && DrawAmbient.b == 1 && DrawAmbient.a == 1) return ambient.argb;
+    auto channel = [&](int shift, float factor) {
+        float v = float((ambient.argb >> shift) & 0xFF) * factor;
+        return uint32_t(std::clamp(v, 0.0f, 255.0f)) << shift;
+    };
+    return channel(24, DrawAmbient.a) | channel(16, DrawAmbient.r) | channel(8, DrawAmbient.g) | channel(0, DrawAmbient.b);
+}
+
+} // namespace
+
 void MATERIAL::Apply(int vertexBuffer)
 {
     MATERIAL* m = Substitute();
@@ -324,7 +340,7 @@ void MATERIAL::Apply(int vertexBuffer)
 
     if (DrawLighting && EnableLighting) {
         card->SetRenderState(D3DRS_LIGHTING, 1);
-        card->SetRenderState(D3DRS_AMBIENT, view ? view->ambient.argb : 0xFFFFFFFF);
+        card->SetRenderState(D3DRS_AMBIENT, view ? ScaledAmbient(view->ambient) : 0xFFFFFFFF);
     } else if (f & MATERIAL_SELF_LIT) {
         card->SetRenderState(D3DRS_LIGHTING, 1);
         card->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);

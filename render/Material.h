@@ -146,6 +146,7 @@ void FreeMaterials();
 // before its entities draw and puts the colour back to 1 and fog back on
 // afterwards; MATERIAL::Apply reads them.
 extern COLOUR DrawColour;
+extern COLOUR DrawAmbient; // multiplies the view's ambient light; 1 afterwards
 extern bool DrawDepthTest;
 extern bool DrawDepthWrite;
 extern bool DrawLighting;

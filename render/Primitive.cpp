@@ -208,7 +208,7 @@ bool SameTextureRun(const PRIM& a, const PRIM& b)
 
 bool SameAdditive(const PRIM& a, const PRIM& b)
 {
-    return a.IsAdditive() == b.IsAdditive();
+    return a.IsAdditive() == b.IsAdditive() && (a.blend == PRIM_BLEND_SUBTRACT) == (b.blend == PRIM_BLEND_SUBTRACT);
 }
 
 } // namespace
@@ -437,12 +437,16 @@ void PRIM_LIST::Render2D(VIDEO_CARD* card)
     auto drawUntextured = [&pass](PRIM* p, D3DPRIMITIVETYPE type, int verticesPerElement) {
         while (p) {
             PRIM* end = RunEnd(p, SameAdditive);
+            bool subtract = p->blend == PRIM_BLEND_SUBTRACT;
             if (p->blend == 1) pass.Blend(D3DBLEND_SRCALPHA, D3DBLEND_ONE);
+            else if (subtract) pass.Blend(D3DBLEND_ONE, D3DBLEND_ONE);
             else pass.Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+            if (subtract) pass.State(D3DRS_BLENDOP, D3DBLENDOP_REVSUBTRACT);
             pass.DepthFunction(*p);
             pass.Format(PRIM_FVF_COLOUR);
             for (; p != end; p = p->next)
                 pass.DrawList(type, UINT(p->vertexCount / verticesPerElement), *p, sizeof(PRIM_VERTEX));
+            if (subtract) pass.State(D3DRS_BLENDOP, D3DBLENDOP_ADD);
         }
     };
 

@@ -41,6 +41,9 @@ enum : int32_t {
 };
 constexpr int PRIM_KINDS = 12;
 constexpr int PRIM_LAYERS = 24;
+// Blend mode of the untextured 2D kinds that takes the colour away from
+// what is drawn (clamped at black); 0 blends normally, 1 and 2 add.
+constexpr int PRIM_BLEND_SUBTRACT = 3;
 constexpr int PRIM_RECORDS = 1024;
 constexpr int PRIM_BLOCK_SIZE = 0x80000;
 constexpr int PRIM_MAX_INDEXED_VERTICES = 8192;

@@ -114,6 +114,9 @@ public:
     void ReleaseDevice();
     // Makes (or removes) a 32-bit render target of the smallest power-of-two
     // size covering the back buffer, in screenTextureSlot.
+    // A render target of the record's size in a new slot, with clamped
+    // addressing; -1 (and no slot) when it cannot be made.
+    int AddRenderTarget(const TEXTURE_RECORD& target);
     void EnableScreenTexture(bool on);
     // Makes the texture of slot from record (the slot's old texture goes);
     // true when its first image exists.
@@ -189,9 +192,6 @@ private:
     bool ApplyVideoMode(bool failureFatal);
     HRESULT ResetDevice();
     void RestoreTextures();
-    // A render target of the record's size in a new slot, with clamped
-    // addressing; -1 (and no slot) when it cannot be made.
-    int AddRenderTarget(const TEXTURE_RECORD& target);
 };
 
 constexpr int MAX_VIDEO_CARDS = 4;

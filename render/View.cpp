@@ -8,6 +8,7 @@
 #include "render/VideoCard.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -59,7 +60,7 @@ VIEW::~VIEW()
 {
     // A view without glow holds no targets (-1): only real slots go back.
     if (card) {
-        for (int32_t slot : {glowTargetA, glowTargetB})
+        for (int32_t slot : {glowTargetA, glowTargetB, blurHistorySlot})
             if (slot >= 0 && slot < card->TextureArray.count) card->TextureArray.DeleteRange(slot, 1);
     }
     if (CurrentView == this) CurrentView = nullptr;
@@ -242,11 +243,20 @@ void VIEW::WorldToScreen(VECTOR2& out, const VECTOR& point) const
 void VIEW::Begin()
 {
     flags &= ~VIEW_GLOW_REQUEST;
+    pictureClearColour = clearColour;
+    blurFrame = WantsMotionBlur();
+    if (blurFrame) {
+        // The scene is drawn into the screen texture, cleared as the screen
+        // would have been; Render makes the picture from it.
+        uint32_t clear = flags & VIEW_CLEAR_TARGET;
+        SetRenderTarget(0, card->screenTextureSlot);
+        flags |= clear;
+    }
     if (GlowReady()) {
         SetRenderTarget(0, glowTargetB);
         flags |= VIEW_CLEAR_TARGET;
         clearColour = COLOUR_ARGB(0);
-    } else if (screenCopySlot != -1) {
+    } else if (screenCopySlot != -1 && !blurFrame) {
         SetRenderTarget(0, screenCopySlot);
     }
     SetupScene();
@@ -260,8 +270,18 @@ void VIEW::ApplyLights()
 
 void VIEW::Render(bool emptyLists)
 {
-    if (GlowReady() || (flags & VIEW_GLOW_REQUEST)) GlowPrePass();
-    if (screenCopySlot != -1) {
+    bool glowing = GlowReady() || (flags & VIEW_GLOW_REQUEST);
+    if (glowing) GlowPrePass();
+    // A frame without the glow leaves target A behind: the after-glow
+    // starts afresh when the glow comes back.
+    glowHistoryValid = glowing && glowTargetA >= 0 && glowTargetB >= 0;
+    bool sceneDrawn = false;
+    // An unblurred frame leaves the history behind: the blur starts afresh.
+    if (!blurFrame) blurHistoryValid = false;
+    if (blurFrame) {
+        MotionBlurPass();
+        sceneDrawn = true;
+    } else if (screenCopySlot != -1) {
         // The scene goes into the screen texture first; then the view draws
         // on the card's screen, where materials sample that picture.
         RenderScenePass();
@@ -279,11 +299,11 @@ void VIEW::Render(bool emptyLists)
     }
     if (!viewportInvalid) {
         primitives.PrepareStages(card);
-        if (CurrentView && CurrentView->camera) {
+        if (!sceneDrawn && CurrentView && CurrentView->camera) {
             ApplyLights();
             RenderLists();
         }
-        primitives.Render3D(card);
+        if (!sceneDrawn) primitives.Render3D(card);
         if (screenCopySlot != -1 && screenCopySlot < card->TextureArray.count && card->TextureArray[screenCopySlot])
             card->TextureArray[screenCopySlot]->Reserved();
         primitives.Render2D(card);
@@ -294,6 +314,85 @@ void VIEW::Render(bool emptyLists)
     EmptyLists(emptyLists);
     CurrentView = nullptr;
     KeepScreenCopyAlive();
+}
+
+// ---- motion blur ----------------------------------------------------------------
+
+float MotionBlurShare(float rate, float seconds)
+{
+    constexpr float MOST_KEPT = 0.9f;
+    // Slower than once a second the picture would smear rather than blur:
+    // no blur (split screen marks its views with the smallest rate).
+    constexpr float SLOWEST_RATE = 1.0f;
+    if (!(rate >= SLOWEST_RATE) || !(seconds > 0)) return 0.0f;
+    return std::min(MOST_KEPT, std::exp(-rate * seconds));
+}
+
+bool VIEW::WantsMotionBlur() const
+{
+    if (!(motionBlurRate > 0) || !card || card != VideoCards[0] || targetSlot != 0 || viewportInvalid) return false;
+    if (card->screenTextureSlot < 0 || card->screenTextureSlot >= card->TextureArray.count ||
+        !card->TextureArray[card->screenTextureSlot])
+        return false;
+    // Views sharing the screen would blend each other's pictures: only a
+    // view over the whole screen blurs.
+    return viewportRect.x0 <= 0 && viewportRect.y0 <= 0 && viewportRect.x1 >= ScreenWidth &&
+           viewportRect.y1 >= ScreenHeight;
+}
+
+float VIEW::BlurFrameSeconds()
+{
+    using CLOCK = std::chrono::steady_clock;
+    double now = std::chrono::duration<double>(CLOCK::now().time_since_epoch()).count();
+    double seconds = lastBlurTime < 0 ? 1.0 / 30.0 : now - lastBlurTime;
+    lastBlurTime = now;
+    // A stall (loading, a breakpoint) is not motion.
+    return float(std::clamp(seconds, 1.0 / 240.0, 0.1));
+}
+
+void VIEW::MotionBlurPass()
+{
+    int sceneSlot = targetSlot;
+    RenderScenePass();
+
+    if (blurHistorySlot < 0) {
+        TEXTURE* screen = card->TextureArray[sceneSlot];
+        TEXTURE_RECORD record;
+        record.format = 2;
+        record.width = screen->width;
+        record.height = screen->height;
+        record.flags = TEXTURE_FLAG_RENDER_TARGET;
+        blurHistorySlot = card->AddRenderTarget(record);
+        blurHistoryValid = false;
+    }
+    float seconds = BlurFrameSeconds();
+    float kept = blurHistoryValid ? MotionBlurShare(motionBlurRate, seconds) : 0.0f;
+
+    // history := kept × history + (1 − kept) × scene. The history fades
+    // under a black quad and the scene is added on top, so neither
+    // picture's alpha matters.
+    if (blurHistorySlot >= 0) {
+        VIEW t;
+        t.SetRenderTarget(0, blurHistorySlot);
+        t.Begin();
+        DrawColourQuad(COLOUR_ARGB(0.0f, 0.0f, 0.0f, 1.0f - kept), 0, 15);
+        t.DrawTextureQuad(sceneSlot, 0, 0, 1.0f - kept, 2, 14);
+        t.Render(true);
+        blurHistoryValid = true;
+    }
+
+    // The view back on the screen, cleared to black, with the history as
+    // the picture under the 2D layer.
+    cardIndex = 0;
+    card = VideoCards[0];
+    targetSlot = 0;
+    target = card->TextureArray.count > 0 ? card->TextureArray[0] : nullptr;
+    clearDepth = 1.0f;
+    clearStencil = 0;
+    clearColour = COLOUR_ARGB(0xFF000000);
+    flags |= VIEW_CLEAR_TARGET | VIEW_CLEAR_DEPTH | VIEW_CLEAR_STENCIL;
+    SetupScene();
+    DrawTextureQuad(blurHistorySlot >= 0 ? blurHistorySlot : sceneSlot, 0, 0, 1.0f, 2, PRIM_LAYERS - 1);
 }
 
 void VIEW::RenderScenePass()

@@ -115,6 +115,9 @@ public:
     // A full-screen textured quad in the current view, moved by offset (in
     // fractions of the screen); nothing for a slot below 0.
     void DrawTextureQuad(int slot, float offsetX, float offsetY, float brightness, int blendMode, int layer);
+    // An untextured quad over the whole current view (blend modes as the
+    // primitives', PRIM_BLEND_SUBTRACT included).
+    static void DrawColourQuad(COLOUR_ARGB colour, int blendMode, int layer);
 
     // Resets the view to its defaults (the clear colour stays).
     void Init();
@@ -192,19 +195,43 @@ public:
     int32_t glowTargetA = -1;
     int32_t glowTargetB = -1;
     STRUCT_ARRAY<GLOW_TAP> kernelAWeights, kernelAOffsets, kernelBWeights, kernelBOffsets;
-    float glowBrightness = 1.0f;
-    float glowFinalAlpha = 0.5f;
-    float glowFeedbackAlpha = 0.15f;
+    float glowBrightness = 1.0f;  // scales the blur's taps: how far the glow spreads visibly
+    float glowIntensity = 0.5f;   // share of the blurred glow added over the picture
+    float glowThreshold = 0.0f;   // 0..1: only what is brighter glows, by what it passes it
+    float afterGlow = 0.15f;      // 0..1: share of the last frame's glow kept (a fading trail)
     int32_t screenCopySlot = -1;
+    // Motion blur: how fast, per second, the picture catches up with the
+    // scene; below 1 (0 after construction) draws no blur. Only a view over
+    // the whole screen blurs.
+    float motionBlurRate = 0.0f;
+    int32_t blurHistorySlot = -1; // the blended picture of the frames so far
 
 private:
     bool GlowReady() const { return glowOn && glowTargetA >= 0 && glowTargetB >= 0; }
+    // The scene of a blurred frame goes to the screen texture first.
+    bool WantsMotionBlur() const;
+    // The scene into the screen texture, blended into the history, and the
+    // history queued as the picture on the screen.
+    void MotionBlurPass();
+    float BlurFrameSeconds();
     void SetupDeviceViewport();
     void Clear();
     void EmptyLists(bool all);
     void LightsOff();
     void KeepScreenCopyAlive();
+
+    COLOUR_ARGB pictureClearColour = COLOUR_ARGB(0xFF000000); // the clear colour the frame began with
+    bool glowHistoryValid = false;  // target A holds last frame's glow
+    bool blurFrame = false;         // this frame is blurred
+    bool blurHistoryValid = false;  // the history holds last frame's picture
+    double lastBlurTime = -1.0;
 };
+
+// The share of the last picture kept in a blurred frame: the picture decays
+// at rate per second, so the trail lasts about 1 / rate seconds whatever
+// the frame rate; never above 0.9, so the picture never freezes. 0 (no
+// blur) for a rate below one per second.
+float MotionBlurShare(float rate, float seconds);
 
 // The view being drawn; null outside a view's frame.
 extern VIEW* CurrentView;

@@ -106,14 +106,7 @@ void DrawGlare(LIGHT* light, float f)
     COLOUR_ARGB colour = light->glareColour;
     if (light->flags & LIGHT_GLARE_DIFFUSE)
         colour = COLOUR_ARGB(light->light.Diffuse.r, light->light.Diffuse.g, light->light.Diffuse.b, 1.0f);
-    colour = colour.Scale(f);
-    PRIM* prim = PRIM::SetVertex(PRIM_TRIANGLES_2D, 2);
-    prim->SetLayer(15);
-    prim->SetTexture(0, 0, 0, 1);
-    const VECTOR2 corners[6] = {{0, 0}, {ScreenWidth, 0}, {0, ScreenHeight},
-                                {ScreenWidth, 0}, {ScreenWidth, ScreenHeight}, {0, ScreenHeight}};
-    for (int i = 0; i < 6; ++i) prim->SetVertex2D(i, corners[i], colour);
-    PRIM::Submit(prim);
+    VIEW::DrawColourQuad(colour.Scale(f), 1, 15);
 }
 
 template <typename RECORD> void DrawItems(VIDEO_CARD* card, ARRAY<RECORD*>& list, bool receivers)
@@ -344,6 +337,17 @@ void VIEW::DrawTextureQuad(int slot, float offsetX, float offsetY, float brightn
     PRIM::Submit(prim);
 }
 
+void VIEW::DrawColourQuad(COLOUR_ARGB colour, int blendMode, int layer)
+{
+    PRIM* prim = PRIM::SetVertex(PRIM_TRIANGLES_2D, 2);
+    prim->SetLayer(layer);
+    prim->SetTexture(0, 0, 0, blendMode);
+    const VECTOR2 corners[6] = {{0, 0}, {ScreenWidth, 0}, {0, ScreenHeight},
+                                {ScreenWidth, 0}, {ScreenWidth, ScreenHeight}, {0, ScreenHeight}};
+    for (int i = 0; i < 6; ++i) prim->SetVertex2D(i, corners[i], colour);
+    PRIM::Submit(prim);
+}
+
 void VIEW::GlowPrePass()
 {
     if (glowTargetA < 0 || glowTargetB < 0) return;
@@ -375,13 +379,23 @@ void VIEW::GlowPrePass()
     };
     constexpr uint32_t CLEAR_ALL = VIEW_CLEAR_TARGET | VIEW_CLEAR_DEPTH | VIEW_CLEAR_STENCIL;
 
-    // 2-3. A = 0.7 × the source plus the feedback share of A's last frame.
-    // Depth and stencil are cleared too: a target's depth buffer holds
+    // The threshold: what is not brighter than it drops out of the glow's
+    // source, the rest keeps what it passes it by.
+    if (glowThreshold > 0) {
+        start(glowTargetB, 0);
+        VIEW::DrawColourQuad(COLOUR_ARGB(glowThreshold, glowThreshold, glowThreshold, 1.0f), PRIM_BLEND_SUBTRACT, 14);
+        t.Render(true);
+    }
+
+    // 2-3. A = 0.7 × the source plus the after-glow's share of A's last
+    // frame. A cannot be sampled while it is drawn into, so its last frame
+    // is faded in place under a black quad rather than cleared and added
+    // back. Depth and stencil are cleared: a target's depth buffer holds
     // nothing defined before its first clear, and some devices then drop
     // the quads drawn over it.
-    start(glowTargetA, CLEAR_ALL);
-    t.DrawTextureQuad(glowTargetB, 0, 0, 0.7f, 0, 14);
-    t.DrawTextureQuad(glowTargetA, 0, 0, glowFeedbackAlpha, 2, 13);
+    start(glowTargetA, glowHistoryValid ? VIEW_CLEAR_DEPTH | VIEW_CLEAR_STENCIL : CLEAR_ALL);
+    VIEW::DrawColourQuad(COLOUR_ARGB(0.0f, 0.0f, 0.0f, 1.0f - Clamp(afterGlow, 0.0f, 1.0f)), 0, 15);
+    t.DrawTextureQuad(glowTargetB, 0, 0, 0.7f, 2, 14);
     t.Render(true);
 
     // 4. Horizontal blur of A into B.
@@ -401,12 +415,15 @@ void VIEW::GlowPrePass()
     // 6-7. The view back on the screen, with the blurred glow on top.
     v->cardIndex = 0;
     v->card = VideoCards[0];
-    v->targetSlot = v->screenCopySlot != -1 ? v->screenCopySlot : 0;
+    // A blurred frame makes its picture from the screen texture.
+    v->targetSlot = v->blurFrame ? v->card->screenTextureSlot : v->screenCopySlot != -1 ? v->screenCopySlot : 0;
     v->target = v->card && v->targetSlot < v->card->TextureArray.count ? v->card->TextureArray[v->targetSlot] : nullptr;
     v->clearDepth = 1.0f;
     v->clearStencil = 0;
-    v->clearColour = COLOUR_ARGB(0xFF000000);
+    // The picture is cleared as the frame began, the fog's or the level's
+    // colour, not to black.
+    v->clearColour = v->pictureClearColour;
     v->flags |= CLEAR_ALL;
     v->SetupScene();
-    DrawTextureQuad(glowTargetA, 0, 0, glowFinalAlpha, 1, 14);
+    DrawTextureQuad(glowTargetA, 0, 0, glowIntensity, 1, 14);
 }

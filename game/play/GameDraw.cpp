@@ -1,17 +1,22 @@
 // One frame of a level drawn: each view takes the level's look (clear
-// colour from the ambient light, fog, draw distance), the player's chase
-// camera and the listener, then the level and the effects queue what they
+// colour from the ambient light, fog, draw distance, the sky, and in single
+// view the glow, the motion blur and the water), the player's chase camera
+// and the listener, then the level and the effects queue what they
 // draw, and the overlays the game state calls for. The draw also completes
 // the step from "play requested" to play.
 #include "audio/Listener.h"
 #include "game/level/LevelHost.h"
 #include "game/play/Game.h"
 #include "game/play/Hud.h"
+#include "game/play/LevelLook.h"
+#include "game/player/Handling.h"
 #include "game/player/Player.h"
 #include "game/settings/GameConfig.h"
 #include "game/settings/LevelConfig.h"
+#include "render/scene/Water.h"
 #include "ui/MenuController.h"
 
+#include <cfloat>
 #include <cstdio>
 
 namespace {
@@ -61,6 +66,38 @@ void ApplyFog(VIEW& view, const LEVEL_RECORD* record)
     view.clearColour = view.fogColour;
 }
 
+// Step 4: the level's sky fitted to the view; unlit only in the one theme
+// whose sky is, and only in single view.
+void ApplySky(GAME& game, const VIEW& view, const LEVEL_RECORD* record, bool singleView)
+{
+    INSTANCE* sky = game.currentLevel.scene.GetSky();
+    if (!sky || !record) return;
+    SetUpSky(*sky, view, *record, singleView && game.loadedTheme == UNLIT_SKY_THEME);
+}
+
+// The motion blur of player 0's ball in single view.
+void ApplyMotionBlur(GAME& game, VIEW& view)
+{
+    if (!GameConfig || game.players.count == 0) return;
+    float kph = game.players[0]->LinearVelocity().Length() / KPH_TO_UNITS;
+    view.motionBlurRate = MotionBlurRate(view.motionBlurRate, kph, *GameConfig);
+}
+
+// In split screen a player at speed only marks the view's blur; views that
+// share the screen draw none.
+void MarkSplitScreenBlur(VIEW& view, PLAYER& player)
+{
+    if (!GameConfig) return;
+    if (player.LinearVelocity().Length() / KPH_TO_UNITS > GameConfig->motionBlurMinKph)
+        view.motionBlurRate = FLT_MIN;
+}
+
+// Step 4 of the single view: the water, when the level has it.
+void ApplyWater(const LEVEL_RECORD* record)
+{
+    if (record && record->waterOn && WaterEffect) QueueWater(*WaterEffect, *record);
+}
+
 // The states whose frames show no read-out: results, the time-attack
 // results, the save flow and the bowling results.
 bool ShowsHud(int state)
@@ -80,12 +117,12 @@ void DrawSingleView(GAME& game, const LEVEL_RECORD* record)
     VIEW& view = *game.views[0];
     PLAYER* player = game.GetPlayerByIndex(game.currentPlayer);
     SetUpView(view, player->camera, record);
-    if (record) {
-        view.EnableGlow(record->glowOn);
-        if (record->glowOn) view.glowBrightness = record->glowBrightness;
-    }
     ApplyFog(view, record);
+    ApplySky(game, view, record, true);
+    ApplyMotionBlur(game, view);
     view.Begin();
+    if (record) ApplyGlow(view, *record);
+    ApplyWater(record);
     game.currentLevel.Draw();
     game.particles.Draw();
     AmbientParticles.Draw(&game.sprites[GAME_SPRITES_WEATHER], GameLevelHost().AmbientViewer());
@@ -125,6 +162,8 @@ void DrawSplitScreen(GAME& game, const LEVEL_RECORD* record)
         if (i < game.playerCount && i < game.players.count) {
             SetUpView(view, game.players[i]->camera, record);
             ApplyFog(view, record);
+            ApplySky(game, view, record, false);
+            MarkSplitScreenBlur(view, *game.players[i]);
             view.Begin();
             SpanWindow(view);
             game.currentLevel.Draw();
@@ -142,6 +181,7 @@ void DrawSplitScreen(GAME& game, const LEVEL_RECORD* record)
         } else if (i == game.views.count - 1) {
             view.SetCamera(&game.players[0]->camera);
             SetListener(game.players[0]->camera);
+            ApplySky(game, view, record, false);
             view.Begin();
             game.matchResults.Draw(i);
             DrawSaveFlow(game);

@@ -14,6 +14,9 @@
 #include "input/Controller.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsWorld.h"
+#include "render/Entity.h"
+#include "render/Material.h"
+#include "render/model/Object.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -27,6 +30,22 @@ const VECTOR LOOK_OFFSET(0, 1.5f, 0);
 constexpr float FLOOR_ABOVE = 3.0f;
 constexpr float FLOOR_BELOW = 30.0f;
 constexpr float BALL_SHADOW_FAR = 20.0f;
+// The ball stays visible where the level's ambient light is dim.
+constexpr float BALL_AMBIENT = 5.0f;
+
+// The ball is drawn solid again: no material of its root entity adds
+// itself to what lies behind.
+void ClearAdditiveMaterials(const INSTANCE& ball)
+{
+    int index = ball.lods.count > 0 ? ball.lods[0]->entity : -1;
+    auto* root = index >= 0 && index < EntityArray.count ? dynamic_cast<OBJECT*>(EntityArray[index]) : nullptr;
+    if (!root) return;
+    for (int i = 0; i < root->subMeshCount; ++i) {
+        int material = root->subMeshes[i].material;
+        if (material >= 0 && material < MaterialArray.count && MaterialArray[material])
+            MaterialArray[material]->flags &= ~MATERIAL_ADDITIVE;
+    }
+}
 
 float XOrbMass() { return GameConfig ? GameConfig->mass[BALL_CLASS_EXPLORER] : 1.0f; }
 float ChaseSpeed() { return GameConfig ? GameConfig->chaseCameraSpeed : 1.0f; }
@@ -116,6 +135,7 @@ void PLAYER::InitLevel()
     ring.flags |= 0x40u;
     int shadow = game->ShadowTexture();
     if (shadow >= 0) ball.SetShadow(0, BALL_SHADOW_FAR, shadow);
+    ball.SetAmbient(BALL_AMBIENT, BALL_AMBIENT, BALL_AMBIENT, 1);
     pieces.Build(&ball);
     ball.collisionKind = KIND_PLAYER_BALL;
     rollingChannel = game->PlaySound(SOUND_ORB_ROLL, 0, true);
@@ -236,6 +256,7 @@ void PLAYER::ResetCheckPoint()
     ball.SetColour(0xFFFFFFFF);
     ring.SetColour(0xFFFFFFFF);
     pieces.ReattachAll();
+    ClearAdditiveMaterials(ball);
     if (!game->Multiplayer()) ball.EnableTextureStages(textureStages);
     SetUpCamera(checkPointPosition, checkPointRotation);
     overheadYaw = overheadPitch = 0;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <memory>
 
+WaterWaveEffect* WaterEffect = nullptr;
 float WaterWaveEffect::sineTable[256];
 float WaterWaveEffect::waveTime = 0.0f;
 

@@ -105,3 +105,7 @@ private:
     void WriteWaveGrid();
     void Smooth(WATER_VERTEX* vertices);
 };
+
+// The game's water surface: made at the game's start-up, deleted at its
+// shut-down; null outside them.
+extern WaterWaveEffect* WaterEffect;

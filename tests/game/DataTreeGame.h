@@ -92,6 +92,7 @@ public:
         started = true;
         StartEngine("");
         MenuController.Init();
+        CreateWaterEffect();
         GameInput.Init();
         SfxConfig = new SFX_CONFIG("SFX", nullptr);
         GameConfig = new GAME_CONFIG("Settings", nullptr);

@@ -296,4 +296,73 @@ TEST_F(InstanceGL, GlowBrightensAndSpreadsAroundAGlowingObject)
     EXPECT_TRUE(Close(Pixel(cx, cy), plain));
 }
 
+TEST_F(InstanceGL, GlowThresholdPicksWhatGlowsAndAfterGlowLeavesATrail)
+{
+    card->EnableScreenTexture(true);
+    Load(GlowBank());
+    MaterialArray[bank.firstMaterial]->flags |= MATERIAL_GLOW;
+    INSTANCE instance;
+    instance.AddLOD(bank.firstEntity, 0);
+    instance.flags |= INSTANCE_UNLIT;
+    int cx = ToPixelX(0), cy = ToPixelY(0);
+
+    Frame(instance);
+    std::vector<uint32_t> plain = gl->Pixels();
+    // The square's grey (0x50) does not pass 0.5: nothing glows and the
+    // frame is the plain one, pixel for pixel.
+    view->glowThreshold = 0.5f;
+    Frame(instance, true);
+    EXPECT_EQ(gl->Pixels(), plain);
+    // It passes 0.2: the square glows by what it passes it by.
+    view->glowThreshold = 0.2f;
+    Frame(instance, true);
+    EXPECT_GT(Brightness(Pixel(cx, cy)), Brightness(plain[size_t(cy * int(Size) + cx)]) + 3 * 5);
+
+    // A square glowing on the left for a few frames, then moved right: the
+    // after-glow keeps its trace where it was.
+    view->glowThreshold = 0;
+    auto trace = [&](float afterGlow) {
+        view->afterGlow = afterGlow;
+        instance.SetPos(VECTOR(-1, 0, 0), 0);
+        for (int i = 0; i < 4; ++i) Frame(instance, true);
+        instance.SetPos(VECTOR(1, 0, 0), 0);
+        Frame(instance, true);
+        return Brightness(Pixel(ToPixelX(-1), cy));
+    };
+    EXPECT_LT(trace(0), 3 * 3);
+    EXPECT_GT(trace(0.9f), 3 * 10);
+}
+
+TEST_F(InstanceGL, MotionBlurKeepsPartOfTheLastPicture)
+{
+    card->EnableScreenTexture(true);
+    Load(GlowBank());
+    INSTANCE instance;
+    instance.AddLOD(bank.firstEntity, 0);
+    instance.flags |= INSTANCE_UNLIT;
+    int cy = ToPixelY(0);
+    // The square still for two frames on the left, then one on the right:
+    // what shows where it was and where it is.
+    auto move = [&](float rate) {
+        view->motionBlurRate = rate;
+        instance.SetPos(VECTOR(-1, 0, 0), 0);
+        Frame(instance);
+        Frame(instance);
+        instance.SetPos(VECTOR(1, 0, 0), 0);
+        Frame(instance);
+        return std::pair{Pixel(ToPixelX(-1), cy), Pixel(ToPixelX(1), cy)};
+    };
+    auto [sharpWas, sharpIs] = move(0);
+    EXPECT_TRUE(Close(sharpWas, 0xFF000000u));
+    EXPECT_TRUE(Close(sharpIs, 0xFF505050u));
+    // The slowest rate keeps the most of the last picture: nine tenths.
+    auto [blurWas, blurIs] = move(1.0f);
+    EXPECT_TRUE(Close(blurWas, Scaled(0xFF505050u, 0.9f))) << std::hex << blurWas;
+    EXPECT_TRUE(Close(blurIs, Scaled(0xFF505050u, 0.1f))) << std::hex << blurIs;
+    // A fast rate has caught up within the frame.
+    auto [fastWas, fastIs] = move(1000);
+    EXPECT_TRUE(Close(fastWas, 0xFF000000u));
+    EXPECT_TRUE(Close(fastIs, 0xFF505050u));
+}
+
 } // namespace

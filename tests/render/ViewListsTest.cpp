@@ -315,7 +315,8 @@ TEST_F(ViewListsTest, GlowFrameEndsWithTheBlurredQuadOverTheScene)
     // The scene drawn once into glow target B and once more on the screen.
     EXPECT_EQ(Names(), (std::vector<std::string>{"opaque", "opaque"}));
     EXPECT_EQ(view.targetSlot, 0);
-    EXPECT_EQ(view.clearColour.argb, 0xFF000000u);
+    // The picture is cleared as the frame began, not to black.
+    EXPECT_EQ(view.clearColour.argb, 0xFFFFFFFFu);
     EXPECT_FALSE(view.flags & (VIEW_GLOW_SOURCE_A | VIEW_GLOW_SOURCE_B));
     EXPECT_EQ(CurrentView, nullptr);
 

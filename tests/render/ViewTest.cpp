@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+
 #include <cstring>
 #include <string>
 
@@ -333,6 +335,23 @@ TEST_F(ViewTest, GlowNeedsBothTargetsAndOnlyRealSlotsGoBack)
     EXPECT_EQ(null.card->TextureArray[a], nullptr);
     EXPECT_NE(null.card->TextureArray[0], nullptr); // slot 0 was not taken for -1
     EXPECT_EQ(null.card->TextureArray.count, count);
+}
+
+TEST(MotionBlurShareTest, TheLastPictureFadesAtTheRatePerSecond)
+{
+    struct CASE {
+        float rate, seconds, kept;
+    } cases[] = {
+        {0, 1.0f / 30, 0},                       // no rate: no blur
+        {-5, 1.0f / 30, 0},
+        {15, 1.0f / 30, 0.60653066f},            // e^-0.5
+        {60, 1.0f / 30, 0.13533528f},            // e^-2
+        {60, 1.0f / 120, 0.60653066f},           // the same trail at four times the frames
+        {1, 1.0f / 30, 0.9f},                    // never frozen
+        {FLT_MIN, 1.0f / 30, 0},                 // too slow to be a blur
+        {15, 0, 0},
+    };
+    for (const CASE& c : cases) EXPECT_NEAR(MotionBlurShare(c.rate, c.seconds), c.kept, 1e-6f) << c.rate;
 }
 
 } // namespace

@@ -571,6 +571,16 @@ void WriteRecordedRun(OUTPUT& out)
 
 namespace content {
 
+// The lowest corner of a career course.
+float CourseLowest(int theme, int level)
+{
+    std::vector<NODE> path;
+    Course(theme, level, &path);
+    float lowest = 0;
+    for (const NODE& n : path) lowest = std::min(lowest, n.y);
+    return lowest;
+}
+
 // One special per career course, floating over its second corner.
 std::vector<std::array<float, 3>> SpecialPositions(int theme, int level)
 {

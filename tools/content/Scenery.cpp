@@ -14,6 +14,7 @@ using fixtures::BANK_ENTITY;
 
 constexpr uint32_t SKY = 0x10, UNLIT = 0x100, MATERIAL_HIDDEN = 0x8;
 constexpr float SKY_RADIUS = 60.0f;
+constexpr float SKY_RADIUS_MARGIN = 1.05f;
 constexpr int SKY_ROWS = 16, SKY_COLUMNS = 32;
 constexpr int PANORAMA_WIDTH = 512, PANORAMA_HEIGHT = 256;
 constexpr float GROUND_REACH = 900.0f; // the visible ground's half width
@@ -102,6 +103,8 @@ BANK_ENTITY SkyEntity(BANK_BUILDER& b, int theme)
         found = painted.emplace(theme, TextureOf(SkyPanorama(theme, PANORAMA_WIDTH, PANORAMA_HEIGHT))).first;
     int texture = b.Texture(found->second);
     int material = b.Material("Sky", 0xFFFFFFFF, texture, 0, 0);
+    // Lit or not (the level decides), the sky shows its own colours.
+    b.bank.materials[size_t(material)].emissive = 1.0f;
     MESH_BUILDER m;
     // Rows from straight up (v 0) to straight down (v 1), columns round from
     // +z towards +x (u 0 to 1), the faces turned inwards.
@@ -130,6 +133,10 @@ BANK_ENTITY SkyEntity(BANK_BUILDER& b, int theme)
         }
     BANK_ENTITY sky = m.Entity("SKY", false);
     sky.flags |= SKY | UNLIT;
+    // The level scales the sky so that this radius meets the draw
+    // distance: a little over the ball's own, so that the whole dome stays
+    // inside it.
+    sky.radius = SKY_RADIUS * SKY_RADIUS_MARGIN;
     return sky;
 }
 
