@@ -5,7 +5,8 @@
 // per-user and runtime folders beside them, the engine started as the
 // program starts it, the game's settings, save data and players made as its
 // main routine makes them, the loaders run frame by frame, and the game and
-// the engine taken down again as the program ends.
+// the engine taken down again as the program ends. Its frames are not
+// paced: they run as fast as they can, each a fixed step of game time.
 #include "core/Config.h"
 #include "core/FileSystem.h"
 #include "game/play/Game.h"
@@ -20,6 +21,7 @@
 #include "frontend/LoadMenus.h"
 #include "ui/MenuController.h"
 #include "game/play/PlayGame.h"
+#include "render/VideoCard.h"
 
 #include <unistd.h>
 
@@ -99,6 +101,12 @@ public:
         SpecialConfig = new SPECIAL_CONFIG("SPECIALS", "Special.ini");
         SaveData.Reset();
         Game.CreatePlayers(GAME_PLAYERS);
+        // The frames run as fast as they can: the game's time is the fixed
+        // step each frame is given, never the clock on the wall, so the
+        // windowed game's wait out of a 30th of a second in every present
+        // would only make the roads slower.
+        for (VIDEO_CARD* card : VideoCards)
+            if (card && card->settings) card->settings->LockWindowFrameRate = 0.0f;
     }
 
     // The menu loader run over an idle screen until it has given way to it;
