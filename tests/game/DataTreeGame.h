@@ -6,9 +6,11 @@
 // program starts it, the game's settings, save data and players made as its
 // main routine makes them, the loaders run frame by frame, and the game and
 // the engine taken down again as the program ends. Its frames are not
-// paced: they run as fast as they can, each a fixed step of game time.
+// paced: they run as fast as they can, each a fixed step of game time on
+// the game's clocks.
 #include "core/Config.h"
 #include "core/FileSystem.h"
+#include "core/Timer.h"
 #include "game/play/Game.h"
 #include "program/GameMain.h"
 #include "program/WinMain.h"
@@ -21,6 +23,7 @@
 #include "frontend/LoadMenus.h"
 #include "ui/MenuController.h"
 #include "game/play/PlayGame.h"
+#include "platform/System.h"
 #include "render/VideoCard.h"
 
 #include <unistd.h>
@@ -42,12 +45,26 @@ constexpr int GAME_LOAD_FRAMES = 400;
 // The screen under the menu loader: it does nothing.
 class IDLE_MENU : public MENU {};
 
+// The game's clocks (every TIMER) moved on by one frame's fixed step of
+// game time, whatever the wall clock did: the frames are not paced, and
+// what the game times by its clocks (a key's repeats and double presses,
+// the loop's step) must see a 30th of a second a frame as the paced game
+// does. The clocks read the counter less the pause offset, so the offset
+// is set to what puts them there.
+inline void StepGameClock()
+{
+    static int64_t gameNow = TimerNow();
+    gameNow += int64_t(FRAME * double(platform::QueryPerformanceFrequency()));
+    TimerPauseOffset = platform::QueryPerformanceCounter() - gameNow;
+}
+
 // Frames of the main loop until done says so; false when it never did.
 template <typename DONE>
 bool RunFrames(int limit, DONE done)
 {
     for (int frame = 0; frame < limit; ++frame) {
         if (done()) return true;
+        StepGameClock();
         MainLoopFrame(FRAME);
     }
     return done();
