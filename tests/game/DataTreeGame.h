@@ -58,13 +58,17 @@ inline void StepGameClock()
     TimerPauseOffset = platform::QueryPerformanceCounter() - gameNow;
 }
 
+// Whether the frames run paced and on the wall clock, as in the program
+// (see DATA_TREE_GAME::RunInRealTime).
+inline bool RealTimeFrames = false;
+
 // Frames of the main loop until done says so; false when it never did.
 template <typename DONE>
 bool RunFrames(int limit, DONE done)
 {
     for (int frame = 0; frame < limit; ++frame) {
         if (done()) return true;
-        StepGameClock();
+        if (!RealTimeFrames) StepGameClock();
         MainLoopFrame(FRAME);
     }
     return done();
@@ -122,8 +126,22 @@ public:
         // step each frame is given, never the clock on the wall, so the
         // windowed game's wait out of a 30th of a second in every present
         // would only make the roads slower.
+        RealTimeFrames = false;
         for (VIDEO_CARD* card : VideoCards)
-            if (card && card->settings) card->settings->LockWindowFrameRate = 0.0f;
+            if (card && card->settings) {
+                pacedFrameRate = card->settings->LockWindowFrameRate;
+                card->settings->LockWindowFrameRate = 0.0f;
+            }
+    }
+
+    // From here on the frames are paced by the windowed frame cap again and
+    // the game's clocks follow the wall clock, as in the program: for a road
+    // that does not yet hold on unpaced frames.
+    void RunInRealTime()
+    {
+        RealTimeFrames = true;
+        for (VIDEO_CARD* card : VideoCards)
+            if (card && card->settings) card->settings->LockWindowFrameRate = pacedFrameRate;
     }
 
     // The menu loader run over an idle screen until it has given way to it;
@@ -188,6 +206,7 @@ private:
     std::string prefix;
     std::filesystem::path oldFolder;
     bool started = false;
+    float pacedFrameRate = 0.0f; // the settings' windowed frame cap
 };
 
 } // namespace game_test
