@@ -22,6 +22,7 @@
 #include "game/play/LoadGame.h"
 #include "frontend/LoadMenus.h"
 #include "ui/MenuController.h"
+#include "tests/game/KeyPresses.h"
 #include "game/play/PlayGame.h"
 #include "platform/System.h"
 #include "render/VideoCard.h"
@@ -57,10 +58,6 @@ inline void StepGameClock()
     gameNow += int64_t(FRAME * double(platform::QueryPerformanceFrequency()));
     TimerPauseOffset = platform::QueryPerformanceCounter() - gameNow;
 }
-
-// Whether the frames run paced and on the wall clock, as in the program
-// (see DATA_TREE_GAME::RunInRealTime).
-inline bool RealTimeFrames = false;
 
 // Frames of the main loop until done says so; false when it never did.
 template <typename DONE>
