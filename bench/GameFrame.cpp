@@ -60,11 +60,7 @@ struct SCENE {
     {
         std::string missing = game_test::DATA_TREE_GAME::Missing();
         if (!missing.empty()) return Fail(missing);
-        game.Start();
-        // Uncapped: the windowed game otherwise waits out a 30th of a second
-        // in every present.
-        for (VIDEO_CARD* card : VideoCards)
-            if (card) card->settings->LockWindowFrameRate = 0.0f;
+        game.Start(); // uncapped, as the game runs in the tests
         if (!game.LoadMenus())
             return Fail("the menu loader did not finish in " + std::to_string(game_test::MENU_LOAD_FRAMES) + " frames");
         menusLoaded = true;

@@ -5,9 +5,12 @@
 // per-user and runtime folders beside them, the engine started as the
 // program starts it, the game's settings, save data and players made as its
 // main routine makes them, the loaders run frame by frame, and the game and
-// the engine taken down again as the program ends.
+// the engine taken down again as the program ends. Its frames are not
+// paced: they run as fast as they can, each a fixed step of game time on
+// the game's clocks.
 #include "core/Config.h"
 #include "core/FileSystem.h"
+#include "core/Timer.h"
 #include "game/play/Game.h"
 #include "program/GameMain.h"
 #include "program/WinMain.h"
@@ -19,7 +22,10 @@
 #include "game/play/LoadGame.h"
 #include "frontend/LoadMenus.h"
 #include "ui/MenuController.h"
+#include "tests/game/KeyPresses.h"
 #include "game/play/PlayGame.h"
+#include "platform/System.h"
+#include "render/VideoCard.h"
 
 #include <unistd.h>
 
@@ -40,12 +46,26 @@ constexpr int GAME_LOAD_FRAMES = 400;
 // The screen under the menu loader: it does nothing.
 class IDLE_MENU : public MENU {};
 
+// The game's clocks (every TIMER) moved on by one frame's fixed step of
+// game time, whatever the wall clock did: the frames are not paced, and
+// what the game times by its clocks (a key's repeats and double presses,
+// the loop's step) must see a 30th of a second a frame as the paced game
+// does. The clocks read the counter less the pause offset, so the offset
+// is set to what puts them there.
+inline void StepGameClock()
+{
+    static int64_t gameNow = TimerNow();
+    gameNow += int64_t(FRAME * double(platform::QueryPerformanceFrequency()));
+    TimerPauseOffset = platform::QueryPerformanceCounter() - gameNow;
+}
+
 // Frames of the main loop until done says so; false when it never did.
 template <typename DONE>
 bool RunFrames(int limit, DONE done)
 {
     for (int frame = 0; frame < limit; ++frame) {
         if (done()) return true;
+        if (!RealTimeFrames) StepGameClock();
         MainLoopFrame(FRAME);
     }
     return done();
@@ -100,6 +120,26 @@ public:
         SpecialConfig = new SPECIAL_CONFIG("SPECIALS", "Special.ini");
         SaveData.Reset();
         Game.CreatePlayers(GAME_PLAYERS);
+        // The frames run as fast as they can: the game's time is the fixed
+        // step each frame is given, never the clock on the wall, so the
+        // windowed game's wait out of a 30th of a second in every present
+        // would only make the roads slower.
+        RealTimeFrames = false;
+        for (VIDEO_CARD* card : VideoCards)
+            if (card && card->settings) {
+                pacedFrameRate = card->settings->LockWindowFrameRate;
+                card->settings->LockWindowFrameRate = 0.0f;
+            }
+    }
+
+    // From here on the frames are paced by the windowed frame cap again and
+    // the game's clocks follow the wall clock, as in the program: for a road
+    // that does not yet hold on unpaced frames.
+    void RunInRealTime()
+    {
+        RealTimeFrames = true;
+        for (VIDEO_CARD* card : VideoCards)
+            if (card && card->settings) card->settings->LockWindowFrameRate = pacedFrameRate;
     }
 
     // The menu loader run over an idle screen until it has given way to it;
@@ -164,6 +204,7 @@ private:
     std::string prefix;
     std::filesystem::path oldFolder;
     bool started = false;
+    float pacedFrameRate = 0.0f; // the settings' windowed frame cap
 };
 
 } // namespace game_test

@@ -151,13 +151,18 @@ protected:
     {
         return ShowsWhiteIn(window, 0, y0, 640, y1);
     }
+    // How often a wait looks again: a wait ends at most this long after
+    // what it waits for, and counts its bound in looks, so a loaded machine
+    // that makes each look slow only lengthens it.
+    static constexpr int POLLS_PER_SECOND = 40;
+    static void Poll() { std::this_thread::sleep_for(std::chrono::milliseconds(1000 / POLLS_PER_SECOND)); }
     // Polls for up to the seconds given until shown() holds.
     template <typename CHECK>
     static bool WaitUntil(CHECK shown, int seconds = 10)
     {
-        for (int i = 0; i < seconds * 10; ++i) {
+        for (int i = 0; i < seconds * POLLS_PER_SECOND; ++i) {
             if (shown()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            Poll();
         }
         return false;
     }
@@ -225,10 +230,10 @@ protected:
 
     std::string WindowOf(pid_t pid)
     {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 20 * POLLS_PER_SECOND; ++i) {
             std::string found = Shell("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null | head -n 1");
             if (!found.empty()) return found.substr(0, found.find('\n'));
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            Poll();
         }
         return "";
     }
@@ -236,10 +241,10 @@ protected:
     // The exit code, or -1 when the process did not end in time (it is killed).
     int WaitFor(pid_t pid, int seconds)
     {
-        for (int i = 0; i < seconds * 10; ++i) {
+        for (int i = 0; i < seconds * POLLS_PER_SECOND; ++i) {
             int status = 0;
             if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            Poll();
         }
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);

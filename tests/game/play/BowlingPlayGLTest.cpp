@@ -48,9 +48,6 @@ protected:
         } catch (const char* text) {
             FAIL() << text;
         }
-        // The frames run as fast as they can: the game's time is the fixed
-        // step the frames are given.
-        if (VideoCards[0] && VideoCards[0]->settings) VideoCards[0]->settings->LockWindowFrameRate = 0.0f;
     }
     void TearDown() override { game.Stop(); }
 

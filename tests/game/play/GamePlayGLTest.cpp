@@ -262,6 +262,8 @@ TEST_F(GamePlayGL, KeysRollTheBallThroughTheGatesInOrderToTheGoal)
     if (Shell("command -v xdotool").empty()) SKIP_OR_FAIL("no xdotool");
     std::string window = Shell("xdotool search --pid " + std::to_string(::getpid()) + " | head -n 1");
     ASSERT_FALSE(window.empty()) << "no window of this process";
+    // Unpaced, the steered run does not reach the goal in its two minutes.
+    game.RunInRealTime();
     KEYS keys(window);
     auto tap = [&](const char* key) { game_test::Tap(keys, key); };
     // A key for the top screen once it takes keys (no transition running).
