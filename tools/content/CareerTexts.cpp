@@ -26,7 +26,7 @@ const std::map<int, const char*> English = {
     {425, "The game could not be saved."}, {427, "The saved game could not be loaded."},
     {430, "Loading the saved game..."}, {431, "The saved game has been loaded."}, {433, "The game has been saved."},
     {434, "Checking the save again..."}, {437, "Deleting the saved game..."}, {438, "The saved game has been deleted."},
-    {439, "The saved game could not be deleted."}, {452, "Looking for a saved game..."}, {472, "Back"},
+    {439, "The saved game could not be deleted."}, {452, "Checking the saved game..."}, {472, "Back"},
 };
 
 const std::map<int, const char*> French = {
@@ -51,7 +51,7 @@ const std::map<int, const char*> French = {
     {430, "Chargement de la sauvegarde..."}, {431, "La sauvegarde a \xE9t\xE9 charg\xE9" "e."},
     {433, "La partie a \xE9t\xE9 sauvegard\xE9" "e."}, {434, "Nouvelle v\xE9rification..."},
     {437, "Suppression de la sauvegarde..."}, {438, "La sauvegarde a \xE9t\xE9 supprim\xE9" "e."},
-    {439, "La sauvegarde n'a pas pu \xEAtre supprim\xE9" "e."}, {452, "Recherche d'une sauvegarde..."},
+    {439, "La sauvegarde n'a pas pu \xEAtre supprim\xE9" "e."}, {452, "V\xE9rification de la sauvegarde..."},
     {472, "Retour"},
 };
 
@@ -75,7 +75,7 @@ const std::map<int, const char*> German = {
     {425, "Das Spiel konnte nicht gespeichert werden."}, {427, "Der Spielstand konnte nicht geladen werden."},
     {430, "Spielstand wird geladen..."}, {431, "Der Spielstand wurde geladen."}, {433, "Das Spiel wurde gespeichert."},
     {434, "Erneute Pr\xFC" "fung..."}, {437, "Spielstand wird gel\xF6scht..."}, {438, "Der Spielstand wurde gel\xF6scht."},
-    {439, "Der Spielstand konnte nicht gel\xF6scht werden."}, {452, "Suche nach einem Spielstand..."},
+    {439, "Der Spielstand konnte nicht gel\xF6scht werden."}, {452, "Spielstand wird gepr\xFC" "ft..."},
     {472, "Zur\xFC" "ck"},
 };
 
@@ -100,7 +100,7 @@ const std::map<int, const char*> Italian = {
     {430, "Caricamento del salvataggio..."}, {431, "Il salvataggio \xE8 stato caricato."},
     {433, "La partita \xE8 stata salvata."}, {434, "Nuovo controllo..."},
     {437, "Eliminazione del salvataggio..."}, {438, "Il salvataggio \xE8 stato eliminato."},
-    {439, "Non \xE8 stato possibile eliminare il salvataggio."}, {452, "Ricerca di un salvataggio..."},
+    {439, "Non \xE8 stato possibile eliminare il salvataggio."}, {452, "Controllo del salvataggio..."},
     {472, "Indietro"},
 };
 
@@ -125,7 +125,7 @@ const std::map<int, const char*> Spanish = {
     {430, "Cargando la partida guardada..."}, {431, "La partida guardada se ha cargado."},
     {433, "La partida se ha guardado."}, {434, "Comprobando de nuevo..."},
     {437, "Borrando la partida guardada..."}, {438, "La partida guardada se ha borrado."},
-    {439, "No se pudo borrar la partida guardada."}, {452, "Buscando una partida guardada..."},
+    {439, "No se pudo borrar la partida guardada."}, {452, "Comprobando la partida guardada..."},
     {472, "Atr\xE1s"},
 };
 
