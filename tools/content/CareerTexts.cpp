@@ -1,4 +1,5 @@
-// The texts of the career map, the save and load screens, the reward and
+// The texts of the career map (its footer names the key of the tuning
+// shop), the save and load screens, the reward and
 // theme screens and the credits, in every language table we ship. They
 // override the general tables (Texts.cpp) where both name an id.
 #include "Content.h"
@@ -20,6 +21,7 @@ const std::map<int, const char*> English = {
     {136, "Heaven: courses drifting through the clouds, every gate a leap of faith."},
     {137, "Mystic: an old temple of strange lights, the last test of a champion."},
     {139, "Career"}, {140, "New theme open"}, {141, "Theme complete"}, {143, "Level"},
+    {144, "Numpad +: tuning"},
     {150, "Arcade"}, {325, "Press accept to continue"},
     {338, "All rewards won"}, {348, "Champion"}, {351, "Reward %s"}, {352, "Reward"},
     {419, "Save Game"}, {420, "Press accept to continue"}, {422, "Saved Game"},
@@ -43,6 +45,7 @@ const std::map<int, const char*> French = {
     {136, "Heaven : des parcours flottant dans les nuages, un saut \xE0" " chaque porte."},
     {137, "Mystic : un temple aux lumi\xE8res \xE9tranges, l'\xE9preuve ultime."},
     {139, "Carri\xE8re"}, {140, "Nouveau th\xE8me ouvert"}, {141, "Th\xE8me termin\xE9"}, {143, "Niveau"},
+    {144, "Pav\xE9 num. + : r\xE9glages"},
     {150, "Arcade"}, {325, "Validez pour continuer"},
     {338, "Toutes les r\xE9" "compenses gagn\xE9" "es"}, {348, "Champion"}, {351, "R\xE9" "compense %s"},
     {352, "R\xE9" "compense"},
@@ -69,6 +72,7 @@ const std::map<int, const char*> German = {
     {136, "Heaven: Strecken in den Wolken. Jedes Tor ist ein Sprung ins Ungewisse."},
     {137, "Mystic: ein alter Tempel voller seltsamer Lichter, die letzte Pr\xFC" "fung."},
     {139, "Karriere"}, {140, "Neues Thema offen"}, {141, "Thema geschafft"}, {143, "Level"},
+    {144, "Ziffernblock +: Tuning"},
     {150, "Arcade"}, {325, "Best\xE4tigen zum Fortfahren"},
     {338, "Alle Belohnungen gewonnen"}, {348, "Champion"}, {351, "Belohnung %s"}, {352, "Belohnung"},
     {419, "Speichern"}, {420, "Best\xE4tigen zum Fortfahren"}, {422, "Spielstand"},
@@ -93,6 +97,7 @@ const std::map<int, const char*> Italian = {
     {136, "Heaven: percorsi tra le nuvole, ogni porta \xE8" " un salto nel vuoto."},
     {137, "Mystic: un antico tempio di luci strane, l'ultima prova dei campioni."},
     {139, "Carriera"}, {140, "Nuovo tema aperto"}, {141, "Tema completato"}, {143, "Livello"},
+    {144, "Tastierino +: messa a punto"},
     {150, "Arcade"}, {325, "Conferma per continuare"},
     {338, "Tutti i premi vinti"}, {348, "Campione"}, {351, "Premio %s"}, {352, "Premio"},
     {419, "Salvataggio"}, {420, "Conferma per continuare"}, {422, "Partita salvata"},
@@ -118,6 +123,7 @@ const std::map<int, const char*> Spanish = {
     {136, "Heaven: recorridos entre las nubes, cada puerta es un salto al vac\xED" "o."},
     {137, "Mystic: un viejo templo de luces extra\xF1" "as, la prueba final."},
     {139, "Carrera"}, {140, "Nuevo tema abierto"}, {141, "Tema completado"}, {143, "Nivel"},
+    {144, "Teclado num. +: ajustes"},
     {150, "Arcade"}, {325, "Pulsa aceptar para continuar"},
     {338, "Todos los premios ganados"}, {348, "Campe\xF3n"}, {351, "Premio %s"}, {352, "Premio"},
     {419, "Guardar partida"}, {420, "Pulsa aceptar para continuar"}, {422, "Partida guardada"},
