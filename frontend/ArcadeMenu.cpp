@@ -35,6 +35,8 @@ constexpr int ROW_LABEL_SPRITE = 40;
 constexpr int RECORD_LEFT_SPRITE = 29;
 constexpr int RECORD_RIGHT_SPRITE = 30;
 constexpr float RECORD_SLIDE = 440.0f;
+// The time's plate ends short of the right edge, its rounded end whole.
+constexpr float RECORD_TIME_WIDEN = 0.85f;
 // The pips stand above their caption: the record's time takes the line below it.
 constexpr float PIPS_Y = 322.0f;
 
@@ -188,7 +190,7 @@ void MENU_ARCADE::Draw()
 
     const RECORD_ENTRY* record = SaveData.GetRecord(ARCADE_RECORD_TYPE, theme, level, 0);
     DrawMenuSprite(RECORD_LEFT_SPRITE, 72.0f - RECORD_SLIDE * (1.0f - a), 360.0f, 15, faded);
-    DrawMenuSprite(RECORD_RIGHT_SPRITE, 370.0f + RECORD_SLIDE * (1.0f - a), 360.0f, 15, faded);
+    DrawMenuSprite(RECORD_RIGHT_SPRITE, 370.0f + RECORD_SLIDE * (1.0f - a), 360.0f, 15, faded, RECORD_TIME_WIDEN);
     if (record) {
         char name[RECORD_NAME_BYTES + 1] = {};
         std::snprintf(name, sizeof name, "%.*s", RECORD_NAME_BYTES, record->name);

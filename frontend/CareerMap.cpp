@@ -43,6 +43,7 @@ constexpr int ABOUT_TEXT = 128;
 constexpr int OPEN_FOOTER_TEXT = 129;
 constexpr int DESCRIPTION_TEXTS = 130;
 constexpr int LEVEL_CAPTION_TEXT = 143;
+constexpr int TUNING_FOOTER_TEXT = 144; // the key that opens the tuning shop
 constexpr int DIFFICULTY_TEXT = 62;
 constexpr int THEME_NAME_TEXT = 64;
 constexpr int BACK_TEXT = 472;
@@ -56,6 +57,8 @@ constexpr int DESCRIPTION_PANEL_SPRITE = 52;
 constexpr int TIMES_PANEL_SPRITE = 53;
 constexpr int PANEL_LAYER = 15;
 constexpr int TEXT_LAYER = 13;
+// The footer's left end, up to the back prompt (right-aligned at 300).
+constexpr float TUNING_FOOTER_WIDTH = 200.0f;
 constexpr int PIP_LAYER = 14;
 constexpr float MARKER_SCALE = 0.01f;
 constexpr float TIMES_PANEL_WIDEN = 1.2f, TIMES_PANEL_HEIGHTEN = 1.6f;
@@ -507,6 +510,8 @@ void MENU_CAREER_LEVEL_SELECT::Draw()
     PrintTextId(FONT_15, 600.0f, 439.0f, open ? OPEN_FOOTER_TEXT : LOCKED_FOOTER_TEXT, TEXT_LAYER, footer,
                 OpaqueWhite());
     PrintTextId(FONT_15, 300.0f, 439.0f, BACK_TEXT, TEXT_LAYER, footer, OpaqueWhite());
+    PrintTextIdFitted(FONT_15, 20.0f, 439.0f, TUNING_FOOTER_TEXT, TUNING_FOOTER_WIDTH, TEXT_LAYER, FONT_ALIGN_MIDDLE,
+                      OpaqueWhite());
 }
 
 void MENU_CAREER_LEVEL_SELECT::DrawLevelPanel(float a, COLOUR_ARGB faded)

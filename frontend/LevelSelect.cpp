@@ -36,6 +36,9 @@ constexpr float PICTURE_WIDTH = 200.0f, PICTURE_HEIGHT = 100.0f;
 constexpr float PLATE_INSET = 2.0f, PLATE_HEIGHT = 50.0f;
 constexpr float PIPS_X = 221.0f, PIPS_Y = 236.0f, PIP_STEP = 20.0f;
 constexpr int PICTURE_LAYER = 15, PLATE_LAYER = 14, PLATE_TEXT_LAYER = 13;
+// The heading stops short of the preview picture at the top right; a longer
+// one is printed smaller.
+constexpr float HEADING_X = 7.0f, PREVIEW_X = 414.0f, HEADING_GAP = 8.0f;
 bool GermanTable() { return StringTable.current == 2; }
 
 } // namespace
@@ -108,11 +111,11 @@ void MENU_LEVEL_SELECT::Draw()
     const COLOUR_ARGB faded = FadedWhite(a);
     const bool open = SaveData.IsFirstRowUnlocked(theme);
 
-    PrintTextId(FONT_60, 7.0f, 46.0f, HEADING_TEXT, 14, 0, faded);
+    PrintTextIdFitted(FONT_60, HEADING_X, 46.0f, HEADING_TEXT, PREVIEW_X - HEADING_GAP - HEADING_X, 14, 0, faded);
 
-    DrawMenuSprite(THEME_PICTURE_SPRITE + theme, 414.0f, 66.0f, 15, faded);
+    DrawMenuSprite(THEME_PICTURE_SPRITE + theme, PREVIEW_X, 66.0f, 15, faded);
     if (!open) PrintTextId(FONT_15, 514.0f, 176.0f, LOCKED_TEXT, 14, FONT_ALIGN_CENTRE, faded);
-    DrawLevelBox(587.0f, 136.0f, level, CHOSEN_LEVEL_BOX_SPRITE, FONT_30B, 15, 14, faded);
+    DrawLevelBox(587.0f, 136.0f, level, CHOSEN_LEVEL_BOX_SPRITE, FONT_30B, PLATE_LAYER, PLATE_TEXT_LAYER, faded);
 
     MENU_WHEEL wheel;
     wheel.x0 = GermanTable() ? 417.0f : 427.0f;

@@ -26,7 +26,11 @@ constexpr int LEVEL_SPRITE = 11;
 constexpr int NAME_PLATE_SPRITE = 29;
 constexpr int TIME_PLATE_SPRITE = 30;
 constexpr float TITLE_BAR_Y = 124.0f;
-constexpr float ROWS_X = 40.0f, ROWS_Y = 178.0f, ROW_STEP = 45.0f, ROW_SLIDE = 440.0f;
+// The rows run from the left edge and end short of the level panel, which
+// reaches down beside the first of them.
+constexpr float ROWS_X = 26.0f, ROWS_Y = 178.0f, ROW_STEP = 45.0f, ROW_SLIDE = 440.0f;
+constexpr float TIME_PLATE_X = 240.0f, TIME_PLATE_WIDEN = 0.5f, TIME_RIGHT = 366.0f;
+constexpr float ARROWS_X = ROWS_X + 22.0f;
 constexpr float PICTURE_X = 414.0f, PICTURE_Y = 66.0f;
 constexpr float PANEL_X0 = 404.0f, PANEL_Y0 = 40.0f, PANEL_X1 = 632.0f, PANEL_Y1 = 220.0f;
 const COLOUR PANEL_EDGE = {0.1f, 0.16f, 0.3f, 0.85f};
@@ -120,9 +124,9 @@ void MENU_VIEW_RECORDS::Draw()
     if (levelIndex > 0) PlaceArrow(leftArrow, 406.0f, 116.0f, a);
     if (levelIndex < RECORDS_LAST_LEVEL) PlaceArrow(rightArrow, 626.0f, 116.0f, a);
 
-    if (scroll > 0) PlaceArrow(upArrow, 62.0f, 164.0f, a);
+    if (scroll > 0) PlaceArrow(upArrow, ARROWS_X, 164.0f, a);
     DrawRows(a);
-    if (scroll < RECORDS_LAST_SCROLL) PlaceArrow(downArrow, 62.0f, 410.0f, a);
+    if (scroll < RECORDS_LAST_SCROLL) PlaceArrow(downArrow, ARROWS_X, 410.0f, a);
 
     // The category under the heading, clear of its tall letters.
     DrawHighlightBar(TITLE_BAR_Y, a);
@@ -150,8 +154,8 @@ void MENU_VIEW_RECORDS::DrawRows(float a)
         char name[RECORD_NAME_BYTES + 1] = {};
         if (entry) std::snprintf(name, sizeof name, "%.*s", RECORD_NAME_BYTES - 1, entry->name);
         PrintText(FONT_30B, x + 67.0f, y + 20.0f, name, 14, FONT_ALIGN_MIDDLE, faded);
-        DrawMenuSprite(TIME_PLATE_SPRITE, x + 240.0f, y + 2.0f, 15, faded, 0.62f);
+        DrawMenuSprite(TIME_PLATE_SPRITE, x + TIME_PLATE_X, y + 2.0f, 15, faded, TIME_PLATE_WIDEN);
         FormatRecordTime(text, int(sizeof text), entry ? entry->time : 3.4028235e38f);
-        PrintText(FONT_30, x + 396.0f, y + 20.0f, text, 14, FONT_ALIGN_RIGHT | FONT_ALIGN_MIDDLE, faded);
+        PrintText(FONT_30, x + TIME_RIGHT, y + 20.0f, text, 14, FONT_ALIGN_RIGHT | FONT_ALIGN_MIDDLE, faded);
     }
 }

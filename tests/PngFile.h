@@ -27,7 +27,7 @@ inline void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector
 
 // pixels: width × height 0x00RRGGBB values, rows from the top; scale: take
 // one pixel in scale along each axis. False when the file cannot be written.
-inline bool WritePng(const std::string& file, const std::vector<uint32_t>& pixels, int width, int height, int scale = 2)
+inline bool WritePng(const std::string& file, const std::vector<uint32_t>& pixels, int width, int height, int scale = 1)
 {
     int w = width / scale, h = height / scale;
     std::vector<uint8_t> raw;

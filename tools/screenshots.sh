@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Updates the screenshots in docs/screens/: the first level of every theme
 # and the game's screens, drawn by the game over the generated data tree
-# under a virtual X server and written as half-size PNGs.
+# under a virtual X server and written as PNGs at the game's own size.
 #   bash tools/screenshots.sh [build folder, default build/asan]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -37,6 +37,9 @@ int FontSizeClass(int font);
 void PrintText(int font, float x, float y, const char* text, int layer, int flags, COLOUR_ARGB colour,
                float size = 1.0f);
 void PrintTextId(int font, float x, float y, int id, int layer, int flags, COLOUR_ARGB colour, float size = 1.0f);
+// The same, printed smaller where the text would be wider than width layout
+// units.
+void PrintTextIdFitted(int font, float x, float y, int id, float width, int layer, int flags, COLOUR_ARGB colour);
 // A menu font's text wrapped at spaces inside the layout box (x0, y0) to
 // (x1, y1), aligned in it by flags.
 void PrintBoxText(int font, float x0, float y0, float x1, float y1, const char* text, int layer, int flags,

@@ -19,6 +19,9 @@ constexpr int RESULTS_TUNE = 1;
 constexpr int TEXT_NO_MEDAL = 329; // + medal: its name
 constexpr int TEXT_CREDITS_EARNED = 333;
 constexpr float MEDAL_TEXT_SIZE = 1.2f;
+// The heading stands below the theme's name in the large font, clear of its
+// descenders.
+constexpr float HEADING_Y = 70.0f;
 constexpr uint32_t CREDITS_COLOUR = 0xFFC80E;
 constexpr uint32_t SHADE_ALPHA = 92;
 
@@ -137,7 +140,7 @@ void LEVEL_RESULTS::Draw()
     if (!IsVisible()) return;
     const float a = progress;
     const float s = (1.0f - a) * LAYOUT_WIDTH;
-    DrawFrame(a, FONT_60, FONT_30, 54.0f);
+    DrawFrame(a, FONT_60, FONT_30, HEADING_Y);
     if (medals > MEDAL_NONE && medals <= MEDAL_GOLD) {
         DrawOverlaySprite(OVERLAY_NO_MEDAL + medals, 36.0f - s, 78.0f, OpaqueWhite());
         PrintOverlayTextId(FONT_30B, 360.0f + s, 132.0f, TEXT_NO_MEDAL + medals, FONT_ALIGN_CENTRE, OpaqueWhite(),

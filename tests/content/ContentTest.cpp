@@ -24,12 +24,15 @@
 
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -532,4 +535,69 @@ TEST_F(ContentTest, FontsSpaceKernedAndPlainPairsAlike)
         }
         EXPECT_GE(commonestIsWidth * 10, rows * 9) << name << ": rows whose commonest advance is the glyph's width";
     }
+}
+
+// A player who picks a language meets it on every screen: each text of the
+// four translations differs from the English one, but for the words the
+// language shares with English (listed, names among them); and every byte
+// of every table prints with a glyph of its own in each menu font (a byte
+// the faces lack would print as nothing).
+TEST_F(ContentTest, EveryTextIsTranslatedAndPrintsInEveryFont)
+{
+    const std::set<std::string> everywhere = {"*KESTRIX", "Open Dynamics Engine", "Arcade", "km/h"};
+    const std::map<std::string, std::set<std::string>> shared = {
+        {"French",
+         {"Bowling", "Options", "Records", "Canyon", "Jungle", "Temple", "Minutes", "Score", "Bronze", "Bonus",
+          "Points", "Mine", "Champion", "Match %d", "Action", "Pause"}},
+        {"German",
+         {"Bowling", "Canyon", "Orbit", "Inferno", "Level", "Arena", "Start", "Team", "Bronze", "Gold", "Bonus",
+          "Controller", "Vibration", "Name", "Tuning", "Mine", "EMP", "Spare!", "Strike!", "Champion", "Demo",
+          "Pause", "*Engine"}},
+        {"Italian",
+         {"No", "Bowling", "Canyon", "Inferno", "Arena", "Bonus", "Video", "Controller", "Spare!", "Strike!", "Demo"}},
+        {"Spanish", {"No", "Arena", "Demo"}},
+    };
+    // A placeholder, or a text whose only letters are a number's "%d", says
+    // nothing to translate.
+    const auto isText = [](const std::string& text) {
+        std::string words = text;
+        for (size_t at; (at = words.find("%d")) != std::string::npos;) words.erase(at, 2);
+        return text.rfind("Text ", 0) != 0 &&
+               std::any_of(words.begin(), words.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+    };
+    const char* const names[] = {"Menus\\Font15.spr", "Menus\\Font15b.spr", "Menus\\Font22.spr",
+                                 "Menus\\Font30.spr", "Menus\\Font30b.spr", "Menus\\Font60.spr"};
+    std::vector<std::unique_ptr<FONT>> fonts;
+    for (const char* name : names) {
+        fonts.push_back(std::make_unique<FONT>());
+        fonts.back()->Load(name);
+        fonts.back()->Init(0);
+    }
+
+    STRING_TABLE english;
+    english.Load("Language\\English.txf", 0);
+    english.current = 0;
+    for (const char* language : {"English", "French", "German", "Italian", "Spanish"}) {
+        STRING_TABLE table;
+        table.Load((std::string("Language\\") + language + ".txf").c_str(), 0);
+        table.current = 0;
+        ASSERT_EQ(table.Count(), english.Count()) << language;
+        std::set<unsigned char> bytes;
+        for (int id = 0; id < table.Count(); ++id) {
+            const std::string text = table.GetString(id);
+            bytes.insert(text.begin(), text.end());
+            if (std::string(language) == "English" || !isText(text) || text != english.GetString(id)) continue;
+            EXPECT_TRUE(everywhere.count(text) || shared.at(language).count(text))
+                << language << " text " << id << " is still English: \"" << text << "\"";
+        }
+        for (unsigned char c : bytes)
+            for (size_t f = 0; f < fonts.size(); ++f) {
+                const int glyph = fonts[f]->Glyph(c);
+                EXPECT_TRUE(glyph >= 0 && glyph < fonts[f]->spriteCount && fonts[f]->sprites[glyph].advance > 0)
+                    << language << ": byte " << int(c) << " has no glyph in " << names[f];
+            }
+        table.Free();
+    }
+    english.Free();
+    for (auto& font : fonts) font->Release();
 }

@@ -1,11 +1,12 @@
 // Every screen fitted to the 640 × 480 frame in every shipped language: the
 // title, the main menu, the level select, the arcade ladder, the key
-// mappings, profiles, name entry, customising, tuning, options, bowling and
-// records screens, a level's results, a level with its heads-up display, the
-// pause menu and its quit question, and four players' views of an arena in
-// split screen, drawn by the game over the generated data tree. Texts
-// (through the fonts' print hook), sprites (through the sprite banks' draw
-// hook) and filled rectangles are recorded with their boxes and layers,
+// mappings, profiles, name entry, customising, tuning, career map, options,
+// bowling and records screens (with records in them), a level's results and
+// a career level's medal and new-best pages, a level with its heads-up
+// display, the pause menu and its quit question, and four players' views of
+// an arena in split screen, drawn by the game over the generated data tree.
+// Texts (through the fonts' print hook), sprites (through the sprite banks'
+// draw hook) and filled rectangles are recorded with their boxes and layers,
 // placed where their view shows them in the frame, then:
 // - every text, and every sprite and rectangle that does not reach across
 //   the whole of its view, lies inside its view (the frame, or a quarter);
@@ -15,9 +16,11 @@
 // - nothing is drawn in front of a text it touches;
 // - a text on a backing (a bar, plate, strip, card or filled rectangle)
 //   lies wholly on it, not across its edge, unless the backing is a band
-//   behind the text's middle or another backing in front holds the text;
+//   behind the text's middle or another backing in front of it holds the
+//   text;
 // - a text over a picture (a theme's picture, an arrow, a pip, an emblem)
-//   stands on a backing drawn in front of that picture.
+//   stands on a backing drawn in front of that picture;
+// - a plate from a sprite bank keeps clear of its view's edges.
 #include "frontend/ArcadeMenu.h"
 #include "frontend/BowlingMenu.h"
 #include "frontend/CareerMap.h"
@@ -32,6 +35,8 @@
 #include "frontend/TitleScreen.h"
 #include "frontend/Tuning.h"
 #include "game/play/Game.h"
+#include "game/save/ArcadeLadder.h"
+#include "game/save/SaveData.h"
 #include "render/sprites/Font.h"
 #include "render/sprites/Language.h"
 #include "render/VideoCard.h"
@@ -72,6 +77,11 @@ constexpr float BACKING_ALPHA = 0.25f;
 // The least height, in pixels of the 640 × 480 frame, of a text's letters
 // and digits that can be read in a split-screen view.
 constexpr float LEGIBLE_HEIGHT = 5.0f;
+// How far a plate stays inside its view.
+constexpr float PLATE_MARGIN = 2.0f;
+// A record time with every digit shown, in the arcade's record table.
+constexpr float RECORD_TIME = 83.45f;
+constexpr int ARCADE_RECORDS = GAME_TYPE_ARCADE;
 
 enum BOX_KIND { BOX_TEXT, BOX_PICTURE, BOX_BACKING };
 
@@ -209,14 +219,25 @@ bool SitsOn(const BOX& text, const BOX& backing)
     return SitsOn(text.x0, text.x1, backing.x0, backing.x1) && SitsOn(text.y0, text.y1, backing.y0, backing.y1);
 }
 
-// A backing between the text and what it touches (drawn in front of it, or
-// on its layer), holding the whole text.
+// A backing between the text and what it touches, holding the whole text:
+// drawn in front of what it touches (on the same layer which of the two is
+// drawn last is left to chance), and behind the text or on its layer.
 bool Shielded(const std::vector<BOX>& boxes, const BOX& text, const BOX& touched)
 {
     return std::any_of(boxes.begin(), boxes.end(), [&](const BOX& b) {
-        return &b != &touched && b.kind == BOX_BACKING && b.layer <= touched.layer && b.layer >= text.layer &&
+        return &b != &touched && b.kind == BOX_BACKING && b.layer < touched.layer && b.layer >= text.layer &&
                Holds(b, text);
     });
+}
+
+// A plate from a sprite bank (not a filled band, which may run flush with
+// the frame) whose rounded edge meets the edge of its view looks cut off.
+bool PlateAtViewEdge(const BOX& b)
+{
+    if (b.kind != BOX_BACKING || b.name == "rectangle" || Across(b)) return false;
+    const RECTANGLE& v = b.view;
+    return b.x0 < v.x0 + PLATE_MARGIN || b.x1 > v.x1 - PLATE_MARGIN || b.y0 < v.y0 + PLATE_MARGIN ||
+           b.y1 > v.y1 - PLATE_MARGIN;
 }
 
 // What is wrong with the drawn boxes, one line each. Texts shorter than
@@ -227,6 +248,7 @@ std::vector<std::string> Faults(const std::vector<BOX>& boxes, bool stripAcross,
     for (const BOX& b : boxes) {
         if (b.kind == BOX_TEXT && HasLetterOrDigit(b.name) && b.y1 - b.y0 < minHeight)
             faults.push_back(Describe(b) + " is too small to read");
+        if (PlateAtViewEdge(b)) faults.push_back(Describe(b) + " meets the edge of its view");
         if (InsideView(b) || (b.kind != BOX_TEXT && Across(b))) continue;
         const bool offTheSides = b.y0 >= b.view.y0 - SLACK && b.y1 <= b.view.y1 + SLACK;
         if (!(stripAcross && b.kind == BOX_TEXT && offTheSides)) faults.push_back(Describe(b) + " leaves its view");
@@ -347,6 +369,13 @@ TEST_F(ScreenFitGL, EveryScreenInEveryLanguageKeepsItsTextsApartAndInside)
         Check("main menu");
         MenuController.Replace(new MENU_LEVEL_SELECT(), FADE_NONE);
         Check("level select");
+        // The record boxes with a record in them: the arcade's best under
+        // the cursor and a full table for the records screen.
+        const ARCADE_ENTRY& entry = ArcadeLadder[0][0];
+        SaveData.InsertRecord(SaveData.GetCurrentProfile(), RECORD_TIME, ARCADE_RECORDS, entry.theme, entry.level);
+        for (int place = 0; place < RECORD_PLACES; ++place)
+            SaveData.InsertRecord(SaveData.GetCurrentProfile(), RECORD_TIME + float(place), GAME_TYPE_LEVEL_SELECT, 0,
+                                  0);
         MenuController.Replace(new MENU_ARCADE(), FADE_NONE);
         Check("arcade");
         MenuController.Replace(new MENU_KEYMAPPINGS(), FADE_NONE);
@@ -359,6 +388,10 @@ TEST_F(ScreenFitGL, EveryScreenInEveryLanguageKeepsItsTextsApartAndInside)
         Check("customise");
         MenuController.Replace(new MENU_TUNING(false), FADE_NONE);
         Check("tuning");
+        // Through black, as the main menu opens it.
+        MenuController.Replace(new MENU_CAREER_LEVEL_SELECT(), FADE_BLACK);
+        game_test::RunFrames(SETTLE_FRAMES, [] { return !MenuController.Outgoing(); });
+        Check("career map");
         CheckEveryItem("options", new MENU_OPTIONS(), OptionsItems.count);
         auto* bowling = new MENU_XORB_BOWLING();
         CheckEveryItem("bowling", bowling, bowling->itemCount);
@@ -374,6 +407,22 @@ TEST_F(ScreenFitGL, EveryScreenInEveryLanguageKeepsItsTextsApartAndInside)
         Game.SetState(GAME_STATE_RESULTS);
         Check("level results");
         Game.matchResults.Close();
+        // A career level's own pages: the medal and its credits, then the
+        // new best time, each under the theme's name.
+        Game.type = GAME_TYPE_CAREER;
+        Game.levelResults.Open();
+        Check("career results");
+        // Every theme's name, descenders and all, above the heading.
+        for (int theme = 1; theme <= LAST_THEME; ++theme) {
+            Game.theme = theme;
+            Check("career results, theme " + std::to_string(theme), false, 0, 1);
+        }
+        Game.theme = 0;
+        Game.levelResults.Reset();
+        Game.recordResults.Open();
+        Check("new best time");
+        Game.recordResults.Reset();
+        Game.type = GAME_TYPE_LEVEL_SELECT;
         Game.SetState(GAME_STATE_PLAY_REQUESTED);
         Check("heads-up display");
         Game.pauseMenu.Open();

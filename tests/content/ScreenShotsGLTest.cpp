@@ -1,12 +1,13 @@
 // The game's screens as a player meets them, drawn by the game over the
-// generated data tree and written as half-size PNGs into the folder named by
-// KESTRIX_SCREENSHOTS (tools/screenshots.sh updates docs/screens/ with it):
-// the title, the main menu, the level select, the arcade ladder, the
-// options, key mappings, profiles, name entry, customising, tuning and
-// records screens, the career map's planets and a planet's levels, the
-// bowling set-up and tournament screens, a ball among the pins and the
-// score sheet after the frame, a level with its heads-up display, the pause
-// menu and its quit question. Without the variable there is nothing to do.
+// generated data tree and written at the game's own size (640 × 480 or
+// more) as PNGs into the folder named by KESTRIX_SCREENSHOTS
+// (tools/screenshots.sh updates docs/screens/ with it): the title, the main
+// menu, the level select, the arcade ladder, the options, key mappings,
+// profiles, name entry, customising, tuning and records screens, the career
+// map's planets and a planet's levels, the bowling set-up and tournament
+// screens, a ball among the pins and the score sheet after the frame, a
+// level with its heads-up display, the pause menu and its quit question.
+// Without the variable there is nothing to do.
 #include "frontend/ArcadeMenu.h"
 #include "frontend/BowlingMenu.h"
 #include "frontend/CareerMap.h"
@@ -69,9 +70,10 @@ protected:
         int w = int(ScreenWidth), h = int(ScreenHeight);
         std::vector<uint32_t> pixels = graphics_test::ReadBackBuffer(VideoCards[0]->device, w, h);
         EndFrame();
-        // Half size unless KESTRIX_SCREENSHOTS_FULL asks for every pixel.
-        int scale = std::getenv("KESTRIX_SCREENSHOTS_FULL") ? 1 : 2;
-        EXPECT_TRUE(test_png::WritePng(shots + "/" + name + ".png", pixels, w, h, scale)) << name;
+        // Every pixel, at the game's own size.
+        ASSERT_GE(w, 640) << name;
+        ASSERT_GE(h, 480) << name;
+        EXPECT_TRUE(test_png::WritePng(shots + "/" + name + ".png", pixels, w, h)) << name;
     }
 
     std::string shots;

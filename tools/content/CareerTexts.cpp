@@ -1,4 +1,5 @@
-// The texts of the career map, the save and load screens, the reward and
+// The texts of the career map (its footer names the key of the tuning
+// shop), the save and load screens, the reward and
 // theme screens and the credits, in every language table we ship. They
 // override the general tables (Texts.cpp) where both name an id.
 #include "Content.h"
@@ -20,13 +21,14 @@ const std::map<int, const char*> English = {
     {136, "Heaven: courses drifting through the clouds, every gate a leap of faith."},
     {137, "Mystic: an old temple of strange lights, the last test of a champion."},
     {139, "Career"}, {140, "New theme open"}, {141, "Theme complete"}, {143, "Level"},
+    {144, "Numpad +: tuning"},
     {150, "Arcade"}, {325, "Press accept to continue"},
     {338, "All rewards won"}, {348, "Champion"}, {351, "Reward %s"}, {352, "Reward"},
     {419, "Save Game"}, {420, "Press accept to continue"}, {422, "Saved Game"},
     {425, "The game could not be saved."}, {427, "The saved game could not be loaded."},
     {430, "Loading the saved game..."}, {431, "The saved game has been loaded."}, {433, "The game has been saved."},
     {434, "Checking the save again..."}, {437, "Deleting the saved game..."}, {438, "The saved game has been deleted."},
-    {439, "The saved game could not be deleted."}, {452, "Looking for a saved game..."}, {472, "Back"},
+    {439, "The saved game could not be deleted."}, {452, "Checking the saved game..."}, {472, "Back"},
 };
 
 const std::map<int, const char*> French = {
@@ -43,6 +45,7 @@ const std::map<int, const char*> French = {
     {136, "Heaven : des parcours flottant dans les nuages, un saut \xE0" " chaque porte."},
     {137, "Mystic : un temple aux lumi\xE8res \xE9tranges, l'\xE9preuve ultime."},
     {139, "Carri\xE8re"}, {140, "Nouveau th\xE8me ouvert"}, {141, "Th\xE8me termin\xE9"}, {143, "Niveau"},
+    {144, "Pav\xE9 num. + : r\xE9glages"},
     {150, "Arcade"}, {325, "Validez pour continuer"},
     {338, "Toutes les r\xE9" "compenses gagn\xE9" "es"}, {348, "Champion"}, {351, "R\xE9" "compense %s"},
     {352, "R\xE9" "compense"},
@@ -51,7 +54,7 @@ const std::map<int, const char*> French = {
     {430, "Chargement de la sauvegarde..."}, {431, "La sauvegarde a \xE9t\xE9 charg\xE9" "e."},
     {433, "La partie a \xE9t\xE9 sauvegard\xE9" "e."}, {434, "Nouvelle v\xE9rification..."},
     {437, "Suppression de la sauvegarde..."}, {438, "La sauvegarde a \xE9t\xE9 supprim\xE9" "e."},
-    {439, "La sauvegarde n'a pas pu \xEAtre supprim\xE9" "e."}, {452, "Recherche d'une sauvegarde..."},
+    {439, "La sauvegarde n'a pas pu \xEAtre supprim\xE9" "e."}, {452, "V\xE9rification de la sauvegarde..."},
     {472, "Retour"},
 };
 
@@ -69,13 +72,14 @@ const std::map<int, const char*> German = {
     {136, "Heaven: Strecken in den Wolken. Jedes Tor ist ein Sprung ins Ungewisse."},
     {137, "Mystic: ein alter Tempel voller seltsamer Lichter, die letzte Pr\xFC" "fung."},
     {139, "Karriere"}, {140, "Neues Thema offen"}, {141, "Thema geschafft"}, {143, "Level"},
+    {144, "Ziffernblock +: Tuning"},
     {150, "Arcade"}, {325, "Best\xE4tigen zum Fortfahren"},
     {338, "Alle Belohnungen gewonnen"}, {348, "Champion"}, {351, "Belohnung %s"}, {352, "Belohnung"},
     {419, "Speichern"}, {420, "Best\xE4tigen zum Fortfahren"}, {422, "Spielstand"},
     {425, "Das Spiel konnte nicht gespeichert werden."}, {427, "Der Spielstand konnte nicht geladen werden."},
     {430, "Spielstand wird geladen..."}, {431, "Der Spielstand wurde geladen."}, {433, "Das Spiel wurde gespeichert."},
     {434, "Erneute Pr\xFC" "fung..."}, {437, "Spielstand wird gel\xF6scht..."}, {438, "Der Spielstand wurde gel\xF6scht."},
-    {439, "Der Spielstand konnte nicht gel\xF6scht werden."}, {452, "Suche nach einem Spielstand..."},
+    {439, "Der Spielstand konnte nicht gel\xF6scht werden."}, {452, "Spielstand wird gepr\xFC" "ft..."},
     {472, "Zur\xFC" "ck"},
 };
 
@@ -93,6 +97,7 @@ const std::map<int, const char*> Italian = {
     {136, "Heaven: percorsi tra le nuvole, ogni porta \xE8" " un salto nel vuoto."},
     {137, "Mystic: un antico tempio di luci strane, l'ultima prova dei campioni."},
     {139, "Carriera"}, {140, "Nuovo tema aperto"}, {141, "Tema completato"}, {143, "Livello"},
+    {144, "Tastierino +: messa a punto"},
     {150, "Arcade"}, {325, "Conferma per continuare"},
     {338, "Tutti i premi vinti"}, {348, "Campione"}, {351, "Premio %s"}, {352, "Premio"},
     {419, "Salvataggio"}, {420, "Conferma per continuare"}, {422, "Partita salvata"},
@@ -100,7 +105,7 @@ const std::map<int, const char*> Italian = {
     {430, "Caricamento del salvataggio..."}, {431, "Il salvataggio \xE8 stato caricato."},
     {433, "La partita \xE8 stata salvata."}, {434, "Nuovo controllo..."},
     {437, "Eliminazione del salvataggio..."}, {438, "Il salvataggio \xE8 stato eliminato."},
-    {439, "Non \xE8 stato possibile eliminare il salvataggio."}, {452, "Ricerca di un salvataggio..."},
+    {439, "Non \xE8 stato possibile eliminare il salvataggio."}, {452, "Controllo del salvataggio..."},
     {472, "Indietro"},
 };
 
@@ -118,6 +123,7 @@ const std::map<int, const char*> Spanish = {
     {136, "Heaven: recorridos entre las nubes, cada puerta es un salto al vac\xED" "o."},
     {137, "Mystic: un viejo templo de luces extra\xF1" "as, la prueba final."},
     {139, "Carrera"}, {140, "Nuevo tema abierto"}, {141, "Tema completado"}, {143, "Nivel"},
+    {144, "Teclado num. +: ajustes"},
     {150, "Arcade"}, {325, "Pulsa aceptar para continuar"},
     {338, "Todos los premios ganados"}, {348, "Campe\xF3n"}, {351, "Premio %s"}, {352, "Premio"},
     {419, "Guardar partida"}, {420, "Pulsa aceptar para continuar"}, {422, "Partida guardada"},
@@ -125,7 +131,7 @@ const std::map<int, const char*> Spanish = {
     {430, "Cargando la partida guardada..."}, {431, "La partida guardada se ha cargado."},
     {433, "La partida se ha guardado."}, {434, "Comprobando de nuevo..."},
     {437, "Borrando la partida guardada..."}, {438, "La partida guardada se ha borrado."},
-    {439, "No se pudo borrar la partida guardada."}, {452, "Buscando una partida guardada..."},
+    {439, "No se pudo borrar la partida guardada."}, {452, "Comprobando la partida guardada..."},
     {472, "Atr\xE1s"},
 };
 

@@ -82,7 +82,10 @@ fixtures::FONT_DESCRIPTION Render(FT_Library library, const FONT_SPEC& spec)
     for (int c = 32; c < 256; ++c) {
         uint32_t code = CodePoint(c);
         if (code == 0) continue;
+        // A character the face lacks stays a gap (no advance) rather than
+        // the face's empty box, so a text that uses it is caught.
         FT_UInt index = FT_Get_Char_Index(face, code);
+        if (index == 0) continue;
         if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL)) continue;
         glyphIndex[c] = index;
         const FT_GlyphSlot slot = face->glyph;
