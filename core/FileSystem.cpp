@@ -17,9 +17,10 @@
 
 namespace {
 
-// Declared before FileSystem: its constructor records the thread here, and
-// a later initialisation of this variable would overwrite that.
-std::thread::id MainThread;
+// FileSystem's constructor records the thread here, so this is made first:
+// at the same early priority as FileSystem and defined before it (an
+// ordinary global would be initialised later and overwrite the record).
+std::thread::id MainThread LIFETIME_CORE_STORE;
 
 // An error met on another thread, kept for the main thread to report. A flag
 // spin keeps it free of allocation and of the shared lock.
