@@ -311,8 +311,9 @@ typedef void* HWND;
 
 // A full-screen device (Windowed 0) on a window switches the display to the
 // mode of the back buffer's size and depth, or, where the display has no
-// such mode, shows the window full screen at the desktop size (and says so
-// on stderr); the desktop mode comes back when the device goes windowed or
+// such mode, shows the window full screen at the desktop size (says so on
+// stderr; the device's display mode then is the desktop's, which is how a
+// caller finds out); the desktop mode comes back when the device goes windowed or
 // away. The back buffer is drawn off screen and scaled onto the window.
 struct D3DPRESENT_PARAMETERS {
     UINT BackBufferWidth, BackBufferHeight;

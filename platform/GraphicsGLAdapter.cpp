@@ -188,7 +188,7 @@ D3DDISPLAYMODE ShowDeviceWindow(SDL_Window* window, const D3DPRESENT_PARAMETERS&
     if (chosen >= 0 && SDL_SetWindowDisplayMode(window, &offered[size_t(chosen)]) == 0 &&
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0)
         return modes[size_t(chosen)];
-    std::fprintf(stderr, "Graphics: the display cannot take %ux%u at %d bits; full screen at the desktop size\n",
+    std::fprintf(stderr, "Graphics: the display cannot take %ux%u at %d bits full screen; it keeps the desktop's mode\n",
                  parameters.BackBufferWidth, parameters.BackBufferHeight, FormatBits(parameters.BackBufferFormat));
     // Sized to the display first: without a window manager the full-screen
     // request alone leaves the window as it was.

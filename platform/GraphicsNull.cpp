@@ -26,12 +26,15 @@ bool Contains(const std::vector<D3DFORMAT>& formats, D3DFORMAT format)
     return std::find(formats.begin(), formats.end(), format) != formats.end();
 }
 
-// The mode of the display under a device: the desktop's for a windowed one,
-// the scripted mode a full-screen one takes, or the asked one where the
-// script offers none (as a display would show it at the desktop size).
+// The mode of the display under a device: the desktop's for a windowed one
+// or a refused size, the scripted mode a full-screen one takes, or the asked
+// one where the script offers none (as a display would show it at the
+// desktop size).
 D3DDISPLAYMODE DisplayModeFor(const NULL_ADAPTER& adapter, const D3DPRESENT_PARAMETERS& parameters)
 {
     if (parameters.Windowed) return adapter.desktop;
+    for (const auto& [width, height] : adapter.refusedSizes)
+        if (width == parameters.BackBufferWidth && height == parameters.BackBufferHeight) return adapter.desktop;
     int chosen = graphics::ChooseDisplayMode(adapter.modes, parameters);
     if (chosen >= 0) return adapter.modes[size_t(chosen)];
     return {parameters.BackBufferWidth, parameters.BackBufferHeight, 60, parameters.BackBufferFormat};

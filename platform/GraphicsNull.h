@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -19,6 +20,9 @@ struct NULL_ADAPTER {
     std::vector<D3DFORMAT> depthFormats;      // usable with every display format
     std::vector<D3DFORMAT> textureFormats;    // usable with every display format
     bool twoSampleMultisample = false;
+    // Full-screen sizes the display lists but does not take: a device of one
+    // shows the desktop mode instead.
+    std::vector<std::pair<UINT, UINT>> refusedSizes;
     bool hardwareVertexProcessing = true;     // creation with HARDWARE or MIXED succeeds
     D3DCAPS8 caps = {D3DDEVCAPS_HWTRANSFORMANDLIGHT, D3DPTADDRESSCAPS_BORDER, 0, 2048, 2048, 4, 8, 4, 0,
                      64.0f, 0, 0};

@@ -101,7 +101,7 @@ void CONFIG_VID::Save()
     WriteInt("Width", Width);
     WriteInt("Height", Height);
     WriteInt("BitsPerPixel", BitsPerPixel);
-    WriteBool("FullScreen", FullScreen);
+    WriteBool("FullScreen", FullScreen || FullScreenRefused);
     WriteBool("ForceSoftwareTNL", ForceSoftwareTNL);
     WriteFloat("Gamma", Gamma);
     WriteBool("ShadowsOn", ShadowsOn);

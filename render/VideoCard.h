@@ -35,6 +35,10 @@ public:
     float Gamma = 1.0f;
     bool ShadowsOn = true;
     float LockWindowFrameRate = 0.0f; // windowed frame-rate cap, 0 none
+    // The display refused the full screen asked for and the card runs in a
+    // window: FullScreen is false while it does, and Save still writes the
+    // full screen the player chose. Not a key.
+    bool FullScreenRefused = false;
 };
 
 struct PIXEL_FORMAT {
@@ -187,8 +191,17 @@ private:
     void CheckDepthFormat(VIDEO_MODE& entry, D3DFORMAT format);
     bool DepthQualifies(const PIXEL_FORMAT& depth, int minStencil) const;
     void ChooseFullScreenMode();
-    void ChooseWindowedMode();
-    void MakeDevice();
+    void ChooseWindowedMode(int width, int height);
+    // A window the display takes when it refused the full screen: the
+    // largest listed size inside the desktop at the desktop's depth, else
+    // the desktop's size.
+    void FallbackWindowSize(int* width, int* height);
+    // Whether the device shows another display mode than its full-screen
+    // back buffer asks for (the display did not take the mode).
+    bool DisplayRefusedFullScreen(IDirect3DDevice8* shown) const;
+    // False, with no device, when the display refused the full screen asked
+    // for.
+    bool MakeDevice();
     bool ApplyVideoMode(bool failureFatal);
     HRESULT ResetDevice();
     void RestoreTextures();

@@ -9,6 +9,7 @@
 #include "render/VShader.h"
 #include "render/VideoCard.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -51,9 +52,8 @@ void VIDEO_CARD::ChooseFullScreenMode()
     presentParameters.BackBufferCount = 1;
 }
 
-void VIDEO_CARD::ChooseWindowedMode()
+void VIDEO_CARD::ChooseWindowedMode(int width, int height)
 {
-    int width = settings->Width, height = settings->Height;
     int depth = desktopBits, pair = PairedDepth(desktopBits);
     // The configured size at the desktop depth or its pair, else 640 × 480.
     const int attempts[4][3] = {{width, height, depth}, {width, height, pair}, {640, 480, depth}, {640, 480, pair}};
@@ -86,6 +86,34 @@ void VIDEO_CARD::ChooseWindowedMode()
     presentParameters.MultiSampleType = D3DMULTISAMPLE_NONE;
 }
 
+void VIDEO_CARD::FallbackWindowSize(int* width, int* height)
+{
+    // A window as large as the desktop has no room for its frame: the
+    // desktop's own size is the last choice.
+    *width = desktopWidth;
+    *height = desktopHeight;
+    int64_t largest = 0;
+    for (int i = 0; i < modeCount; ++i) {
+        const int w = int(modes[i].mode.Width), h = int(modes[i].mode.Height);
+        if (w >= desktopWidth || h >= desktopHeight || int64_t(w) * h <= largest) continue;
+        int mode, depth;
+        const int pair = PairedDepth(desktopBits);
+        if (!FindWindowedMode(w, h, desktopBits, 0, &mode, &depth) &&
+            !(pair && FindWindowedMode(w, h, pair, 0, &mode, &depth)))
+            continue;
+        largest = int64_t(w) * h;
+        *width = w;
+        *height = h;
+    }
+}
+
+bool VIDEO_CARD::DisplayRefusedFullScreen(IDirect3DDevice8* shown) const
+{
+    D3DDISPLAYMODE mode;
+    if (presentParameters.Windowed || !shown || FAILED(shown->GetDisplayMode(&mode))) return false;
+    return mode.Width != presentParameters.BackBufferWidth || mode.Height != presentParameters.BackBufferHeight;
+}
+
 void VIDEO_CARD::SetVideoMode()
 {
     ApplyVideoMode(true);
@@ -100,8 +128,15 @@ bool VIDEO_CARD::ApplyVideoMode(bool failureFatal)
 {
     RefreshModes();
     std::memset(&presentParameters, 0, sizeof presentParameters);
-    if (settings->FullScreen) ChooseFullScreenMode();
-    else ChooseWindowedMode();
+    if (settings->FullScreen) {
+        ChooseFullScreenMode();
+    } else if (settings->FullScreenRefused) {
+        int width, height;
+        FallbackWindowSize(&width, &height);
+        ChooseWindowedMode(width, height);
+    } else {
+        ChooseWindowedMode(settings->Width, settings->Height);
+    }
 
     const VIDEO_MODE& mode = modes[modeIndex];
     presentParameters.FullScreen_PresentationInterval = 0;
@@ -114,6 +149,7 @@ bool VIDEO_CARD::ApplyVideoMode(bool failureFatal)
     presentParameters.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
     presentParameters.FullScreen_RefreshRateInHz = 0;
 
+    bool refused;
     if (device) {
         if (failureFatal) {
             Reset();
@@ -123,8 +159,27 @@ bool VIDEO_CARD::ApplyVideoMode(bool failureFatal)
             return false;
         }
         TextureArray[0]->Create(nullptr, this, false);
+        refused = DisplayRefusedFullScreen(device);
     } else {
-        MakeDevice();
+        refused = !MakeDevice();
+    }
+
+    // A display without the full-screen mode would show the desktop's size
+    // instead: the game goes into a window the display takes, and the
+    // player's choice of full screen stays in the settings for a display
+    // that has the mode.
+    if (refused) {
+        const UINT refusedWidth = presentParameters.BackBufferWidth, refusedHeight = presentParameters.BackBufferHeight;
+        settings->FullScreen = false;
+        settings->FullScreenRefused = true;
+        int width, height;
+        FallbackWindowSize(&width, &height);
+        Log("Display: full screen at %ux%u is not available; playing in a %dx%d window\n", refusedWidth, refusedHeight,
+            width, height);
+        std::fprintf(stderr, "Display: full screen at %ux%u is not available; playing in a %dx%d window\n",
+                     refusedWidth, refusedHeight, width, height);
+        std::fflush(stderr);
+        return ApplyVideoMode(failureFatal);
     }
 
     // A full screen may have been made at another size than asked for (the
@@ -150,7 +205,7 @@ bool VIDEO_CARD::ApplyVideoMode(bool failureFatal)
 
 // Mixed vertex processing when the hardware can transform and light, software
 // otherwise; pure hardware processing is only probed for the caps.
-void VIDEO_CARD::MakeDevice()
+bool VIDEO_CARD::MakeDevice()
 {
     HWND window = presentParameters.hDeviceWindow;
     IDirect3DDevice8* probe = nullptr;
@@ -160,7 +215,10 @@ void VIDEO_CARD::MakeDevice()
                                          &presentParameters, &probe))) {
         ReadDeviceCaps(probe);
         capsRead = true;
+        // Found on the probe, so that the display is not asked twice.
+        const bool refused = DisplayRefusedFullScreen(probe);
         probe->Release();
+        if (refused) return false;
         if (caps.hardwareTnl &&
             FAILED(Direct3D->CreateDevice(UINT(adapter), D3DDEVTYPE_HAL, window,
                                           D3DCREATE_MULTITHREADED | D3DCREATE_MIXED_VERTEXPROCESSING,
@@ -173,9 +231,16 @@ void VIDEO_CARD::MakeDevice()
                                                          &presentParameters, &device));
     if (!capsRead) ReadDeviceCaps(device);
 
+    if (DisplayRefusedFullScreen(device)) {
+        device->Release();
+        device = nullptr;
+        return false;
+    }
+
     TextureArray.DeleteRange(0, 1);
     TextureArray[0] = new TEXTURE_SCREEN;
     TextureArray[0]->Create(nullptr, this, false);
+    return true;
 }
 
 void VIDEO_CARD::Reset()

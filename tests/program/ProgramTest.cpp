@@ -111,15 +111,17 @@ TEST_F(ProgramTest, BadSettingsFullScreenFallbackAndEveryWayToCloseEndLikeQuit)
     std::string window = WindowOf(first);
     ASSERT_FALSE(window.empty());
     ASSERT_TRUE(WaitForText(window)) << "the title with every bad value";
-    // The fallback to the desktop's size fills the whole screen: the window
-    // is the screen, and the title's picture reaches its edges (the band
-    // from the left edge to the right one, the ornament in the top left
-    // corner, the hint along the bottom), not just its top-left 800 × 600.
+    // The virtual display does not take 800 × 600 full screen: the game
+    // plays in a window inside the screen, larger than 800 × 600 here, and
+    // the title's picture reaches the window's edges (the band from the left
+    // edge to the right one, the ornament in the top left corner, the hint
+    // along the bottom), not just its top-left 800 × 600.
     XWindowAttributes screen, shown;
     XGetWindowAttributes(display, DefaultRootWindow(display), &screen);
     ASSERT_TRUE(XGetWindowAttributes(display, Window(std::stoul(window)), &shown));
-    EXPECT_EQ(shown.width, screen.width);
-    EXPECT_EQ(shown.height, screen.height);
+    EXPECT_LT(shown.width, screen.width);
+    EXPECT_LT(shown.height, screen.height);
+    EXPECT_GT(shown.width, 800);
     EXPECT_NE(screen.width, 800) << "the test's screen must not have the settings' size";
     const auto lit = [](int r, int g, int b) { return r + g + b > 0; };
     struct PROBE {
@@ -136,7 +138,14 @@ TEST_F(ProgramTest, BadSettingsFullScreenFallbackAndEveryWayToCloseEndLikeQuit)
     EXPECT_EQ(WaitFor(first, 30), 0);
     const std::string errors = game_test::INSTALLATION::Read(root / "stderr.txt");
     EXPECT_EQ(errors.find("Hopwell::Terminate"), std::string::npos) << errors;
+    const std::string fallback = "Display: full screen at 800x600 is not available; playing in a " +
+                                 std::to_string(shown.width) + "x" + std::to_string(shown.height) + " window\n";
+    const size_t said = errors.find(fallback);
+    EXPECT_NE(said, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Display:", said + 1), std::string::npos) << "said once: " << errors;
+    EXPECT_EQ(errors.find("cannot take", errors.find("cannot take") + 1), std::string::npos) << "asked once: " << errors;
     const std::string after = Settings();
+    EXPECT_NE(after.find("\nFullScreen=1"), std::string::npos) << "the player's full screen is kept";
     EXPECT_EQ(Lowered(after).find("inf"), std::string::npos);
     EXPECT_EQ(Lowered(after).find("nan"), std::string::npos);
     for (const CASE& c : cases) {

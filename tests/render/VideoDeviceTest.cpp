@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -157,6 +158,64 @@ TEST_F(DeviceTest, WindowedFallbackChain)
         delete card;
         card = nullptr;
         VideoCards[0] = nullptr;
+        fs::remove(settings.iniPath);
+    }
+}
+
+// A display that lists a full-screen size but does not take it: the card goes
+// into a window the display takes, says so once, and the settings keep the
+// player's full screen.
+TEST_F(DeviceTest, RefusedFullScreenFallsBackToAWindowAndKeepsTheChoice)
+{
+    struct CASE {
+        const char* name;
+        D3DDISPLAYMODE desktop;
+        std::vector<D3DDISPLAYMODE> modes;
+        std::vector<std::pair<UINT, UINT>> refused;
+        UINT expectWidth, expectHeight;
+        bool expectWindowed;
+    } cases[] = {
+        {"the largest listed size inside the desktop", Mode(1024, 768),
+         {Mode(640, 480), Mode(800, 600, D3DFMT_R5G6B5), Mode(800, 600), Mode(1024, 768), Mode(1280, 1024)},
+         {{800, 600}}, 800, 600, true},
+        {"nothing inside the desktop at its depth: the desktop's size", Mode(1024, 768),
+         {Mode(800, 600, D3DFMT_R5G6B5), Mode(1024, 768)}, {{800, 600}}, 1024, 768, true},
+        {"a refused size the card does not ask for changes nothing", Mode(1024, 768),
+         {Mode(640, 480), Mode(800, 600, D3DFMT_R5G6B5), Mode(1024, 768)}, {{1024, 768}}, 800, 600, false},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        script.adapters[0].desktop = c.desktop;
+        script.adapters[0].modes = c.modes;
+        script.adapters[0].refusedSizes = c.refused;
+        // A bad width: the validated 800 x 600 at 16 bits is what is asked for.
+        WriteSettings("FullScreen=1\nWidth=abc\n");
+        testing::internal::CaptureStderr();
+        MakeCard();
+        card->CreateDevice();
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_NE(card->device, nullptr);
+        EXPECT_EQ(bool(card->presentParameters.Windowed), c.expectWindowed);
+        EXPECT_EQ(card->presentParameters.BackBufferWidth, c.expectWidth);
+        EXPECT_EQ(card->presentParameters.BackBufferHeight, c.expectHeight);
+        D3DDISPLAYMODE shown;
+        ASSERT_EQ(card->device->GetDisplayMode(&shown), D3D_OK);
+        if (c.expectWindowed) {
+            EXPECT_EQ(shown.Width, c.desktop.Width) << "the desktop's mode is kept";
+            const std::string line = "Display: full screen at 800x600 is not available; playing in a " +
+                                     std::to_string(c.expectWidth) + "x" + std::to_string(c.expectHeight) + " window\n";
+            const size_t at = said.find(line);
+            EXPECT_NE(at, std::string::npos) << said;
+            EXPECT_EQ(said.find("Display:", at + 1), std::string::npos) << "said once: " << said;
+        } else {
+            EXPECT_EQ(said.find("Display:"), std::string::npos) << said;
+        }
+        delete card;
+        card = nullptr;
+        VideoCards[0] = nullptr;
+        const std::string written = ReadSettings();
+        EXPECT_NE(written.find("FullScreen=1\n"), std::string::npos) << written;
+        EXPECT_NE(written.find("Width=800\n"), std::string::npos) << written;
         fs::remove(settings.iniPath);
     }
 }

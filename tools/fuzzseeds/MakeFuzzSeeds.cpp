@@ -135,7 +135,10 @@ void InflateSeeds()
 void ProfileSeeds(const std::string& installIni)
 {
     std::ifstream in(installIni, std::ios::binary);
-    Write("profile", "install.ini", {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    const std::string installation{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Write("profile", "install.ini", Text(installation));
+    // The per-user file as first copied from the installation's.
+    Write("settings", "install.ini", Text(installation));
     Write("profile", "spacing.ini",
           Text("; settings\r\n[ video card (adapter 0) ]\r\n Width = 640 \r\nHeight=\r\n\r\n[Physics]\r\nGravity = -9.81\r\n"
                "COF_High=1.0\r\n[Settings]\r\nVersion=3\r\nControllerGuid=\r\n"));

@@ -1,0 +1,118 @@
+// A whole per-user settings file, as the program starts with it: the
+// sections it lacks are taken from the installation's file, then every
+// settings section read at start checks its keys. Whatever the file held:
+// no read goes out of bounds, every section of the installation's file is
+// there afterwards, and reading everything a second time finds nothing to
+// reject, as each rejected value was replaced by the value in use.
+#include "fuzz/FuzzSupport.h"
+#include "core/Config.h"
+#include "game/settings/GameConfig.h"
+#include "game/settings/LevelConfig.h"
+#include "physics/ConfigPhysics.h"
+#include "platform/Profile.h"
+#include "render/VideoCard.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+void Check(bool holds, const char* what)
+{
+    if (holds) return;
+    std::fprintf(stderr, "settings fuzz: %s\n", what);
+    std::abort();
+}
+
+// The installation's settings file, copied once into the scratch folder.
+const std::string& InstallationFile()
+{
+    static const std::string path = [] {
+        std::ifstream in(KESTRIX_INSTALLATION_INI, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (text.empty()) {
+            std::fprintf(stderr, "settings fuzz: cannot read %s\n", KESTRIX_INSTALLATION_INI);
+            std::abort();
+        }
+        return fuzz::WriteScratchFile("install.ini", reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    }();
+    return path;
+}
+
+std::vector<std::string> LowerSectionNames(const char* file)
+{
+    std::vector<std::string> names = platform::GetPrivateProfileSectionNamesA(file);
+    for (std::string& name : names)
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return names;
+}
+
+// Every section the program reads from the shared settings file at start,
+// each saving what it keeps on the way out as the program does.
+void ReadEverySection()
+{
+    CONFIG_VID video("Video Card (Adapter 0)");
+    CONFIG_PHYSICS physics("Physics");
+    GAME_CONFIG game("Settings", nullptr);
+    LEVEL_CONFIG levels("Level", nullptr);
+    SFX_CONFIG sounds("SFX", nullptr);
+    sounds.ReadSound("Crate", 8);
+}
+
+// Runs read with stderr sent to a scratch file; what it said.
+template <typename READ> std::string Said(READ read)
+{
+    const std::string path = std::string(fuzz::ScratchFolder()) + "stderr.txt";
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (saved < 0 || file < 0) std::abort();
+    ::dup2(file, 2);
+    ::close(file);
+    read();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string& installation = InstallationFile();
+    if (installation.empty()) return 0;
+    const std::string file = fuzz::WriteScratchFile("KESTRIX.INI", data, size);
+    if (file.empty()) return 0;
+    platform::ForgetPrivateProfiles();
+    SetSettingsReadOnly(false);
+    std::snprintf(IniBasePath, sizeof IniBasePath, "%s", file.c_str());
+
+    try {
+        Said([&] { RestoreMissingSections(file.c_str(), installation.c_str()); });
+        const std::vector<std::string> have = LowerSectionNames(file.c_str());
+        for (const std::string& section : LowerSectionNames(installation.c_str())) {
+            if (platform::GetPrivateProfileSectionA(section.c_str(), installation.c_str()).empty()) continue;
+            Check(std::find(have.begin(), have.end(), section) != have.end(), "a section was not restored");
+        }
+        Said(ReadEverySection);
+        const std::string second = Said(ReadEverySection);
+        if (!second.empty()) std::fprintf(stderr, "%s", second.c_str());
+        Check(second.empty(), "a value written back is rejected when read again");
+    } catch (const char*) {
+        // A fatal error is a clean end of the program, not a fault here.
+    }
+    platform::ForgetPrivateProfiles();
+    ::unlink(file.c_str());
+    return 0;
+}
