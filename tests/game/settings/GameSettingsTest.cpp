@@ -212,7 +212,7 @@ TEST_F(GameSettingsTest, ForeignSpacingMissingKeysAndClassSections)
                              "DrawDistance=750.5\r\n"
                              "ProfileAirControl=9\r\n"
                              "XOrbMass=111\r\n"
-                             "LeftAnalogSwap=7\r\n"
+                             "LeftAnalogSwap=1\r\n"
                              "\r\n"
                              "[ClassExplorer]\n"
                              "XOrbMass = 123\n"
