@@ -346,7 +346,14 @@ TEST_F(GamePlayGL, KeysRollTheBallThroughTheGatesInOrderToTheGoal)
 
     // The same frame drawn without and with the overlay: the scene is
     // darkened where nothing else is drawn over it (the level's floor under
-    // the camera, however near), and the medal shows.
+    // the camera, however near), and the medal shows. The glow and the blur
+    // are held off for these frames: the light they add, and what the
+    // after-glow keeps of the frame before, would be counted as the overlay's.
+    const int record = Game.loadedTheme * LEVELS_PER_THEME + Game.loadedLevel;
+    ASSERT_TRUE(LevelConfig && record >= 0 && record < THEME_LEVEL_RECORDS);
+    const bool glowOn = LevelConfig->records[record].glowOn;
+    LevelConfig->records[record].glowOn = false;
+    Game.views[0]->motionBlurRate = 0.0f;
     auto drawn = [&](bool shown, int x, int y) {
         results.shown = shown;
         MenuController.Draw();
@@ -366,6 +373,7 @@ TEST_F(GamePlayGL, KeysRollTheBallThroughTheGatesInOrderToTheGoal)
     const uint32_t medalColours[] = {0xFFB07030, 0xFFC0C0D0, 0xFFFFD040};
     const uint32_t medal = drawn(true, 36 + 32 + 23, 78 + 32);
     EXPECT_EQ(medal, medalColours[results.medals - 1]) << std::hex << medal;
+    LevelConfig->records[record].glowOn = glowOn;
 
     accept();
     EXPECT_FALSE(results.shown);
