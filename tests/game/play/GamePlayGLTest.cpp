@@ -231,7 +231,17 @@ TEST_F(GamePlayGL, TheLoaderRunsToThePlayScreenAndTheLevelIsDrawn)
     // The heads-up display's level-time box: a red gradient, half
     // transparent at its left edge, at the top left over the picture. The
     // frame of "play requested" shows no display.
+    // The blur (its share depends on how fast frames come) and the glow are
+    // held off: they would mix the frame without the display into the one
+    // with it.
     Game.SetState(GAME_STATE_PLAY_REQUESTED);
+    const int record = Game.loadedTheme * LEVELS_PER_THEME + Game.loadedLevel;
+    ASSERT_TRUE(GameConfig && LevelConfig && record >= 0 && record < THEME_LEVEL_RECORDS);
+    const float blurFrom = GameConfig->motionBlurMinKph;
+    const bool glowOn = LevelConfig->records[record].glowOn;
+    GameConfig->motionBlurMinKph = FLT_MAX;
+    LevelConfig->records[record].glowOn = false;
+    Game.views[0]->motionBlurRate = 0.0f;
     auto redness = [](uint32_t p) { return int((p >> 16) & 0xFF) - int(std::max((p >> 8) & 0xFF, p & 0xFF)); };
     int bare = 0, boxed = 0, beside = 0;
     for (int* read : {&bare, &boxed}) {
@@ -244,6 +254,8 @@ TEST_F(GamePlayGL, TheLoaderRunsToThePlayScreenAndTheLevelIsDrawn)
     EXPECT_LT(bare, 30);
     EXPECT_GT(boxed, 60);
     EXPECT_GT(boxed - beside, 60);
+    GameConfig->motionBlurMinKph = blurFrom;
+    LevelConfig->records[record].glowOn = glowOn;
 
     CheckParticleEffects();
     CheckLensFlare();
