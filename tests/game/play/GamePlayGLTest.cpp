@@ -231,9 +231,8 @@ TEST_F(GamePlayGL, TheLoaderRunsToThePlayScreenAndTheLevelIsDrawn)
     // The heads-up display's level-time box: a red gradient, half
     // transparent at its left edge, at the top left over the picture. The
     // frame of "play requested" shows no display.
-    // The blur (its share depends on how fast frames come) and the glow are
-    // held off: they would mix the frame without the display into the one
-    // with it.
+    // The blur and the glow are held off: they would mix the frame without
+    // the display into the one with it.
     Game.SetState(GAME_STATE_PLAY_REQUESTED);
     const int record = Game.loadedTheme * LEVELS_PER_THEME + Game.loadedLevel;
     ASSERT_TRUE(GameConfig && LevelConfig && record >= 0 && record < THEME_LEVEL_RECORDS);
@@ -251,8 +250,10 @@ TEST_F(GamePlayGL, TheLoaderRunsToThePlayScreenAndTheLevelIsDrawn)
         beside = redness(Pixel(200, 24)); // just right of the box
         EndFrame();
     }
+    // What lies under the box's half-transparent edge depends on where the
+    // camera is (the sky or the sea): the box is judged by the red it adds.
     EXPECT_LT(bare, 30);
-    EXPECT_GT(boxed, 60);
+    EXPECT_GT(boxed - bare, 60);
     EXPECT_GT(boxed - beside, 60);
     GameConfig->motionBlurMinKph = blurFrom;
     LevelConfig->records[record].glowOn = glowOn;
