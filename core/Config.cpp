@@ -7,13 +7,13 @@
 #include "platform/System.h"
 
 #include <algorithm>
-#include <cctype>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <locale.h>
 #include <string>
+#include <strings.h>
 #include <utility>
 #include <vector>
 
@@ -48,18 +48,17 @@ bool SaveSettingsFiles()
 
 int RestoreMissingSections(const char* file, const char* from)
 {
-    std::vector<std::string> have = platform::GetPrivateProfileSectionNamesA(file);
-    for (std::string& name : have)
-        for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> missing;
+    const std::vector<platform::PROFILE_SECTION> have = platform::GetPrivateProfileSectionsA(file);
+    auto present = [&](const std::string& name) {
+        return std::any_of(have.begin(), have.end(),
+                           [&](const platform::PROFILE_SECTION& s) { return strcasecmp(s.name.c_str(), name.c_str()) == 0; });
+    };
+    std::vector<platform::PROFILE_SECTION> missing;
     size_t wanted = 0;
-    for (const std::string& name : platform::GetPrivateProfileSectionNamesA(from)) {
-        auto entries = platform::GetPrivateProfileSectionA(name.c_str(), from);
-        if (entries.empty()) continue; // nothing in it to lose
+    for (platform::PROFILE_SECTION& section : platform::GetPrivateProfileSectionsA(from)) {
+        if (section.entries.empty()) continue; // nothing in it to lose
         ++wanted;
-        std::string lower = name;
-        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-        if (std::find(have.begin(), have.end(), lower) == have.end()) missing.emplace_back(name, std::move(entries));
+        if (!present(section.name)) missing.push_back(std::move(section));
     }
     if (missing.empty()) return 0;
     const std::string path = platform::ResolveDiskPath(file), source = platform::ResolveDiskPath(from);
@@ -74,9 +73,9 @@ int RestoreMissingSections(const char* file, const char* from)
     std::fputs(text, stderr);
     std::fflush(stderr);
     if (!ReadOnly)
-        for (const auto& [section, entries] : missing)
-            for (const auto& [key, value] : entries)
-                platform::WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), file);
+        for (const platform::PROFILE_SECTION& section : missing)
+            for (const auto& [key, value] : section.entries)
+                platform::WritePrivateProfileStringA(section.name.c_str(), key.c_str(), value.c_str(), file);
     return int(missing.size());
 }
 

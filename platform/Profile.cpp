@@ -421,28 +421,19 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
     return true;
 }
 
-std::vector<std::string> GetPrivateProfileSectionNamesA(const char* file)
+std::vector<PROFILE_SECTION> GetPrivateProfileSectionsA(const char* file)
 {
-    std::vector<std::string> names;
-    if (!file) return names;
+    std::vector<PROFILE_SECTION> sections;
+    if (!file) return sections;
     std::lock_guard<std::mutex> hold(ProfilesLock);
     const PROFILE& profile = Find(Absolute(ResolveDiskPath(file)));
-    Walk(profile.text, [&](const std::string& section, const std::string& key, const std::string&) {
-        if (key.empty()) names.push_back(section);
+    // Walk visits entries only under the first header of a name, which is
+    // always the last header it visited.
+    Walk(profile.text, [&](const std::string& section, const std::string& key, const std::string& value) {
+        if (key.empty()) sections.push_back({section, {}});
+        else sections.back().entries.emplace_back(key, value);
     });
-    return names;
-}
-
-std::vector<std::pair<std::string, std::string>> GetPrivateProfileSectionA(const char* section, const char* file)
-{
-    std::vector<std::pair<std::string, std::string>> entries;
-    if (!section || !file) return entries;
-    std::lock_guard<std::mutex> hold(ProfilesLock);
-    const PROFILE& profile = Find(Absolute(ResolveDiskPath(file)));
-    Walk(profile.text, [&](const std::string& name, const std::string& key, const std::string& value) {
-        if (!key.empty() && EqualNoCase(name, section)) entries.emplace_back(key, value);
-    });
-    return entries;
+    return sections;
 }
 
 std::vector<PROFILE_WRITE_FAILURE> FlushPrivateProfiles()

@@ -47,12 +47,16 @@ int32_t GetPrivateProfileIntA(const char* section, const char* key, int32_t defa
 // returns whether it could (true when there was nothing to write).
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* file);
 
-// The names of the file's sections in the order they first appear (one for
-// each name, compared without case); none for a missing file.
-std::vector<std::string> GetPrivateProfileSectionNamesA(const char* file);
-// The key=value entries of the first section of that name, in file order
-// (the first of two equal keys), values without their blanks.
-std::vector<std::pair<std::string, std::string>> GetPrivateProfileSectionA(const char* section, const char* file);
+// A section as GetPrivateProfileSectionsA lists it.
+struct PROFILE_SECTION {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> entries; // key, value
+};
+// The file's sections in the order they first appear (one for each name,
+// compared without case), each with its key=value entries in file order
+// (the first of two equal keys), values without their blanks; none for a
+// missing file. One pass over the file.
+std::vector<PROFILE_SECTION> GetPrivateProfileSectionsA(const char* file);
 
 // A file whose changes could not be written back, and why (an errno value).
 struct PROFILE_WRITE_FAILURE {

@@ -48,11 +48,17 @@ const std::string& InstallationFile()
     return path;
 }
 
-std::vector<std::string> LowerSectionNames(const char* file)
+// The names of the file's sections (only those that hold a key, when
+// withKeys), in lower case.
+std::vector<std::string> LowerSectionNames(const char* file, bool withKeys)
 {
-    std::vector<std::string> names = platform::GetPrivateProfileSectionNamesA(file);
-    for (std::string& name : names)
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::vector<std::string> names;
+    for (platform::PROFILE_SECTION& section : platform::GetPrivateProfileSectionsA(file)) {
+        if (withKeys && section.entries.empty()) continue;
+        std::transform(section.name.begin(), section.name.end(), section.name.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        names.push_back(std::move(section.name));
+    }
     return names;
 }
 
@@ -100,11 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     try {
         Said([&] { RestoreMissingSections(file.c_str(), installation.c_str()); });
-        const std::vector<std::string> have = LowerSectionNames(file.c_str());
-        for (const std::string& section : LowerSectionNames(installation.c_str())) {
-            if (platform::GetPrivateProfileSectionA(section.c_str(), installation.c_str()).empty()) continue;
+        const std::vector<std::string> have = LowerSectionNames(file.c_str(), false);
+        for (const std::string& section : LowerSectionNames(installation.c_str(), true))
             Check(std::find(have.begin(), have.end(), section) != have.end(), "a section was not restored");
-        }
         Said(ReadEverySection);
         const std::string second = Said(ReadEverySection);
         if (!second.empty()) std::fprintf(stderr, "%s", second.c_str());
