@@ -3,9 +3,11 @@
 // the present, on a level with one player in a single view and with two and
 // four players in split screen. There is no outside reference for a whole
 // frame, so each case reports its median time per frame and, as counters,
-// the share of it spent in the update, the draw and the present; the split
-// screens' draws are compared with the single view's (four views should
-// cost about four single views). The effects theme is the single view in a
+// the share of it spent in the update, the draw and the present. The split
+// screens' draws are compared with one player's single view of the same
+// arena, drawn as a split view is, without the glow and the motion blur
+// (four views should cost about four single views; each split view also
+// shows the other players' balls). The effects theme is the single view in a
 // theme with snow falling and the sun's flare; the effects case is the same
 // with the particle manager kept full (32 live effects round the ball),
 // compared with it for the effects' own cost. The look cases hold the first
@@ -43,7 +45,8 @@ constexpr int ARENA_THEME = 8;
 constexpr int EFFECTS_THEME = 6;
 
 enum CASE {
-    NONE, SINGLE_VIEW, TWO_PLAYER_SPLIT_SCREEN, SPLIT_SCREEN, SINGLE_VIEW_EFFECTS_THEME, SINGLE_VIEW_EFFECTS,
+    NONE, SINGLE_VIEW, ARENA_SINGLE_VIEW, TWO_PLAYER_SPLIT_SCREEN, SPLIT_SCREEN, SINGLE_VIEW_EFFECTS_THEME,
+    SINGLE_VIEW_EFFECTS,
     // The look cases come last: they share the single view's level.
     BLUR_AND_GLOW, BLUR_ONLY, GLOW_ONLY, NO_BLUR_NO_GLOW
 };
@@ -95,7 +98,9 @@ struct SCENE {
         Game.playerCount = c == SPLIT_SCREEN ? 4 : c == TWO_PLAYER_SPLIT_SCREEN ? 2 : 1;
         Game.tournament = 0;
         // Split screen plays in an arena, which has a start for every player.
-        Game.theme = split ? ARENA_THEME : c == SINGLE_VIEW_EFFECTS || c == SINGLE_VIEW_EFFECTS_THEME ? EFFECTS_THEME : 0;
+        Game.theme = split || c == ARENA_SINGLE_VIEW                              ? ARENA_THEME
+                     : c == SINGLE_VIEW_EFFECTS || c == SINGLE_VIEW_EFFECTS_THEME ? EFFECTS_THEME
+                                                                                  : 0;
         Game.level = 0;
         bool replace = loaded != NONE;
         loaded = NONE;
@@ -156,6 +161,30 @@ void SetLook(CASE c)
     if (Game.views.count > 0) Game.views[0]->motionBlurRate = blur && GameConfig ? GameConfig->motionBlurMinAps : 0.0f;
 }
 
+// The glow of the loaded level's record held off while it lives (when hold
+// is true), then given back.
+class HeldGlow {
+public:
+    explicit HeldGlow(bool hold)
+    {
+        int index = Game.loadedTheme * LEVELS_PER_THEME + Game.loadedLevel;
+        if (!hold || !LevelConfig || index < 0 || index >= THEME_LEVEL_RECORDS) return;
+        record = &LevelConfig->records[index];
+        was = record->glowOn;
+        record->glowOn = false;
+    }
+    ~HeldGlow()
+    {
+        if (record) record->glowOn = was;
+    }
+    HeldGlow(const HeldGlow&) = delete;
+    HeldGlow& operator=(const HeldGlow&) = delete;
+
+private:
+    LEVEL_RECORD* record = nullptr;
+    bool was = false;
+};
+
 // One frame as the main loop runs it, timed part by part.
 void GameFrame(benchmark::State& state, CASE c)
 {
@@ -166,7 +195,12 @@ void GameFrame(benchmark::State& state, CASE c)
     }
     double update = 0, draw = 0, present = 0;
     if (c >= BLUR_AND_GLOW) SetLook(c);
+    // Split views draw without the glow and the blur: so does the view they
+    // are held against.
+    HeldGlow held(c == ARENA_SINGLE_VIEW);
     for (auto _ : state) {
+        // The ball's speed may set the blur going again; split views never blur.
+        if (c == ARENA_SINGLE_VIEW && Game.views.count > 0) Game.views[0]->motionBlurRate = 0.0f;
         if (c == SINGLE_VIEW_EFFECTS) {
             state.PauseTiming();
             FillEffects();
@@ -195,6 +229,7 @@ void FrameRuns(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 }
 BENCHMARK_CAPTURE(GameFrame, SingleView, SINGLE_VIEW)->Apply(FrameRuns);
+BENCHMARK_CAPTURE(GameFrame, ArenaSingleView, ARENA_SINGLE_VIEW)->Apply(FrameRuns);
 BENCHMARK_CAPTURE(GameFrame, TwoPlayerSplitScreen, TWO_PLAYER_SPLIT_SCREEN)->Apply(FrameRuns);
 BENCHMARK_CAPTURE(GameFrame, FourPlayerSplitScreen, SPLIT_SCREEN)->Apply(FrameRuns);
 BENCHMARK_CAPTURE(GameFrame, SingleViewEffectsTheme, SINGLE_VIEW_EFFECTS_THEME)->Apply(FrameRuns);
@@ -209,8 +244,8 @@ BENCHMARK_CAPTURE(GameFrame, SingleViewNoBlurNoGlow, NO_BLUR_NO_GLOW)->Apply(Fra
 int main(int argc, char** argv)
 {
     const std::vector<bench_ratio::PAIR> pairs = {
-        {"GameFrame/TwoPlayerSplitScreen", "GameFrame/SingleView", true, "draw_ms"},
-        {"GameFrame/FourPlayerSplitScreen", "GameFrame/SingleView", true, "draw_ms"},
+        {"GameFrame/TwoPlayerSplitScreen", "GameFrame/ArenaSingleView", true, "draw_ms"},
+        {"GameFrame/FourPlayerSplitScreen", "GameFrame/ArenaSingleView", true, "draw_ms"},
         {"GameFrame/SingleViewWithEffects", "GameFrame/SingleViewEffectsTheme", true, "draw_ms"},
         {"GameFrame/SingleViewWithEffects", "GameFrame/SingleViewEffectsTheme", true},
     };

@@ -1021,9 +1021,19 @@ HRESULT DEVICE_BASE::CheckDraw(DRAW& draw)
     // of the whole list, and each index is looked at only otherwise.
     bool counting = needed <= CountingIndices.size() && needed <= draw.vertexCount &&
                     std::memcmp(draw.indices, CountingIndices.data(), size_t(needed) * 2) == 0;
-    if (!counting) {
-        for (UINT i = 0; i < needed; ++i)
-            if (draw.indices[i] >= draw.vertexCount) return D3DERR_INVALIDCALL;
+    if (counting) {
+        draw.lowIndex = 0;
+        draw.highIndex = needed - 1;
+    } else {
+        // One pass for the bounds; the check is then on the highest alone.
+        uint16_t low = 0xFFFF, high = 0;
+        for (UINT i = 0; i < needed; ++i) {
+            low = std::min(low, draw.indices[i]);
+            high = std::max(high, draw.indices[i]);
+        }
+        if (high >= draw.vertexCount) return D3DERR_INVALIDCALL;
+        draw.lowIndex = low;
+        draw.highIndex = high;
     }
     if (counting && !draw.indexBuffer) {
         draw.indices = nullptr;

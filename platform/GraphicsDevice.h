@@ -207,6 +207,10 @@ struct DRAW {
     UINT firstVertex;
     INDEX_OBJECT* indexBuffer;
     UINT firstIndex;
+    // The lowest and highest index the draw uses (CheckDraw finds them), so
+    // a back end processes only the vertices they span.
+    UINT lowIndex = 0;
+    UINT highIndex = 0;
 };
 
 // What changed since a back end last drew (DEVICE_BASE::changes): the

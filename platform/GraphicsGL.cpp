@@ -1709,8 +1709,10 @@ HRESULT GL_DEVICE::OnDraw(const DRAW& draw)
     SetArrays(wanted, stageCount);
     const GLsizei count = GLsizei(VerticesForPrimitives(draw.type, draw.primitiveCount));
     if (draw.indices) {
-        glDrawElementsBaseVertex(Primitive(draw.type), count, GL_UNSIGNED_SHORT,
-                                 reinterpret_cast<const void*>(indexOffset), first);
+        // The range spares the driver vertices of a shared buffer that the
+        // draw does not use.
+        glDrawRangeElementsBaseVertex(Primitive(draw.type), draw.lowIndex, draw.highIndex, count, GL_UNSIGNED_SHORT,
+                                      reinterpret_cast<const void*>(indexOffset), first);
     } else if (draw.vertexBuffer || blended) {
         glDrawArrays(Primitive(draw.type), first, count);
     } else {
