@@ -7,7 +7,8 @@
 // screens' draws are compared with one player's single view of the same
 // arena, drawn as a split view is, without the glow and the motion blur
 // (four views should cost about four single views; each split view also
-// shows the other players' balls). The effects theme is the single view in a
+// shows the other players' balls, so the four views are drawn again with
+// only the first player's ball shown). The effects theme is the single view in a
 // theme with snow falling and the sun's flare; the effects case is the same
 // with the particle manager kept full (32 live effects round the ball),
 // compared with it for the effects' own cost. The look cases hold the first
@@ -21,6 +22,7 @@
 #include "game/player/Player.h"
 #include "program/GameMain.h"
 #include "ui/MenuController.h"
+#include "render/Instance.h"
 #include "render/VideoCard.h"
 #include "render/View.h"
 #include "tests/game/DataTreeGame.h"
@@ -31,7 +33,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -45,8 +50,10 @@ constexpr int ARENA_THEME = 8;
 constexpr int EFFECTS_THEME = 6;
 
 enum CASE {
-    NONE, SINGLE_VIEW, ARENA_SINGLE_VIEW, TWO_PLAYER_SPLIT_SCREEN, SPLIT_SCREEN, SINGLE_VIEW_EFFECTS_THEME,
-    SINGLE_VIEW_EFFECTS,
+    NONE, SINGLE_VIEW, ARENA_SINGLE_VIEW, TWO_PLAYER_SPLIT_SCREEN, SPLIT_SCREEN,
+    // Four views of the four-player level that all show the first player's
+    // ball alone: each view then holds what the arena's single view does.
+    SPLIT_SCREEN_ONE_BALL, SINGLE_VIEW_EFFECTS_THEME, SINGLE_VIEW_EFFECTS,
     // The look cases come last: they share the single view's level.
     BLUR_AND_GLOW, BLUR_ONLY, GLOW_ONLY, NO_BLUR_NO_GLOW
 };
@@ -86,16 +93,18 @@ struct SCENE {
         if (!error.empty()) return false;
         if (!menusLoaded && !Start()) return false;
         if (loaded == c) return true;
-        bool split = c == SPLIT_SCREEN || c == TWO_PLAYER_SPLIT_SCREEN;
+        bool split = c == SPLIT_SCREEN || c == SPLIT_SCREEN_ONE_BALL || c == TWO_PLAYER_SPLIT_SCREEN;
         // The look cases play the single view's level: no reload between them.
-        auto level = [](CASE k) { return k >= BLUR_AND_GLOW ? SINGLE_VIEW : k; };
+        auto level = [](CASE k) {
+            return k >= BLUR_AND_GLOW ? SINGLE_VIEW : k == SPLIT_SCREEN_ONE_BALL ? SPLIT_SCREEN : k;
+        };
         if (loaded != NONE && level(loaded) == level(c)) {
             loaded = c;
             return true;
         }
         Game.type = split ? GAME_TYPE_MULTIPLAYER : GAME_TYPE_LEVEL_SELECT;
         Game.multiplayer = split;
-        Game.playerCount = c == SPLIT_SCREEN ? 4 : c == TWO_PLAYER_SPLIT_SCREEN ? 2 : 1;
+        Game.playerCount = c == SPLIT_SCREEN || c == SPLIT_SCREEN_ONE_BALL ? 4 : c == TWO_PLAYER_SPLIT_SCREEN ? 2 : 1;
         Game.tournament = 0;
         // Split screen plays in an arena, which has a start for every player.
         Game.theme = split || c == ARENA_SINGLE_VIEW                              ? ARENA_THEME
@@ -127,6 +136,16 @@ SCENE& Scene()
 {
     static SCENE scene;
     return scene;
+}
+
+// The calling thread's processor time in seconds: on a busy machine it
+// shows the draw's own work, which the wall clock mixes with waiting for a
+// processor.
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 double Since(std::chrono::steady_clock::time_point& at)
@@ -185,6 +204,31 @@ private:
     bool was = false;
 };
 
+// The balls of every player but the first hidden while it lives (when hide
+// is true), then shown as they were.
+class HiddenBalls {
+public:
+    explicit HiddenBalls(bool hide)
+    {
+        for (int p = 1; hide && p < Game.players.count; ++p) {
+            INSTANCE& ball = Game.players[p]->ball;
+            for (int n = 0; n < ball.nodes.count; ++n) {
+                kept.push_back({ball.nodes[n], ball.nodes[n]->flags});
+                ball.nodes[n]->flags |= PRS_HIDDEN;
+            }
+        }
+    }
+    ~HiddenBalls()
+    {
+        for (const auto& [node, flags] : kept) node->flags = flags;
+    }
+    HiddenBalls(const HiddenBalls&) = delete;
+    HiddenBalls& operator=(const HiddenBalls&) = delete;
+
+private:
+    std::vector<std::pair<PRS*, uint32_t>> kept;
+};
+
 // One frame as the main loop runs it, timed part by part.
 void GameFrame(benchmark::State& state, CASE c)
 {
@@ -193,11 +237,12 @@ void GameFrame(benchmark::State& state, CASE c)
         state.SkipWithError(scene.error.c_str());
         return;
     }
-    double update = 0, draw = 0, present = 0;
+    double update = 0, draw = 0, present = 0, drawProcessor = 0;
     if (c >= BLUR_AND_GLOW) SetLook(c);
     // Split views draw without the glow and the blur: so does the view they
     // are held against.
     HeldGlow held(c == ARENA_SINGLE_VIEW);
+    HiddenBalls hidden(c == SPLIT_SCREEN_ONE_BALL);
     for (auto _ : state) {
         // The ball's speed may set the blur going again; split views never blur.
         if (c == ARENA_SINGLE_VIEW && Game.views.count > 0) Game.views[0]->motionBlurRate = 0.0f;
@@ -209,7 +254,9 @@ void GameFrame(benchmark::State& state, CASE c)
         auto at = std::chrono::steady_clock::now();
         MenuController.Update(FRAME);
         update += Since(at);
+        double drawStart = ThreadSeconds();
         MenuController.Draw();
+        drawProcessor += ThreadSeconds() - drawStart;
         draw += Since(at);
         EndFrame();
         present += Since(at);
@@ -219,6 +266,7 @@ void GameFrame(benchmark::State& state, CASE c)
     };
     state.counters["update_ms"] = perFrame(update);
     state.counters["draw_ms"] = perFrame(draw);
+    state.counters["draw_cpu_ms"] = perFrame(drawProcessor);
     state.counters["present_ms"] = perFrame(present);
 }
 
@@ -232,6 +280,7 @@ BENCHMARK_CAPTURE(GameFrame, SingleView, SINGLE_VIEW)->Apply(FrameRuns);
 BENCHMARK_CAPTURE(GameFrame, ArenaSingleView, ARENA_SINGLE_VIEW)->Apply(FrameRuns);
 BENCHMARK_CAPTURE(GameFrame, TwoPlayerSplitScreen, TWO_PLAYER_SPLIT_SCREEN)->Apply(FrameRuns);
 BENCHMARK_CAPTURE(GameFrame, FourPlayerSplitScreen, SPLIT_SCREEN)->Apply(FrameRuns);
+BENCHMARK_CAPTURE(GameFrame, FourViewsOfOneBall, SPLIT_SCREEN_ONE_BALL)->Apply(FrameRuns);
 BENCHMARK_CAPTURE(GameFrame, SingleViewEffectsTheme, SINGLE_VIEW_EFFECTS_THEME)->Apply(FrameRuns);
 BENCHMARK_CAPTURE(GameFrame, SingleViewWithEffects, SINGLE_VIEW_EFFECTS)->Apply(FrameRuns);
 BENCHMARK_CAPTURE(GameFrame, SingleViewAtSpeedBlurAndGlow, BLUR_AND_GLOW)->Apply(FrameRuns);
@@ -246,6 +295,10 @@ int main(int argc, char** argv)
     const std::vector<bench_ratio::PAIR> pairs = {
         {"GameFrame/TwoPlayerSplitScreen", "GameFrame/ArenaSingleView", true, "draw_ms"},
         {"GameFrame/FourPlayerSplitScreen", "GameFrame/ArenaSingleView", true, "draw_ms"},
+        {"GameFrame/TwoPlayerSplitScreen", "GameFrame/ArenaSingleView", true, "draw_cpu_ms"},
+        {"GameFrame/FourPlayerSplitScreen", "GameFrame/ArenaSingleView", true, "draw_cpu_ms"},
+        {"GameFrame/FourViewsOfOneBall", "GameFrame/ArenaSingleView", true, "draw_ms"},
+        {"GameFrame/FourViewsOfOneBall", "GameFrame/ArenaSingleView", true, "draw_cpu_ms"},
         {"GameFrame/SingleViewWithEffects", "GameFrame/SingleViewEffectsTheme", true, "draw_ms"},
         {"GameFrame/SingleViewWithEffects", "GameFrame/SingleViewEffectsTheme", true},
     };

@@ -385,6 +385,53 @@ TEST_F(GraphicsGL, VertexBufferTriangleLandsOnItsPixels)
     buffer->Release();
 }
 
+// Quads sharing one vertex and one index buffer, each drawn from its own
+// stretch of indices and, for the last, through a base vertex: every quad
+// takes its own vertices, whichever range of the buffer they lie in.
+TEST_F(GraphicsGL, IndexedDrawsFromSharedBuffersTakeTheirOwnStretchOfVertices)
+{
+    const D3DCOLOR colours[3] = {Red, Green, Blue};
+    COLOURED vertices[12];
+    for (int q = 0; q < 3; ++q) {
+        float x0 = float(q * 16), x1 = x0 + 16;
+        vertices[q * 4 + 0] = {x0, 0, 0.5f, colours[q]};
+        vertices[q * 4 + 1] = {x1, 0, 0.5f, colours[q]};
+        vertices[q * 4 + 2] = {x0, 16, 0.5f, colours[q]};
+        vertices[q * 4 + 3] = {x1, 16, 0.5f, colours[q]};
+    }
+    // Quad 0 at indices 0-5, quad 1 at 6-11 (vertices 4-7, listed out of
+    // order); the last list names vertices 0-3, which the base vertex moves
+    // on to quad 2.
+    const uint16_t indices[18] = {0, 1, 3, 0, 3, 2, 7, 6, 4, 7, 4, 5, 0, 1, 3, 0, 3, 2};
+    IDirect3DVertexBuffer8* buffer = nullptr;
+    IDirect3DIndexBuffer8* list = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(sizeof vertices, 0, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_MANAGED, &buffer),
+              D3D_OK);
+    ASSERT_EQ(device->CreateIndexBuffer(sizeof indices, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &list), D3D_OK);
+    uint8_t* data = nullptr;
+    ASSERT_EQ(buffer->Lock(0, 0, &data, 0), D3D_OK);
+    std::memcpy(data, vertices, sizeof vertices);
+    buffer->Unlock();
+    ASSERT_EQ(list->Lock(0, 0, &data, 0), D3D_OK);
+    std::memcpy(data, indices, sizeof indices);
+    list->Unlock();
+    device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    device->SetStreamSource(0, buffer, sizeof(COLOURED));
+    device->SetIndices(list, 0);
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3D_OK);
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 4, 4, 6, 2), D3D_OK);
+    device->SetIndices(list, 8);
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 12, 2), D3D_OK);
+    // An index past the vertices the base vertex leaves is refused.
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 6, 2), D3DERR_INVALIDCALL);
+    ExpectPixels({{4, 4, Red}, {12, 12, Red}, {20, 4, Green}, {28, 12, Green}, {36, 4, Blue}, {44, 12, Blue},
+                  {52, 8, 0xFF000000u}});
+    device->SetIndices(nullptr, 0);
+    device->SetStreamSource(0, nullptr, 0);
+    list->Release();
+    buffer->Release();
+}
+
 TEST_F(GraphicsGL, TextureFilledOnAnotherThreadIsUploadedWhenDrawn)
 {
     IDirect3DTexture8* texture = nullptr;
