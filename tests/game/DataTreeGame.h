@@ -65,7 +65,7 @@ bool RunFrames(int limit, DONE done)
 {
     for (int frame = 0; frame < limit; ++frame) {
         if (done()) return true;
-        if (!RealTimeFrames) StepGameClock();
+        StepGameClock();
         MainLoopFrame(FRAME);
     }
     return done();
@@ -124,22 +124,8 @@ public:
         // step each frame is given, never the clock on the wall, so the
         // windowed game's wait out of a 30th of a second in every present
         // would only make the roads slower.
-        RealTimeFrames = false;
         for (VIDEO_CARD* card : VideoCards)
-            if (card && card->settings) {
-                pacedFrameRate = card->settings->LockWindowFrameRate;
-                card->settings->LockWindowFrameRate = 0.0f;
-            }
-    }
-
-    // From here on the frames are paced by the windowed frame cap again and
-    // the game's clocks follow the wall clock, as in the program: for a road
-    // that does not yet hold on unpaced frames.
-    void RunInRealTime()
-    {
-        RealTimeFrames = true;
-        for (VIDEO_CARD* card : VideoCards)
-            if (card && card->settings) card->settings->LockWindowFrameRate = pacedFrameRate;
+            if (card && card->settings) card->settings->LockWindowFrameRate = 0.0f;
     }
 
     // The menu loader run over an idle screen until it has given way to it;
@@ -204,7 +190,6 @@ private:
     std::string prefix;
     std::filesystem::path oldFolder;
     bool started = false;
-    float pacedFrameRate = 0.0f; // the settings' windowed frame cap
 };
 
 } // namespace game_test

@@ -95,12 +95,6 @@ private:
     FAKE_KEY fakeKey = nullptr;
 };
 
-// Whether the game in this process runs its frames paced and on the wall
-// clock, as in the program (see DATA_TREE_GAME::RunInRealTime): its keys
-// then go by xdotool, one start a change, as the paced frames were first
-// played.
-inline bool RealTimeFrames = false;
-
 class KEYS {
 public:
     // The window takes the keyboard's focus once; a change that does not
@@ -122,9 +116,9 @@ public:
         bool& now = held[key];
         if (now == down) return;
         now = down;
-        if (!RealTimeFrames && keyboard.Send(key, down) && SeenAs(key, down, std::chrono::seconds(1))) return;
+        if (keyboard.Send(key, down) && SeenAs(key, down, std::chrono::seconds(1))) return;
         ShellOutput("xdotool windowfocus --sync " + window + " " + (down ? "keydown " : "keyup ") + key);
-        if (!RealTimeFrames) SeenAs(key, down, std::chrono::seconds(5));
+        SeenAs(key, down, std::chrono::seconds(5));
     }
     // Down and straight up again.
     void Press(const std::string& key)

@@ -275,8 +275,6 @@ TEST_F(GamePlayGL, KeysRollTheBallThroughTheGatesInOrderToTheGoal)
     if (Shell("command -v xdotool").empty()) SKIP_OR_FAIL("no xdotool");
     std::string window = Shell("xdotool search --pid " + std::to_string(::getpid()) + " | head -n 1");
     ASSERT_FALSE(window.empty()) << "no window of this process";
-    // Unpaced, the steered run does not reach the goal in its two minutes.
-    game.RunInRealTime();
     KEYS keys(window);
     auto tap = [&](const char* key) { game_test::Tap(keys, key); };
     // A key for the top screen once it takes keys (no transition running).
@@ -325,8 +323,9 @@ TEST_F(GamePlayGL, KeysRollTheBallThroughTheGatesInOrderToTheGoal)
     VECTOR moved = player->BallPosition() - start;
     EXPECT_GT(moved.Dot(forward), 2.0f) << "the ball did not roll forward";
 
-    // Steered by the keys along the course, through the gates in order.
-    game_test::COURSE_RUN run = game_test::DriveToGoal(*player, keys, 30 * 90);
+    // Steered by the keys along the course, through the gates in order: a
+    // new profile's career ball takes 80 to 95 seconds of game time over it.
+    game_test::COURSE_RUN run = game_test::DriveToGoal(*player, keys, 30 * 120);
     const bool done = run.ended;
     const std::vector<int>& passed = run.passed;
     ASSERT_TRUE(done) << "the run neither finished nor lost the ball in two minutes";
