@@ -4,7 +4,9 @@
 #include "fixtures/RawDeflate.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 namespace content {
@@ -12,6 +14,8 @@ namespace {
 
 VEC3 Sub(VEC3 a, VEC3 b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 VEC3 Cross(VEC3 a, VEC3 b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
+using VERTEX = std::array<float, 8>; // position, normal, texture coordinates
+
 VEC3 Unit(VEC3 a)
 {
     float l = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
@@ -112,21 +116,29 @@ fixtures::BANK_ENTITY MESH_BUILDER::Entity(const std::string& name, bool collide
         sub.kind = 0;
         sub.material = uint32_t(material);
         sub.indexCount = uint16_t(list.size() * 3);
+        // Corners equal in every value are stored once, so a smooth sphere or
+        // a flat floor's shared edges cost one vertex each to transform. Kept
+        // within the part of one material, whose vertices stay together.
+        std::map<VERTEX, uint16_t> stored;
+        auto add = [&](const VERTEX& v) {
+            auto [at, added] = stored.try_emplace(v, uint16_t(mesh.VertexCount()));
+            if (added) mesh.AddVertex({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]});
+            mesh.indices.push_back(at->second);
+        };
         for (const TRIANGLE* t : list) {
             VEC3 face = Unit(Cross(Sub(t->corner[1], t->corner[0]), Sub(t->corner[2], t->corner[0])));
             for (int k = 0; k < 3; ++k) {
                 const VEC3& p = t->corner[k];
-                mesh.indices.push_back(uint16_t(mesh.VertexCount()));
                 if (t->own) {
                     const VEC3& n = t->normal[k];
-                    mesh.AddVertex({p[0], p[1], p[2], n[0], n[1], n[2], t->uv[k][0], t->uv[k][1]});
+                    add({p[0], p[1], p[2], n[0], n[1], n[2], t->uv[k][0], t->uv[k][1]});
                 } else {
                     const VEC3& n = face;
                     // Planar texture coordinates along the face's main plane.
                     float u = std::abs(n[1]) > 0.7f ? p[0] : p[0] + p[1];
                     float v = std::abs(n[1]) > 0.7f ? p[2] : p[2] + p[1];
                     if (std::abs(n[0]) > 0.7f) { u = p[2]; v = p[1]; }
-                    mesh.AddVertex({p[0], p[1], p[2], n[0], n[1], n[2], u * uvScale, v * uvScale});
+                    add({p[0], p[1], p[2], n[0], n[1], n[2], u * uvScale, v * uvScale});
                 }
                 for (size_t axis = 0; axis < 3; ++axis) {
                     low[axis] = std::min(low[axis], p[axis]);
