@@ -201,14 +201,22 @@ void TEXTURE::CreateImages(const TEXTURE_RECORD* record, D3DFORMAT format, int c
     if (keep) return;
     // A bad record is turned away before any device memory is spent on it.
     CheckFrames(record);
+    bool lend = CanLend(record, code);
     for (int i = 0; i < ImageCount(); ++i) {
         IDirect3DTexture8* texture = nullptr;
-        D3D_CHECK(".\\Texture", card->device->CreateTexture(UINT(width), UINT(height), UINT(levels), 0, format,
-                                                            D3DPOOL_MANAGED, &texture));
+        if (lend)
+            D3D_CHECK(".\\Texture",
+                      card->device->CreateTextureFrom(UINT(width), UINT(height), UINT(levels), 0, format,
+                                                      D3DPOOL_MANAGED, FrameData(record, i).data, record->keeper,
+                                                      &texture));
+        else
+            D3D_CHECK(".\\Texture", card->device->CreateTexture(UINT(width), UINT(height), UINT(levels), 0, format,
+                                                                D3DPOOL_MANAGED, &texture));
         if (images[i]) images[i]->Release();
         images[i] = texture;
     }
-    Upload(record, code);
+    if (lend) NoteLentPixels(record, code);
+    else Upload(record, code);
 }
 
 void TEXTURE_PIXELS::Create(const TEXTURE_RECORD* record, VIDEO_CARD* onCard, bool keep)
@@ -604,4 +612,46 @@ IDirect3DTexture8* TEXTURE_SCREEN::GetTexture(int frame, int palette)
 {
     (void)frame; (void)palette;
     FatalError("TEXTURE_SCREEN::GetTexture, Unable to return texture pointer to primary screen\n");
+}
+
+// ---- pixels read in place ------------------------------------------------------
+
+bool TEXTURE::CanLend(const TEXTURE_RECORD* record, int code) const
+{
+    if (!record || !record->block || !record->keeper || palettes != 0) return false;
+    int source = record->format;
+    bool sameLayout = (source == SOURCE_8888 && code == CLASS_8888) || (source == SOURCE_DXT1 && code == CLASS_DXT1) ||
+                      (source == SOURCE_V8U8 && code == CLASS_BUMP_088);
+    if (!sameLayout) return false;
+    // DXT1 levels must be whole blocks, or the card's level (at least one
+    // block) would be larger than the record's.
+    for (int l = 0; l < levels; ++l)
+        if (source == SOURCE_DXT1 && (((width >> l) & 3) || ((height >> l) & 3))) return false;
+    return true;
+}
+
+void TEXTURE::NoteLentPixels(const TEXTURE_RECORD* record, int code)
+{
+    classCode = code;
+    flags &= ~TEXTURE_FLAG_PARTIAL_ALPHA;
+    if (record->format == SOURCE_DXT1) {
+        flags |= TEXTURE_FLAG_PARTIAL_ALPHA;
+        return;
+    }
+    if (record->format != SOURCE_8888) return;
+    // Each frame's levels one after another, as Upload reads them.
+    for (int f = 0; f < frames && !(flags & TEXTURE_FLAG_PARTIAL_ALPHA); ++f) {
+        const uint8_t* pixels = FrameData(record, f).data;
+        for (int l = 0; l < levels; ++l) {
+            int w = width >> l, h = height >> l;
+            size_t rowBytes = size_t(w) * 4;
+            bool partial = false;
+            for (int y = 0; y < h && !partial; ++y) partial = AnyPartialAlpha(pixels + y * rowBytes, w, 254);
+            if (partial) {
+                flags |= TEXTURE_FLAG_PARTIAL_ALPHA;
+                break;
+            }
+            pixels += rowBytes * size_t(h);
+        }
+    }
 }
