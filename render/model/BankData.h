@@ -1,9 +1,9 @@
 #pragma once
-// The vertex and texture blocks of a loaded bank, lent to the buffers and
-// textures built from them: they read the blocks in place instead of
-// keeping copies, and each holds a reference, so the blocks live until the
-// bank has dropped its own and the last of them has gone. References may be
-// dropped on any thread.
+// A block of a loaded bank (its vertex or its texture block), lent to the
+// buffers or textures built from it: they read the block in place instead
+// of keeping copies, and each holds a reference, so the block lives until
+// the bank has dropped its own and the last of them has gone. References
+// may be dropped on any thread.
 #include "core/Memory.h"
 #include "platform/Graphics.h"
 
@@ -12,9 +12,8 @@
 
 class BANK_DATA final : public GRAPHICS_OBJECT {
 public:
-    // Takes both blocks (Malloc'd, either may be null) with the caller's
-    // reference.
-    BANK_DATA(uint8_t* vertexBlock, uint8_t* textureBlock) : vertexBlock(vertexBlock), textureBlock(textureBlock) {}
+    // Takes the block (Malloc'd) with the caller's reference.
+    explicit BANK_DATA(uint8_t* block) : block(block) {}
     UINT AddRef() override { return UINT(references.fetch_add(1, std::memory_order_relaxed) + 1); }
     UINT Release() override
     {
@@ -24,12 +23,7 @@ public:
     }
 
 private:
-    ~BANK_DATA() override
-    {
-        Free(vertexBlock);
-        Free(textureBlock);
-    }
-    uint8_t* const vertexBlock;
-    uint8_t* const textureBlock;
+    ~BANK_DATA() override { Free(block); }
+    uint8_t* const block;
     std::atomic<int> references{1};
 };

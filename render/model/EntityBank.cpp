@@ -64,7 +64,7 @@ const ENTITY_BANK::INDEX_SPAN* ENTITY_BANK::MeasuredSpans(int j, int count) cons
 
 GRAPHICS_OBJECT* ENTITY_BANK::LentData() const
 {
-    return lent;
+    return lentVertices;
 }
 
 void ENTITY_BANK::FreeFileData()
@@ -72,14 +72,12 @@ void ENTITY_BANK::FreeFileData()
     indexSpans.clear();
     firstIndexSpan.clear();
     ::Free(mainBlock);
-    if (lent) {
-        // The blocks go with the last buffer or texture that reads them.
-        lent->Release();
-        lent = nullptr;
-    } else {
-        ::Free(vertexBlock);
-        ::Free(textureBlock);
-    }
+    // A lent block goes with the last buffer or texture that reads it.
+    if (lentVertices) lentVertices->Release();
+    else ::Free(vertexBlock);
+    if (lentTextures) lentTextures->Release();
+    else ::Free(textureBlock);
+    lentVertices = lentTextures = nullptr;
     mainBlock = vertexBlock = textureBlock = nullptr;
     mainSize = vertexSize = textureSize = 0;
 }
@@ -110,7 +108,8 @@ void ENTITY_BANK::Build()
     if (!mainBlock) return;
     // The buffers and textures read the blocks in place instead of copying
     // them; a streaming bank's blocks hold only records.
-    if (!streaming && !lent) lent = new BANK_DATA(vertexBlock, textureBlock);
+    if (!streaming && vertexBlock && !lentVertices) lentVertices = new BANK_DATA(vertexBlock);
+    if (!streaming && textureBlock && !lentTextures) lentTextures = new BANK_DATA(textureBlock);
     CopyGrid();
     BuildTextures();
     BuildMaterials();
@@ -154,7 +153,7 @@ void ENTITY_BANK::BuildTextures()
         for (int i = 0; i < count; ++i) {
             TEXTURE_RECORD record =
                 TEXTURE_RECORD::Read(textureBlock + uint32_t(i) * TEXTURE_RECORD_SIZE, textureBlock, textureSize);
-            record.keeper = lent;
+            record.keeper = lentTextures;
             card->CreateTexture(first + i, &record, streaming);
         }
     }

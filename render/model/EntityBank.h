@@ -127,9 +127,9 @@ public:
     // checked the indices; null where it measured none (streaming banks,
     // meshes without a buffer) or not that many.
     const INDEX_SPAN* MeasuredSpans(int j, int count) const;
-    // What keeps the vertex and texture blocks alive for the buffers and
-    // textures that Build made straight from them; null before Build and
-    // for a streaming bank, whose data comes from the file later.
+    // What keeps the vertex block alive for the buffers that Build made
+    // straight from it; null before Build and for a streaming bank, whose
+    // data comes from the file later.
     GRAPHICS_OBJECT* LentData() const;
 
     int32_t entityCount = 0, firstEntity = -1;
@@ -170,7 +170,8 @@ private:
     // (-1: none): a level's indices are read once in a load, not twice.
     std::vector<INDEX_SPAN> indexSpans;
     std::vector<int32_t> firstIndexSpan;
-    // Owns the vertex and texture blocks once Build lends them (the bank's
-    // reference, dropped in FreeFileData).
-    BANK_DATA* lent = nullptr;
+    // Own the vertex and the texture block once Build lends them (the
+    // bank's references, dropped in FreeFileData).
+    BANK_DATA* lentVertices = nullptr;
+    BANK_DATA* lentTextures = nullptr;
 };
