@@ -415,6 +415,22 @@ public:
     virtual HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
                                               D3DMULTISAMPLE_TYPE multiSample, IDirect3DSurface8** surface) = 0;
 
+    // Resources made with their contents at once instead of a create, lock,
+    // copy and unlock: data holds the whole buffer, or every level of the
+    // texture one after another with each level's rows back to back (as
+    // LockRect's pitch lays them). With a keeper the resource reads data in
+    // place, wherever the back end reads it (the upload to the card
+    // included), and holds a reference to keeper for as long as it lives;
+    // its first lock gives it its own copy, so lent memory is never written.
+    // Without a keeper the contents are copied at once.
+    virtual HRESULT CreateVertexBufferFrom(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, const void* data,
+                                           GRAPHICS_OBJECT* keeper, IDirect3DVertexBuffer8** buffer) = 0;
+    virtual HRESULT CreateIndexBufferFrom(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, const void* data,
+                                          GRAPHICS_OBJECT* keeper, IDirect3DIndexBuffer8** buffer) = 0;
+    virtual HRESULT CreateTextureFrom(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                      D3DPOOL pool, const void* data, GRAPHICS_OBJECT* keeper,
+                                      IDirect3DTexture8** texture) = 0;
+
     virtual HRESULT SetRenderTarget(IDirect3DSurface8* target, IDirect3DSurface8* depthStencil) = 0;
     virtual HRESULT GetRenderTarget(IDirect3DSurface8** target) = 0;          // adds a reference
     virtual HRESULT GetDepthStencilSurface(IDirect3DSurface8** surface) = 0;  // adds a reference

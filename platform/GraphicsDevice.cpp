@@ -322,19 +322,28 @@ HRESULT SURFACE_OBJECT::UnlockRect()
 // ---- textures ----------------------------------------------------------------
 
 TEXTURE_OBJECT::TEXTURE_OBJECT(DEVICE_BASE* device, UINT width, UINT height, UINT levels, DWORD usage,
-                               D3DFORMAT format, D3DPOOL pool)
+                               D3DFORMAT format, D3DPOOL pool, const uint8_t* lentBytes, GRAPHICS_OBJECT* lentKeeper)
     : device(device), width(width), height(height), levels(levels), usage(usage), format(format), pool(pool)
 {
     data.resize(levels);
     lockedLevels.assign(levels, false);
     surfaces.assign(levels, nullptr);
+    if (lentBytes) lent.reset(new std::atomic<const uint8_t*>[levels]);
     for (UINT level = 0; level < levels; ++level) {
-        int pitch;
-        UINT size;
-        LevelLayout(format, width >> level, height >> level, &pitch, &size);
-        if (!(usage & D3DUSAGE_RENDERTARGET)) data[level].assign(size, 0);
+        UINT size = LevelSize(level);
+        if (lentBytes) {
+            lent[level].store(lentBytes, std::memory_order_relaxed);
+            lentBytes += size;
+        } else if (!(usage & D3DUSAGE_RENDERTARGET)) {
+            data[level].assign(size, 0);
+        }
     }
-    device->AddRef(); // only once the pixels exist: a failed allocation holds no reference
+    // Only once the pixels exist: a failed allocation holds no reference.
+    if (lent && lentKeeper) {
+        keeper = lentKeeper;
+        keeper->AddRef();
+    }
+    device->AddRef();
     device->Track(this, pool);
 }
 
@@ -345,6 +354,22 @@ TEXTURE_OBJECT::~TEXTURE_OBJECT()
     device->ForgetTexture(this);
     device->Untrack(this);
     device->Release();
+    if (keeper) keeper->Release();
+}
+
+UINT TEXTURE_OBJECT::LevelSize(UINT level) const
+{
+    int pitch;
+    UINT size;
+    LevelLayout(format, width >> level, height >> level, &pitch, &size);
+    return size;
+}
+
+const uint8_t* TEXTURE_OBJECT::LevelBytes(UINT level) const
+{
+    if (lent)
+        if (const uint8_t* bytes = lent[level].load(std::memory_order_acquire)) return bytes;
+    return data[level].data();
 }
 
 HRESULT TEXTURE_OBJECT::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc)
@@ -395,6 +420,15 @@ HRESULT TEXTURE_OBJECT::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT*
             offset = size_t(rect->top) * pitch + size_t(rect->left) * FormatBytes(format);
         }
     }
+    if (const uint8_t* bytes = lent ? lent[level].load(std::memory_order_relaxed) : nullptr) {
+        // The lent pixels are never written: the level takes its own copy.
+        HRESULT copied = Guarded([&] {
+            data[level].assign(bytes, bytes + size);
+            return D3D_OK;
+        });
+        if (FAILED(copied)) return copied;
+        lent[level].store(nullptr, std::memory_order_release);
+    }
     lockedLevels[level] = true;
     locked->Pitch = pitch;
     locked->pBits = data[level].data() + offset;
@@ -419,6 +453,7 @@ HRESULT LockRange(BUFFER_BYTES& data, bool& locked, BUFFER_COPY& copy, UINT offs
     if (!out || locked) return D3DERR_INVALIDCALL;
     if (size == 0) size = data.size() - std::min<UINT>(offset, data.size());
     if (offset > data.size() || size > data.size() - offset) return D3DERR_INVALIDCALL;
+    if (!data.Own()) return E_OUTOFMEMORY;
     if (flags & D3DLOCK_DISCARD) data.Settle(offset, offset + size);
     else data.Settle();
     locked = true;
@@ -429,12 +464,35 @@ HRESULT LockRange(BUFFER_BYTES& data, bool& locked, BUFFER_COPY& copy, UINT offs
 
 } // namespace
 
+BUFFER_BYTES::BUFFER_BYTES(const uint8_t* lent, UINT length, GRAPHICS_OBJECT* keeper)
+    : bytes(const_cast<uint8_t*>(lent)), length(length), blank(false), keeper(keeper)
+{
+    keeper->AddRef();
+}
+
+BUFFER_BYTES::~BUFFER_BYTES()
+{
+    if (keeper) keeper->Release();
+}
+
+bool BUFFER_BYTES::Own()
+{
+    if (!keeper || own) return true;
+    uint8_t* copy = new (std::nothrow) uint8_t[length];
+    if (!copy) return false;
+    std::memcpy(copy, bytes.load(std::memory_order_relaxed), length);
+    own.reset(copy);
+    bytes.store(copy, std::memory_order_release);
+    return true;
+}
+
 void BUFFER_BYTES::Settle(UINT keepFrom, UINT keepTo)
 {
     if (!blank) return;
     blank = false;
-    std::memset(bytes, 0, keepFrom);
-    if (keepTo < length) std::memset(bytes + keepTo, 0, length - keepTo);
+    uint8_t* at = bytes.load(std::memory_order_relaxed);
+    std::memset(at, 0, keepFrom);
+    if (keepTo < length) std::memset(at + keepTo, 0, length - keepTo);
 }
 
 void BUFFER_COPY::Locked(UINT offset, UINT size)
@@ -471,6 +529,14 @@ BUFFER_OBJECT::BUFFER_OBJECT(DEVICE_BASE* device, UINT length, DWORD fvf, D3DPOO
     device->Track(this, pool);
 }
 
+BUFFER_OBJECT::BUFFER_OBJECT(DEVICE_BASE* device, UINT length, DWORD fvf, D3DPOOL pool, const uint8_t* lent,
+                             GRAPHICS_OBJECT* keeper)
+    : device(device), fvf(fvf), pool(pool), data(lent, length, keeper)
+{
+    device->AddRef();
+    device->Track(this, pool);
+}
+
 BUFFER_OBJECT::~BUFFER_OBJECT()
 {
     device->Unbind(this);
@@ -494,6 +560,14 @@ HRESULT BUFFER_OBJECT::Unlock()
 
 INDEX_OBJECT::INDEX_OBJECT(DEVICE_BASE* device, UINT length, D3DPOOL pool)
     : device(device), pool(pool), data(Behind(this), length)
+{
+    device->AddRef();
+    device->Track(this, pool);
+}
+
+INDEX_OBJECT::INDEX_OBJECT(DEVICE_BASE* device, UINT length, D3DPOOL pool, const uint8_t* lent,
+                           GRAPHICS_OBJECT* keeper)
+    : device(device), pool(pool), data(lent, length, keeper)
 {
     device->AddRef();
     device->Track(this, pool);
@@ -752,6 +826,83 @@ HRESULT DEVICE_BASE::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT forma
     if (!buffer || length < 2 || format != D3DFMT_INDEX16) return D3DERR_INVALIDCALL;
     return Guarded([&] {
         *buffer = new (length) INDEX_OBJECT(this, length, pool);
+        return D3D_OK;
+    });
+}
+
+HRESULT DEVICE_BASE::CreateVertexBufferFrom(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, const void* from,
+                                            GRAPHICS_OBJECT* keeper, IDirect3DVertexBuffer8** buffer)
+{
+    (void)usage;
+    if (HRESULT r = Enter("CreateVertexBufferFrom", length, fvf, pool)) return r;
+    if (!buffer) return D3DERR_INVALIDCALL;
+    *buffer = nullptr;
+    if (!from || length == 0) return D3DERR_INVALIDCALL;
+    if (fvf && (VertexSize(fvf) == 0 || length < VertexSize(fvf))) return D3DERR_INVALIDCALL;
+    const uint8_t* bytes = static_cast<const uint8_t*>(from);
+    return Guarded([&] {
+        if (keeper) {
+            *buffer = new (0u) BUFFER_OBJECT(this, length, fvf, pool, bytes, keeper);
+        } else {
+            BUFFER_OBJECT* made = new (length) BUFFER_OBJECT(this, length, fvf, pool);
+            std::memcpy(made->data.data(), bytes, length);
+            made->data.Written();
+            *buffer = made;
+        }
+        return D3D_OK;
+    });
+}
+
+HRESULT DEVICE_BASE::CreateIndexBufferFrom(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                           const void* from, GRAPHICS_OBJECT* keeper,
+                                           IDirect3DIndexBuffer8** buffer)
+{
+    (void)usage;
+    if (HRESULT r = Enter("CreateIndexBufferFrom", length, format, pool)) return r;
+    if (!buffer) return D3DERR_INVALIDCALL;
+    *buffer = nullptr;
+    if (!from || length < 2 || format != D3DFMT_INDEX16) return D3DERR_INVALIDCALL;
+    const uint8_t* bytes = static_cast<const uint8_t*>(from);
+    return Guarded([&] {
+        if (keeper) {
+            *buffer = new (0u) INDEX_OBJECT(this, length, pool, bytes, keeper);
+        } else {
+            INDEX_OBJECT* made = new (length) INDEX_OBJECT(this, length, pool);
+            std::memcpy(made->data.data(), bytes, length);
+            made->data.Written();
+            *buffer = made;
+        }
+        return D3D_OK;
+    });
+}
+
+HRESULT DEVICE_BASE::CreateTextureFrom(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                       D3DPOOL pool, const void* from, GRAPHICS_OBJECT* keeper,
+                                       IDirect3DTexture8** texture)
+{
+    if (HRESULT r = Enter("CreateTextureFrom", width, height, format)) return r;
+    if (!texture) return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    // A render target's pixels are drawn, never given.
+    if (!from || (usage & D3DUSAGE_RENDERTARGET)) return D3DERR_INVALIDCALL;
+    if (width == 0 || height == 0 || width > caps.MaxTextureWidth || height > caps.MaxTextureHeight)
+        return D3DERR_INVALIDCALL;
+    if ((FormatBytes(format) == 0 && !IsCompressedFormat(format)) || IsDepthFormat(format)) return D3DERR_INVALIDCALL;
+    UINT full = 1;
+    while ((std::max(width, height) >> full) > 0) ++full;
+    if (levels == 0 || levels > full) levels = full;
+    const uint8_t* bytes = static_cast<const uint8_t*>(from);
+    return Guarded([&] {
+        if (keeper) {
+            *texture = new TEXTURE_OBJECT(this, width, height, levels, usage, format, pool, bytes, keeper);
+            return D3D_OK;
+        }
+        TEXTURE_OBJECT* made = new TEXTURE_OBJECT(this, width, height, levels, usage, format, pool);
+        for (UINT level = 0; level < levels; ++level) {
+            std::memcpy(made->data[level].data(), bytes, made->data[level].size());
+            bytes += made->data[level].size();
+        }
+        *texture = made;
         return D3D_OK;
     });
 }

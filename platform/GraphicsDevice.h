@@ -84,14 +84,22 @@ public:
 
 class TEXTURE_OBJECT final : public IDirect3DTexture8 {
 public:
+    // With lent bytes it reads its levels in place (back to back from lent)
+    // until each is first locked, and holds a reference to keeper while it
+    // lives.
     TEXTURE_OBJECT(DEVICE_BASE* device, UINT width, UINT height, UINT levels, DWORD usage,
-                   D3DFORMAT format, D3DPOOL pool);
+                   D3DFORMAT format, D3DPOOL pool, const uint8_t* lent = nullptr, GRAPHICS_OBJECT* keeper = nullptr);
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
     DWORD GetLevelCount() override { return levels; }
     HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
     HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) override;
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect(UINT level) override;
+
+    // The pixels of a level, in the texture's own copy or in lent memory,
+    // and how many bytes they take.
+    const uint8_t* LevelBytes(UINT level) const;
+    UINT LevelSize(UINT level) const;
 
     DEVICE_BASE* const device;
     const UINT width, height, levels;
@@ -108,6 +116,10 @@ public:
     std::vector<SURFACE_OBJECT*> surfaces; // made on first request, owned
 private:
     ~TEXTURE_OBJECT() override;
+    // Where each level lies in lent memory, null once it has its own copy
+    // (the drawing thread may read it while another thread locks).
+    std::unique_ptr<std::atomic<const uint8_t*>[]> lent;
+    GRAPHICS_OBJECT* keeper = nullptr;
 };
 
 // The back end's copy of a vertex or index buffer, and the bytes written
@@ -135,19 +147,36 @@ private:
 // D3DLOCK_DISCARD promises to overwrite its whole range, which is then left
 // as it is, so a buffer filled at once is written only once. The bytes lie
 // behind their buffer object, in its allocation (BYTES_BEHIND).
+//
+// A buffer made from lent memory reads it in place (holding a reference to
+// its keeper) until it is first locked, when it takes a copy of its own. The
+// lent bytes stay alive with the buffer, so a drawing thread that read the
+// old address while another thread locked still reads valid bytes.
 class BUFFER_BYTES {
 public:
     BUFFER_BYTES(uint8_t* bytes, UINT length) : bytes(bytes), length(length) {}
+    BUFFER_BYTES(const uint8_t* lent, UINT length, GRAPHICS_OBJECT* keeper);
+    ~BUFFER_BYTES();
+    BUFFER_BYTES(const BUFFER_BYTES&) = delete;
+    BUFFER_BYTES& operator=(const BUFFER_BYTES&) = delete;
     UINT size() const { return length; }
-    uint8_t* data() { return bytes; }
-    const uint8_t* data() const { return bytes; }
+    // Read-only while the bytes are lent: a writer calls Own first.
+    uint8_t* data() { return bytes.load(std::memory_order_acquire); }
+    const uint8_t* data() const { return bytes.load(std::memory_order_acquire); }
     // Clears a new buffer but for [keepFrom, keepTo).
     void Settle(UINT keepFrom = 0, UINT keepTo = 0);
+    // Gives a buffer that reads lent bytes its own copy of them; false when
+    // there is no memory for it.
+    bool Own();
+    // Marks bytes written by their creator: no clearing is owed.
+    void Written() { blank = false; }
 
 private:
-    uint8_t* bytes;
+    std::atomic<uint8_t*> bytes;
     UINT length;
     bool blank = true;
+    GRAPHICS_OBJECT* keeper = nullptr;
+    std::unique_ptr<uint8_t[]> own;
 };
 
 // An object made with new (length) T(...) that has length bytes behind it
@@ -163,6 +192,9 @@ struct BYTES_BEHIND {
 class BUFFER_OBJECT final : public IDirect3DVertexBuffer8, public BYTES_BEHIND<BUFFER_OBJECT> {
 public:
     BUFFER_OBJECT(DEVICE_BASE* device, UINT length, DWORD fvf, D3DPOOL pool);
+    // Reads length lent bytes in place (made with no bytes behind it).
+    BUFFER_OBJECT(DEVICE_BASE* device, UINT length, DWORD fvf, D3DPOOL pool, const uint8_t* lent,
+                  GRAPHICS_OBJECT* keeper);
     HRESULT Lock(UINT offset, UINT size, uint8_t** data, DWORD flags) override;
     HRESULT Unlock() override;
     DEVICE_BASE* const device;
@@ -178,6 +210,7 @@ private:
 class INDEX_OBJECT final : public IDirect3DIndexBuffer8, public BYTES_BEHIND<INDEX_OBJECT> {
 public:
     INDEX_OBJECT(DEVICE_BASE* device, UINT length, D3DPOOL pool);
+    INDEX_OBJECT(DEVICE_BASE* device, UINT length, D3DPOOL pool, const uint8_t* lent, GRAPHICS_OBJECT* keeper);
     HRESULT Lock(UINT offset, UINT size, uint8_t** data, DWORD flags) override;
     HRESULT Unlock() override;
     DEVICE_BASE* const device;
@@ -268,6 +301,12 @@ public:
                               IDirect3DIndexBuffer8** buffer) override;
     HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
                                       D3DMULTISAMPLE_TYPE multiSample, IDirect3DSurface8** surface) override;
+    HRESULT CreateVertexBufferFrom(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, const void* data,
+                                   GRAPHICS_OBJECT* keeper, IDirect3DVertexBuffer8** buffer) override;
+    HRESULT CreateIndexBufferFrom(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, const void* data,
+                                  GRAPHICS_OBJECT* keeper, IDirect3DIndexBuffer8** buffer) override;
+    HRESULT CreateTextureFrom(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              const void* data, GRAPHICS_OBJECT* keeper, IDirect3DTexture8** texture) override;
     HRESULT SetRenderTarget(IDirect3DSurface8* target, IDirect3DSurface8* depthStencil) override;
     HRESULT GetRenderTarget(IDirect3DSurface8** target) override;
     HRESULT GetDepthStencilSurface(IDirect3DSurface8** surface) override;

@@ -638,13 +638,13 @@ private:
             for (UINT level = 0; level < texture->levels; ++level) {
                 GLsizei w = GLsizei(std::max(texture->width >> level, 1u));
                 GLsizei h = GLsizei(std::max(texture->height >> level, 1u));
-                const std::vector<uint8_t>& pixels = texture->data[level];
+                // In the texture's own copy, or where it was lent.
+                const uint8_t* pixels = texture->LevelBytes(level);
                 if (texture->format == D3DFMT_DXT1)
-                    glCompressedTexImage2D(GL_TEXTURE_2D, GLint(level), f.internal, w, h, 0, GLsizei(pixels.size()),
-                                           pixels.data());
+                    glCompressedTexImage2D(GL_TEXTURE_2D, GLint(level), f.internal, w, h, 0,
+                                           GLsizei(texture->LevelSize(level)), pixels);
                 else
-                    glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(f.internal), w, h, 0, f.format, f.type,
-                                 pixels.data());
+                    glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(f.internal), w, h, 0, f.format, f.type, pixels);
             }
         }
         // A texture with fewer levels than a full chain must not sample the

@@ -7,12 +7,16 @@
 #include "render/VideoCard.h"
 #include "render/effects/Stream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 int32_t EnvironmentMapTexture = -1;
@@ -201,14 +205,22 @@ void TEXTURE::CreateImages(const TEXTURE_RECORD* record, D3DFORMAT format, int c
     if (keep) return;
     // A bad record is turned away before any device memory is spent on it.
     CheckFrames(record);
+    bool lend = CanLend(record, code);
     for (int i = 0; i < ImageCount(); ++i) {
         IDirect3DTexture8* texture = nullptr;
-        D3D_CHECK(".\\Texture", card->device->CreateTexture(UINT(width), UINT(height), UINT(levels), 0, format,
-                                                            D3DPOOL_MANAGED, &texture));
+        if (lend)
+            D3D_CHECK(".\\Texture",
+                      card->device->CreateTextureFrom(UINT(width), UINT(height), UINT(levels), 0, format,
+                                                      D3DPOOL_MANAGED, FrameData(record, i).data, record->keeper,
+                                                      &texture));
+        else
+            D3D_CHECK(".\\Texture", card->device->CreateTexture(UINT(width), UINT(height), UINT(levels), 0, format,
+                                                                D3DPOOL_MANAGED, &texture));
         if (images[i]) images[i]->Release();
         images[i] = texture;
     }
-    Upload(record, code);
+    if (lend) NoteLentPixels(record, code);
+    else Upload(record, code);
 }
 
 void TEXTURE_PIXELS::Create(const TEXTURE_RECORD* record, VIDEO_CARD* onCard, bool keep)
@@ -318,8 +330,35 @@ void DecodeRow(int code, const uint8_t* row, int w, const uint8_t* palette, cons
 // True when one of w blue, green, red, alpha pixels has an alpha strictly
 // between 0 and top + 1: what the destination keeps of it is neither clear
 // nor opaque.
+#if defined(__x86_64__) && defined(__GNUC__)
+// Sixteen pixels a step in two registers kept apart, where the processor
+// has AVX2: the same test as below.
+__attribute__((target("avx2"))) bool AnyPartialAlphaAvx2(const uint8_t* pixels, int w, uint8_t top)
+{
+    constexpr int PIXELS_PER_STEP = 16;
+    const __m256i one = _mm256_set1_epi8(1), below = _mm256_set1_epi8(char(top - 1));
+    __m256i partial[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
+    int x = 0;
+    for (; w - x >= PIXELS_PER_STEP; x += PIXELS_PER_STEP)
+        for (int k = 0; k < 2; ++k) {
+            __m256i less = _mm256_sub_epi8(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + 4 * (x + 8 * k))), one);
+            partial[k] = _mm256_or_si256(partial[k], _mm256_cmpeq_epi8(_mm256_min_epu8(less, below), less));
+        }
+    const __m256i alphas = _mm256_set1_epi32(int32_t(0xFF000000u));
+    if (_mm256_movemask_epi8(_mm256_and_si256(_mm256_or_si256(partial[0], partial[1]), alphas)) != 0) return true;
+    uint8_t partial8 = 0;
+    for (; x < w; ++x) partial8 |= uint8_t(uint8_t(pixels[4 * x + 3] - 1) < top);
+    return partial8 != 0;
+}
+#endif
+
 bool AnyPartialAlpha(const uint8_t* pixels, int w, uint8_t top)
 {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return AnyPartialAlphaAvx2(pixels, w, top);
+#endif
     int x = 0;
 #ifdef __SSE2__
     // Four pixels a step: alpha - 1 below top is alpha - 1 equal to its
@@ -604,4 +643,46 @@ IDirect3DTexture8* TEXTURE_SCREEN::GetTexture(int frame, int palette)
 {
     (void)frame; (void)palette;
     FatalError("TEXTURE_SCREEN::GetTexture, Unable to return texture pointer to primary screen\n");
+}
+
+// ---- pixels read in place ------------------------------------------------------
+
+bool TEXTURE::CanLend(const TEXTURE_RECORD* record, int code) const
+{
+    if (!record || !record->block || !record->keeper || palettes != 0) return false;
+    int source = record->format;
+    bool sameLayout = (source == SOURCE_8888 && code == CLASS_8888) || (source == SOURCE_DXT1 && code == CLASS_DXT1) ||
+                      (source == SOURCE_V8U8 && code == CLASS_BUMP_088);
+    if (!sameLayout) return false;
+    // DXT1 levels must be whole blocks, or the card's level (at least one
+    // block) would be larger than the record's.
+    for (int l = 0; l < levels; ++l)
+        if (source == SOURCE_DXT1 && (((width >> l) & 3) || ((height >> l) & 3))) return false;
+    return true;
+}
+
+void TEXTURE::NoteLentPixels(const TEXTURE_RECORD* record, int code)
+{
+    classCode = code;
+    flags &= ~TEXTURE_FLAG_PARTIAL_ALPHA;
+    if (record->format == SOURCE_DXT1) {
+        flags |= TEXTURE_FLAG_PARTIAL_ALPHA;
+        return;
+    }
+    if (record->format != SOURCE_8888) return;
+    // Each frame's levels one after another, as Upload reads them; a
+    // level's rows lie back to back, so it is looked at in long runs.
+    constexpr size_t RUN = size_t(1) << 24; // pixels
+    for (int f = 0; f < frames && !(flags & TEXTURE_FLAG_PARTIAL_ALPHA); ++f) {
+        const uint8_t* pixels = FrameData(record, f).data;
+        for (int l = 0; l < levels && !(flags & TEXTURE_FLAG_PARTIAL_ALPHA); ++l) {
+            size_t count = size_t(width >> l) * size_t(height >> l);
+            for (size_t done = 0; done < count; done += RUN)
+                if (AnyPartialAlpha(pixels + done * 4, int(std::min(count - done, RUN)), 254)) {
+                    flags |= TEXTURE_FLAG_PARTIAL_ALPHA;
+                    break;
+                }
+            pixels += count * 4;
+        }
+    }
 }

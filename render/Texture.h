@@ -45,6 +45,10 @@ struct TEXTURE_RECORD {
     // data (render targets, records kept for streaming).
     const uint8_t* block = nullptr;
     uint32_t blockSize = 0;
+    // What keeps block alive for textures that read their pixels from it in
+    // place (where the card takes the record's layout as it stands); null:
+    // the pixels are copied.
+    GRAPHICS_OBJECT* keeper = nullptr;
 
     // The 32 bytes at bytes, with the offsets resolved in block.
     static TEXTURE_RECORD Read(const uint8_t* bytes, const uint8_t* block, uint32_t blockSize);
@@ -122,8 +126,16 @@ protected:
     // Fatal unless every frame's entry lies in the record's block and holds
     // the bytes its palettes and levels take.
     void CheckFrames(const TEXTURE_RECORD* record) const;
-    // Each image as a managed texture of format, then Upload.
+    // Each image as a managed texture of format, then Upload; or, where the
+    // record lends its pixels, each image made straight from its frame.
     void CreateImages(const TEXTURE_RECORD* record, D3DFORMAT format, int code, int bits, bool keep);
+
+private:
+    // True when the images can read the record's frames in place: a keeper,
+    // no palettes, and every level laid out as the card lays it.
+    bool CanLend(const TEXTURE_RECORD* record, int code) const;
+    // What Upload notes of the pixels, for images made straight from them.
+    void NoteLentPixels(const TEXTURE_RECORD* record, int code);
 };
 
 // One class per destination pixel format.

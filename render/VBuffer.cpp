@@ -17,12 +17,32 @@ void VERTEX_BUFFER::Create(int card, int vertices, int indices, uint32_t format,
     if (indices > 0)
         D3D_CHECK(".\\VBuffer", device->CreateIndexBuffer(UINT(indices * 2), 0, D3DFMT_INDEX16, pool, &indexBuffer));
 
+    Describe(vertices, indices, format, vertexStride);
+    // The vertex count is published once the data is complete (Fill or Unlock).
+    vertexCount.store(0, std::memory_order_relaxed);
+}
+
+void VERTEX_BUFFER::CreateFrom(int card, int vertices, int indices, uint32_t format, int vertexStride, bool managed,
+                               const void* vertexData, const void* indexData, GRAPHICS_OBJECT* keeper)
+{
+    if (card < 0 || card >= MAX_VIDEO_CARDS || !VideoCards[card])
+        FatalError("VERTEX_BUFFER::CreateFrom, Invalid video card number");
+    IDirect3DDevice8* device = VideoCards[card]->device;
+    D3DPOOL pool = managed ? D3DPOOL_MANAGED : D3DPOOL_SYSTEMMEM;
+    D3D_CHECK(".\\VBuffer", device->CreateVertexBufferFrom(UINT(vertices * vertexStride), 0, format, pool, vertexData,
+                                                           keeper, &vertexBuffer));
+    D3D_CHECK(".\\VBuffer", device->CreateIndexBufferFrom(UINT(indices * 2), 0, D3DFMT_INDEX16, pool, indexData, keeper,
+                                                          &indexBuffer));
+    Describe(vertices, indices, format, vertexStride);
+    Complete(vertexData);
+}
+
+void VERTEX_BUFFER::Describe(int vertices, int indices, uint32_t format, int vertexStride)
+{
     stride = vertexStride;
     capacity = vertices;
     indexCount = indices;
     fvf = format;
-    // The vertex count is published once the data is complete (Fill or Unlock).
-    vertexCount.store(0, std::memory_order_relaxed);
 
     int words;
     switch (format & D3DFVF_POSITION_MASK) {
@@ -55,7 +75,11 @@ void VERTEX_BUFFER::Fill(const void* vertexData, const void* indexData)
     D3D_CHECK(".\\VBuffer", indexBuffer->Lock(0, UINT(indexCount * 2), &target, D3DLOCK_DISCARD));
     std::memcpy(target, indexData, size_t(indexCount) * 2);
     D3D_CHECK(".\\VBuffer", indexBuffer->Unlock());
+    Complete(vertexData);
+}
 
+void VERTEX_BUFFER::Complete(const void* vertexData)
+{
     translucent = false;
     if (diffuseOffset >= 0) {
         const uint8_t* bytes = static_cast<const uint8_t*>(vertexData);

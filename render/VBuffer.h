@@ -17,6 +17,11 @@ public:
     VERTEX_BUFFER& operator=(const VERTEX_BUFFER&) = delete;
 
     void Create(int card, int vertices, int indices, uint32_t fvf, int stride, bool managed);
+    // Create and Fill in one: the buffers are made with their contents
+    // (both arrays must be given). With a keeper they read the arrays in
+    // place, holding a reference to it, until they are first locked.
+    void CreateFrom(int card, int vertices, int indices, uint32_t fvf, int stride, bool managed,
+                    const void* vertexData, const void* indexData, GRAPHICS_OBJECT* keeper);
     // Copies both arrays in (the buffer must have indices). Completes the
     // buffer: from here on it counts as loaded.
     void Fill(const void* vertexData, const void* indexData);
@@ -55,6 +60,10 @@ public:
     int32_t diffuseOffset = -1, specularOffset = -1, uvOffset = -1;
 
 private:
+    // The sizes and where each element of a vertex lies.
+    void Describe(int vertices, int indices, uint32_t fvf, int stride);
+    // Notes whether any vertex is translucent and publishes the vertex count.
+    void Complete(const void* vertexData);
     const float* Element(int i, int offset) const;
     int32_t capacity = 0; // vertices the buffer holds
 };

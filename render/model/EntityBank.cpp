@@ -12,6 +12,7 @@
 #include "render/effects/Emitter.h"
 #include "render/effects/HeightMap.h"
 #include "render/effects/Stream.h"
+#include "render/model/BankData.h"
 #include "render/model/Object.h"
 #include "render/model/SpatialTree.h"
 
@@ -61,13 +62,22 @@ const ENTITY_BANK::INDEX_SPAN* ENTITY_BANK::MeasuredSpans(int j, int count) cons
     return first + size_t(count) <= indexSpans.size() ? indexSpans.data() + first : nullptr;
 }
 
+GRAPHICS_OBJECT* ENTITY_BANK::LentData() const
+{
+    return lentVertices;
+}
+
 void ENTITY_BANK::FreeFileData()
 {
     indexSpans.clear();
     firstIndexSpan.clear();
     ::Free(mainBlock);
-    ::Free(vertexBlock);
-    ::Free(textureBlock);
+    // A lent block goes with the last buffer or texture that reads it.
+    if (lentVertices) lentVertices->Release();
+    else ::Free(vertexBlock);
+    if (lentTextures) lentTextures->Release();
+    else ::Free(textureBlock);
+    lentVertices = lentTextures = nullptr;
     mainBlock = vertexBlock = textureBlock = nullptr;
     mainSize = vertexSize = textureSize = 0;
 }
@@ -96,6 +106,10 @@ void ENTITY_BANK::Free()
 void ENTITY_BANK::Build()
 {
     if (!mainBlock) return;
+    // The buffers and textures read the blocks in place instead of copying
+    // them; a streaming bank's blocks hold only records.
+    if (!streaming && vertexBlock && !lentVertices) lentVertices = new BANK_DATA(vertexBlock);
+    if (!streaming && textureBlock && !lentTextures) lentTextures = new BANK_DATA(textureBlock);
     CopyGrid();
     BuildTextures();
     BuildMaterials();
@@ -139,6 +153,7 @@ void ENTITY_BANK::BuildTextures()
         for (int i = 0; i < count; ++i) {
             TEXTURE_RECORD record =
                 TEXTURE_RECORD::Read(textureBlock + uint32_t(i) * TEXTURE_RECORD_SIZE, textureBlock, textureSize);
+            record.keeper = lentTextures;
             card->CreateTexture(first + i, &record, streaming);
         }
     }

@@ -13,6 +13,9 @@
 #include "core/Vector.h"
 #include "render/BankBlock.h"
 
+class BANK_DATA;
+class GRAPHICS_OBJECT;
+
 #include <cstdint>
 #include <vector>
 
@@ -124,6 +127,10 @@ public:
     // checked the indices; null where it measured none (streaming banks,
     // meshes without a buffer) or not that many.
     const INDEX_SPAN* MeasuredSpans(int j, int count) const;
+    // What keeps the vertex block alive for the buffers that Build made
+    // straight from it; null before Build and for a streaming bank, whose
+    // data comes from the file later.
+    GRAPHICS_OBJECT* LentData() const;
 
     int32_t entityCount = 0, firstEntity = -1;
     int32_t textureCount = 0, firstTexture = -1;
@@ -163,4 +170,8 @@ private:
     // (-1: none): a level's indices are read once in a load, not twice.
     std::vector<INDEX_SPAN> indexSpans;
     std::vector<int32_t> firstIndexSpan;
+    // Own the vertex and the texture block once Build lends them (the
+    // bank's references, dropped in FreeFileData).
+    BANK_DATA* lentVertices = nullptr;
+    BANK_DATA* lentTextures = nullptr;
 };

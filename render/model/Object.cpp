@@ -141,21 +141,21 @@ OBJECT::OBJECT(const BANK_BLOCK& main, uint32_t record, const BANK_BLOCK& vertic
         if (!on || vertexBufferSlot < 0 || vertexBufferSlot >= on->VBufferArray.count) continue;
         // The bank put an empty buffer in the slot just before.
         if (!on->VBufferArray[vertexBufferSlot]) on->VBufferArray[vertexBufferSlot] = new VERTEX_BUFFER;
-        CreateBuffer(card, vertexData, indexData);
+        CreateBuffer(card, vertexData, indexData, bank.LentData());
     }
     playOnceMode = main.U8(record + RECORD_PLAY_ONCE_MODE);
     playOnceFlags = main.U16(record + RECORD_PLAY_ONCE_FLAGS);
 }
 
-void OBJECT::CreateBuffer(int card, const uint8_t* vertexData, const uint8_t* indexData)
+void OBJECT::CreateBuffer(int card, const uint8_t* vertexData, const uint8_t* indexData, GRAPHICS_OBJECT* keeper)
 {
     VERTEX_BUFFER* buffer = BufferOf(card, vertexBufferSlot);
     if (!buffer || vertexCount == 0 || indexCount == 0 || !vertexData || !indexData) return;
     const DEVICE_CAPS& caps = VideoCards[card]->caps;
     int matrices = BlendMatrices(vertexFormat);
     bool hardware = caps.hardwareTnl && (matrices == 1 || caps.blendMatrices >= matrices);
-    buffer->Create(card, vertexCount, indexCount, vertexFormat, vertexSize, hardware);
-    buffer->Fill(vertexData, indexData);
+    buffer->CreateFrom(card, vertexCount, indexCount, vertexFormat, vertexSize, hardware, vertexData, indexData,
+                       keeper);
 }
 
 MATERIAL* OBJECT::MaterialOf(const SUB_MESH& subMesh) const
@@ -284,7 +284,8 @@ void OBJECT::Stream(FILE_HANDLE* file)
         MeasureRanges(subMeshes, subMeshCount, indexData);
         rangesMeasured = true;
     }
-    for (int card = 0; card < MAX_VIDEO_CARDS; ++card) CreateBuffer(card, vertexData, indexData);
+    // The read buffer is the streaming manager's: the data is copied.
+    for (int card = 0; card < MAX_VIDEO_CARDS; ++card) CreateBuffer(card, vertexData, indexData, nullptr);
 }
 
 void OBJECT::Unload()

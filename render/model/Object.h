@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class ENTITY_BANK;
+class GRAPHICS_OBJECT;
 class MATERIAL;
 class VIDEO_CARD;
 
@@ -68,9 +69,10 @@ public:
     // optional.
     void EnableTextureStages(bool on);
 
-    // Creates and fills the buffer of card from vertex and index data;
-    // nothing without vertices or indices or without the card.
-    void CreateBuffer(int card, const uint8_t* vertexData, const uint8_t* indexData);
+    // Makes the buffer of card with the vertex and index data; nothing
+    // without vertices or indices or without the card. With a keeper the
+    // buffer reads the data in place (see BANK_DATA), without one it copies.
+    void CreateBuffer(int card, const uint8_t* vertexData, const uint8_t* indexData, GRAPHICS_OBJECT* keeper);
 
     int32_t vertexCount = 0;
     int32_t indexCount = 0;

@@ -432,6 +432,54 @@ TEST_F(GraphicsGL, IndexedDrawsFromSharedBuffersTakeTheirOwnStretchOfVertices)
     buffer->Release();
 }
 
+// Memory lent to the resources made from it; freed with the last of them.
+class LENT_TEXELS final : public GRAPHICS_OBJECT {
+public:
+    std::vector<DWORD> texels = {Red, Green, Blue, White};
+    std::vector<TEXTURED> quad = {{8, 8, 0.5f, White, 0, 0},   {24, 8, 0.5f, White, 1, 0},
+                                  {24, 24, 0.5f, White, 1, 1}, {8, 8, 0.5f, White, 0, 0},
+                                  {24, 24, 0.5f, White, 1, 1}, {8, 24, 0.5f, White, 0, 1}};
+
+private:
+    ~LENT_TEXELS() override = default;
+};
+
+TEST_F(GraphicsGL, ATextureAndBufferMadeFromLentMemoryDrawItAndLaterLocksAreUploaded)
+{
+    LENT_TEXELS* lent = new LENT_TEXELS;
+    IDirect3DTexture8* texture = nullptr;
+    IDirect3DVertexBuffer8* buffer = nullptr;
+    ASSERT_EQ(device->CreateTextureFrom(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, lent->texels.data(), lent,
+                                        &texture), D3D_OK);
+    ASSERT_EQ(device->CreateVertexBufferFrom(UINT(lent->quad.size() * sizeof(TEXTURED)), 0,
+                                             D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1, D3DPOOL_MANAGED,
+                                             lent->quad.data(), lent, &buffer), D3D_OK);
+    lent->Release(); // the resources keep it
+    auto draw = [&] {
+        device->SetTexture(0, texture);
+        device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+        device->SetStreamSource(0, buffer, sizeof(TEXTURED));
+        ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
+    };
+    draw();
+    ExpectPixels({{11, 11, Red}, {20, 11, Green}, {11, 20, Blue}, {20, 20, White}});
+
+    // Written through locks, the copies are what the next draw shows.
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    DWORD white = White;
+    std::memcpy(locked.pBits, &white, 4);
+    texture->UnlockRect(0);
+    uint8_t* vertices = nullptr;
+    ASSERT_EQ(buffer->Lock(0, 0, &vertices, 0), D3D_OK);
+    for (int i = 0; i < 6; ++i) reinterpret_cast<TEXTURED*>(vertices)[i].x += 32;
+    buffer->Unlock();
+    draw();
+    ExpectPixels({{43, 11, White}, {52, 11, Green}, {11, 11, Red}});
+    texture->Release();
+    buffer->Release();
+}
+
 TEST_F(GraphicsGL, TextureFilledOnAnotherThreadIsUploadedWhenDrawn)
 {
     IDirect3DTexture8* texture = nullptr;

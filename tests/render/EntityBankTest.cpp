@@ -184,6 +184,45 @@ TEST_F(EntityBankTest, FreeGivesEveryRangeBackAndResetsOnlyItsOwnSpecialTextures
     first.Free(); // an empty bank frees nothing
 }
 
+// The buffers and textures read the file's blocks in place: once the bank
+// has dropped its file data they still hold the file's contents, and a
+// texture notes its partial alpha as a converted one does.
+TEST_F(EntityBankTest, BuffersAndTexturesReadTheFileInPlaceAndOutliveTheFileData)
+{
+    MODEL_BANK model = EveryTypeBank();
+    model.textures[0] = SolidTexture(2, 2, 0x80102030u);
+    const BANK_MESH& mesh = model.entities[1].mesh;
+    for (PACKING packing : {PACKING::NONE, PACKING::DEFLATED}) {
+        SCOPED_TRACE(int(packing));
+        ENTITY_BANK bank;
+        bank.Load(Write(WriteModelBank(model, Packing(packing))).c_str(), false);
+        bank.Build();
+        bank.FreeFileData();
+
+        VERTEX_BUFFER* buffer = card->VBufferArray[EntityAs<OBJECT>(bank.firstEntity + 1)->vertexBufferSlot];
+        uint8_t* vertices = nullptr;
+        uint16_t* indices = nullptr;
+        buffer->Lock(&vertices, &indices);
+        ASSERT_NE(vertices, nullptr);
+        EXPECT_EQ(std::memcmp(vertices, mesh.vertices.data(), mesh.vertices.size()), 0);
+        EXPECT_EQ(std::memcmp(indices, mesh.indices.data(), mesh.indices.size() * 2), 0);
+        buffer->Unlock();
+
+        const uint32_t expected[2] = {0x80102030u, 0xFFFFFFFFu};
+        for (int i = 0; i < 2; ++i) {
+            TEXTURE* texture = card->TextureArray[bank.firstTexture + i];
+            D3DLOCKED_RECT locked;
+            ASSERT_EQ(texture->GetTexture(0, 0)->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+            uint32_t texel;
+            std::memcpy(&texel, locked.pBits, 4);
+            EXPECT_EQ(texel, expected[i]) << i;
+            texture->GetTexture(0, 0)->UnlockRect(0);
+            EXPECT_EQ((texture->flags & TEXTURE_FLAG_PARTIAL_ALPHA) != 0, i == 0) << i;
+        }
+        bank.Free();
+    }
+}
+
 TEST_F(EntityBankTest, MissingTextureDataLoadsAsABankWithoutTextures)
 {
     static std::string logged;

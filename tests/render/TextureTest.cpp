@@ -189,15 +189,21 @@ TEST_F(TextureTest, PartialAlphaThresholdsByClass)
         spec.frameData = {{10, 20, 30, c.alpha}};
         TEXTURE* texture = Make(spec, c.code);
         EXPECT_EQ((texture->flags & TEXTURE_FLAG_PARTIAL_ALPHA) != 0, c.partial);
-        // The same pixel sixth in a row of opaque ones whose colours would
-        // be partial alphas: only alphas count, wherever the pixel is.
-        RECORD_SPEC row;
-        row.width = 8;
-        std::vector<uint8_t> pixels;
-        for (uint32_t x = 0; x < row.width; ++x)
-            pixels.insert(pixels.end(), {100, 100, 100, uint8_t(x == 5 ? c.alpha : 255)});
-        row.frameData = {pixels};
-        EXPECT_EQ((Make(row, c.code)->flags & TEXTURE_FLAG_PARTIAL_ALPHA) != 0, c.partial);
+        // The same pixel in a row of opaque ones whose colours would be
+        // partial alphas: only alphas count, wherever the pixel is (in the
+        // rows' runs of 4 and 16 pixels, and after them).
+        const struct {
+            uint32_t width, at;
+        } places[] = {{8, 5}, {40, 5}, {40, 13}, {40, 29}, {40, 37}};
+        for (const auto& place : places) {
+            RECORD_SPEC row;
+            row.width = place.width;
+            std::vector<uint8_t> pixels;
+            for (uint32_t x = 0; x < row.width; ++x)
+                pixels.insert(pixels.end(), {100, 100, 100, uint8_t(x == place.at ? c.alpha : 255)});
+            row.frameData = {pixels};
+            EXPECT_EQ((Make(row, c.code)->flags & TEXTURE_FLAG_PARTIAL_ALPHA) != 0, c.partial) << place.at;
+        }
     }
     // The 1555 bit itself: 100 writes 0, 200 writes 1.
     RECORD_SPEC spec;
