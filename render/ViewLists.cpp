@@ -138,6 +138,7 @@ const GLOW_PROFILE GlowProfileTable[] = {
     {{{0.11f, 0, 0.1f}, {4.5f, 0, 0.11f}}, 2, 2.3f, 8},
 };
 constexpr int VIEW_GLOW_PROFILE = 8;
+constexpr int GLOW_TARGET_DIVISOR = 4;
 
 GLOW_TAP Tap(float a, float b, float c, float d)
 {
@@ -303,8 +304,11 @@ void VIEW::SetupGlow(bool on)
             int slot = card->TextureArray.Add(1);
             TEXTURE_RECORD record;
             record.format = 2;
-            record.width = width / 2;
-            record.height = height / 2;
+            // A quarter of the screen texture each way: the glow is soft, so
+            // its passes lose nothing to the small size and their fill is a
+            // sixteenth of the screen's.
+            record.width = std::max(width / GLOW_TARGET_DIVISOR, 1);
+            record.height = std::max(height / GLOW_TARGET_DIVISOR, 1);
             record.flags = TEXTURE_FLAG_RENDER_TARGET;
             if (card->CreateTexture(slot, &record, false)) {
                 *target = slot;
@@ -351,22 +355,12 @@ void VIEW::DrawColourQuad(COLOUR_ARGB colour, int blendMode, int layer)
 void VIEW::GlowPrePass()
 {
     if (glowTargetA < 0 || glowTargetB < 0) return;
-    VIEW* v = this;
-
-    // 1. The scene into glow target B. A view that began on its ordinary
-    // target ends that scene and starts again on B, cleared to transparent
-    // black, so the blur has the picture to work on.
-    uint32_t source = (v->flags & VIEW_GLOW_REQUEST) ? VIEW_GLOW_SOURCE_B : VIEW_GLOW_SOURCE_A;
-    if (v->targetSlot != glowTargetB || v->card != VideoCards[0]) {
-        if (!v->viewportInvalid) D3D_CHECK("view", v->card->device->EndScene());
-        v->SetRenderTarget(0, glowTargetB);
-        v->flags |= VIEW_CLEAR_TARGET;
-        v->clearColour = COLOUR_ARGB(0);
-        v->SetupScene();
+    // The source is the finished picture, drawn once: a blurred frame has
+    // just copied it, any other frame copies it now.
+    if (!blurFrame) {
+        if (!MakePictureCopy()) return;
+        CopyPicture();
     }
-    v->flags |= source;
-    v->RenderScenePass();
-    v->flags &= ~source;
 
     VIEW t;
     auto start = [&](int slot, uint32_t clear) {
@@ -379,20 +373,21 @@ void VIEW::GlowPrePass()
     };
     constexpr uint32_t CLEAR_ALL = VIEW_CLEAR_TARGET | VIEW_CLEAR_DEPTH | VIEW_CLEAR_STENCIL;
 
-    // The threshold: what is not brighter than it drops out of the glow's
-    // source, the rest keeps what it passes it by.
-    if (glowThreshold > 0) {
-        start(glowTargetB, 0);
+    // 1. The picture scaled down into B. The threshold: what is not
+    // brighter than it drops out of the glow's source, the rest keeps what
+    // it passes it by. Depth and stencil are cleared: a target's depth
+    // buffer holds nothing defined before its first clear, and some devices
+    // then drop the quads drawn over it.
+    start(glowTargetB, CLEAR_ALL);
+    t.DrawTextureQuad(pictureCopySlot, 0, 0, 1.0f, 2, 15);
+    if (glowThreshold > 0)
         VIEW::DrawColourQuad(COLOUR_ARGB(glowThreshold, glowThreshold, glowThreshold, 1.0f), PRIM_BLEND_SUBTRACT, 14);
-        t.Render(true);
-    }
+    t.Render(true);
 
     // 2-3. A = 0.7 × the source plus the after-glow's share of A's last
     // frame. A cannot be sampled while it is drawn into, so its last frame
     // is faded in place under a black quad rather than cleared and added
-    // back. Depth and stencil are cleared: a target's depth buffer holds
-    // nothing defined before its first clear, and some devices then drop
-    // the quads drawn over it.
+    // back.
     start(glowTargetA, glowHistoryValid ? VIEW_CLEAR_DEPTH | VIEW_CLEAR_STENCIL : CLEAR_ALL);
     VIEW::DrawColourQuad(COLOUR_ARGB(0.0f, 0.0f, 0.0f, 1.0f - Clamp(afterGlow, 0.0f, 1.0f)), 0, 15);
     t.DrawTextureQuad(glowTargetB, 0, 0, 0.7f, 2, 14);
@@ -405,25 +400,11 @@ void VIEW::GlowPrePass()
                           kernelAWeights[k].v[0] * glowBrightness, 2, 14);
     t.Render(true);
 
-    // 5. Vertical blur of B into A.
+    // 5. Vertical blur of B into A, which Render adds over the picture.
     start(glowTargetA, CLEAR_ALL);
     for (int k = 0; k < kernelBWeights.count; ++k)
         t.DrawTextureQuad(glowTargetB, kernelBOffsets[k].v[0], kernelBOffsets[k].v[1], kernelBWeights[k].v[0] * 0.6f,
                           2, 14);
     t.Render(true);
-
-    // 6-7. The view back on the screen, with the blurred glow on top.
-    v->cardIndex = 0;
-    v->card = VideoCards[0];
-    // A blurred frame makes its picture from the screen texture.
-    v->targetSlot = v->blurFrame ? v->card->screenTextureSlot : v->screenCopySlot != -1 ? v->screenCopySlot : 0;
-    v->target = v->card && v->targetSlot < v->card->TextureArray.count ? v->card->TextureArray[v->targetSlot] : nullptr;
-    v->clearDepth = 1.0f;
-    v->clearStencil = 0;
-    // The picture is cleared as the frame began, the fog's or the level's
-    // colour, not to black.
-    v->clearColour = v->pictureClearColour;
-    v->flags |= CLEAR_ALL;
-    v->SetupScene();
-    DrawTextureQuad(glowTargetA, 0, 0, glowIntensity, 1, 14);
+    glowHistoryValid = true;
 }
