@@ -326,8 +326,10 @@ bool VIEW::MakePictureCopy()
     if (pictureCopySlot >= 0) return true;
     const TEXTURE* screen = card->TextureArray.count > 0 ? card->TextureArray[0] : nullptr;
     if (!screen || screen->width < 1 || screen->height < 1) return false;
+    // Colour only: the copy's alpha reads as 1, whatever the back buffer's
+    // alpha holds, so it blends by the quad's alpha alone.
     TEXTURE_RECORD record;
-    record.format = SOURCE_8888;
+    record.format = SOURCE_X888;
     record.width = screen->width;
     record.height = screen->height;
     record.flags = TEXTURE_FLAG_RENDER_TARGET;
@@ -393,16 +395,14 @@ void VIEW::MotionBlurPass()
     if (!MakePictureCopy()) return;
     float kept = blurHistoryValid ? MotionBlurShare(motionBlurRate, seconds) : 0.0f;
 
-    // picture := kept × history + (1 − kept) × scene, on the screen: the
-    // scene fades under a black quad and the history is added on top, so
-    // neither picture's alpha matters.
+    // picture := kept × history + (1 − kept) × scene, on the screen: one
+    // quad of the history blended by its alpha, which is kept.
     if (kept > 0) {
         VIEW t;
         t.SetRenderTarget(0, 0);
         t.flags &= ~(VIEW_CLEAR_TARGET | VIEW_CLEAR_DEPTH | VIEW_CLEAR_STENCIL);
         t.Begin();
-        DrawColourQuad(COLOUR_ARGB(0.0f, 0.0f, 0.0f, kept), 0, 15);
-        t.DrawTextureQuad(pictureCopySlot, 0, 0, kept, 2, 14);
+        DrawQuad(pictureCopySlot, 0, 0, COLOUR_ARGB(1.0f, 1.0f, 1.0f, kept), 0, 14);
         t.Render(true);
     }
     // The blended picture is the next frame's history.

@@ -109,13 +109,16 @@ public:
     // Makes the glow targets and kernels once, from the card's screen
     // texture; without it there is no glow.
     void SetupGlow(bool on);
-    // The finished 3D picture, scaled down into glow target B less the
-    // threshold, blurred through A and B (A keeping the after-glow's share of
-    // its last frame); Render then adds A over the picture.
+    // The finished 3D picture, scaled down into glow target A less the
+    // threshold, blurred across into B (which keeps the after-glow's share
+    // of its last frame) and down into A; Render then adds A over the
+    // picture.
     void GlowPrePass();
     // A full-screen textured quad in the current view, moved by offset (in
     // fractions of the screen); nothing for a slot below 0.
     void DrawTextureQuad(int slot, float offsetX, float offsetY, float brightness, int blendMode, int layer);
+    // DrawTextureQuad in a colour of any alpha.
+    static void DrawQuad(int slot, float offsetX, float offsetY, COLOUR_ARGB colour, int blendMode, int layer);
     // An untextured quad over the whole current view (blend modes as the
     // primitives', PRIM_BLEND_SUBTRACT included).
     static void DrawColourQuad(COLOUR_ARGB colour, int blendMode, int layer);
