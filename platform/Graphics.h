@@ -405,6 +405,14 @@ public:
     // Rectangles must be null: the whole back buffer is shown.
     virtual HRESULT Present(const RECT* source, const RECT* destination, HWND window, const void* dirty) = 0;
     virtual HRESULT GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** surface) = 0;
+    // Copies rectangles of a picture (the back buffer or a render target's
+    // level) into a render target's level: rects null
+    // (count 0) copies the whole source. points must be null: each rectangle
+    // lands where it lies in the source, so it must fit the destination.
+    // Nothing is scaled; the pixels take the destination's format (a 16-bit
+    // picture copies into a 32-bit target).
+    virtual HRESULT CopyRects(IDirect3DSurface8* source, const RECT* rects, UINT count,
+                              IDirect3DSurface8* destination, const void* points) = 0;
 
     virtual HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                                   D3DPOOL pool, IDirect3DTexture8** texture) = 0;

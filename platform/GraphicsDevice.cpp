@@ -785,6 +785,38 @@ HRESULT DEVICE_BASE::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3
     return D3D_OK;
 }
 
+HRESULT DEVICE_BASE::CopyRects(IDirect3DSurface8* source, const RECT* rects, UINT count,
+                               IDirect3DSurface8* destination, const void* points)
+{
+    if (HRESULT r = Enter("CopyRects", count)) return r;
+    auto* from = static_cast<SURFACE_OBJECT*>(source);
+    auto* to = static_cast<SURFACE_OBJECT*>(destination);
+    if (!from || !to || from == to || points || (count == 0) != (rects == nullptr))
+        return D3DERR_INVALIDCALL;
+    if (from->kind == SURFACE_KIND::DEPTH_STENCIL || from->locked || to->locked) return D3DERR_INVALIDCALL;
+    if (from->kind == SURFACE_KIND::TEXTURE_LEVEL && !(from->owner->usage & D3DUSAGE_RENDERTARGET))
+        return D3DERR_INVALIDCALL;
+    if (to->kind != SURFACE_KIND::TEXTURE_LEVEL || !(to->owner->usage & D3DUSAGE_RENDERTARGET))
+        return D3DERR_INVALIDCALL;
+    const RECT whole = {0, 0, int32_t(from->desc.Width), int32_t(from->desc.Height)};
+    if (!rects) {
+        rects = &whole;
+        count = 1;
+    }
+    // Every rectangle is checked before any is copied: a refused call copies
+    // nothing.
+    for (UINT i = 0; i < count; ++i) {
+        const RECT& r = rects[i];
+        if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom) return D3DERR_INVALIDCALL;
+        if (UINT(r.right) > from->desc.Width || UINT(r.bottom) > from->desc.Height ||
+            UINT(r.right) > to->desc.Width || UINT(r.bottom) > to->desc.Height)
+            return D3DERR_INVALIDCALL;
+    }
+    for (UINT i = 0; i < count; ++i)
+        if (HRESULT r = OnCopyRect(from, rects[i], to)) return r;
+    return D3D_OK;
+}
+
 HRESULT DEVICE_BASE::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                                    D3DPOOL pool, IDirect3DTexture8** texture)
 {

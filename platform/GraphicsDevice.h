@@ -293,6 +293,8 @@ public:
     HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override;
     HRESULT Present(const RECT* source, const RECT* destination, HWND window, const void* dirty) override;
     HRESULT GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** surface) override;
+    HRESULT CopyRects(IDirect3DSurface8* source, const RECT* rects, UINT count, IDirect3DSurface8* destination,
+                      const void* points) override;
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                           D3DPOOL pool, IDirect3DTexture8** texture) override;
     HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
@@ -367,6 +369,8 @@ protected:
     virtual void OnViewport() {}
     virtual HRESULT OnClear(DWORD flags, D3DCOLOR colour, float z, DWORD stencil) { (void)flags; (void)colour; (void)z; (void)stencil; return D3D_OK; }
     virtual HRESULT OnDraw(const DRAW& draw) { (void)draw; return D3D_OK; }
+    // One validated rectangle of CopyRects, at the same place in both.
+    virtual HRESULT OnCopyRect(SURFACE_OBJECT* source, const RECT& rect, SURFACE_OBJECT* destination) { (void)source; (void)rect; (void)destination; return D3D_OK; }
     virtual void OnEndScene() {}
     virtual HRESULT OnPresent() { return D3D_OK; }
     // After the state went back to the defaults and the back buffer and auto

@@ -343,6 +343,7 @@ protected:
         glDeleteFramebuffers(1, &backFramebuffer);
         glDeleteFramebuffers(1, &resolveFramebuffer);
         glDeleteFramebuffers(1, &textureFramebuffer);
+        if (readFramebuffer) glDeleteFramebuffers(1, &readFramebuffer);
         glDeleteRenderbuffers(1, &backColour);
         glDeleteTextures(1, &picture);
         state.renderTarget = state.depthStencil = nullptr;
@@ -497,6 +498,36 @@ protected:
     }
 
     HRESULT OnDraw(const DRAW& draw) override;
+
+    // The copy reads through a framebuffer of its own, so the one drawn
+    // into stays as it is; the destination is a texture level, written in
+    // place on the GPU with no trip through memory.
+    HRESULT OnCopyRect(SURFACE_OBJECT* source, const RECT& rect, SURFACE_OBJECT* destination) override
+    {
+        if (!OnDrawingThread()) return D3DERR_INVALIDCALL;
+        MakeCurrent();
+        ApplyPendingStates();
+        FlushBatch();
+        TEXTURE_OBJECT* into = destination->owner;
+        UploadTexture(into);
+        if (source->kind == SURFACE_KIND::BACK_BUFFER) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, ResolvedBackBuffer());
+        } else {
+            UploadTexture(source->owner);
+            if (!readFramebuffer) glGenFramebuffers(1, &readFramebuffer);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
+            glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source->owner->name,
+                                   GLint(source->level));
+        }
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, into->name);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, GLint(destination->level), rect.left, rect.top, rect.left, rect.top,
+                            rect.right - rect.left, rect.bottom - rect.top);
+        glBindFramebuffer(GL_FRAMEBUFFER, boundFramebuffer);
+        stageShadow[0].texture = ~0u;
+        changes |= CHANGE_TEXTURE; // unit 0's binding is to be put back
+        return D3D_OK;
+    }
 
 private:
     struct PROGRAM {
@@ -718,6 +749,7 @@ private:
     VERTEX_PIPELINE lastPipeline;
     PROGRAM* lastProgram = nullptr; // of lastCombiner and lastPipeline; map nodes stay put
     GLuint backFramebuffer = 0, resolveFramebuffer = 0, textureFramebuffer = 0, boundFramebuffer = 0;
+    GLuint readFramebuffer = 0; // made on the first copy from a render target
     GLuint backColour = 0; // multisampled back buffer
     GLuint picture = 0;    // the single-sample picture: the back buffer itself, or its resolved copy
     GLuint pictureProgram = 0; // shows the picture upside down, pixel for pixel; 0 until the first present

@@ -555,7 +555,9 @@ void TEXTURE_RENDER_TARGET::Create(const TEXTURE_RECORD* record, VIDEO_CARD* onC
 {
     TEXTURE::Create(record, onCard, keep);
     bitsPerPixel = 32;
-    classCode = CLASS_8888;
+    bool opaque = record && record->format == SOURCE_X888;
+    classCode = opaque ? CLASS_X888 : CLASS_8888;
+    format = opaque ? D3DFMT_X8R8G8B8 : D3DFMT_A8R8G8B8;
     Restore();
 }
 
@@ -563,7 +565,7 @@ void TEXTURE_RENDER_TARGET::Restore()
 {
     if (!images || images[0]) return;
     IDirect3DTexture8* texture = nullptr;
-    if (FAILED(card->device->CreateTexture(UINT(width), UINT(height), 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+    if (FAILED(card->device->CreateTexture(UINT(width), UINT(height), 1, D3DUSAGE_RENDERTARGET, format,
                                            D3DPOOL_DEFAULT, &texture)))
         return;
     images[0] = texture;

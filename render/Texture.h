@@ -180,7 +180,9 @@ public: TEXTURE_G8() : TEXTURE_PIXELS(CLASS_G8, D3DFMT_L8, 8) {}
 };
 
 // A square A8R8G8B8 render target with a depth-stencil surface of its own,
-// both in the default pool: they go in Invalidate and return in Restore.
+// both in the default pool: they go in Invalidate and return in Restore. A
+// record of source format X888 makes an X8R8G8B8 target, whose alpha always
+// reads as 1.
 class TEXTURE_RENDER_TARGET final : public TEXTURE {
 public:
     ~TEXTURE_RENDER_TARGET() override { Release(); }
@@ -190,6 +192,7 @@ public:
     void Restore() override;
     void Invalidate() override;
     IDirect3DSurface8* depthStencil = nullptr;
+    D3DFORMAT format = D3DFMT_A8R8G8B8;
 };
 
 // The back buffer (slot 0 of every card).

@@ -60,7 +60,7 @@ VIEW::~VIEW()
 {
     // A view without glow holds no targets (-1): only real slots go back.
     if (card) {
-        for (int32_t slot : {glowTargetA, glowTargetB, blurHistorySlot})
+        for (int32_t slot : {glowTargetA, glowTargetB, pictureCopySlot})
             if (slot >= 0 && slot < card->TextureArray.count) card->TextureArray.DeleteRange(slot, 1);
     }
     if (CurrentView == this) CurrentView = nullptr;
@@ -243,22 +243,8 @@ void VIEW::WorldToScreen(VECTOR2& out, const VECTOR& point) const
 void VIEW::Begin()
 {
     flags &= ~VIEW_GLOW_REQUEST;
-    pictureClearColour = clearColour;
     blurFrame = WantsMotionBlur();
-    if (blurFrame) {
-        // The scene is drawn into the screen texture, cleared as the screen
-        // would have been; Render makes the picture from it.
-        uint32_t clear = flags & VIEW_CLEAR_TARGET;
-        SetRenderTarget(0, card->screenTextureSlot);
-        flags |= clear;
-    }
-    if (GlowReady()) {
-        SetRenderTarget(0, glowTargetB);
-        flags |= VIEW_CLEAR_TARGET;
-        clearColour = COLOUR_ARGB(0);
-    } else if (screenCopySlot != -1 && !blurFrame) {
-        SetRenderTarget(0, screenCopySlot);
-    }
+    if (screenCopySlot != -1) SetRenderTarget(0, screenCopySlot);
     SetupScene();
     primitives.Clear();
 }
@@ -270,18 +256,12 @@ void VIEW::ApplyLights()
 
 void VIEW::Render(bool emptyLists)
 {
-    bool glowing = GlowReady() || (flags & VIEW_GLOW_REQUEST);
-    if (glowing) GlowPrePass();
-    // A frame without the glow leaves target A behind: the after-glow
-    // starts afresh when the glow comes back.
-    glowHistoryValid = glowing && glowTargetA >= 0 && glowTargetB >= 0;
-    bool sceneDrawn = false;
-    // An unblurred frame leaves the history behind: the blur starts afresh.
+    bool glowing = (GlowReady() || (flags & VIEW_GLOW_REQUEST)) && glowTargetA >= 0 && glowTargetB >= 0;
+    // A frame without the effect leaves its history behind: the after-glow
+    // and the blur start afresh when they come back.
+    if (!glowing) glowHistoryValid = false;
     if (!blurFrame) blurHistoryValid = false;
-    if (blurFrame) {
-        MotionBlurPass();
-        sceneDrawn = true;
-    } else if (screenCopySlot != -1) {
+    if (screenCopySlot != -1) {
         // The scene goes into the screen texture first; then the view draws
         // on the card's screen, where materials sample that picture.
         RenderScenePass();
@@ -299,11 +279,21 @@ void VIEW::Render(bool emptyLists)
     }
     if (!viewportInvalid) {
         primitives.PrepareStages(card);
-        if (!sceneDrawn && CurrentView && CurrentView->camera) {
+        if (CurrentView && CurrentView->camera) {
             ApplyLights();
             RenderLists();
         }
-        if (!sceneDrawn) primitives.Render3D(card);
+        primitives.Render3D(card);
+        // The effects work on the finished 3D picture, before the 2D layer:
+        // the read-outs drawn over the level neither blur nor glow.
+        if (blurFrame || glowing) {
+            D3D_CHECK("view", card->device->EndScene());
+            LightsOff();
+            if (blurFrame) MotionBlurPass();
+            if (glowing) GlowPrePass();
+            ResumeScene();
+            if (glowing) DrawTextureQuad(glowTargetA, 0, 0, glowIntensity, 1, 14);
+        }
         if (screenCopySlot != -1 && screenCopySlot < card->TextureArray.count && card->TextureArray[screenCopySlot])
             card->TextureArray[screenCopySlot]->Reserved();
         primitives.Render2D(card);
@@ -314,6 +304,58 @@ void VIEW::Render(bool emptyLists)
     EmptyLists(emptyLists);
     CurrentView = nullptr;
     KeepScreenCopyAlive();
+}
+
+void VIEW::ResumeScene()
+{
+    // The picture stays: nothing is cleared, and the 2D matrix the caller
+    // may have changed since Begin is kept.
+    constexpr uint32_t CLEARS = VIEW_CLEAR_TARGET | VIEW_CLEAR_DEPTH | VIEW_CLEAR_STENCIL;
+    uint32_t clears = flags & CLEARS;
+    MATRIX kept = matrix2D;
+    flags &= ~CLEARS;
+    SetupScene();
+    flags |= clears;
+    matrix2D = kept;
+}
+
+// ---- the picture copy -------------------------------------------------------------
+
+bool VIEW::MakePictureCopy()
+{
+    if (pictureCopySlot >= 0) return true;
+    const TEXTURE* screen = card->TextureArray.count > 0 ? card->TextureArray[0] : nullptr;
+    if (!screen || screen->width < 1 || screen->height < 1) return false;
+    // Colour only: the copy's alpha reads as 1, whatever the back buffer's
+    // alpha holds, so it blends by the quad's alpha alone.
+    TEXTURE_RECORD record;
+    record.format = SOURCE_X888;
+    record.width = screen->width;
+    record.height = screen->height;
+    record.flags = TEXTURE_FLAG_RENDER_TARGET;
+    pictureCopySlot = card->AddRenderTarget(record);
+    return pictureCopySlot >= 0;
+}
+
+void VIEW::CopyPicture()
+{
+    TEXTURE* copy = card->TextureArray[pictureCopySlot];
+    IDirect3DTexture8* texture = copy ? copy->GetTexture(0, 0) : nullptr;
+    if (!texture) return;
+    IDirect3DSurface8* backBuffer = nullptr;
+    IDirect3DSurface8* level = nullptr;
+    D3D_CHECK("view", card->device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &backBuffer));
+    HRESULT result = texture->GetSurfaceLevel(0, &level);
+    if (SUCCEEDED(result)) {
+        D3DSURFACE_DESC from, to;
+        backBuffer->GetDesc(&from);
+        level->GetDesc(&to);
+        RECT whole = {0, 0, int32_t(std::min(from.Width, to.Width)), int32_t(std::min(from.Height, to.Height))};
+        result = card->device->CopyRects(backBuffer, &whole, 1, level, nullptr);
+        level->Release();
+    }
+    backBuffer->Release();
+    D3D_CHECK("view", result);
 }
 
 // ---- motion blur ----------------------------------------------------------------
@@ -331,9 +373,6 @@ float MotionBlurShare(float rate, float seconds)
 bool VIEW::WantsMotionBlur() const
 {
     if (!(motionBlurRate > 0) || !card || card != VideoCards[0] || targetSlot != 0 || viewportInvalid) return false;
-    if (card->screenTextureSlot < 0 || card->screenTextureSlot >= card->TextureArray.count ||
-        !card->TextureArray[card->screenTextureSlot])
-        return false;
     // Views sharing the screen would blend each other's pictures: only a
     // view over the whole screen blurs.
     return viewportRect.x0 <= 0 && viewportRect.y0 <= 0 && viewportRect.x1 >= ScreenWidth &&
@@ -352,47 +391,23 @@ float VIEW::BlurFrameSeconds()
 
 void VIEW::MotionBlurPass()
 {
-    int sceneSlot = targetSlot;
-    RenderScenePass();
-
-    if (blurHistorySlot < 0) {
-        TEXTURE* screen = card->TextureArray[sceneSlot];
-        TEXTURE_RECORD record;
-        record.format = 2;
-        record.width = screen->width;
-        record.height = screen->height;
-        record.flags = TEXTURE_FLAG_RENDER_TARGET;
-        blurHistorySlot = card->AddRenderTarget(record);
-        blurHistoryValid = false;
-    }
     float seconds = BlurFrameSeconds();
+    if (!MakePictureCopy()) return;
     float kept = blurHistoryValid ? MotionBlurShare(motionBlurRate, seconds) : 0.0f;
 
-    // history := kept × history + (1 − kept) × scene. The history fades
-    // under a black quad and the scene is added on top, so neither
-    // picture's alpha matters.
-    if (blurHistorySlot >= 0) {
+    // picture := kept × history + (1 − kept) × scene, on the screen: one
+    // quad of the history blended by its alpha, which is kept.
+    if (kept > 0) {
         VIEW t;
-        t.SetRenderTarget(0, blurHistorySlot);
+        t.SetRenderTarget(0, 0);
+        t.flags &= ~(VIEW_CLEAR_TARGET | VIEW_CLEAR_DEPTH | VIEW_CLEAR_STENCIL);
         t.Begin();
-        DrawColourQuad(COLOUR_ARGB(0.0f, 0.0f, 0.0f, 1.0f - kept), 0, 15);
-        t.DrawTextureQuad(sceneSlot, 0, 0, 1.0f - kept, 2, 14);
+        DrawQuad(pictureCopySlot, 0, 0, COLOUR_ARGB(1.0f, 1.0f, 1.0f, kept), 0, 14);
         t.Render(true);
-        blurHistoryValid = true;
     }
-
-    // The view back on the screen, cleared to black, with the history as
-    // the picture under the 2D layer.
-    cardIndex = 0;
-    card = VideoCards[0];
-    targetSlot = 0;
-    target = card->TextureArray.count > 0 ? card->TextureArray[0] : nullptr;
-    clearDepth = 1.0f;
-    clearStencil = 0;
-    clearColour = COLOUR_ARGB(0xFF000000);
-    flags |= VIEW_CLEAR_TARGET | VIEW_CLEAR_DEPTH | VIEW_CLEAR_STENCIL;
-    SetupScene();
-    DrawTextureQuad(blurHistorySlot >= 0 ? blurHistorySlot : sceneSlot, 0, 0, 1.0f, 2, PRIM_LAYERS - 1);
+    // The blended picture is the next frame's history.
+    CopyPicture();
+    blurHistoryValid = true;
 }
 
 void VIEW::RenderScenePass()

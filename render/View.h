@@ -109,12 +109,16 @@ public:
     // Makes the glow targets and kernels once, from the card's screen
     // texture; without it there is no glow.
     void SetupGlow(bool on);
-    // The scene into glow target B, blurred through A and B, and the result
-    // queued over the view's own picture.
+    // The finished 3D picture, scaled down into glow target A less the
+    // threshold, blurred across into B (which keeps the after-glow's share
+    // of its last frame) and down into A; Render then adds A over the
+    // picture.
     void GlowPrePass();
     // A full-screen textured quad in the current view, moved by offset (in
     // fractions of the screen); nothing for a slot below 0.
     void DrawTextureQuad(int slot, float offsetX, float offsetY, float brightness, int blendMode, int layer);
+    // DrawTextureQuad in a colour of any alpha.
+    static void DrawQuad(int slot, float offsetX, float offsetY, COLOUR_ARGB colour, int blendMode, int layer);
     // An untextured quad over the whole current view (blend modes as the
     // primitives', PRIM_BLEND_SUBTRACT included).
     static void DrawColourQuad(COLOUR_ARGB colour, int blendMode, int layer);
@@ -204,15 +208,25 @@ public:
     // scene; below 1 (0 after construction) draws no blur. Only a view over
     // the whole screen blurs.
     float motionBlurRate = 0.0f;
-    int32_t blurHistorySlot = -1; // the blended picture of the frames so far
+    // A copy of the back buffer's finished 3D picture, made by the first
+    // blurred or glowing frame: the blur's history of the frames so far and
+    // the glow's source.
+    int32_t pictureCopySlot = -1;
 
 private:
     bool GlowReady() const { return glowOn && glowTargetA >= 0 && glowTargetB >= 0; }
-    // The scene of a blurred frame goes to the screen texture first.
     bool WantsMotionBlur() const;
-    // The scene into the screen texture, blended into the history, and the
-    // history queued as the picture on the screen.
+    // The history blended over the scene on the screen, and the result
+    // copied back into the history.
     void MotionBlurPass();
+    // The view's scene begun again on its target after the effects' passes,
+    // over the picture as it stands.
+    void ResumeScene();
+    // The picture copy's target, made once at the back buffer's size; false
+    // when it cannot be made.
+    bool MakePictureCopy();
+    // The back buffer into the picture copy.
+    void CopyPicture();
     float BlurFrameSeconds();
     void SetupDeviceViewport();
     void Clear();
@@ -220,7 +234,6 @@ private:
     void LightsOff();
     void KeepScreenCopyAlive();
 
-    COLOUR_ARGB pictureClearColour = COLOUR_ARGB(0xFF000000); // the clear colour the frame began with
     bool glowHistoryValid = false;  // target A holds last frame's glow
     bool blurFrame = false;         // this frame is blurred
     bool blurHistoryValid = false;  // the history holds last frame's picture

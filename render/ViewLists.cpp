@@ -138,6 +138,7 @@ const GLOW_PROFILE GlowProfileTable[] = {
     {{{0.11f, 0, 0.1f}, {4.5f, 0, 0.11f}}, 2, 2.3f, 8},
 };
 constexpr int VIEW_GLOW_PROFILE = 8;
+constexpr int GLOW_TARGET_DIVISOR = 4;
 
 GLOW_TAP Tap(float a, float b, float c, float d)
 {
@@ -301,10 +302,14 @@ void VIEW::SetupGlow(bool on)
         int width = screen->width, height = screen->height;
         for (int32_t* target : {&glowTargetA, &glowTargetB}) {
             int slot = card->TextureArray.Add(1);
+            // A quarter of the screen texture each way: the glow is soft, so
+            // its passes lose nothing to the small size and their fill is a
+            // sixteenth of the screen's. Colour only: the glow added over
+            // the picture is not scaled by what the passes leave in alpha.
             TEXTURE_RECORD record;
-            record.format = 2;
-            record.width = width / 2;
-            record.height = height / 2;
+            record.format = SOURCE_X888;
+            record.width = std::max(width / GLOW_TARGET_DIVISOR, 1);
+            record.height = std::max(height / GLOW_TARGET_DIVISOR, 1);
             record.flags = TEXTURE_FLAG_RENDER_TARGET;
             if (card->CreateTexture(slot, &record, false)) {
                 *target = slot;
@@ -324,11 +329,15 @@ void VIEW::SetupGlow(bool on)
 
 void VIEW::DrawTextureQuad(int slot, float offsetX, float offsetY, float brightness, int blendMode, int layer)
 {
+    DrawQuad(slot, offsetX, offsetY, COLOUR_ARGB(brightness, brightness, brightness, 1.0f), blendMode, layer);
+}
+
+void VIEW::DrawQuad(int slot, float offsetX, float offsetY, COLOUR_ARGB c, int blendMode, int layer)
+{
     if (slot < 0) return;
     PRIM* prim = PRIM::SetVertex(PRIM_TEXTURED_2D, 2);
     prim->SetLayer(layer);
     prim->SetTexture(slot, 0, 0, blendMode);
-    COLOUR_ARGB c(brightness, brightness, brightness, 1.0f);
     float x0 = offsetX * ScreenWidth, y0 = offsetY * ScreenHeight;
     float x1 = (offsetX + 1) * ScreenWidth, y1 = (offsetY + 1) * ScreenHeight;
     const VECTOR2 corners[6] = {{x0, y0}, {x1, y0}, {x0, y1}, {x0, y1}, {x1, y0}, {x1, y1}};
@@ -351,22 +360,12 @@ void VIEW::DrawColourQuad(COLOUR_ARGB colour, int blendMode, int layer)
 void VIEW::GlowPrePass()
 {
     if (glowTargetA < 0 || glowTargetB < 0) return;
-    VIEW* v = this;
-
-    // 1. The scene into glow target B. A view that began on its ordinary
-    // target ends that scene and starts again on B, cleared to transparent
-    // black, so the blur has the picture to work on.
-    uint32_t source = (v->flags & VIEW_GLOW_REQUEST) ? VIEW_GLOW_SOURCE_B : VIEW_GLOW_SOURCE_A;
-    if (v->targetSlot != glowTargetB || v->card != VideoCards[0]) {
-        if (!v->viewportInvalid) D3D_CHECK("view", v->card->device->EndScene());
-        v->SetRenderTarget(0, glowTargetB);
-        v->flags |= VIEW_CLEAR_TARGET;
-        v->clearColour = COLOUR_ARGB(0);
-        v->SetupScene();
+    // The source is the finished picture, drawn once: a blurred frame has
+    // just copied it, any other frame copies it now.
+    if (!blurFrame) {
+        if (!MakePictureCopy()) return;
+        CopyPicture();
     }
-    v->flags |= source;
-    v->RenderScenePass();
-    v->flags &= ~source;
 
     VIEW t;
     auto start = [&](int slot, uint32_t clear) {
@@ -378,52 +377,49 @@ void VIEW::GlowPrePass()
         t.Begin();
     };
     constexpr uint32_t CLEAR_ALL = VIEW_CLEAR_TARGET | VIEW_CLEAR_DEPTH | VIEW_CLEAR_STENCIL;
+    // The taps of a kernel two at a time: neighbouring taps lie about a
+    // texel of the small targets apart, so one filtered sample at their
+    // weighted middle stands for both, and the passes draw half the quads.
+    // A weight past what a quad's colour holds is drawn in equal parts.
+    auto blur = [&](int from, const STRUCT_ARRAY<GLOW_TAP>& weights, const STRUCT_ARRAY<GLOW_TAP>& offsets,
+                    float scale) {
+        for (int k = 0; k < weights.count; k += 2) {
+            float w0 = weights[k].v[0], w1 = k + 1 < weights.count ? weights[k + 1].v[0] : 0.0f;
+            float w = w0 + w1;
+            if (!(w > 0)) continue;
+            const float* o0 = offsets[k].v;
+            const float* o1 = k + 1 < offsets.count ? offsets[k + 1].v : o0;
+            float x = (o0[0] * w0 + o1[0] * w1) / w, y = (o0[1] * w0 + o1[1] * w1) / w;
+            float brightness = w * scale;
+            int parts = std::max(1, int(std::ceil(brightness)));
+            for (int p = 0; p < parts; ++p) t.DrawTextureQuad(from, x, y, brightness / float(parts), 2, 14);
+        }
+    };
 
-    // The threshold: what is not brighter than it drops out of the glow's
-    // source, the rest keeps what it passes it by.
-    if (glowThreshold > 0) {
-        start(glowTargetB, 0);
-        VIEW::DrawColourQuad(COLOUR_ARGB(glowThreshold, glowThreshold, glowThreshold, 1.0f), PRIM_BLEND_SUBTRACT, 14);
-        t.Render(true);
-    }
-
-    // 2-3. A = 0.7 × the source plus the after-glow's share of A's last
-    // frame. A cannot be sampled while it is drawn into, so its last frame
-    // is faded in place under a black quad rather than cleared and added
-    // back. Depth and stencil are cleared: a target's depth buffer holds
-    // nothing defined before its first clear, and some devices then drop
-    // the quads drawn over it.
-    start(glowTargetA, glowHistoryValid ? VIEW_CLEAR_DEPTH | VIEW_CLEAR_STENCIL : CLEAR_ALL);
-    VIEW::DrawColourQuad(COLOUR_ARGB(0.0f, 0.0f, 0.0f, 1.0f - Clamp(afterGlow, 0.0f, 1.0f)), 0, 15);
-    t.DrawTextureQuad(glowTargetB, 0, 0, 0.7f, 2, 14);
-    t.Render(true);
-
-    // 4. Horizontal blur of A into B.
-    start(glowTargetB, CLEAR_ALL);
-    for (int k = 0; k < kernelAWeights.count; ++k)
-        t.DrawTextureQuad(glowTargetA, kernelAOffsets[k].v[0], kernelAOffsets[k].v[1],
-                          kernelAWeights[k].v[0] * glowBrightness, 2, 14);
-    t.Render(true);
-
-    // 5. Vertical blur of B into A.
+    // 1. The picture scaled down into A. The threshold: what is not
+    // brighter than it drops out of the glow's source, the rest keeps what
+    // it passes it by. Depth and stencil are cleared: a target's depth
+    // buffer holds nothing defined before its first clear, and some devices
+    // then drop the quads drawn over it.
     start(glowTargetA, CLEAR_ALL);
-    for (int k = 0; k < kernelBWeights.count; ++k)
-        t.DrawTextureQuad(glowTargetB, kernelBOffsets[k].v[0], kernelBOffsets[k].v[1], kernelBWeights[k].v[0] * 0.6f,
-                          2, 14);
+    t.DrawTextureQuad(pictureCopySlot, 0, 0, 1.0f, 2, 15);
+    if (glowThreshold > 0)
+        VIEW::DrawColourQuad(COLOUR_ARGB(glowThreshold, glowThreshold, glowThreshold, 1.0f), PRIM_BLEND_SUBTRACT, 14);
     t.Render(true);
 
-    // 6-7. The view back on the screen, with the blurred glow on top.
-    v->cardIndex = 0;
-    v->card = VideoCards[0];
-    // A blurred frame makes its picture from the screen texture.
-    v->targetSlot = v->blurFrame ? v->card->screenTextureSlot : v->screenCopySlot != -1 ? v->screenCopySlot : 0;
-    v->target = v->card && v->targetSlot < v->card->TextureArray.count ? v->card->TextureArray[v->targetSlot] : nullptr;
-    v->clearDepth = 1.0f;
-    v->clearStencil = 0;
-    // The picture is cleared as the frame began, the fog's or the level's
-    // colour, not to black.
-    v->clearColour = v->pictureClearColour;
-    v->flags |= CLEAR_ALL;
-    v->SetupScene();
-    DrawTextureQuad(glowTargetA, 0, 0, glowIntensity, 1, 14);
+    // 2. B = the after-glow's share of B's last frame plus A blurred across.
+    // B cannot be sampled while it is drawn into, so its last frame is faded
+    // in place under a black quad rather than cleared and added back. The
+    // blur down is linear, so fading B before it fades the glow shown.
+    start(glowTargetB, glowHistoryValid ? VIEW_CLEAR_DEPTH | VIEW_CLEAR_STENCIL : CLEAR_ALL);
+    VIEW::DrawColourQuad(COLOUR_ARGB(0.0f, 0.0f, 0.0f, 1.0f - Clamp(afterGlow, 0.0f, 1.0f)), 0, 15);
+    blur(glowTargetA, kernelAWeights, kernelAOffsets, glowBrightness);
+    t.Render(true);
+
+    // 3. B blurred down into A, with the source's share of 0.7 that the
+    // after-glow's sum left out: A is what Render adds over the picture.
+    start(glowTargetA, CLEAR_ALL);
+    blur(glowTargetB, kernelBWeights, kernelBOffsets, 0.6f * 0.7f);
+    t.Render(true);
+    glowHistoryValid = true;
 }

@@ -618,6 +618,67 @@ TEST_F(GraphicsGL, RenderTargetTextureIsDrawnIntoAndSampled)
     target->Release();
 }
 
+// A copy of the back buffer lands in a render target at the same place, top
+// row first, and is sampled like anything drawn into it; a call the device
+// cannot honour copies nothing.
+TEST_F(GraphicsGL, CopyRectsTakesThePictureIntoARenderTarget)
+{
+    Quad(0, 0, 32, 32, Red);
+    Quad(32, 32, 64, 64, Green);
+    IDirect3DTexture8* target = nullptr;
+    ASSERT_EQ(device->CreateTexture(Size, Size, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target),
+              D3D_OK);
+    IDirect3DTexture8* managed = MakeTexture(2, 2, {Red, Red, Red, Red});
+    IDirect3DSurface8 *back = nullptr, *level = nullptr, *plain = nullptr;
+    device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
+    target->GetSurfaceLevel(0, &level);
+    managed->GetSurfaceLevel(0, &plain);
+    ASSERT_EQ(device->SetRenderTarget(level, nullptr), D3D_OK);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, Blue, 1.0f, 0);
+    ASSERT_EQ(device->SetRenderTarget(back, nullptr), D3D_OK);
+
+    const RECT inside = {0, 0, 48, 48}, beyond = {0, 0, int32_t(Size) + 1, 8}, empty = {4, 4, 4, 8};
+    struct REFUSED {
+        const char* why;
+        IDirect3DSurface8 *from, *to;
+        const RECT* rects;
+        UINT count;
+        const void* points;
+    };
+    const REFUSED refused[] = {
+        {"past the source", back, level, &beyond, 1, nullptr},
+        {"empty rectangle", back, level, &empty, 1, nullptr},
+        {"rectangles without a count", back, level, &inside, 0, nullptr},
+        {"destination points", back, level, &inside, 1, &inside},
+        {"into a texture that is not a target", back, plain, nullptr, 0, nullptr},
+        {"onto itself", level, level, nullptr, 0, nullptr},
+        {"no source", nullptr, level, nullptr, 0, nullptr},
+    };
+    for (const REFUSED& r : refused)
+        EXPECT_EQ(device->CopyRects(r.from, r.rects, r.count, r.to, r.points), D3DERR_INVALIDCALL) << r.why;
+    ASSERT_EQ(device->CopyRects(back, &inside, 1, level, nullptr), D3D_OK);
+
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    device->SetTexture(0, target);
+    TexturedQuad(0, 0, float(Size), float(Size), 0, 0, 1, 1, White);
+    ExpectPixels({{8, 8, Red}, {40, 40, Green}, {20, 40, 0xFF000000u}, {56, 8, Blue}, {8, 56, Blue}});
+
+    // A whole render target into another, both ways round.
+    IDirect3DTexture8* second = nullptr;
+    ASSERT_EQ(device->CreateTexture(Size, Size, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &second),
+              D3D_OK);
+    IDirect3DSurface8* secondLevel = nullptr;
+    second->GetSurfaceLevel(0, &secondLevel);
+    ASSERT_EQ(device->CopyRects(level, nullptr, 0, secondLevel, nullptr), D3D_OK);
+    device->SetTexture(0, second);
+    TexturedQuad(0, 0, float(Size), float(Size), 0, 0, 1, 1, White);
+    ExpectPixels({{8, 8, Red}, {56, 8, Blue}});
+
+    device->SetTexture(0, nullptr);
+    for (IDirect3DSurface8* s : {back, level, plain, secondLevel}) s->Release();
+    for (IDirect3DTexture8* t : {target, managed, second}) t->Release();
+}
+
 // The virtual display has one mode: a full-screen device of another size
 // shows its window full screen at the desktop size, says so in the log, and
 // gives the window back when it goes windowed. A multisampled back buffer

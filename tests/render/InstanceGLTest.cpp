@@ -365,4 +365,29 @@ TEST_F(InstanceGL, MotionBlurKeepsPartOfTheLastPicture)
     EXPECT_TRUE(Close(fastIs, 0xFF505050u));
 }
 
+// The 2D layer (the read-outs over the level) is drawn after the effects: a
+// white overlay of one frame leaves neither a blurred nor a glowing trace in
+// the next, though both keep nine tenths of their last frame.
+TEST_F(InstanceGL, TheTwoDimensionalLayerStaysOutOfTheBlurAndTheGlow)
+{
+    card->EnableScreenTexture(true);
+    Load(GlowBank());
+    INSTANCE instance;
+    instance.AddLOD(bank.firstEntity, 0);
+    instance.flags |= INSTANCE_UNLIT;
+    view->motionBlurRate = 1.0f;
+    view->afterGlow = 0.9f;
+    for (int frame = 0; frame < 3; ++frame) {
+        view->Begin();
+        view->EnableGlow(true);
+        instance.Draw();
+        if (frame == 1) VIEW::DrawColourQuad(COLOUR_ARGB(0xFFFFFFFFu), 0, 0);
+        view->Render();
+        if (frame == 1) {
+            EXPECT_TRUE(Close(Pixel(2, 2), 0xFFFFFFFFu));
+        }
+    }
+    EXPECT_TRUE(Close(Pixel(2, 2), 0xFF000000u, 2)) << std::hex << Pixel(2, 2);
+}
+
 } // namespace

@@ -283,8 +283,8 @@ TEST_F(ViewListsTest, GlowNeedsTheScreenTextureAndPadsItsKernels)
     ASSERT_GE(view.glowTargetA, 0);
     ASSERT_GE(view.glowTargetB, 0);
     EXPECT_TRUE(view.glowOn);
-    EXPECT_EQ(null.card->TextureArray[view.glowTargetA]->width, screenTexture->width / 2);
-    EXPECT_EQ(null.card->TextureArray[view.glowTargetB]->height, screenTexture->height / 2);
+    EXPECT_EQ(null.card->TextureArray[view.glowTargetA]->width, screenTexture->width / 4);
+    EXPECT_EQ(null.card->TextureArray[view.glowTargetB]->height, screenTexture->height / 4);
     EXPECT_EQ(view.kernelAWeights.count % 2, 0);
     EXPECT_EQ(view.kernelBWeights.count % 2, 0);
     EXPECT_EQ(view.kernelAWeights.count, view.kernelAOffsets.count);
@@ -312,9 +312,14 @@ TEST_F(ViewListsTest, GlowFrameEndsWithTheBlurredQuadOverTheScene)
     opaque.fade = 1;
     view.Add(&opaque, 1);
     view.Render();
-    // The scene drawn once into glow target B and once more on the screen.
-    EXPECT_EQ(Names(), (std::vector<std::string>{"opaque", "opaque"}));
+    // The scene drawn once, on the screen; the glow's source is a copy of
+    // that picture, at the back buffer's size.
+    EXPECT_EQ(Names(), (std::vector<std::string>{"opaque"}));
     EXPECT_EQ(view.targetSlot, 0);
+    EXPECT_EQ(null.script.Count("CopyRects"), 1);
+    ASSERT_GE(view.pictureCopySlot, 0);
+    EXPECT_EQ(null.card->TextureArray[view.pictureCopySlot]->width, null.card->TextureArray[0]->width);
+    EXPECT_EQ(null.card->TextureArray[view.pictureCopySlot]->height, null.card->TextureArray[0]->height);
     // The picture is cleared as the frame began, not to black.
     EXPECT_EQ(view.clearColour.argb, 0xFFFFFFFFu);
     EXPECT_FALSE(view.flags & (VIEW_GLOW_SOURCE_A | VIEW_GLOW_SOURCE_B));
