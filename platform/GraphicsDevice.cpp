@@ -462,6 +462,39 @@ HRESULT LockRange(BUFFER_BYTES& data, bool& locked, BUFFER_COPY& copy, UINT offs
     return D3D_OK;
 }
 
+// A vertex buffer holds at least one vertex of its format, if it names one.
+bool VertexBufferFits(UINT length, DWORD fvf)
+{
+    return length != 0 && !(fvf && (VertexSize(fvf) == 0 || length < VertexSize(fvf)));
+}
+
+bool IndexBufferFits(UINT length, D3DFORMAT format)
+{
+    return length >= 2 && format == D3DFMT_INDEX16;
+}
+
+// The levels a texture gets: those asked for, or the whole chain down to
+// 1x1 for 0 or more than it has.
+UINT LevelsOf(UINT width, UINT height, UINT levels)
+{
+    UINT full = 1;
+    while ((std::max(width, height) >> full) > 0) ++full;
+    return levels == 0 || levels > full ? full : levels;
+}
+
+// A vertex or index buffer made with the length bytes at from: reading them
+// in place with a keeper, else with a copy behind it.
+template <class OBJECT, class... SHAPE>
+OBJECT* MadeFrom(DEVICE_BASE* device, UINT length, const void* from, GRAPHICS_OBJECT* keeper, SHAPE... shape)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(from);
+    if (keeper) return new (0u) OBJECT(device, length, shape..., bytes, keeper);
+    OBJECT* made = new (length) OBJECT(device, length, shape...);
+    std::memcpy(made->data.data(), bytes, length);
+    made->data.Written();
+    return made;
+}
+
 } // namespace
 
 BUFFER_BYTES::BUFFER_BYTES(const uint8_t* lent, UINT length, GRAPHICS_OBJECT* keeper)
@@ -817,20 +850,21 @@ HRESULT DEVICE_BASE::CopyRects(IDirect3DSurface8* source, const RECT* rects, UIN
     return D3D_OK;
 }
 
+bool DEVICE_BASE::TextureShapeFits(UINT width, UINT height, D3DFORMAT format) const
+{
+    if (width == 0 || height == 0 || width > caps.MaxTextureWidth || height > caps.MaxTextureHeight) return false;
+    return (FormatBytes(format) != 0 || IsCompressedFormat(format)) && !IsDepthFormat(format);
+}
+
 HRESULT DEVICE_BASE::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                                    D3DPOOL pool, IDirect3DTexture8** texture)
 {
     if (HRESULT r = Enter("CreateTexture", width, height, format)) return r;
     if (!texture) return D3DERR_INVALIDCALL;
     *texture = nullptr;
-    if (width == 0 || height == 0 || width > caps.MaxTextureWidth || height > caps.MaxTextureHeight)
-        return D3DERR_INVALIDCALL;
-    if (FormatBytes(format) == 0 && !IsCompressedFormat(format)) return D3DERR_INVALIDCALL;
-    if (IsDepthFormat(format)) return D3DERR_INVALIDCALL;
+    if (!TextureShapeFits(width, height, format)) return D3DERR_INVALIDCALL;
     if ((usage & D3DUSAGE_RENDERTARGET) && (pool != D3DPOOL_DEFAULT || levels != 1)) return D3DERR_INVALIDCALL;
-    UINT full = 1;
-    while ((std::max(width, height) >> full) > 0) ++full;
-    if (levels == 0 || levels > full) levels = full;
+    levels = LevelsOf(width, height, levels);
     return Guarded([&] {
         *texture = new TEXTURE_OBJECT(this, width, height, levels, usage, format, pool);
         return D3D_OK;
@@ -842,8 +876,7 @@ HRESULT DEVICE_BASE::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3D
 {
     (void)usage;
     if (HRESULT r = Enter("CreateVertexBuffer", length, fvf, pool)) return r;
-    if (!buffer || length == 0) return D3DERR_INVALIDCALL;
-    if (fvf && (VertexSize(fvf) == 0 || length < VertexSize(fvf))) return D3DERR_INVALIDCALL;
+    if (!buffer || !VertexBufferFits(length, fvf)) return D3DERR_INVALIDCALL;
     return Guarded([&] {
         *buffer = new (length) BUFFER_OBJECT(this, length, fvf, pool);
         return D3D_OK;
@@ -855,7 +888,7 @@ HRESULT DEVICE_BASE::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT forma
 {
     (void)usage;
     if (HRESULT r = Enter("CreateIndexBuffer", length, format, pool)) return r;
-    if (!buffer || length < 2 || format != D3DFMT_INDEX16) return D3DERR_INVALIDCALL;
+    if (!buffer || !IndexBufferFits(length, format)) return D3DERR_INVALIDCALL;
     return Guarded([&] {
         *buffer = new (length) INDEX_OBJECT(this, length, pool);
         return D3D_OK;
@@ -869,18 +902,9 @@ HRESULT DEVICE_BASE::CreateVertexBufferFrom(UINT length, DWORD usage, DWORD fvf,
     if (HRESULT r = Enter("CreateVertexBufferFrom", length, fvf, pool)) return r;
     if (!buffer) return D3DERR_INVALIDCALL;
     *buffer = nullptr;
-    if (!from || length == 0) return D3DERR_INVALIDCALL;
-    if (fvf && (VertexSize(fvf) == 0 || length < VertexSize(fvf))) return D3DERR_INVALIDCALL;
-    const uint8_t* bytes = static_cast<const uint8_t*>(from);
+    if (!from || !VertexBufferFits(length, fvf)) return D3DERR_INVALIDCALL;
     return Guarded([&] {
-        if (keeper) {
-            *buffer = new (0u) BUFFER_OBJECT(this, length, fvf, pool, bytes, keeper);
-        } else {
-            BUFFER_OBJECT* made = new (length) BUFFER_OBJECT(this, length, fvf, pool);
-            std::memcpy(made->data.data(), bytes, length);
-            made->data.Written();
-            *buffer = made;
-        }
+        *buffer = MadeFrom<BUFFER_OBJECT>(this, length, from, keeper, fvf, pool);
         return D3D_OK;
     });
 }
@@ -893,17 +917,9 @@ HRESULT DEVICE_BASE::CreateIndexBufferFrom(UINT length, DWORD usage, D3DFORMAT f
     if (HRESULT r = Enter("CreateIndexBufferFrom", length, format, pool)) return r;
     if (!buffer) return D3DERR_INVALIDCALL;
     *buffer = nullptr;
-    if (!from || length < 2 || format != D3DFMT_INDEX16) return D3DERR_INVALIDCALL;
-    const uint8_t* bytes = static_cast<const uint8_t*>(from);
+    if (!from || !IndexBufferFits(length, format)) return D3DERR_INVALIDCALL;
     return Guarded([&] {
-        if (keeper) {
-            *buffer = new (0u) INDEX_OBJECT(this, length, pool, bytes, keeper);
-        } else {
-            INDEX_OBJECT* made = new (length) INDEX_OBJECT(this, length, pool);
-            std::memcpy(made->data.data(), bytes, length);
-            made->data.Written();
-            *buffer = made;
-        }
+        *buffer = MadeFrom<INDEX_OBJECT>(this, length, from, keeper, pool);
         return D3D_OK;
     });
 }
@@ -917,12 +933,8 @@ HRESULT DEVICE_BASE::CreateTextureFrom(UINT width, UINT height, UINT levels, DWO
     *texture = nullptr;
     // A render target's pixels are drawn, never given.
     if (!from || (usage & D3DUSAGE_RENDERTARGET)) return D3DERR_INVALIDCALL;
-    if (width == 0 || height == 0 || width > caps.MaxTextureWidth || height > caps.MaxTextureHeight)
-        return D3DERR_INVALIDCALL;
-    if ((FormatBytes(format) == 0 && !IsCompressedFormat(format)) || IsDepthFormat(format)) return D3DERR_INVALIDCALL;
-    UINT full = 1;
-    while ((std::max(width, height) >> full) > 0) ++full;
-    if (levels == 0 || levels > full) levels = full;
+    if (!TextureShapeFits(width, height, format)) return D3DERR_INVALIDCALL;
+    levels = LevelsOf(width, height, levels);
     const uint8_t* bytes = static_cast<const uint8_t*>(from);
     return Guarded([&] {
         if (keeper) {

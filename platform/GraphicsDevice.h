@@ -397,6 +397,8 @@ protected:
 
 private:
     HRESULT CheckDraw(DRAW& draw);
+    // A texture of this size and format is one the card can make.
+    bool TextureShapeFits(UINT width, UINT height, D3DFORMAT format) const;
     void UnbindStreams();
     void SetTarget(SURFACE_OBJECT* target, SURFACE_OBJECT* depthStencil);
     std::mutex resourceLock;

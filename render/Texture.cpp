@@ -658,8 +658,9 @@ bool TEXTURE::CanLend(const TEXTURE_RECORD* record, int code) const
     if (!sameLayout) return false;
     // DXT1 levels must be whole blocks, or the card's level (at least one
     // block) would be larger than the record's.
-    for (int l = 0; l < levels; ++l)
-        if (source == SOURCE_DXT1 && (((width >> l) & 3) || ((height >> l) & 3))) return false;
+    if (source == SOURCE_DXT1)
+        for (int l = 0; l < levels; ++l)
+            if (((width >> l) & 3) || ((height >> l) & 3)) return false;
     return true;
 }
 

@@ -13,11 +13,11 @@
 #include "core/Vector.h"
 #include "render/BankBlock.h"
 
-class BANK_DATA;
-class GRAPHICS_OBJECT;
-
 #include <cstdint>
 #include <vector>
+
+class BANK_DATA;
+class GRAPHICS_OBJECT;
 
 class FILE_HANDLE;
 
