@@ -111,9 +111,14 @@ std::string COMBINER::Source() const
         auto blendsByTexture = [](DWORD op) {
             return op == D3DTOP_BLENDTEXTUREALPHA || op == D3DTOP_BLENDTEXTUREALPHAPM;
         };
-        bool textureUsed = UsesTexture(st[1]) || UsesTexture(st[2]) || UsesTexture(st[3]) || UsesTexture(st[5]) ||
-                           UsesTexture(st[6]) || UsesTexture(alphaArg0[i]) || blendsByTexture(st[0]) ||
-                           blendsByTexture(st[4]) || IsBump(st[0]);
+        // Only the arguments an operation reads count: a disabled alpha
+        // operation reads none, and only the three-argument ones read arg0.
+        auto readsArg0 = [](DWORD op) { return op == D3DTOP_MULTIPLYADD || op == D3DTOP_LERP; };
+        bool alphaOn = st[4] != D3DTOP_DISABLE;
+        bool textureUsed = UsesTexture(st[1]) || UsesTexture(st[2]) || (readsArg0(st[0]) && UsesTexture(st[3])) ||
+                           (alphaOn && (UsesTexture(st[5]) || UsesTexture(st[6]) ||
+                                        (readsArg0(st[4]) && UsesTexture(alphaArg0[i])))) ||
+                           blendsByTexture(st[0]) || (alphaOn && blendsByTexture(st[4])) || IsBump(st[0]);
         bool bumpsNext = false;
         // A stage that reads a texture none is bound to passes the colour on.
         if (textureUsed && !hasTexture[i]) {

@@ -497,6 +497,17 @@ void MultiplyAddAndTemp(SCENE& s)
     s.device->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
     s.Quad(10, 0, 18, 8, diffuse);
     s.ExpectColour(14, 4, Saturate(Of(diffuse) + Of(factor) * Of(factor)), "current + temp × temp");
+
+    // Arguments an operation does not read name no texture: a stage whose
+    // alpha is off, with its alpha argument left on the texture and none
+    // bound, still does its colour operation.
+    s.device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    s.device->SetTextureStageState(0, D3DTSS_RESULTARG, D3DTA_CURRENT);
+    s.device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    s.device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    s.device->SetTextureStageState(0, D3DTSS_COLORARG0, D3DTA_TEXTURE);
+    s.Quad(20, 0, 28, 8, diffuse);
+    s.ExpectColour(24, 4, factor, "alpha off, texture named by unread arguments only");
 }
 
 // Outside 0..1 a BORDER stage reads its border colour; inside, the texels.
