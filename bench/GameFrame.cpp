@@ -14,7 +14,9 @@
 // compared with it for the effects' own cost. The look cases hold the first
 // level (the harbour: its sea, its glow) at the strongest motion blur with
 // the glow on, and again with both off: the difference is what the blur and
-// the glow cost a frame.
+// the glow cost a frame. The in-turn cases give each effect's cost again,
+// from frames with it on and off taken in turn in one run, so that the load
+// of a busy machine weighs on both alike (counter cost_ms).
 #include "game/fx/Particles.h"
 #include "game/play/Game.h"
 #include "game/settings/GameConfig.h"
@@ -55,7 +57,11 @@ enum CASE {
     // ball alone: each view then holds what the arena's single view does.
     SPLIT_SCREEN_ONE_BALL, SINGLE_VIEW_EFFECTS_THEME, SINGLE_VIEW_EFFECTS,
     // The look cases come last: they share the single view's level.
-    BLUR_AND_GLOW, BLUR_ONLY, GLOW_ONLY, NO_BLUR_NO_GLOW
+    BLUR_AND_GLOW, BLUR_ONLY, GLOW_ONLY, NO_BLUR_NO_GLOW,
+    // One effect on and off in turn, frame by frame: the difference of the
+    // two frames' times is its cost, free of the drift of a busy machine
+    // between cases run seconds apart.
+    GLOW_IN_TURN, BLUR_IN_TURN
 };
 
 // The game started once for the program, with the level of one case loaded
@@ -270,6 +276,40 @@ void GameFrame(benchmark::State& state, CASE c)
     state.counters["present_ms"] = perFrame(present);
 }
 
+// Frames in turn, two with the effect off then two with it on; the second
+// of each two is timed, as the first of a run starts the effect's history
+// afresh (the blur then has no earlier picture to blend). Each case's
+// counters are the mean timed frame with and without the effect and their
+// difference.
+void EffectInTurn(benchmark::State& state, CASE c)
+{
+    SCENE& scene = Scene();
+    if (!scene.Load(c)) {
+        state.SkipWithError(scene.error.c_str());
+        return;
+    }
+    double with = 0, without = 0;
+    for (auto _ : state) {
+        for (bool on : {false, true}) {
+            SetLook(on ? (c == GLOW_IN_TURN ? GLOW_ONLY : BLUR_ONLY) : NO_BLUR_NO_GLOW);
+            for (int frame = 0; frame < 2; ++frame) {
+                auto at = std::chrono::steady_clock::now();
+                MenuController.Update(FRAME);
+                MenuController.Draw();
+                EndFrame();
+                if (frame == 1) (on ? with : without) += Since(at);
+            }
+        }
+    }
+    SetLook(NO_BLUR_NO_GLOW);
+    auto perFrame = [&](double s) {
+        return benchmark::Counter(s * 1e3, benchmark::Counter::kAvgIterations);
+    };
+    state.counters["on_ms"] = perFrame(with);
+    state.counters["off_ms"] = perFrame(without);
+    state.counters["cost_ms"] = perFrame(with - without);
+}
+
 // Repetitions run case by case, not interleaved: each case switch reloads a
 // level, which would dwarf the frames measured.
 void FrameRuns(benchmark::internal::Benchmark* b)
@@ -287,6 +327,8 @@ BENCHMARK_CAPTURE(GameFrame, SingleViewAtSpeedBlurAndGlow, BLUR_AND_GLOW)->Apply
 BENCHMARK_CAPTURE(GameFrame, SingleViewAtSpeedBlurOnly, BLUR_ONLY)->Apply(FrameRuns);
 BENCHMARK_CAPTURE(GameFrame, SingleViewGlowOnly, GLOW_ONLY)->Apply(FrameRuns);
 BENCHMARK_CAPTURE(GameFrame, SingleViewNoBlurNoGlow, NO_BLUR_NO_GLOW)->Apply(FrameRuns);
+BENCHMARK_CAPTURE(EffectInTurn, Glow, GLOW_IN_TURN)->Apply(FrameRuns);
+BENCHMARK_CAPTURE(EffectInTurn, MotionBlur, BLUR_IN_TURN)->Apply(FrameRuns);
 
 } // namespace
 

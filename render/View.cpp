@@ -60,7 +60,7 @@ VIEW::~VIEW()
 {
     // A view without glow holds no targets (-1): only real slots go back.
     if (card) {
-        for (int32_t slot : {glowTargetA, glowTargetB, pictureCopySlot})
+        for (int32_t slot : {glowTarget, pictureCopySlot})
             if (slot >= 0 && slot < card->TextureArray.count) card->TextureArray.DeleteRange(slot, 1);
     }
     if (CurrentView == this) CurrentView = nullptr;
@@ -256,7 +256,7 @@ void VIEW::ApplyLights()
 
 void VIEW::Render(bool emptyLists)
 {
-    bool glowing = (GlowReady() || (flags & VIEW_GLOW_REQUEST)) && glowTargetA >= 0 && glowTargetB >= 0;
+    bool glowing = (GlowReady() || (flags & VIEW_GLOW_REQUEST)) && glowTarget >= 0;
     // A frame without the effect leaves its history behind: the after-glow
     // and the blur start afresh when they come back.
     if (!glowing) glowHistoryValid = false;
@@ -292,7 +292,7 @@ void VIEW::Render(bool emptyLists)
             if (blurFrame) MotionBlurPass();
             if (glowing) GlowPrePass();
             ResumeScene();
-            if (glowing) DrawTextureQuad(glowTargetA, 0, 0, glowIntensity, 1, 14);
+            if (glowing) DrawGlow();
         }
         if (screenCopySlot != -1 && screenCopySlot < card->TextureArray.count && card->TextureArray[screenCopySlot])
             card->TextureArray[screenCopySlot]->Reserved();

@@ -106,13 +106,12 @@ public:
     static void AddViewEffect(VIEW_EFFECT* effect);
     // Sets the glow up (on) and requests it for this frame.
     void EnableGlow(bool on);
-    // Makes the glow targets and kernels once, from the card's screen
+    // Makes the glow target and kernels once, from the card's screen
     // texture; without it there is no glow.
     void SetupGlow(bool on);
-    // The finished 3D picture, scaled down into glow target A less the
-    // threshold, blurred across into B (which keeps the after-glow's share
-    // of its last frame) and down into A; Render then adds A over the
-    // picture.
+    // The glow target's last frame faded by the after-glow, plus the
+    // finished 3D picture blurred across, each tap less the threshold;
+    // Render then adds the target blurred down over the picture.
     void GlowPrePass();
     // A full-screen textured quad in the current view, moved by offset (in
     // fractions of the screen); nothing for a slot below 0.
@@ -196,8 +195,7 @@ public:
     PRIM_LIST primitives;
     // Glow: on only when both targets exist.
     bool glowOn = false;
-    int32_t glowTargetA = -1;
-    int32_t glowTargetB = -1;
+    int32_t glowTarget = -1; // the glow at a quarter of the screen's size, kept from frame to frame
     STRUCT_ARRAY<GLOW_TAP> kernelAWeights, kernelAOffsets, kernelBWeights, kernelBOffsets;
     float glowBrightness = 1.0f;  // scales the blur's taps: how far the glow spreads visibly
     float glowIntensity = 0.5f;   // share of the blurred glow added over the picture
@@ -214,7 +212,9 @@ public:
     int32_t pictureCopySlot = -1;
 
 private:
-    bool GlowReady() const { return glowOn && glowTargetA >= 0 && glowTargetB >= 0; }
+    bool GlowReady() const { return glowOn && glowTarget >= 0; }
+    // The glow target's taps down added over the picture.
+    void DrawGlow();
     bool WantsMotionBlur() const;
     // The history blended over the scene on the screen, and the result
     // copied back into the history.
@@ -234,7 +234,7 @@ private:
     void LightsOff();
     void KeepScreenCopyAlive();
 
-    bool glowHistoryValid = false;  // target A holds last frame's glow
+    bool glowHistoryValid = false;  // the glow target holds last frame's glow
     bool blurFrame = false;         // this frame is blurred
     bool blurHistoryValid = false;  // the history holds last frame's picture
     double lastBlurTime = -1.0;

@@ -5,6 +5,7 @@
 #include "InstanceTestSupport.h"
 #include "render/ViewEffect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -272,26 +273,25 @@ TEST(GlowProfiles, WeightsAndKernels)
 TEST_F(ViewListsTest, GlowNeedsTheScreenTextureAndPadsItsKernels)
 {
     view.SetupGlow(true);
-    EXPECT_EQ(view.glowTargetA, -1);
-    EXPECT_FALSE(view.glowOn && view.glowTargetA >= 0);
+    EXPECT_EQ(view.glowTarget, -1);
+    EXPECT_FALSE(view.glowOn && view.glowTarget >= 0);
 
     null.card->ReadDeviceCaps(null.card->device);
     null.card->EnableScreenTexture(true);
     ASSERT_GE(null.card->screenTextureSlot, 0);
     TEXTURE* screenTexture = null.card->TextureArray[null.card->screenTextureSlot];
     view.SetupGlow(true);
-    ASSERT_GE(view.glowTargetA, 0);
-    ASSERT_GE(view.glowTargetB, 0);
+    ASSERT_GE(view.glowTarget, 0);
     EXPECT_TRUE(view.glowOn);
-    EXPECT_EQ(null.card->TextureArray[view.glowTargetA]->width, screenTexture->width / 4);
-    EXPECT_EQ(null.card->TextureArray[view.glowTargetB]->height, screenTexture->height / 4);
+    EXPECT_EQ(null.card->TextureArray[view.glowTarget]->width, screenTexture->width / 4);
+    EXPECT_EQ(null.card->TextureArray[view.glowTarget]->height, screenTexture->height / 4);
     EXPECT_EQ(view.kernelAWeights.count % 2, 0);
     EXPECT_EQ(view.kernelBWeights.count % 2, 0);
     EXPECT_EQ(view.kernelAWeights.count, view.kernelAOffsets.count);
-    int targetA = view.glowTargetA;
+    int targetA = view.glowTarget;
     view.SetupGlow(false);
     view.SetupGlow(true);
-    EXPECT_EQ(view.glowTargetA, targetA); // made once
+    EXPECT_EQ(view.glowTarget, targetA); // made once
 
     // EnableGlow asks for the glow in this frame only.
     view.EnableGlow(true);
@@ -325,21 +325,23 @@ TEST_F(ViewListsTest, GlowFrameEndsWithTheBlurredQuadOverTheScene)
     EXPECT_FALSE(view.flags & (VIEW_GLOW_SOURCE_A | VIEW_GLOW_SOURCE_B));
     EXPECT_EQ(CurrentView, nullptr);
 
-    // The final quad: target A, half bright, additive with alpha, layer 14.
-    PRIM* quad = view.primitives.Head(14, PRIM_TEXTURED_2D);
-    ASSERT_NE(quad, nullptr);
-    EXPECT_EQ(quad->TextureSlot(), view.glowTargetA);
-    EXPECT_EQ(quad->blend, 1);
-    auto* v = reinterpret_cast<PRIM_VERTEX_TEX*>(quad->vertices);
-    EXPECT_EQ(v[0].colour, COLOUR_ARGB(0.5f, 0.5f, 0.5f, 1.0f).argb);
-    const float corners[6][4] = {{0, 0, 0, 0}, {640, 0, 1, 0}, {0, 480, 0, 1},
-                                 {0, 480, 0, 1}, {640, 0, 1, 0}, {640, 480, 1, 1}};
-    for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(v[i].x, corners[i][0]) << i;
-        EXPECT_EQ(v[i].y, corners[i][1]) << i;
-        EXPECT_EQ(v[i].u, corners[i][2]) << i;
-        EXPECT_EQ(v[i].v, corners[i][3]) << i;
+    // After the copy: the glow target's pass (cleared on its first frame,
+    // the eight taps across four to a quad), then the taps down in one quad
+    // over the screen, before anything of the 2D layer.
+    const auto& calls = null.script.calls;
+    auto copy = std::find_if(calls.begin(), calls.end(), [](const platform::GRAPHICS_CALL& c) { return c.name == "CopyRects"; });
+    ASSERT_NE(copy, calls.end());
+    std::vector<std::string> after;
+    for (auto c = copy + 1; c != calls.end(); ++c) {
+        if (c->name == "SetRenderTarget" || c->name == "Clear" || c->name == "EndScene")
+            after.push_back(std::string(c->name));
+        else if (c->name == "DrawPrimitiveUP")
+            after.push_back("quad of " + std::to_string(c->c) + "-byte vertices");
     }
+    const std::string quad = "quad of 52-byte vertices";
+    EXPECT_EQ(after, (std::vector<std::string>{"SetRenderTarget", "Clear", quad, quad, "EndScene", "SetRenderTarget",
+                                               quad, "EndScene"}));
+    EXPECT_EQ(view.primitives.Head(14, PRIM_TEXTURED_2D), nullptr);
 
     // An offset quad moves by fractions of the screen; slot -1 draws nothing.
     view.Begin();
@@ -348,7 +350,7 @@ TEST_F(ViewListsTest, GlowFrameEndsWithTheBlurredQuadOverTheScene)
     PRIM* moved = view.primitives.Head(5, PRIM_TEXTURED_2D);
     ASSERT_NE(moved, nullptr);
     EXPECT_EQ(moved->next, nullptr);
-    v = reinterpret_cast<PRIM_VERTEX_TEX*>(moved->vertices);
+    auto* v = reinterpret_cast<PRIM_VERTEX_TEX*>(moved->vertices);
     EXPECT_EQ(v[0].x, 160.0f);
     EXPECT_EQ(v[0].y, -240.0f);
     EXPECT_EQ(v[5].x, 800.0f);

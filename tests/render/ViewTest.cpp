@@ -71,7 +71,7 @@ TEST_F(ViewTest, DefaultsAfterConstruction)
     EXPECT_EQ(fresh.clearColour.argb, 0xFFFFFFFFu);
     EXPECT_EQ(fresh.flags, 0u);
     EXPECT_EQ(fresh.screenCopySlot, -1);
-    EXPECT_EQ(fresh.glowTargetA, -1);
+    EXPECT_EQ(fresh.glowTarget, -1);
     EXPECT_STREQ(fresh.renderTransList.name, "RenderTransList");
     EXPECT_STREQ(fresh.viewEffectList.name, "ViewEffectList");
 
@@ -317,7 +317,7 @@ TEST_F(ViewTest, ScreenCopyStaysOnThreeFramesAfterItsLastUse)
     }
 }
 
-TEST_F(ViewTest, GlowNeedsBothTargetsAndOnlyRealSlotsGoBack)
+TEST_F(ViewTest, GlowNeedsItsTargetAndOnlyRealSlotsGoBack)
 {
     view.glowOn = true; // without targets the glow stays off
     view.Begin();
@@ -330,7 +330,7 @@ TEST_F(ViewTest, GlowNeedsBothTargetsAndOnlyRealSlotsGoBack)
     {
         VIEW glowing;
         glowing.SetRenderTarget(0, 0);
-        glowing.glowTargetA = a; // B stays -1
+        glowing.glowTarget = a; // the picture copy stays -1
     }
     EXPECT_EQ(null.card->TextureArray[a], nullptr);
     EXPECT_NE(null.card->TextureArray[0], nullptr); // slot 0 was not taken for -1
