@@ -167,8 +167,11 @@ public:
         card->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
         card->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
         const bool subtract = threshold > 0;
-        // Two stages a tap with the threshold, one without.
-        const int perQuad = subtract ? std::min(TAPS_PER_QUAD, STAGE_COUNT / 2) : TAPS_PER_QUAD;
+        // Two stages a tap with the threshold, one without, in as many stages
+        // as the card combines at once.
+        const int stages = std::clamp(card->caps.simultaneousTextures, 1, STAGE_COUNT);
+        const int perQuad = std::min(TAPS_PER_QUAD, subtract ? stages / 2 : stages);
+        if (perQuad < 1) return;
         for (size_t first = 0; first < taps.size(); first += size_t(perQuad)) {
             int n = int(std::min(taps.size() - first, size_t(perQuad)));
             const GLOW_SAMPLE* group = &taps[first];
