@@ -5,10 +5,11 @@
 // The blur runs one way in each pass. The first, into the glow target at a
 // quarter of the screen's size, fades what the target holds by the
 // after-glow and adds the picture's taps across, each less the threshold.
-// The second adds the target's taps down over the screen. Every pass on a
-// target of its own costs a round trip through the device, so the taps of
-// each pass are drawn four at a time, one quad reading the same texture in
-// four texture stages.
+// The second adds the target's taps down over the screen. A pass on a
+// target of its own makes the device finish the one before it, so there are
+// only these two; and each draws its taps four at a time, one quad reading
+// the same texture in four texture stages, so that its pixels are filled
+// once for four taps.
 #include "core/Maths.h"
 #include "render/DeviceFailure.h"
 #include "render/Texture.h"
