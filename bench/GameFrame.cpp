@@ -175,14 +175,20 @@ void FillEffects()
     }
 }
 
+// The loaded level's record; null when there is none.
+LEVEL_RECORD* LoadedRecord()
+{
+    int index = Game.loadedTheme * LEVELS_PER_THEME + Game.loadedLevel;
+    return LevelConfig && index >= 0 && index < THEME_LEVEL_RECORDS ? &LevelConfig->records[index] : nullptr;
+}
+
 // The look of the blur cases: the glow of the level's record on or off, and
 // the blur at the rate of the upper speed limit or none. A ball below the
 // lower limit leaves the rate as it is set here.
 void SetLook(CASE c)
 {
     const bool glow = c == BLUR_AND_GLOW || c == GLOW_ONLY, blur = c == BLUR_AND_GLOW || c == BLUR_ONLY;
-    int record = Game.loadedTheme * LEVELS_PER_THEME + Game.loadedLevel;
-    if (LevelConfig && record >= 0 && record < THEME_LEVEL_RECORDS) LevelConfig->records[record].glowOn = glow;
+    if (LEVEL_RECORD* record = LoadedRecord()) record->glowOn = glow;
     if (Game.views.count > 0) Game.views[0]->motionBlurRate = blur && GameConfig ? GameConfig->motionBlurMinAps : 0.0f;
 }
 
@@ -192,9 +198,7 @@ class HeldGlow {
 public:
     explicit HeldGlow(bool hold)
     {
-        int index = Game.loadedTheme * LEVELS_PER_THEME + Game.loadedLevel;
-        if (!hold || !LevelConfig || index < 0 || index >= THEME_LEVEL_RECORDS) return;
-        record = &LevelConfig->records[index];
+        if (!hold || !(record = LoadedRecord())) return;
         was = record->glowOn;
         record->glowOn = false;
     }
@@ -235,14 +239,25 @@ private:
     std::vector<std::pair<PRS*, uint32_t>> kept;
 };
 
+// The case's level loaded; false, with the case skipped, when it cannot be.
+bool Loaded(benchmark::State& state, CASE c)
+{
+    SCENE& scene = Scene();
+    if (scene.Load(c)) return true;
+    state.SkipWithError(scene.error.c_str());
+    return false;
+}
+
+// A counter of milliseconds a frame from seconds summed over the run.
+benchmark::Counter PerFrame(double seconds)
+{
+    return benchmark::Counter(seconds * 1e3, benchmark::Counter::kAvgIterations);
+}
+
 // One frame as the main loop runs it, timed part by part.
 void GameFrame(benchmark::State& state, CASE c)
 {
-    SCENE& scene = Scene();
-    if (!scene.Load(c)) {
-        state.SkipWithError(scene.error.c_str());
-        return;
-    }
+    if (!Loaded(state, c)) return;
     double update = 0, draw = 0, present = 0, drawProcessor = 0;
     if (c >= BLUR_AND_GLOW) SetLook(c);
     // Split views draw without the glow and the blur: so does the view they
@@ -267,13 +282,10 @@ void GameFrame(benchmark::State& state, CASE c)
         EndFrame();
         present += Since(at);
     }
-    auto perFrame = [&](double s) {
-        return benchmark::Counter(s * 1e3, benchmark::Counter::kAvgIterations);
-    };
-    state.counters["update_ms"] = perFrame(update);
-    state.counters["draw_ms"] = perFrame(draw);
-    state.counters["draw_cpu_ms"] = perFrame(drawProcessor);
-    state.counters["present_ms"] = perFrame(present);
+    state.counters["update_ms"] = PerFrame(update);
+    state.counters["draw_ms"] = PerFrame(draw);
+    state.counters["draw_cpu_ms"] = PerFrame(drawProcessor);
+    state.counters["present_ms"] = PerFrame(present);
 }
 
 // Frames in turn, two with the effect off then two with it on; the second
@@ -283,11 +295,7 @@ void GameFrame(benchmark::State& state, CASE c)
 // difference.
 void EffectInTurn(benchmark::State& state, CASE c)
 {
-    SCENE& scene = Scene();
-    if (!scene.Load(c)) {
-        state.SkipWithError(scene.error.c_str());
-        return;
-    }
+    if (!Loaded(state, c)) return;
     double with = 0, without = 0;
     for (auto _ : state) {
         for (bool on : {false, true}) {
@@ -302,12 +310,9 @@ void EffectInTurn(benchmark::State& state, CASE c)
         }
     }
     SetLook(NO_BLUR_NO_GLOW);
-    auto perFrame = [&](double s) {
-        return benchmark::Counter(s * 1e3, benchmark::Counter::kAvgIterations);
-    };
-    state.counters["on_ms"] = perFrame(with);
-    state.counters["off_ms"] = perFrame(without);
-    state.counters["cost_ms"] = perFrame(with - without);
+    state.counters["on_ms"] = PerFrame(with);
+    state.counters["off_ms"] = PerFrame(without);
+    state.counters["cost_ms"] = PerFrame(with - without);
 }
 
 // Repetitions run case by case, not interleaved: each case switch reloads a

@@ -256,7 +256,7 @@ void VIEW::ApplyLights()
 
 void VIEW::Render(bool emptyLists)
 {
-    bool glowing = (GlowReady() || (flags & VIEW_GLOW_REQUEST)) && glowTarget >= 0;
+    bool glowing = (glowOn || (flags & VIEW_GLOW_REQUEST)) && glowTarget >= 0;
     // A frame without the effect leaves its history behind: the after-glow
     // and the blur start afresh when they come back.
     if (!glowing) glowHistoryValid = false;

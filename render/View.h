@@ -193,7 +193,7 @@ public:
     uint32_t flags = 0;
     COLOUR_ARGB ambient = COLOUR_ARGB(0xFF202020);
     PRIM_LIST primitives;
-    // Glow: on only when both targets exist.
+    // Glow: on only when its target exists.
     bool glowOn = false;
     int32_t glowTarget = -1; // the glow at a quarter of the screen's size, kept from frame to frame
     STRUCT_ARRAY<GLOW_TAP> kernelAWeights, kernelAOffsets, kernelBWeights, kernelBOffsets;
@@ -212,7 +212,6 @@ public:
     int32_t pictureCopySlot = -1;
 
 private:
-    bool GlowReady() const { return glowOn && glowTarget >= 0; }
     // The glow target's taps down added over the picture.
     void DrawGlow();
     bool WantsMotionBlur() const;

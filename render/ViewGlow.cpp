@@ -68,12 +68,13 @@ std::vector<GLOW_SAMPLE> Samples(const STRUCT_ARRAY<GLOW_TAP>& weights, const ST
                                  bool merge)
 {
     std::vector<GLOW_SAMPLE> out;
+    if (!(scale > 0)) return out;
     const int step = merge ? 2 : 1;
     for (int k = 0; k < weights.count && k < offsets.count; k += step) {
         bool pair = merge && k + 1 < weights.count && k + 1 < offsets.count;
         float w0 = weights[k].v[0], w1 = pair ? weights[k + 1].v[0] : 0.0f;
         float w = w0 + w1;
-        if (!(w > 0) || !(scale > 0)) continue;
+        if (!(w > 0)) continue;
         const float* o0 = offsets[k].v;
         const float* o1 = pair ? offsets[k + 1].v : o0;
         out.push_back({w * scale, (o0[0] * w0 + o1[0] * w1) / w, (o0[1] * w0 + o1[1] * w1) / w});

@@ -296,6 +296,31 @@ TEST_F(InstanceGL, GlowBrightensAndSpreadsAroundAGlowingObject)
     EXPECT_TRUE(Close(Pixel(cx, cy), plain));
 }
 
+// The brightness scales every tap, also past what one pass of a tap can
+// add: six times the brightness puts about six times the light beside the
+// square (a faint source, so that nothing saturates).
+TEST_F(InstanceGL, GlowBrightnessScalesTheGlowPastOneTapsWorth)
+{
+    card->EnableScreenTexture(true);
+    Load(GlowBank());
+    INSTANCE instance;
+    instance.AddLOD(bank.firstEntity, 0);
+    instance.flags |= INSTANCE_UNLIT;
+    view->glowThreshold = 0.25f; // the square's grey (0x50) passes it by 0.06
+    view->glowIntensity = 1.0f;
+    view->afterGlow = 0; // each frame its own
+    int outside = ToPixelX(0.5f) + 3, cy = ToPixelY(0);
+    auto glowBeside = [&](float brightness) {
+        view->glowBrightness = brightness;
+        Frame(instance, true);
+        return Brightness(Pixel(outside, cy));
+    };
+    int once = glowBeside(1.0f), sixfold = glowBeside(6.0f);
+    ASSERT_GT(once, 3 * 5);
+    EXPECT_GT(sixfold, 5 * once) << once;
+    EXPECT_LT(sixfold, 7 * once) << once;
+}
+
 TEST_F(InstanceGL, GlowThresholdPicksWhatGlowsAndAfterGlowLeavesATrail)
 {
     card->EnableScreenTexture(true);

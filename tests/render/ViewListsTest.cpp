@@ -288,10 +288,10 @@ TEST_F(ViewListsTest, GlowNeedsTheScreenTextureAndPadsItsKernels)
     EXPECT_EQ(view.kernelAWeights.count % 2, 0);
     EXPECT_EQ(view.kernelBWeights.count % 2, 0);
     EXPECT_EQ(view.kernelAWeights.count, view.kernelAOffsets.count);
-    int targetA = view.glowTarget;
+    int made = view.glowTarget;
     view.SetupGlow(false);
     view.SetupGlow(true);
-    EXPECT_EQ(view.glowTarget, targetA); // made once
+    EXPECT_EQ(view.glowTarget, made); // made once
 
     // EnableGlow asks for the glow in this frame only.
     view.EnableGlow(true);
