@@ -175,6 +175,19 @@ protected:
         bank.Build();
     }
 
+    // The glow bank's grey square in instance, unlit, on a card with its
+    // screen texture; its material marked glowing when asked.
+    void SquareScene(INSTANCE& instance, bool glowingMaterial = false)
+    {
+        card->EnableScreenTexture(true);
+        ASSERT_GE(card->screenTextureSlot, 0);
+        Load(GlowBank());
+        // Bank records carry no glow: the game marks its glowing materials.
+        if (glowingMaterial) MaterialArray[bank.firstMaterial]->flags |= MATERIAL_GLOW;
+        instance.AddLOD(bank.firstEntity, 0);
+        instance.flags |= INSTANCE_UNLIT;
+    }
+
     void Frame(INSTANCE& instance, bool glow = false)
     {
         view->Begin();
@@ -267,14 +280,8 @@ TEST_F(InstanceGL, LitTexturedAnimatedHierarchy)
 
 TEST_F(InstanceGL, GlowBrightensAndSpreadsAroundAGlowingObject)
 {
-    card->EnableScreenTexture(true);
-    ASSERT_GE(card->screenTextureSlot, 0);
-    Load(GlowBank());
-    // Bank records carry no glow: the game marks its glowing materials.
-    MaterialArray[bank.firstMaterial]->flags |= MATERIAL_GLOW;
     INSTANCE instance;
-    instance.AddLOD(bank.firstEntity, 0);
-    instance.flags |= INSTANCE_UNLIT;
+    SquareScene(instance, true);
     ASSERT_TRUE(instance.flags & INSTANCE_GLOW);
 
     int cx = ToPixelX(0), cy = ToPixelY(0);
@@ -301,11 +308,8 @@ TEST_F(InstanceGL, GlowBrightensAndSpreadsAroundAGlowingObject)
 // square (a faint source, so that nothing saturates).
 TEST_F(InstanceGL, GlowBrightnessScalesTheGlowPastOneTapsWorth)
 {
-    card->EnableScreenTexture(true);
-    Load(GlowBank());
     INSTANCE instance;
-    instance.AddLOD(bank.firstEntity, 0);
-    instance.flags |= INSTANCE_UNLIT;
+    SquareScene(instance);
     view->glowThreshold = 0.25f; // the square's grey (0x50) passes it by 0.06
     view->glowIntensity = 1.0f;
     view->afterGlow = 0; // each frame its own
@@ -323,12 +327,8 @@ TEST_F(InstanceGL, GlowBrightnessScalesTheGlowPastOneTapsWorth)
 
 TEST_F(InstanceGL, GlowThresholdPicksWhatGlowsAndAfterGlowLeavesATrail)
 {
-    card->EnableScreenTexture(true);
-    Load(GlowBank());
-    MaterialArray[bank.firstMaterial]->flags |= MATERIAL_GLOW;
     INSTANCE instance;
-    instance.AddLOD(bank.firstEntity, 0);
-    instance.flags |= INSTANCE_UNLIT;
+    SquareScene(instance, true);
     int cx = ToPixelX(0), cy = ToPixelY(0);
 
     Frame(instance);
@@ -360,11 +360,8 @@ TEST_F(InstanceGL, GlowThresholdPicksWhatGlowsAndAfterGlowLeavesATrail)
 
 TEST_F(InstanceGL, MotionBlurKeepsPartOfTheLastPicture)
 {
-    card->EnableScreenTexture(true);
-    Load(GlowBank());
     INSTANCE instance;
-    instance.AddLOD(bank.firstEntity, 0);
-    instance.flags |= INSTANCE_UNLIT;
+    SquareScene(instance);
     int cy = ToPixelY(0);
     // The square still for two frames on the left, then one on the right:
     // what shows where it was and where it is.
@@ -395,11 +392,8 @@ TEST_F(InstanceGL, MotionBlurKeepsPartOfTheLastPicture)
 // the next, though both keep nine tenths of their last frame.
 TEST_F(InstanceGL, TheTwoDimensionalLayerStaysOutOfTheBlurAndTheGlow)
 {
-    card->EnableScreenTexture(true);
-    Load(GlowBank());
     INSTANCE instance;
-    instance.AddLOD(bank.firstEntity, 0);
-    instance.flags |= INSTANCE_UNLIT;
+    SquareScene(instance);
     view->motionBlurRate = 1.0f;
     view->afterGlow = 0.9f;
     for (int frame = 0; frame < 3; ++frame) {
