@@ -13,6 +13,7 @@
 #include "game/save/SaveData.h"
 #include "game/play/SaveFlow.h"
 #include "ui/MenuController.h"
+#include "ui/TextFormat.h"
 #include "input/VirtualInput.h"
 #include "render/Texture.h"
 #include "render/sprites/Language.h"
