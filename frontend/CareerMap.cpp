@@ -261,6 +261,8 @@ void MENU_CAREER_LEVEL_SELECT::RestoreView()
         MenuController.cameras[i].SetPos(savedCameraPos[i]);
         MenuController.cameras[i].SetRot(savedCameraRot[i]);
     }
+    // The screen that follows is lit while it fades in.
+    EnableLighting = true;
 }
 
 void MENU_CAREER_LEVEL_SELECT::Deactivate()
@@ -277,7 +279,6 @@ void MENU_CAREER_LEVEL_SELECT::Deactivate()
         lightEntity = -1;
     }
     RestoreView();
-    EnableLighting = true;
     built = false;
 }
 
