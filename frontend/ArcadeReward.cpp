@@ -6,6 +6,7 @@
 #include "game/save/SaveData.h"
 #include "ui/MenuController.h"
 #include "ui/MenuLayout.h"
+#include "ui/TextFormat.h"
 #include "render/sprites/Language.h"
 
 #include <algorithm>
@@ -44,30 +45,6 @@ COLOUR_ARGB Grey(uint32_t rgb, float alpha)
 }
 
 } // namespace
-
-void FormatWithText(char* out, int size, const char* format, const char* text)
-{
-    // The format comes from a language file: only its first "%s" is filled,
-    // "%%" is a percent sign, and any other code is printed as it stands.
-    int n = 0;
-    bool filled = false;
-    auto put = [&](char c) {
-        if (n < size - 1) out[n++] = c;
-    };
-    for (const char* f = format; *f; ++f) {
-        if (f[0] == '%' && f[1] == '%') {
-            put('%');
-            ++f;
-        } else if (f[0] == '%' && f[1] == 's' && !filled) {
-            for (const char* t = text; *t; ++t) put(*t);
-            filled = true;
-            ++f;
-        } else {
-            put(*f);
-        }
-    }
-    out[n] = 0;
-}
 
 int MENU_ARCADE_COMPLETE::BallModel(int entry, int shell)
 {

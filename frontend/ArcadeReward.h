@@ -42,6 +42,3 @@ private:
     void SetSkins(int bodySkin, int otherSkin);
 };
 
-// format with its first "%s" filled with text (a language file's format is
-// not trusted with printf), cut to size.
-void FormatWithText(char* out, int size, const char* format, const char* text);

@@ -12,6 +12,9 @@
 #include "ui/MenuController.h"
 #include "ui/MenuLayout.h"
 #include "ui/UserInterface.h"
+#include "core/AppWindow.h"
+#include "physics/PhysicsObject.h"
+#include "physics/PhysicsWorld.h"
 #include "render/Camera.h"
 #include "render/Entity.h"
 #include "render/Light.h"
@@ -208,6 +211,7 @@ void MENU_CAREER_LEVEL_SELECT::Activate()
         orbitAngle[i] = record.orbit0;
         position[i] = OrbitPosition(record, orbitAngle[i]);
     }
+    AddPlanetBodies();
 
     const float drawDistance = GameConfig ? GameConfig->drawDistance : 1000.0f;
     const int sky = bank.entityCount > 0 ? bank.FindEntity("SKYBOX") : -1;
@@ -236,6 +240,8 @@ void MENU_CAREER_LEVEL_SELECT::Activate()
     light.flags |= INSTANCE_LIGHTS;
     light.SetPos(LIGHT_PLACE, 0);
     ScreenView().clearColour = COLOUR_ARGB(CLEAR_COLOUR);
+    // The map's scene is drawn unlit; levels and the other screens light theirs.
+    EnableLighting = false;
 
     ScreenCamera().SetPos(START_EYE);
     mode = CAREER_CHOOSING_PLANET;
@@ -255,6 +261,8 @@ void MENU_CAREER_LEVEL_SELECT::RestoreView()
         MenuController.cameras[i].SetPos(savedCameraPos[i]);
         MenuController.cameras[i].SetRot(savedCameraRot[i]);
     }
+    // The screen that follows is lit while it fades in.
+    EnableLighting = true;
 }
 
 void MENU_CAREER_LEVEL_SELECT::Deactivate()
@@ -262,6 +270,7 @@ void MENU_CAREER_LEVEL_SELECT::Deactivate()
     flare.Free();
     light.Clear();
     skyBox.Clear();
+    RemovePlanetBodies();
     for (int i = 0; i < CAREER_PLANETS; ++i) {
         planets[i].Clear();
     }
@@ -271,6 +280,38 @@ void MENU_CAREER_LEVEL_SELECT::Deactivate()
     }
     RestoreView();
     built = false;
+}
+
+void MENU_CAREER_LEVEL_SELECT::AddPlanetBodies()
+{
+    if (!PhysicsWorld.world) {
+        PhysicsInit();
+        openedWorld = PhysicsWorld.world;
+    }
+    for (int i = 0; i < CAREER_PLANETS; ++i) {
+        bodies[i] = nullptr;
+        if (planets[i].nodes.count == 0) continue;
+        // The shared model's root: every instance of it becomes a sphere.
+        EntityArray[planets[i].nodes[0]->entity]->collisionType = COLLISION_SPHERE;
+        bodies[i] = PhysicsWorld.AddInstance(&planets[i]);
+    }
+}
+
+void MENU_CAREER_LEVEL_SELECT::RemovePlanetBodies()
+{
+    for (int i = 0; i < CAREER_PLANETS; ++i) {
+        PhysicsWorld.RemoveObject(Body(i));
+        bodies[i] = nullptr;
+    }
+    // A world that a level has opened since is the level's.
+    if (openedWorld && PhysicsWorld.world == openedWorld) PhysicsShutdown();
+    openedWorld = nullptr;
+}
+
+PHYSICS_OBJECT* MENU_CAREER_LEVEL_SELECT::Body(int i) const
+{
+    // Gone when the world was set up again under the map.
+    return bodies[i] && PhysicsWorld.FindObject(&planets[i]) == bodies[i] ? bodies[i] : nullptr;
 }
 
 void MENU_CAREER_LEVEL_SELECT::PlaceCamera()
@@ -294,6 +335,7 @@ void MENU_CAREER_LEVEL_SELECT::StepScene(float dt)
             place.Translation(at);
             const MATRIX world = turn * place;
             if (planets[i].nodes.count > 0) planets[i].SetMatrix(world, 0);
+            if (PHYSICS_OBJECT* body = Body(i)) body->SetPositionFromMatrix(world, 0);
             // A step a frame, whatever the frame's length.
             spin[i] += record.spinStep;
             orbitAngle[i] += record.orbitStep;

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <functional>
 
+class PHYSICS_OBJECT;
+
 constexpr int CAREER_PLANETS = 8;
 constexpr int CAREER_LEVELS = 6;
 constexpr int CAREER_LAST_PLANET = CAREER_PLANETS - 1;
@@ -105,6 +107,12 @@ public:
     void StartLevelChoice();
 
     INSTANCE planets[CAREER_PLANETS];
+    // Each planet's sphere in the physics world, where the flare's sight
+    // line meets it; null for a planet the bank lacks.
+    PHYSICS_OBJECT* bodies[CAREER_PLANETS] = {};
+    // The physics world the map opened itself (none is open between levels)
+    // and closes when its scene goes; null when it found one open.
+    const void* openedWorld = nullptr;
     INSTANCE skyBox;
     INSTANCE light;
     int32_t lightEntity = -1;
@@ -138,6 +146,12 @@ public:
     MENU_ARROW rightArrow;
 
 private:
+    // The planets' spheres added to the physics world, opened for them when
+    // no level holds one.
+    void AddPlanetBodies();
+    void RemovePlanetBodies();
+    // The planet's body while it is still in the world.
+    PHYSICS_OBJECT* Body(int i) const;
     void PlaceCamera();
     void RestoreView();
     bool ThemeOpen() const;

@@ -64,10 +64,13 @@ void BuildPartOptions(const PROFILE& profile, int part, PART_OPTIONS& out)
     if (part == SHELL_PART) {
         Append(out, 0, PART_BASE_COUNTS[SHELL_PART]);
         const int total = SpecialConfig ? SpecialConfig->total : 0;
-        // A save may count more specials than this installation lists:
-        // there are models for nine bonus shells and no more.
-        if (total > 0)
-            Append(out, FIRST_BONUS_SHELL, std::min(profile.specialsCollected * BONUS_SHELLS / total, BONUS_SHELLS));
+        // A save may count more specials than this installation lists, or
+        // any number at all: there are models for nine bonus shells and no
+        // more, and the share is taken in 64 bits.
+        if (total > 0) {
+            const int64_t share = int64_t(profile.specialsCollected) * BONUS_SHELLS / total;
+            Append(out, FIRST_BONUS_SHELL, int(std::clamp<int64_t>(share, 0, BONUS_SHELLS)));
+        }
         return;
     }
     if (part < 0 || part >= CUSTOMISE_PARTS) return;

@@ -13,6 +13,7 @@
 #include "ui/GameFont.h"
 #include "ui/MenuController.h"
 #include "ui/MenuLayout.h"
+#include "ui/TextFormat.h"
 #include "ui/UserInterface.h"
 #include "render/Texture.h"
 #include "render/sprites/Language.h"
@@ -216,7 +217,7 @@ void MENU_PROFILE_SELECT::Draw()
     DrawItems(a);
 
     char credits[64];
-    std::snprintf(credits, sizeof credits, StringTable.GetString(CREDITS_TEXT), PlayerProfile(player).credits);
+    FormatWithInt(credits, int(sizeof credits), StringTable.GetString(CREDITS_TEXT), PlayerProfile(player).credits);
     PrintTextId(FONT_15, 624.0f, 424.0f, CREDITS_CAPTION_TEXT, 14, FONT_ALIGN_RIGHT | FONT_ALIGN_MIDDLE,
                 FadedWhite(a));
     PrintText(FONT_15, 624.0f, 446.0f, credits, 14, FONT_ALIGN_RIGHT | FONT_ALIGN_MIDDLE, FadedWhite(a));

@@ -50,7 +50,10 @@ void REWARD_VIEW::Build(int ballModel)
     Clear();
     spin = 0.0f;
     ballBank = &MenuXorbBank(ballModel);
-    if (ballBank->entityCount > 0) ball.AddLOD(ballBank->firstEntity, 0.0f);
+    if (ballBank->entityCount > 0) {
+        ball.AddLOD(ballBank->firstEntity, 0.0f);
+        pieces.Build(&ball);
+    }
     auto* sun = new LIGHT();
     sun->light.Type = D3DLIGHT_DIRECTIONAL;
     lightEntity = EntityArray.Add(1);
@@ -63,6 +66,7 @@ void REWARD_VIEW::Build(int ballModel)
 
 void REWARD_VIEW::Clear()
 {
+    pieces.Clear();
     ball.Clear();
     light.Clear();
     if (lightEntity != -1) {

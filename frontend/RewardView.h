@@ -3,6 +3,7 @@
 // XOrb spinning in front of a lit cloud backdrop, a huge caption scrolling
 // behind it and the continue prompt.
 #include "core/Colour.h"
+#include "game/player/XorbPieces.h"
 #include "render/Instance.h"
 #include "render/sprites/SpriteBank.h"
 
@@ -21,10 +22,11 @@ struct REWARD_VIEW {
     REWARD_VIEW& operator=(const REWARD_VIEW&) = delete;
 
     // The ball from the first entity of the menus' XOrb bank of the model
-    // (nothing when that bank is empty) and a directional light beside the
-    // camera; spin 0.
+    // (nothing when that bank is empty) with its pieces, and a directional
+    // light beside the camera; spin 0.
     void Build(int ballModel);
-    // Both instances cleared and the light's entity slot given back.
+    // The ball's pieces and both instances cleared and the light's entity
+    // slot given back.
     void Clear();
     // The spin turns on by dt; the ball stands upright turning about its
     // axis at (x, y, z).
@@ -42,6 +44,7 @@ struct REWARD_VIEW {
     static void DrawPrompt(float fadeAlpha);
 
     INSTANCE ball;
+    XORB_PIECES pieces; // over ball
     INSTANCE light;
     int32_t lightEntity = -1;
     float spin = 0.0f;

@@ -7,11 +7,11 @@
 #include "ui/GameFont.h"
 #include "ui/MenuController.h"
 #include "ui/MenuLayout.h"
+#include "ui/TextFormat.h"
 #include "ui/UserInterface.h"
 #include "render/sprites/Language.h"
 
 #include <cmath>
-#include <cstdio>
 #include <initializer_list>
 
 namespace {
@@ -146,12 +146,14 @@ void MENU_TUNING::Update(bool isActive, float dt)
         MenuController.PlaySound(MENU_SOUND_BACK);
         MenuController.Back(FADE_BLACK);
         leaving = true;
+        preview.ResetToOrigin();
     } else if (GameInput.Pressed(GAME_ACTION_ACCEPT)) {
         PROFILE& profile = SaveData.GetCurrentProfile();
         for (int i = 0; i < TUNING_ROWS; ++i) profile.attributes[i] = float(rows[i].value) / float(TUNING_STEPS);
         MenuController.Back(FADE_BLACK);
         MenuController.PlaySound(MENU_SOUND_ACCEPT);
         leaving = true;
+        preview.ResetToOrigin();
     }
 }
 
@@ -178,7 +180,7 @@ void MENU_TUNING::Draw()
             PlaceArrow(rightArrow, ARROW_RIGHT_X - slide, y + BAR_DOWN + BAR_HEIGHT * 0.5f, a);
     }
     char credits[64];
-    std::snprintf(credits, sizeof credits, StringTable.GetString(CREDITS_TEXT), AvailableCredits());
+    FormatWithInt(credits, int(sizeof credits), StringTable.GetString(CREDITS_TEXT), AvailableCredits());
     PrintTextId(FONT_15, 624.0f, 424.0f, AVAILABLE_TEXT, 14, FONT_ALIGN_RIGHT | FONT_ALIGN_MIDDLE, faded);
     PrintText(FONT_15, 624.0f, 446.0f, credits, 14, FONT_ALIGN_RIGHT | FONT_ALIGN_MIDDLE, faded);
 }

@@ -36,6 +36,7 @@ XORB_PREVIEW::~XORB_PREVIEW()
 
 void XORB_PREVIEW::Clear()
 {
+    pieces.Clear();
     ball.Clear();
     reflection.Clear();
     shownShell = -1;
@@ -54,6 +55,7 @@ void XORB_PREVIEW::Show(int shell)
     }
     reflection.flags |= INSTANCE_REVERSED_CULLING;
     reflection.SetScale(VECTOR(1.0f, -1.0f, 1.0f, 1.0f), 0);
+    pieces.Build(&ball);
     shownShell = shell;
 }
 
@@ -65,6 +67,16 @@ void XORB_PREVIEW::Pose(float angle)
     ball.SetPos(BALL_PLACE, 0);
     reflection.SetRot(turn, 0);
     reflection.SetPos(VECTOR(BALL_PLACE.x, BALL_PLACE.y - REFLECTION_DROP, BALL_PLACE.z, 1.0f), 0);
+}
+
+void XORB_PREVIEW::ResetToOrigin()
+{
+    if (shownShell < 0) return;
+    const VECTOR origin(0.0f, 0.0f, 0.0f, 1.0f), unturned(0.0f, 0.0f, 0.0f, 1.0f);
+    for (INSTANCE* instance : {&ball, &reflection}) {
+        instance->SetRot(unturned, 0);
+        instance->SetPos(origin, 0);
+    }
 }
 
 void XORB_PREVIEW::Draw()

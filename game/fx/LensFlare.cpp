@@ -62,7 +62,7 @@ void LENS_FLARE::Draw()
     CurrentView->WorldToScreen(s, sun);
     VECTOR2 delta(ScreenWidth * 0.5f - s.x, ScreenHeight * 0.5f - s.y);
 
-    // Outside a level (the career map) there is no world and nothing in the way.
+    // Without a physics world nothing is in the way.
     ARRAY<PHYSICS_HIT*> hits;
     const bool blocked =
         PhysicsWorld.world && PhysicsWorld.RayQuery(eye, eye + toSun * FLARE_SIGHT_DISTANCE, hits, false);

@@ -2,6 +2,7 @@
 
 #include "audio/ChannelController.h"
 #include "audio/Listener.h"
+#include "core/AppWindow.h"
 #include "core/Memory.h"
 #include "game/input/GameInput.h"
 #include "game/player/Player.h"
@@ -272,6 +273,8 @@ void GAME::LoadLevel()
     last->SetScreenRect(screen);
     last->SetViewport(screen);
 
+    // A menu screen with a scene of its own may have drawn it unlit.
+    EnableLighting = true;
     ghost.AllocBuffers();
     MenuController.LoadMusic(LookTheme() + LEVEL_MUSIC_OFFSET, NO_SECOND_TRACK);
     StartLevel();

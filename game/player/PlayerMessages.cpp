@@ -8,6 +8,7 @@
 #include "game/settings/SpecialConfig.h"
 #include "core/Memory.h"
 #include "render/sprites/Language.h"
+#include "ui/TextFormat.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -58,31 +59,6 @@ constexpr uint32_t MESSAGE_RED = 0xFFFF0000u;
 
 constexpr int TEXT_BYTES = HUD_MESSAGE_TEXT_BYTES;
 
-// Whether format asks for exactly one int ("%d", "%3d", "%-2d" ...) and
-// otherwise only "%%": the language tables are data, and a text asking for
-// anything else must not be handed an int.
-bool TakesOneInt(const char* format)
-{
-    int ints = 0;
-    for (const char* c = format; *c; ++c) {
-        if (*c != '%') continue;
-        ++c;
-        if (*c == '%') continue;
-        while (*c == '-' || *c == '+' || *c == ' ' || *c == '0' || (*c >= '1' && *c <= '9')) ++c;
-        if (*c != 'd' && *c != 'i') return false;
-        ++ints;
-    }
-    return ints == 1;
-}
-
-// A language text with one number in it; a text that does not take one
-// number is shown as it stands.
-void Format(char* out, const char* format, int value)
-{
-    if (TakesOneInt(format)) std::snprintf(out, TEXT_BYTES, format, value);
-    else std::snprintf(out, TEXT_BYTES, "%s", format);
-}
-
 bool EnglishInUse()
 {
     return StringTable.current == LanguageTableFor(LANGUAGE_ENGLISH).slot;
@@ -100,8 +76,8 @@ void PLAYER::SetMessage(int message, int slot)
     char text[TEXT_BYTES] = "";
     int picture = HUD_MESSAGE_NO_SPRITE;
     switch (message) {
-    case 0: Format(text, StringTable.GetString(TEXT_CASH), GameConfig ? GameConfig->pickupCash : 0); break;
-    case 1: Format(text, StringTable.GetString(TEXT_TIME), GameConfig ? GameConfig->pickupTime : 0); break;
+    case 0: FormatWithInt(text, TEXT_BYTES, StringTable.GetString(TEXT_CASH), GameConfig ? GameConfig->pickupCash : 0); break;
+    case 1: FormatWithInt(text, TEXT_BYTES, StringTable.GetString(TEXT_TIME), GameConfig ? GameConfig->pickupTime : 0); break;
     case 2: std::snprintf(text, TEXT_BYTES, "%s", StringTable.GetString(TEXT_SPECIAL)); break;
     case 3:
         std::snprintf(text, TEXT_BYTES, "%d / %d", SaveData.GetSpecialCount(), SpecialConfig ? int(SpecialConfig->total) : 0);
@@ -109,7 +85,7 @@ void PLAYER::SetMessage(int message, int slot)
     case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12:
         std::snprintf(text, TEXT_BYTES, "%s", StringTable.GetString(TEXT_EVENTS_FIRST + message - 4));
         break;
-    case 15: Format(text, StringTable.GetString(TEXT_COUNTDOWN), COUNTDOWN_SECONDS); break;
+    case 15: FormatWithInt(text, TEXT_BYTES, StringTable.GetString(TEXT_COUNTDOWN), COUNTDOWN_SECONDS); break;
     case MESSAGE_PROFILE_NAME: std::snprintf(text, TEXT_BYTES, "%s", Profile()->name); break;
     case MESSAGE_PLAYER_NUMBER: std::snprintf(text, TEXT_BYTES, "%s %d", StringTable.GetString(TEXT_PLAYER), number + 1); break;
     case MESSAGE_BOWLER_NUMBER:
@@ -131,14 +107,14 @@ void PLAYER::SetMessage(int message, int slot)
             std::snprintf(text, TEXT_BYTES, "%s", StringTable.GetString(TEXT_GUTTER));
             game->PlaySound(SOUND_GUTTER, 1.0f, false);
         } else {
-            Format(text, StringTable.GetString(pins == 1 ? TEXT_ONE_PIN : TEXT_PINS), pins);
+            FormatWithInt(text, TEXT_BYTES, StringTable.GetString(pins == 1 ? TEXT_ONE_PIN : TEXT_PINS), pins);
             game->PlaySound(SOUND_PINS, 1.0f, false);
         }
         break;
     }
     case MESSAGE_BALL_START: {
         int roll = game->BowlingRollState();
-        if (roll < 2) Format(text, StringTable.GetString(TEXT_BALL), roll + 1);
+        if (roll < 2) FormatWithInt(text, TEXT_BYTES, StringTable.GetString(TEXT_BALL), roll + 1);
         else std::snprintf(text, TEXT_BYTES, "%s", StringTable.GetString(TEXT_EXTRA_BALL));
         // Before a second ball the call names the pins still standing.
         if (roll == 1)
@@ -150,7 +126,7 @@ void PLAYER::SetMessage(int message, int slot)
         std::snprintf(text, TEXT_BYTES, "%s", StringTable.GetString(TEXT_GOAL));
         picture = PICTURE_GOAL;
         break;
-    case MESSAGE_MATCH_NUMBER: Format(text, StringTable.GetString(TEXT_MATCH), game->MatchIndex() + 1); break;
+    case MESSAGE_MATCH_NUMBER: FormatWithInt(text, TEXT_BYTES, StringTable.GetString(TEXT_MATCH), game->MatchIndex() + 1); break;
     case 37: std::snprintf(text, TEXT_BYTES, "%s", StringTable.GetString(TEXT_UNLOCKED)); break;
     default:
         if (message >= 19 && message <= 30) {

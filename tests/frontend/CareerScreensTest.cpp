@@ -13,9 +13,11 @@
 #include "game/save/SaveData.h"
 #include "game/play/SaveFlow.h"
 #include "ui/MenuController.h"
+#include "ui/TextFormat.h"
 #include "input/VirtualInput.h"
 #include "render/Texture.h"
 #include "render/sprites/Language.h"
+#include "core/AppWindow.h"
 #include "core/FileSystem.h"
 #include "fixtures/Bytes.h"
 #include "fixtures/SpriteBanks.h"
@@ -220,7 +222,9 @@ TEST_F(CareerScreensTest, TheDescriptionTypesALetterEveryThirdFrameAndTuningOpen
     Wait(1.0f);
     EXPECT_EQ(map->revealState, REVEAL_READING);
 
+    EXPECT_FALSE(EnableLighting) << "the map's scene is unlit";
     Press(KEY_ADD);
+    EXPECT_TRUE(EnableLighting) << "the tuning shop's ball is lit as it fades in";
     ASSERT_EQ(Opened.size(), 1u);
     EXPECT_EQ(Opened[0].screen, SCREEN_TUNING);
     EXPECT_EQ(Opened[0].a, 0) << "tuning without a save afterwards";

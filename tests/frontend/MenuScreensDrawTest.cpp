@@ -3,13 +3,16 @@
 // arrows, the level's digit in the middle of its box, the theme's name on a
 // dark strip, the difficulty readable beside the theme's picture and the
 // record line.
+#include "core/AppWindow.h"
 #include "frontend/ArcadeMenu.h"
 #include "frontend/ArcadeReward.h"
 #include "frontend/CareerMap.h"
 #include "frontend/CareerTheme.h"
 #include "frontend/Credits.h"
 #include "frontend/LevelSelect.h"
+#include "frontend/ProfileSelect.h"
 #include "frontend/SavedGameLoader.h"
+#include "frontend/Tuning.h"
 #include "game/play/SaveFlow.h"
 #include "game/play/Game.h"
 #include "game/save/SaveData.h"
@@ -186,6 +189,36 @@ TEST_F(MenuScreensDrawTest, ArcadeDigitNameAndDifficultyClearOfTheRecordLine)
     for (const BOX& p : pips) EXPECT_LE(p.y1, 343.0f) << "a pip at " << p.x0 << ", " << p.y0;
 }
 
+TEST_F(MenuScreensDrawTest, ACreditsTextThatAsksForMoreThanOneNumberIsShownAsItStands)
+{
+    // Text 227 takes the credits; a damaged table may ask for anything.
+    const struct {
+        const char* text;
+        size_t glyphs; // of the line it makes, without spaces
+    } cases[] = {
+        {"%d cr", 4},       // "42 cr"
+        {"%s%s%s%n", 8},    // as it stands
+        {"%d %s", 4},       // as it stands
+        {"%5d%%", 3},       // "   42%"
+    };
+    SaveData.profiles[0].credits = 42;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> texts(480, "ab");
+        texts[227] = c.text;
+        StringTable.Load(Write("texts.txf", fixtures::LanguageFile(texts)).c_str(), 0);
+        MENU_TUNING tuning(false);
+        tuning.Activate();
+        MENU_PROFILE_SELECT profile(0);
+        for (MENU* screen : {static_cast<MENU*>(&tuning), static_cast<MENU*>(&profile)}) {
+            Draw(*screen);
+            // The line's glyphs hang above its middle at y 446.
+            EXPECT_EQ(GlyphsIn(300, 428, 640, 444).size(), c.glyphs);
+        }
+        tuning.Deactivate();
+    }
+}
+
 } // namespace
 
 namespace {
@@ -266,7 +299,9 @@ TEST_F(CareerScreensDrawTest, TheRewardThemeAndCreditsScreensDrawTheirParts)
 TEST_F(CareerScreensDrawTest, TheCareerMapDrawsBothModes)
 {
     MENU_CAREER_LEVEL_SELECT map;
+    EnableLighting = true;
     map.Activate();
+    EXPECT_FALSE(EnableLighting) << "the map's own scene is drawn unlit";
     map.Update(false, 0.1f);
     Draw(map);
     EXPECT_TRUE(Dark(FillAt(430, 110, 630, 126))) << "the planet's name box";
@@ -276,5 +311,7 @@ TEST_F(CareerScreensDrawTest, TheCareerMapDrawsBothModes)
     map.Update(false, 0.1f);
     Draw(map);
     EXPECT_FALSE(GlyphsIn(428, 136, 640, 280).empty()) << "the target times";
+    EnableLighting = false; // turned off from the debug menu meanwhile
     map.Deactivate();
+    EXPECT_TRUE(EnableLighting) << "lit again once the map's scene is gone";
 }

@@ -11,6 +11,7 @@
 #include "game/settings/LevelConfig.h"
 
 #include <cfloat>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -236,6 +237,8 @@ TEST_F(ProfileScreensTest, SpecialsOpenBonusShellsUpToNine)
         {18, 18, 9},
         {4, 18, 9}, // a save that collected more than this list holds
         {1, 200, 9},
+        {18, INT32_MAX, 9}, // a crafted save: the share must not overflow
+        {18, -5, 0},
     };
     PROFILE& profile = SaveData.profiles[0];
     for (const auto& c : cases) {

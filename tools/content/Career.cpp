@@ -15,6 +15,9 @@ using fixtures::BANK_ENTITY;
 using fixtures::RGBA_IMAGE;
 
 constexpr uint32_t SKY = 0x10, UNLIT = 0x100;
+// The map moves its planets itself: bodies without mass that only block
+// the sun's sight line.
+constexpr uint32_t STATIC_BODY = 0x20;
 constexpr int PLANET_TEXTURE = 64;
 constexpr int SKY_TEXTURE = 128;
 
@@ -82,7 +85,10 @@ std::vector<uint8_t> Planets()
         MESH_BUILDER m;
         const int texture = b.Texture(Texture(PlanetSurface(look, random)));
         m.Sphere(b.Material(std::string(look.name) + "M", 0xFFFFFFFF, texture), {0, 0, 0}, look.radius, 16, 24);
-        b.Add(m.Entity(look.name, false));
+        BANK_ENTITY planet = m.Entity(look.name, false);
+        planet.radius = look.radius; // the sphere's, not its box's
+        planet.flags |= STATIC_BODY;
+        b.Add(planet);
     }
     // Seen from inside: the sphere's faces point inwards.
     MESH_BUILDER inward;

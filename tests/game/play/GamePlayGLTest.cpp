@@ -3,6 +3,7 @@
 // loader runs to the play screen, and the level is drawn (its floor under
 // the start, its sky above the horizon) while its physics steps
 // at the level's own rate.
+#include "core/AppWindow.h"
 #include "core/Config.h"
 #include "core/FileSystem.h"
 #include "game/fx/LensFlare.h"
@@ -184,10 +185,12 @@ TEST_F(GamePlayGL, TheLoaderRunsToThePlayScreenAndTheLevelIsDrawn)
     Game.type = GAME_TYPE_LEVEL_SELECT;
     Game.theme = 0;
     Game.level = 0;
+    EnableLighting = false; // as a menu's own scene (or the debug menu) leaves it
     MenuController.Push(new MENU_LOAD_GAME(true), FADE_BLACK);
     ASSERT_TRUE(RunFrames(GAME_LOAD_FRAMES, [] {
         return dynamic_cast<MENU_PLAY_GAME*>(MenuController.Top()) && !MenuController.Outgoing();
     })) << "the game loader never reached the play screen";
+    EXPECT_TRUE(EnableLighting) << "a level is lit";
     EXPECT_EQ(Game.samples.samples.count, 33);
     ASSERT_EQ(Game.views.count, 1);
     ASSERT_GE(Game.currentLevel.startCount, 1);
@@ -270,6 +273,76 @@ using game_test::KEYS;
 // menu's career item, the first planet's first level, played
 // by the keys along the course, its results, the save written, and back on
 // the career map; then the loader of a second start finds that save.
+TEST_F(GamePlayGL, TheCareerMapsPlanetsHideTheSunsFlare)
+{
+    IDLE_MENU* menus = new IDLE_MENU;
+    MenuController.Push(menus, FADE_NONE);
+    MenuController.Push(new MENU_LOAD_MENUS(false), FADE_NONE);
+    ASSERT_TRUE(RunFrames(MENU_LOAD_FRAMES, [&] { return MenuController.Top() == menus && !MenuController.Outgoing(); }))
+        << "the menu loader never finished";
+    auto* map = new MENU_CAREER_LEVEL_SELECT;
+    MenuController.Push(map, FADE_NONE);
+    ASSERT_TRUE(RunFrames(10, [&] { return map->active && !MenuController.Outgoing(); }));
+    ASSERT_NE(PhysicsWorld.world, nullptr) << "the map's planets need a world";
+    for (int i = 0; i < CAREER_PLANETS; ++i) ASSERT_NE(map->bodies[i], nullptr) << "planet " << i;
+    EXPECT_FALSE(EnableLighting) << "the map's scene is unlit";
+    ASSERT_NE(SunLight, nullptr);
+    ASSERT_TRUE(map->flare.loaded);
+    // Choosing a level the planets stand still, so that only the flare
+    // changes from frame to frame (no description is typed).
+    map->mode = CAREER_CHOOSING_LEVEL;
+    map->revealState = REVEAL_READING;
+    map->revealProgress = 1.0f;
+
+    // Frames with the map's camera put at an eye worked out from the sun and
+    // the first planet where they stand this frame, looking at the sun; the
+    // flare's fade forced first when given.
+    auto frameFrom = [&](auto eyeFor, float forcedFade = -1.0f) {
+        MenuController.Update(FRAME);
+        const D3DVECTOR& p = SunLight->light.Position;
+        const VECTOR sun(p.x, p.y, p.z);
+        CAMERA& camera = MenuController.cameras[0];
+        camera.SetPos(eyeFor(sun, map->position[0]));
+        camera.LookAt(sun);
+        if (forcedFade >= 0.0f) map->flare.fade = forcedFade;
+        MenuController.Draw();
+        std::vector<uint32_t> frame =
+            graphics_test::ReadBackBuffer(VideoCards[0]->device, int(ScreenWidth), int(ScreenHeight));
+        EndFrame();
+        return frame;
+    };
+    // Pixels the flare brightens once it has had time to fade in, over the
+    // next frame drawn without it.
+    auto flared = [&](auto eyeFor) {
+        for (int i = 0; i < 20; ++i) frameFrom(eyeFor);
+        std::vector<uint32_t> with = frameFrom(eyeFor);
+        std::vector<uint32_t> without = frameFrom(eyeFor, 0.0f);
+        size_t brighter = 0;
+        for (size_t i = 0; i < with.size(); ++i) {
+            auto sum = [](uint32_t c) { return int(c >> 16 & 0xFF) + int(c >> 8 & 0xFF) + int(c & 0xFF); };
+            brighter += sum(with[i]) > sum(without[i]) + 24;
+        }
+        return brighter;
+    };
+    // High over the system the sight line is clear; right behind the first
+    // planet it runs through the planet's sphere.
+    auto clear = [](const VECTOR&, const VECTOR&) { return VECTOR(0.0f, 60.0f, -30.0f); };
+    auto behind = [](const VECTOR& sun, const VECTOR& planet) {
+        return planet + (planet - sun).GetNormalised() * 30.0f;
+    };
+    const size_t pixels = size_t(ScreenWidth) * size_t(ScreenHeight);
+    EXPECT_GT(flared(clear), pixels / 200) << "the flare drew nothing in the clear";
+    EXPECT_FLOAT_EQ(map->flare.target, 1.0f);
+    EXPECT_EQ(flared(behind), 0u) << "the flare shone through the planet";
+    EXPECT_FLOAT_EQ(map->flare.target, 0.0f);
+    map->mode = CAREER_CHOOSING_PLANET;
+
+    MenuController.Pop(1, FADE_NONE);
+    ASSERT_TRUE(RunFrames(10, [&] { return MenuController.Top() == menus && !MenuController.Outgoing(); }));
+    EXPECT_EQ(PhysicsWorld.world, nullptr) << "the map's world goes with its scene";
+    EXPECT_TRUE(EnableLighting);
+}
+
 TEST_F(GamePlayGL, KeysRollTheBallThroughTheGatesInOrderToTheGoal)
 {
     if (Shell("command -v xdotool").empty()) SKIP_OR_FAIL("no xdotool");
