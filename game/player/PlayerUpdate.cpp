@@ -409,6 +409,7 @@ void PLAYER::Update(float dt)
     if (game->IsPaused()) return;
 
     ApplyPendingPush();
+    RearmSurfaces();
     CountTimers(dt);
     if (onCharge) health = Clamp(health + 0.2f * dt, 0, 1);
     if (state == PLAYER_ROLLING) CheckRolling();
