@@ -1,6 +1,6 @@
 // A player's ball rolled along a course in a stepping physics world at the
 // level's own rate: over speed and brake strips set into the road beside a
-// rail.
+// rail, and into a goal from different sides.
 #include "tests/game/player/RollingBall.h"
 #include "game/level/Level.h"
 
@@ -95,6 +95,52 @@ TEST_F(CourseRide, ABrakeStripBesideARailBrakesOncePerPass)
     EXPECT_GE(pass.slowest, pass.entering - 15 - 0.5f);
     EXPECT_LE(pass.slowest, pass.entering - 15 * 0.6f);
     EXPECT_GT(player.BallPosition().z, STRIP_TO + 20) << "the ball rolls on past the strip";
+}
+
+// A goal pad as the courses have it: 6 wide, its radius (its bounding
+// box's half diagonal with the hoops) drawing the ball in from about 4.8
+// units, so a ball is always caught on the road before the pad.
+constexpr float GOAL_PAD_HALF = 3.0f, GOAL_RADIUS = 5.06f;
+const VECTOR GOAL_AT(0, 0, 40);
+
+TEST_F(CourseRide, ACapturedBallFinishesTheLevelFromAnySide)
+{
+    int road = Material("ROAD"), goal = Material("GOAL");
+    AddMesh("Course", physics_test::Floor(100, 0, uint16_t(road), uint16_t(road)), 0, VECTOR(0, 0, 0));
+    game.goals.push_back(AddMesh(
+        "GOAL", physics_test::Floor(GOAL_PAD_HALF, 0.1f, uint16_t(goal), uint16_t(goal)), GOAL_RADIUS, GOAL_AT));
+
+    struct CASE {
+        const char* name;
+        VECTOR from, velocity;
+    };
+    const CASE cases[] = {
+        {"on the centre line", VECTOR(0, BALL_RADIUS, 20), VECTOR(0, 0, 8)},
+        {"off centre", VECTOR(3.5f, BALL_RADIUS, 20), VECTOR(0, 0, 8)},
+        {"across the corner", VECTOR(-20, BALL_RADIUS, 20), VECTOR(6, 0, 6)},
+        {"from the far side, fast", VECTOR(-2, BALL_RADIUS, 70), VECTOR(0, 0, -20)},
+        {"from the side", VECTOR(25, BALL_RADIUS, 42), VECTOR(-10, 0, 0)},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        game.records = 0;
+        Roll(c.from, c.velocity);
+        int frames = 0;
+        for (; frames < 300 && player.state == PLAYER_ROLLING; ++frames) Frame();
+        ASSERT_EQ(player.state, PLAYER_GOAL_CAPTURED) << "never caught";
+        // Drawn in across at 10 units a second and up at 2: the level ends
+        // once the slower of the two has arrived.
+        VECTOR at = player.BallPosition();
+        float across = std::hypot(at.x - GOAL_AT.x, at.z - GOAL_AT.z);
+        float up = std::fabs(GOAL_AT.y + 2 - at.y);
+        float allowed = std::max(across / 10, up / 2) + 2 * frame;
+        float held = 0;
+        for (; held < 30 && player.state != PLAYER_FINISHED; held += frame) Frame();
+        EXPECT_EQ(player.state, PLAYER_FINISHED);
+        EXPECT_LE(held, allowed);
+        EXPECT_TRUE(player.success);
+        EXPECT_EQ(game.records, 1);
+    }
 }
 
 } // namespace
