@@ -450,8 +450,7 @@ void HUD::DrawScore()
             SMALL_RED_BOX.right);
     Caption(ballGame ? TEXT_GOALS : TEXT_POINTS, x1 - 99, y0 + 8, FONT_ALIGN_CENTRE);
     OverlaySprite(SPRITE_SYMBOL, x1 - 64, y0 + 10, HUD_LAYER);
-    Number("%d", owner->matchPoints, SIZE_30, x1 - 51, y0 + 10, FONT_ALIGN_CENTRE,
-           NUMBER_LAYER);
+    Number("%d", owner->matchPoints, SIZE_30, x1 - 51, y0 + 10, FONT_ALIGN_CENTRE, NUMBER_LAYER);
     Number("/%d", ballGame ? Game.goalsToWin : Game.targetScore, SIZE_15, x1 - 31, y0 + 27, 0, NUMBER_LAYER);
 }
 
