@@ -143,9 +143,9 @@ void LEVEL_PROP_LIST::Add(INSTANCE* instance)
 void LEVEL_PROP_LIST::Reset()
 {
     for (int i = 0; i < props.count; ++i) props[i]->Reset();
-    // A level without props has nothing to settle: its world stays as the
-    // level start leaves it.
-    if (props.count == 0) return;
+    // Everything in the world settles before play, props or none: the
+    // balls and the level's other bodies come to rest the same way on
+    // every level.
     PhysicsWorld.substeps = SETTLE_SUBSTEPS;
     PhysicsWorld.frameStep = SETTLE_FRAME_STEP;
     PhysicsWorld.solverIterations = SETTLE_SOLVER_ITERATIONS;

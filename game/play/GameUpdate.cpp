@@ -121,8 +121,14 @@ void UpdatePlay(GAME& game, float dt)
             }
         } else if (game.type == GAME_TYPE_MULTIPLAYER) {
             if (game.scoreMode != 0 || game.matchMinutes == 21) {
-                for (int i = 0; i < game.players.count && !ended; ++i)
-                    if (game.players[i]->active && game.players[i]->score == game.targetScore) ended = true;
+                // Playing to a target, the kills count (as the HUD shows
+                // and the results rank them); the time-limit game without a
+                // limit keeps its score of hits.
+                for (int i = 0; i < game.players.count && !ended; ++i) {
+                    const PLAYER* p = game.players[i];
+                    if (!p->active) continue;
+                    ended = game.scoreMode != 0 ? p->matchPoints >= game.targetScore : p->score == game.targetScore;
+                }
             } else {
                 ended = !(left > 0);
             }

@@ -68,9 +68,9 @@ constexpr int TEXT_BEST = 273;
 constexpr int TEXT_SPEED = 274;
 constexpr int TEXT_GATES = 275;
 constexpr int TEXT_LIVES = 276;
-constexpr int TEXT_SCORE = 277;
+constexpr int TEXT_POINTS = 277;
 constexpr int TEXT_GOALS = 278;
-constexpr int TEXT_POINTS = 279;
+constexpr int TEXT_SCORE = 279;
 constexpr int TEXT_PHYSICS = 281;
 constexpr int TEXT_ATTRACT_HINT = 420;
 constexpr int TEXT_ATTRACT_TITLE = 478;
@@ -419,17 +419,6 @@ void HUD::DrawSplitScreen()
     if (Game.type == GAME_TYPE_MULTIPLAYER && Game.scoreMode == 0) DrawPoints();
     if ((Game.type == GAME_TYPE_MULTIPLAYER && Game.scoreMode == 1) || Game.type == GAME_TYPE_BALL_GAME) DrawScore();
     if (owner->ammunition != 0) DrawAmmunition();
-    if (owner->weaponTimer[2] > 0) DrawBlinded();
-}
-
-// A player blinded by another's flare: the view under a pulsing, nearly
-// opaque orange.
-void HUD::DrawBlinded()
-{
-    float a = 0.1f * std::fabs(std::sin(5.0f * owner->stateTimer));
-    auto byte = [](float v) { return uint32_t(Clamp(v, 0, 1) * 255.0f); };
-    uint32_t argb = byte(0.9f + a) << 24 | byte(0.99f - a) << 16 | byte(0.69f - a) << 8 | byte(0.08f + a);
-    USER_INTERFACE::DrawRect(rect, FRONT_LAYER, COLOUR_ARGB(argb));
 }
 
 void HUD::DrawMatchTime()
@@ -437,7 +426,8 @@ void HUD::DrawMatchTime()
     DrawTimeBox(std::max(float(Game.matchMinutes) * 60.0f - owner->levelClock, 0.0f), rect.x0 + 30, true);
 }
 
-// Playing to the time limit: the points so far.
+// Playing to the time limit: the score of the hits so far, the value the
+// match is won by.
 void HUD::DrawPoints()
 {
     const float x1 = rect.x1, y0 = rect.y0;
@@ -445,23 +435,22 @@ void HUD::DrawPoints()
             POINTS_BOX.right);
     RECTANGLE box;
     box.Set(x1 - 102, y0 + 46, x1 - 32, y0 + 68);
-    Font(SIZE_15).PrintBoxId(box, TEXT_POINTS, HUD_LAYER, 0, FadeColour(COLOUR_ARGB(CAPTION)), VECTOR2(1, 1), 0.0f);
+    Font(SIZE_15).PrintBoxId(box, TEXT_SCORE, HUD_LAYER, 0, FadeColour(COLOUR_ARGB(CAPTION)), VECTOR2(1, 1), 0.0f);
     // On the box's line, as the clock beside it.
-    Number("%d", owner->matchPoints, SIZE_30, x1 - 36, y0 + 33, FONT_ALIGN_RIGHT | FONT_ALIGN_MIDDLE, HUD_LAYER);
+    Number("%d", owner->score, SIZE_30, x1 - 36, y0 + 33, FONT_ALIGN_RIGHT | FONT_ALIGN_MIDDLE, HUD_LAYER);
 }
 
-// Playing to a target: the score against it.
+// Playing to a target: the match points (the kills, or the ball game's
+// goals) against it, the value the match is won by.
 void HUD::DrawScore()
 {
     const float x1 = rect.x1, y0 = rect.y0;
     bool ballGame = Game.type == GAME_TYPE_BALL_GAME;
     DrawBox(x1 - 144, y0 + 8, x1 - 44, y0 + 24, SMALL_RED_BOX.left, SMALL_RED_BOX.fraction, SMALL_RED_BOX.middle,
             SMALL_RED_BOX.right);
-    Caption(ballGame ? TEXT_GOALS : TEXT_SCORE, x1 - 99, y0 + 8, FONT_ALIGN_CENTRE);
+    Caption(ballGame ? TEXT_GOALS : TEXT_POINTS, x1 - 99, y0 + 8, FONT_ALIGN_CENTRE);
     OverlaySprite(SPRITE_SYMBOL, x1 - 64, y0 + 10, HUD_LAYER);
-    // The ball game counts its goals, not the points of the hits.
-    Number("%d", ballGame ? owner->matchPoints : owner->score, SIZE_30, x1 - 51, y0 + 10, FONT_ALIGN_CENTRE,
-           NUMBER_LAYER);
+    Number("%d", owner->matchPoints, SIZE_30, x1 - 51, y0 + 10, FONT_ALIGN_CENTRE, NUMBER_LAYER);
     Number("/%d", ballGame ? Game.goalsToWin : Game.targetScore, SIZE_15, x1 - 31, y0 + 27, 0, NUMBER_LAYER);
 }
 

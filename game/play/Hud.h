@@ -108,7 +108,6 @@ private:
     void DrawPoints();
     void DrawScore();
     void DrawAmmunition();
-    void DrawBlinded();
     void DrawCorner();
     void DrawBox(float x0, float y0, float x1, float y1, uint32_t left, float fraction, uint32_t middle,
                  uint32_t right);

@@ -47,9 +47,9 @@ enum : int {
     TEXT_PLAYER = 114,
     TEXT_RESULTS = 118,
     TEXT_WINS = 280,
-    TEXT_SCORE = 277,
+    TEXT_POINTS = 277,
     TEXT_GOALS = 278,
-    TEXT_POINTS = 279,
+    TEXT_SCORE = 279,
     TEXT_ALL_GATES_PASSED = 316,
     TEXT_BEST_TIME = 317,
     TEXT_GATES_MISSED = 335,
@@ -410,8 +410,8 @@ void MATCH_RESULTS::DrawStandings(float a, float s) const
     }
     DrawOverlayBand(OVERLAY_BAND, 132.0f, a);
     int thirdHeading = Game.type == GAME_TYPE_BALL_GAME                            ? TEXT_GOALS
-                       : Game.type == GAME_TYPE_MULTIPLAYER && Game.scoreMode != 0 ? TEXT_SCORE
-                                                                                   : TEXT_POINTS;
+                       : Game.type == GAME_TYPE_MULTIPLAYER && Game.scoreMode != 0 ? TEXT_POINTS
+                                                                                   : TEXT_SCORE;
     PrintOverlayTextId(FONT_15, 60.0f - s, 144.0f, TEXT_PLAYER, 0, OpaqueWhite());
     PrintOverlayTextId(FONT_15, 360.0f + s, 144.0f, TEXT_WINS, FONT_ALIGN_CENTRE, OpaqueWhite());
     PrintOverlayTextId(FONT_15, 500.0f + s, 144.0f, thirdHeading, FONT_ALIGN_CENTRE, OpaqueWhite());

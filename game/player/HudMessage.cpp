@@ -9,10 +9,10 @@
 
 namespace {
 
-// The message's layers; each echo lies one layer further back (a higher
-// layer draws under a lower one).
+// The message's layers: the three texts share one; the sprite copies take
+// one each, the leading copy the highest.
 constexpr int TEXT_LAYER = 12;
-constexpr int SPRITE_LAYER = 7;
+constexpr int SPRITE_LAYER = 9;
 constexpr int32_t CENTRED = FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE;
 constexpr int FONT_SIZE_60 = 2;
 constexpr uint32_t RGB_MASK = 0x00FFFFFFu;
@@ -75,12 +75,12 @@ void HUD_MESSAGE::Draw() const
         VECTOR2 size(scale[i], scale[i]);
         if (sprite != HUD_MESSAGE_NO_SPRITE) {
             if (MenuController.menuSprites.GetSprite(sprite))
-                MenuController.menuSprites.DrawRotated(sprite, position[i], SPRITE_LAYER + i, c, size, 0.0f);
+                MenuController.menuSprites.DrawRotated(sprite, position[i], SPRITE_LAYER - i, c, size, 0.0f);
             continue;
         }
         GAME_FONT& font = MenuController.fonts[FONT_60];
         if (font.spriteCount == 0) return; // no fonts loaded (a game without the screens)
         CurrentFontSize = FONT_SIZE_60;
-        font.PrintString(position[i], text, TEXT_LAYER + i, CENTRED, c, size, 0.0f, FONT_NO_CLIP, FONT_NO_CLIP);
+        font.PrintString(position[i], text, TEXT_LAYER, CENTRED, c, size, 0.0f, FONT_NO_CLIP, FONT_NO_CLIP);
     }
 }

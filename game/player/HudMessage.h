@@ -20,11 +20,11 @@ constexpr int HUD_MESSAGE_SETUP = 0;
 constexpr int HUD_MESSAGE_RUNNING = 1;
 constexpr int HUD_MESSAGE_FINISHED = 3;
 
-// The sweep's timing, in seconds of a copy's own clock. The echoes trail
-// the message closely and faintly, behind it: a motion trail, not a second
-// line of text.
-constexpr float HUD_MESSAGE_ECHO_DELAY = 0.06f;
-constexpr float HUD_MESSAGE_COPY_ALPHA[HUD_MESSAGE_COPIES] = {1.0f, 0.3f, 0.15f};
+// The sweep's timing, in seconds of a copy's own clock. Each echo runs a
+// fifth of a second behind the copy before it, a third fainter: the text
+// arrives as a stepped trail of three.
+constexpr float HUD_MESSAGE_ECHO_DELAY = 0.2f;
+constexpr float HUD_MESSAGE_COPY_ALPHA[HUD_MESSAGE_COPIES] = {1.0f, 2.0f / 3.0f, 1.0f / 3.0f};
 constexpr float HUD_MESSAGE_SLIDE = 0.5f;
 constexpr float HUD_MESSAGE_HOLD_UNTIL = 2.0f;
 constexpr float HUD_MESSAGE_SWELL = 4.0f; // scale gained per second of fading

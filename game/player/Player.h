@@ -108,6 +108,10 @@ public:
 
     // Contacts (PlayerImpact.cpp), inside the physics step.
     void ImpactHandler(PHYSICS_CONTACT* contact);
+    // Once a frame, after its physics: the speed, brake and bump strips the
+    // ball was off for the whole frame, while touching something else, act
+    // again on the next touch.
+    void RearmSurfaces();
 
     // The ball game's charge and throw while carrying (PlayerBallGame.cpp).
     void BallGameControls();
@@ -173,6 +177,7 @@ public:
     int score = 0;
     bool teleportArmed = true, speedArmed = true, brakeArmed = true;
     float lastBumpStrength = 0;
+    uint8_t surfacesTouched = 0; // the strips (and any surface) touched this frame
     bool onGoal = false, onCharge = false;
     bool success = true;
     bool atPins = false;

@@ -128,33 +128,36 @@ void OutSurface(PLAYER& player, IMPACT& impact)
     player.fell = true;
 }
 
-// "SPEED": a kick along the heading, once until the ball leaves the surface.
+// The strips touched during a frame's steps; PLAYER::RearmSurfaces reads
+// them once the frame's physics is done.
+constexpr uint8_t TOUCHED_ANY = 1, TOUCHED_SPEED = 2, TOUCHED_BRAKE = 4, TOUCHED_BUMP = 8;
+
+// "SPEED": a kick along the heading, once per pass over the strip. The ball
+// touches the road at the strip's edge or a rail beside it in the same
+// steps as the strip itself, so only a frame spent off the strip arms it
+// again (PLAYER::RearmSurfaces), never another contact.
 void SpeedSurface(PLAYER& player, IMPACT& impact)
 {
-    bool isSpeed = Begins(impact.name, "SPEED");
-    if (isSpeed && player.speedArmed) {
-        if (player.physics) {
-            MATRIX h = player.GetHeading();
-            VECTOR kick;
-            h.Transform(kick, VECTOR(0, 0, KICK_SPEED));
-            player.physics->AddLinearVelocity(VECTOR(kick.x - h.m[12], kick.y - h.m[13], kick.z - h.m[14]), 0);
-        }
-        player.speedArmed = false;
-    } else if (!isSpeed) {
-        player.speedArmed = true;
+    if (!Begins(impact.name, "SPEED")) return;
+    player.surfacesTouched |= TOUCHED_SPEED;
+    if (!player.speedArmed) return;
+    if (player.physics) {
+        MATRIX h = player.GetHeading();
+        VECTOR kick;
+        h.Transform(kick, VECTOR(0, 0, KICK_SPEED));
+        player.physics->AddLinearVelocity(VECTOR(kick.x - h.m[12], kick.y - h.m[13], kick.z - h.m[14]), 0);
     }
+    player.speedArmed = false;
 }
 
-// "BRAKE": a brake, once until the ball leaves the surface.
+// "BRAKE": a brake, once per pass as the speed strip.
 void BrakeSurface(PLAYER& player, IMPACT& impact)
 {
-    bool isBrake = Begins(impact.name, "BRAKE");
-    if (isBrake && player.brakeArmed) {
-        player.Brake();
-        player.brakeArmed = false;
-    } else if (!isBrake) {
-        player.brakeArmed = true;
-    }
+    if (!Begins(impact.name, "BRAKE")) return;
+    player.surfacesTouched |= TOUCHED_BRAKE;
+    if (!player.brakeArmed) return;
+    player.Brake();
+    player.brakeArmed = false;
 }
 
 // "GOAL": the ball is on the goal and makes no joint with it.
@@ -171,18 +174,16 @@ void ChargeSurface(PLAYER& player, IMPACT& impact)
 }
 
 // "BUMP<n>": a push of strength n along the contact plane's normal, once
-// per change of strength.
+// per pass or change of strength; the strength is forgotten once a frame
+// passes off bump surfaces (PLAYER::RearmSurfaces).
 void BumpSurface(PLAYER& player, IMPACT& impact)
 {
-    if (Begins(impact.name, "BUMP")) {
-        float k = float(std::atoi(impact.name + 4));
-        if (k != player.lastBumpStrength) {
-            if (player.physics) player.physics->AddLinearVelocity(impact.contact->plane.normal * k, 0);
-            player.lastBumpStrength = k;
-        }
-    } else {
-        player.lastBumpStrength = 0;
-    }
+    if (!Begins(impact.name, "BUMP")) return;
+    player.surfacesTouched |= TOUCHED_BUMP;
+    float k = float(std::atoi(impact.name + 4));
+    if (k == player.lastBumpStrength) return;
+    if (player.physics) player.physics->AddLinearVelocity(impact.contact->plane.normal * k, 0);
+    player.lastBumpStrength = k;
 }
 
 // ---- objects touched --------------------------------------------------------------------------
@@ -363,8 +364,21 @@ void Run(const IMPACT_STEP (&steps)[N], PLAYER& player, IMPACT& impact)
 
 } // namespace
 
+void PLAYER::RearmSurfaces()
+{
+    // A frame without contacts (in the air) changes nothing: a ball that
+    // hops along a strip is still on it.
+    if (surfacesTouched & TOUCHED_ANY) {
+        if (!(surfacesTouched & TOUCHED_SPEED)) speedArmed = true;
+        if (!(surfacesTouched & TOUCHED_BRAKE)) brakeArmed = true;
+        if (!(surfacesTouched & TOUCHED_BUMP)) lastBumpStrength = 0;
+    }
+    surfacesTouched = 0;
+}
+
 void PLAYER::ImpactHandler(PHYSICS_CONTACT* contact)
 {
+    surfacesTouched |= TOUCHED_ANY;
     IMPACT impact{contact, Host(), "", {}, "", nullptr, true};
     impact.entityName = EntityName(NodeEntity(contact->otherInstance, contact->otherPart), impact.entityBuffer);
     if (contact->material) std::snprintf(impact.name, sizeof impact.name, "%s", contact->material->name);

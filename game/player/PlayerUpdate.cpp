@@ -361,7 +361,9 @@ void PLAYER::UpdateGoal(float dt)
         VECTOR p = target;
         p.y = Approach(BallPosition().y, target.y, 20 * dt);
         if (physics) physics->SetPosition(p, 0);
-        if (!onGoal) return;
+        // Held at the goal's centre the ball has arrived: it need not touch
+        // the pad or a hoop there (a ball drawn in off the centre line
+        // touches neither on its way), so no contact is waited for.
         game->PlaySound(SOUND_TELEPORT, 1.0f, false);
         if (physics) {
             MATRIX m = ball.GetMatrix(0);
@@ -409,6 +411,7 @@ void PLAYER::Update(float dt)
     if (game->IsPaused()) return;
 
     ApplyPendingPush();
+    RearmSurfaces();
     CountTimers(dt);
     if (onCharge) health = Clamp(health + 0.2f * dt, 0, 1);
     if (state == PLAYER_ROLLING) CheckRolling();

@@ -1,6 +1,7 @@
 // The level's fans, teleport destinations and props in a level built from
 // model banks, with a host that records what they ask of the game.
 #include "tests/game/level/LevelFixture.h"
+#include "tests/physics/PhysicsTestSupport.h"
 
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsContact.h"
@@ -216,6 +217,22 @@ TEST_F(LevelObjectsTest, AKnockedPropGivesOneCrashStuntAfterFiveUnitsAndBreaksUp
     Game.currentLevel.props.Reset();
     EXPECT_FLOAT_EQ(body.GetPosition().x, 0.0f);
     EXPECT_EQ(prop.lastPlayer, PROP_NO_PLAYER);
+}
+
+// The level start lets the world settle before play whether or not the
+// level has props: a body dropped above the floor is resting on it after.
+using PropSettleTest = physics_test::PhysicsTest;
+
+TEST_F(PropSettleTest, TheWorldSettlesBeforePlayEvenWithoutProps)
+{
+    Add(Sized(COLLISION_BOX, 100, 2, 100, ENTITY_STATIC), VECTOR(0, -1, 0));
+    PHYSICS_OBJECT* ball = Add(Sphere(0.5f), VECTOR(0, 5, 0));
+    ball->EnableBody(0); // a new body rests until woken
+    LEVEL_PROP_LIST props;
+    ASSERT_EQ(props.Count(), 0);
+    props.Reset();
+    EXPECT_NEAR(ball->bodies[0]->GetPosition().y, 0.5f, 0.05f);
+    EXPECT_EQ(PhysicsWorld.substeps, 16);
 }
 
 } // namespace

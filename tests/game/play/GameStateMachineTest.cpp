@@ -113,7 +113,7 @@ TEST_F(GameStateMachine, AFinishedLevelLeadsEachGameTypeToItsNextScreen)
         }
         Game.state = GAME_STATE_PLAY;
         if (c.type == GAME_TYPE_TIME_ATTACK) TimeAttack.StartSeries(1, 0, 0); // one runner: the series ends
-        if (c.multiplayer) Game.players[1]->score = 10; // the target reached
+        if (c.multiplayer) Game.players[1]->matchPoints = 10; // the target of kills reached
         Frame();
         ASSERT_EQ(Game.state, GAME_STATE_RESULTS);
         EXPECT_TRUE(Game.matchResults.shown);

@@ -441,6 +441,66 @@ TEST_F(HudReadOutTest, SplitScreenElementsByMatch)
         EXPECT_EQ(Boxes(), c.boxes) << c.name;
         EXPECT_EQ(Sprites(), c.sprites) << c.name;
     }
+
+    // A blinded player's flash belongs to the player's own overlay: the HUD
+    // adds nothing for it.
+    player.weaponTimer[2] = 5;
+    Game.scoreMode = 0;
+    Game.matchMinutes = 3;
+    player.ammunition = 0;
+    Draw(GAME_TYPE_MULTIPLAYER, GAME_STATE_PLAY, 1);
+    EXPECT_EQ(Boxes(), 2) << "blinded";
+}
+
+// A battle's box shows the value its match is won by: the score of the
+// hits when playing to the time limit, the kills when playing to a target.
+TEST_F(HudReadOutTest, ABattleShowsTheValueItsMatchIsWonBy)
+{
+    // The glyph widths of the text drawn inside a region, left to right.
+    auto drawn = [&](float x0, float x1, float y0, float y1) {
+        std::vector<std::pair<float, int>> glyphs;
+        for (const sprite_test::FILED& f : Filed(PRIM_TEXTURED_2D)) {
+            float left = FLT_MAX, right = -FLT_MAX, top = FLT_MAX, bottom = -FLT_MAX;
+            for (const PRIM_VERTEX_TEX& v : f.vertices) {
+                left = std::min(left, v.x);
+                right = std::max(right, v.x);
+                top = std::min(top, v.y);
+                bottom = std::max(bottom, v.y);
+            }
+            float x = (left + right) / 2, y = (top + bottom) / 2;
+            if (std::lround(bottom - top) == 11 && x > x0 && x < x1 && y > y0 && y < y1)
+                glyphs.push_back({x, int(std::lround(right - left)) - 1});
+        }
+        std::sort(glyphs.begin(), glyphs.end());
+        std::vector<int> widths;
+        for (const auto& g : glyphs) widths.push_back(g.second);
+        return widths;
+    };
+    auto widths = [](const char* text) {
+        std::vector<int> w;
+        for (const char* c = text; *c; ++c) w.push_back(int(sprite_test::BlockWidth(*c)));
+        return w;
+    };
+    struct CASE {
+        const char* name;
+        int scoreMode, score, kills;
+        const char* shown;
+        float x0, x1, y0, y1; // where the value stands
+    };
+    const CASE cases[] = {
+        {"to the time limit, hits and no kills", 0, 38, 0, "38", 560, 612, 20, 45},
+        {"to the time limit, hits and kills", 0, 38, 2, "38", 560, 612, 20, 45},
+        {"to a target, hits and no kills", 1, 38, 0, "0", 560, 606, 0, 40},
+        {"to a target, hits and kills", 1, 38, 2, "2", 560, 606, 0, 40},
+    };
+    Game.matchMinutes = 3;
+    for (const CASE& c : cases) {
+        Game.scoreMode = c.scoreMode;
+        player.score = c.score;
+        player.matchPoints = c.kills;
+        Draw(GAME_TYPE_MULTIPLAYER, GAME_STATE_PLAY, 1);
+        EXPECT_EQ(drawn(c.x0, c.x1, c.y0, c.y1), widths(c.shown)) << c.name;
+    }
 }
 
 TEST_F(HudReadOutTest, TheAttractRunShowsOnlyItsTwoTexts)

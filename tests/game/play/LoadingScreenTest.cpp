@@ -10,6 +10,7 @@
 #include "game/play/Game.h"
 #include "game/player/Player.h"
 #include "game/save/SaveData.h"
+#include "game/settings/GameConfig.h"
 #include "game/play/LoadGame.h"
 #include "frontend/LoadMenus.h"
 #include "ui/Loading.h"
@@ -156,6 +157,9 @@ protected:
         FileSystem.ClearPaths();
         FileSystem.Path(DataTree.c_str());
         ConfigPhysics = new CONFIG_PHYSICS("Physics");
+        // The level start lets the balls settle on the course: their
+        // contacts read the game settings, as in the program.
+        GameConfig = new GAME_CONFIG("Settings", nullptr);
         platform::SetSoundOutputManual(true);
         SfxInit();
         MenuController.Init();
@@ -177,6 +181,8 @@ protected:
             MenuController.Shutdown();
             SfxShutdown();
             platform::SetSoundOutputManual(false);
+            delete GameConfig;
+            GameConfig = nullptr;
             delete ConfigPhysics;
             ConfigPhysics = nullptr;
             FileSystem.ClearPaths();

@@ -32,17 +32,18 @@ TEST(HudMessageSweep, CopiesSlideInHoldThenSwellAndFadeUntilTheSlotFrees)
         float alpha[3];
         bool active;
     };
-    // The echoes: faint, and only 0.06 s behind.
-    const float a1 = 0.3f, a2 = 0.15f;
+    // Each echo a fifth of a second behind the one before, a third fainter.
+    const float a1 = 2.0f / 3.0f, a2 = 1.0f / 3.0f;
     const CASE cases[] = {
-        {0.0f, HUD_MESSAGE_FROM_LEFT, {-0.5f * W, -0.56f * W, -0.62f * W}, {1, 1, 1}, {1, a1, a2}, true},
-        {0.45f, HUD_MESSAGE_FROM_LEFT, {-0.05f * W, -0.11f * W, -0.17f * W}, {1, 1, 1}, {1, a1, a2}, true},
-        {0.45f, HUD_MESSAGE_FROM_RIGHT, {0.05f * W, 0.11f * W, 0.17f * W}, {1, 1, 1}, {1, a1, a2}, true},
+        {0.0f, HUD_MESSAGE_FROM_LEFT, {-0.5f * W, -0.7f * W, -0.9f * W}, {1, 1, 1}, {1, a1, a2}, true},
+        {0.45f, HUD_MESSAGE_FROM_LEFT, {-0.05f * W, -0.25f * W, -0.45f * W}, {1, 1, 1}, {1, a1, a2}, true},
+        {0.45f, HUD_MESSAGE_FROM_RIGHT, {0.05f * W, 0.25f * W, 0.45f * W}, {1, 1, 1}, {1, a1, a2}, true},
         {0.9f, HUD_MESSAGE_FROM_LEFT, {0, 0, 0}, {1, 1, 1}, {1, a1, a2}, true},
         {1.99f, HUD_MESSAGE_FROM_RIGHT, {0, 0, 0}, {1, 1, 1}, {1, a1, a2}, true},
-        {2.5f, HUD_MESSAGE_FROM_LEFT, {0, 0, 0}, {3, 2.76f, 2.52f}, {0.5f, a1 * 0.56f, a2 * 0.62f}, true},
-        {3.1f, HUD_MESSAGE_FROM_LEFT, {0, 0, 0}, {5.4f, 5.16f, 4.92f}, {0, 0, a2 * 0.02f}, true},
-        {3.13f, HUD_MESSAGE_FROM_LEFT, {0, 0, 0}, {5.52f, 5.28f, 5.04f}, {0, 0, 0}, false},
+        {2.5f, HUD_MESSAGE_FROM_LEFT, {0, 0, 0}, {3, 2.2f, 1.4f}, {0.5f, a1 * 0.7f, a2 * 0.9f}, true},
+        {3.1f, HUD_MESSAGE_FROM_LEFT, {0, 0, 0}, {5.4f, 4.6f, 3.8f}, {0, a1 * 0.1f, a2 * 0.3f}, true},
+        {3.39f, HUD_MESSAGE_FROM_LEFT, {0, 0, 0}, {6.56f, 5.76f, 4.96f}, {0, 0, a2 * 0.01f}, true},
+        {3.41f, HUD_MESSAGE_FROM_LEFT, {0, 0, 0}, {6.64f, 5.84f, 5.04f}, {0, 0, 0}, false},
     };
     for (const CASE& c : cases) {
         HUD_MESSAGE m;
@@ -183,12 +184,12 @@ TEST_F(PlayerMessageTest, AStartedMessageDrawsOverItsFaintEchoesInItsOwnViewOnly
     player.DrawHud(0); // another player's view
     EXPECT_TRUE(Filed(PRIM_TEXTURED_2D).empty());
     player.DrawHud(1);
-    // Layer by layer, front first: the message, then each echo further back
-    // and fainter.
+    // All three texts on one layer, the echoes two and one thirds as strong.
     std::map<int, std::vector<uint32_t>> alphas;
     for (const sprite_test::FILED& f : Filed(PRIM_TEXTURED_2D)) alphas[f.layer].push_back(f.vertices.at(0).colour >> 24);
+    for (auto& [layer, list] : alphas) std::sort(list.begin(), list.end());
     const std::map<int, std::vector<uint32_t>> expected = {
-        {12, {255, 255, 255, 255}}, {13, {76, 76, 76, 76}}, {14, {38, 38, 38, 38}}}; // "T289", three copies
+        {12, {85, 85, 85, 85, 170, 170, 170, 170, 255, 255, 255, 255}}}; // "T289", three copies
     EXPECT_EQ(alphas, expected);
 
     view.primitives.Clear();
@@ -196,6 +197,24 @@ TEST_F(PlayerMessageTest, AStartedMessageDrawsOverItsFaintEchoesInItsOwnViewOnly
     player.DrawHud(1);
     EXPECT_TRUE(Filed(PRIM_TEXTURED_2D).empty());
     MenuController.fonts[FONT_60].Release();
+}
+
+// A picture's copies take a layer each, the leading copy the highest.
+TEST_F(PlayerMessageTest, APicturesCopiesLieOnLayersNineEightAndSeven)
+{
+    std::vector<fixtures::SPRITE_IMAGE> images;
+    for (int i = 0; i < 64; ++i) images.push_back({fixtures::RGBA_IMAGE::Filled(4, 4, 0xFFFFFFFFu), 0, 0, 0, 0});
+    std::string bank = Write("menus.spr", fixtures::SpriteBankFile(fixtures::PackSprites(images)));
+    MenuController.menuSprites.Load(bank.c_str());
+    MenuController.menuSprites.Init();
+    player.SetMessage(31, 0);
+    ASSERT_EQ(player.messages[0].sprite, 63);
+    player.messages[0].Update(1.0f);
+    player.DrawHud(1);
+    std::map<int, uint32_t> alphaByLayer;
+    for (const sprite_test::FILED& f : Filed(PRIM_TEXTURED_2D)) alphaByLayer[f.layer] = f.vertices.at(0).colour >> 24;
+    EXPECT_EQ(alphaByLayer, (std::map<int, uint32_t>{{9, 255}, {8, 170}, {7, 85}}));
+    MenuController.menuSprites.Release();
 }
 
 } // namespace

@@ -210,14 +210,39 @@ TEST_F(PlayerPhysics, SurfacesActOncePerEntryAndNoContactBounces)
     player.ResetCheckPoint();
     auto speed = [&] { return player.LinearVelocity().z; };
     float before = speed();
+    // The strip, the road at its edge and a rail in the frame's steps: one
+    // kick along the heading.
+    for (const char* surface : {"SPEED01", "ROAD", "SPEED01", "", "SPEED01"}) Touch(surface);
+    player.RearmSurfaces();
     Touch("SPEED01");
-    Touch("SPEED01");
-    EXPECT_NEAR(speed() - before, 20.0f, 1e-3f); // one kick along the heading
+    EXPECT_NEAR(speed() - before, 20.0f, 1e-3f);
     EXPECT_EQ(lastContact.surface.bounce, 0);
     EXPECT_TRUE(player.grounded);
+    // A frame in the air keeps it spent; a frame on the road alone arms it.
+    player.RearmSurfaces();
+    player.RearmSurfaces();
+    Touch("SPEED01");
+    EXPECT_NEAR(speed() - before, 20.0f, 1e-3f);
+    player.RearmSurfaces();
     Touch("ROAD");
+    player.RearmSurfaces();
     Touch("SPEED01");
     EXPECT_NEAR(speed() - before, 40.0f, 1e-3f);
+
+    // The brake and the bump the same way: once in a frame of mixed
+    // contacts, again after a frame off them.
+    auto rising = [&] { return player.LinearVelocity().y; };
+    float brakeBefore = speed(), bumpBefore = rising();
+    for (const char* surface : {"BRAKE01", "ROAD", "BUMP3", "", "BRAKE01", "BUMP3", "ROAD", "BUMP3"}) Touch(surface);
+    player.RearmSurfaces();
+    EXPECT_NEAR(speed() - brakeBefore, -15.0f, 1e-3f);
+    EXPECT_NEAR(rising() - bumpBefore, 3.0f, 1e-3f);
+    Touch("ROAD");
+    player.RearmSurfaces();
+    Touch("BRAKE01");
+    Touch("BUMP3");
+    EXPECT_NEAR(speed() - brakeBefore, -30.0f, 1e-3f);
+    EXPECT_NEAR(rising() - bumpBefore, 6.0f, 1e-3f);
 
     Touch("MAG_ROAD");
     EXPECT_EQ(lastContact.surface.bounce_vel, 0);
