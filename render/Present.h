@@ -11,3 +11,6 @@ extern float LastPresentTime;
 extern float CappedFrameDue;
 // Performance-counter value when a device was lost; 0 while no loss is timed.
 extern int64_t LostDeviceStart;
+// How frame pacing sleeps (seconds): the thread sleeps. Tests that drive the
+// clock themselves put in one that moves their clock instead.
+extern void (*PacingSleep)(float seconds);
