@@ -153,7 +153,7 @@ private:
     [[noreturn]] void Corrupt() const;
     void ReadBlocks(FILE_HANDLE* from, int fileSize);
     void ReadBlock(FILE_HANDLE* from, uint32_t storedSize, bool packed, uint32_t headroom, uint8_t** block,
-                   uint32_t* size);
+                   uint32_t* size, const char* outOfMemory = nullptr);
     bool Validate(FILE_HANDLE* from);
     // Streaming: the descriptors' data offsets and the texture records'
     // frame-table offsets become positions in the file.

@@ -1,6 +1,7 @@
 // Model banks written by the bank writer, loaded and built over the null
 // device: what lands in the global tables, what Free gives back, and how
 // damaged files are refused.
+#include "core/Memory.h"
 #include "render/Camera.h"
 #include "render/Texture.h"
 #include "render/VBuffer.h"
@@ -9,6 +10,7 @@
 #include "tests/core/FatalText.h"
 #include "BankTestSupport.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -28,6 +30,13 @@ T* EntityAs(int slot)
 }
 
 class EntityBankTest : public BANK_TEST {};
+
+// A heap that refuses one size of block.
+size_t RefusedSize = 0;
+void* RefusingAllocate(size_t size)
+{
+    return size == RefusedSize ? nullptr : std::malloc(size);
+}
 
 TEST_F(EntityBankTest, EveryEntityTypeLoadsPackedOrNot)
 {
@@ -98,7 +107,6 @@ TEST_F(EntityBankTest, EveryEntityTypeLoadsPackedOrNot)
         ASSERT_NE(quad->tree, nullptr);
         EXPECT_EQ(quad->tree->polygons[0].material, bank.firstMaterial + 1);
         EXPECT_EQ(quad->tree->polygons[0].flags, 1);
-        quad->tree->MeasureEdges();
         EXPECT_EQ(quad->tree->polygons[0].longestEdge, 3); // sqrt(2.5² + 2²) = 3.2
         EXPECT_EQ(EntityArray[e + 2]->tree, nullptr);
 
@@ -364,6 +372,17 @@ TEST_F(EntityBankTest, FatalPathsOfTheFile)
     file[layout.entityAt[2] + 80] = 2;
     path = Write(file);
     EXPECT_EQ(Fatal([&] { bank.Load(path.c_str(), false); }), "Unknown transform type");
+
+    // A texture block the heap refuses; its odd size is asked for nowhere else.
+    spec.textures[0] = fixtures::SolidTexture(37, 41, 0xFF00FF00);
+    file = WriteModelBank(spec, {}, &layout);
+    path = Write(file);
+    RefusedSize = layout.end - layout.textureBlockAt;
+    const HEAP refusing = {RefusingAllocate, std::realloc, std::free};
+    SetHeapForTesting(&refusing);
+    std::string text = Fatal([&] { bank.Load(path.c_str(), false); });
+    SetHeapForTesting(nullptr);
+    EXPECT_EQ(text, "ENTITY_BANK::Load, Out of memory (this->TextureMem)\n");
 }
 
 // Every count, offset and index of a damaged file is caught before anything

@@ -1,6 +1,7 @@
 // Video cards over the null device: the render-state cache, the mode list and
 // the mode choosers, vertex buffers and the default shader.
 #include "core/Config.h"
+#include "core/Memory.h"
 #include "platform/GraphicsNull.h"
 #include "render/VBuffer.h"
 #include "render/VShader.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -205,6 +207,37 @@ TEST_F(CardTest, NearestAndWindowedModes)
     EXPECT_EQ(mode, 3);
     EXPECT_EQ(depth, 1); // first with 4 depth bytes
     EXPECT_FALSE(card->FindWindowedMode(1000, 700, 32, 0, &mode, &depth));
+}
+
+// A heap that refuses to grow a block to one size.
+size_t RefusedSize = 0;
+void* RefusingReallocate(void* block, size_t size)
+{
+    return size == RefusedSize ? nullptr : std::realloc(block, size);
+}
+
+TEST_F(CardTest, AModeListThatCannotGrowIsFatalWithTheNameOfWhatGrew)
+{
+    struct {
+        const char* what;
+        size_t refused;
+        const char* text;
+    } cases[] = {
+        {"a second mode", 2 * sizeof(VIDEO_MODE), "Out of memory in SCREEN::GetAdapterModes"},
+        {"a second depth format", 2 * sizeof(PIXEL_FORMAT), "Out of memory in SCREEN::CheckDepthFormat"},
+    };
+    const HEAP refusing = {std::malloc, RefusingReallocate, std::free};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeCard(false);
+        RefusedSize = c.refused;
+        SetHeapForTesting(&refusing);
+        std::string text = Fatal([&] { card->GetAdapterModes(); });
+        SetHeapForTesting(nullptr);
+        EXPECT_EQ(text, c.text);
+        delete card;
+        card = nullptr;
+    }
 }
 
 TEST_F(CardTest, NearestModeWithoutAnyDepthFormatIsFatal)
