@@ -5,6 +5,7 @@
 #include "render/Camera.h"
 #include "render/Texture.h"
 #include "render/VBuffer.h"
+#include "render/effects/Emitter.h"
 #include "render/model/Object.h"
 #include "render/model/SpatialTree.h"
 #include "tests/core/FatalText.h"
@@ -436,6 +437,11 @@ TEST_F(EntityBankTest, DamagedFilesAreRefused)
          nullptr},
         {"tree vertex past the vertices", [](MODEL_BANK& b) { b.entities[1].tree.polygons[0].vertex[0] = 3; },
          nullptr},
+        {"emitter pool past the particle bound",
+         [](MODEL_BANK& b) { b.entities[6].SetTypeU32(280, EMITTER_MAX_PARTICLES + 1); }, nullptr},
+        {"emitter pool that wraps its byte size", [](MODEL_BANK& b) { b.entities[6].SetTypeU32(280, 0x01800000); },
+         nullptr},
+        {"negative emitter pool", [](MODEL_BANK& b) { b.entities[6].SetTypeU32(280, 0xFFFFFFFF); }, nullptr},
         {"height samples past the block", [](MODEL_BANK& b) { b.entities[5].SetTypeU32(264, 1000); }, nullptr},
         {"texture frame past the texture block", none,
          [&](auto& f, auto& l) { u32(f, l.textureAt[0] + 8, 0xFFFFFF00); }},

@@ -346,6 +346,34 @@ TEST_F(CardTest, SelectBindsIndicesOnlyOnStreamZero)
     EXPECT_EQ(script.Count("SetIndices"), 1);
 }
 
+// Byte sizes that a 32-bit size cannot hold are refused as the device
+// refuses memory it cannot have, never wrapped round to a small buffer.
+TEST_F(CardTest, BuffersTooLargeForTheirSizeAreRefused)
+{
+    MakeCard(true);
+    const struct {
+        const char* what;
+        int vertices, indices, stride;
+    } cases[] = {
+        {"vertices", 0x08000001, 0, 32},
+        {"negative vertex count", -1, 3, 12},
+        {"negative index count", 3, -1, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool from : {false, true}) {
+            VERTEX_BUFFER buffer;
+            std::string text = Fatal([&] {
+                if (from) buffer.CreateFrom(0, c.vertices, c.indices, D3DFVF_XYZ, c.stride, true, nullptr, nullptr, nullptr);
+                else buffer.Create(0, c.vertices, c.indices, D3DFVF_XYZ, c.stride, true);
+            });
+            EXPECT_EQ(text.rfind(".\\VBuffer (", 0), 0u) << text;
+            EXPECT_NE(text.find("D3DFAIL : E_OUTOFMEMORY"), std::string::npos) << text;
+        }
+    }
+    EXPECT_EQ(script.Count("CreateVertexBuffer") + script.Count("CreateIndexBuffer"), 0);
+}
+
 TEST_F(CardTest, CreateOnAMissingCardIsFatal)
 {
     VERTEX_BUFFER buffer;
