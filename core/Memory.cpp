@@ -77,10 +77,21 @@ void* Calloc(size_t count, size_t size)
 
 void* Realloc(void* block, int size)
 {
+    void* grown = TryRealloc(block, size);
+    if (!grown) FatalError("Realloc, Out of memory\n");
+    return grown;
+}
+
+void* TryMalloc(int size)
+{
+    return LockedAllocate(AtLeastOne(size));
+}
+
+void* TryRealloc(void* block, int size)
+{
     MemoryMutex().Wait(-1.0f);
     void* grown = Heap.load()->reallocate(block, AtLeastOne(size));
     MemoryMutex().Release();
-    if (!grown) FatalError("Realloc, Out of memory\n");
     return grown;
 }
 

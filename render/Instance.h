@@ -109,6 +109,11 @@ public:
     virtual void Draw();
     // The shadow, then the play-once check.
     virtual void PostUpdate();
+    // The receiver pass in the current view: nothing while a shadow draws
+    // its caster or for an instance that does not receive shadows; otherwise
+    // every shadow of another instance queued in the view is drawn onto
+    // this one, in the order of the view's shadow list.
+    void DrawReceivedShadows();
     virtual void Reserved(int unused) { (void)unused; }
 
     // Distance 0 rebuilds the nodes from entity; a larger distance adds a

@@ -19,6 +19,17 @@ int64_t LostDeviceStart = 0;
 
 namespace {
 
+void SleepFor(float seconds)
+{
+    std::this_thread::sleep_for(std::chrono::duration<float>(seconds));
+}
+
+} // namespace
+
+void (*PacingSleep)(float seconds) = SleepFor;
+
+namespace {
+
 // Refresh periods since the last present of any card.
 float PeriodsSinceLastPresent(const VIDEO_CARD& card)
 {
@@ -29,8 +40,8 @@ float PeriodsSinceLastPresent(const VIDEO_CARD& card)
 constexpr float FULL_SCREEN_FRAME_PERIODS = 0.9f;
 
 // How much of a full-screen wait is spun rather than slept: a sleep may end
-// this much late. The windowed cap keeps to a schedule instead, which a late
-// wake-up does not slow, so it only sleeps.
+// this much late. The windowed cap keeps to a schedule instead, which makes
+// up a late wake-up, so it only sleeps.
 constexpr float SPIN_SECONDS = 0.0005f;
 
 // Waits until the card's timer reads until (seconds): asleep for all but
@@ -40,24 +51,25 @@ void WaitUntil(const VIDEO_CARD& card, float until, float spin)
     for (;;) {
         const float left = until - card.timer.GetElapsed();
         if (left <= 0.0f) return;
-        if (left > spin) std::this_thread::sleep_for(std::chrono::duration<float>(left - spin));
+        if (left > spin) PacingSleep(left - spin);
     }
 }
 
-// How far behind the last present the capped schedule may fall and still be
-// caught up (its frames then go without a wait): a frame or two late on a
-// busy machine, not the long gap of a load.
-constexpr float CATCH_UP_PERIODS = 3.0f;
+// The most of a period by which a capped frame may have ended late and
+// still keep its schedule: the next frame then comes that much sooner, so
+// that the small oversleeps of a quiet machine do not slow the rate. A
+// frame later than this (a slow frame, a busy machine) moves the schedule
+// on instead, and the next frame waits a whole period.
+constexpr float MAKE_UP_PERIODS = 0.05f;
 
-// When a capped frame is due: a period after the last one was due, unless
-// that schedule has fallen too far behind the last present (a slow frame,
-// unpaced ones, a changed cap) or runs ahead of it; then a period after the
-// last present.
+// When a capped frame is due: a period after the last one was due while the
+// last present kept to that schedule (it was at most the make-up late and
+// not early); otherwise a period after the last present.
 float CappedDue(float period)
 {
-    const float due = CappedFrameDue + period;
-    const bool offSchedule = due < LastPresentTime - (CATCH_UP_PERIODS - 1.0f) * period || due > LastPresentTime + period;
-    return offSchedule ? LastPresentTime + period : due;
+    const float late = LastPresentTime - CappedFrameDue;
+    const bool onSchedule = late >= 0.0f && late <= MAKE_UP_PERIODS * period;
+    return onSchedule ? CappedFrameDue + period : LastPresentTime + period;
 }
 
 } // namespace

@@ -4,7 +4,21 @@
 #include "render/DeviceFailure.h"
 #include "render/VideoCard.h"
 
+#include <cstdint>
 #include <cstring>
+
+namespace {
+
+// The bytes of count elements of size bytes each. A negative count, or a
+// size no buffer can have, is reported as the device would report it.
+UINT BufferBytes(int count, int size, int line)
+{
+    int64_t bytes = int64_t(count) * int64_t(size);
+    if (count < 0 || size < 0 || bytes > int64_t(UINT32_MAX)) D3DFail(".\\VBuffer", line, E_OUTOFMEMORY);
+    return UINT(bytes);
+}
+
+} // namespace
 
 void VERTEX_BUFFER::Create(int card, int vertices, int indices, uint32_t format, int vertexStride, bool managed)
 {
@@ -12,10 +26,12 @@ void VERTEX_BUFFER::Create(int card, int vertices, int indices, uint32_t format,
         FatalError("VERTEX_BUFFER::Create, Invalid video card number");
     IDirect3DDevice8* device = VideoCards[card]->device;
     D3DPOOL pool = managed ? D3DPOOL_MANAGED : D3DPOOL_SYSTEMMEM;
+    UINT vertexBytes = BufferBytes(vertices, vertexStride, __LINE__);
+    UINT indexBytes = BufferBytes(indices, 2, __LINE__);
     if (vertices > 0)
-        D3D_CHECK(".\\VBuffer", device->CreateVertexBuffer(UINT(vertices * vertexStride), 0, format, pool, &vertexBuffer));
+        D3D_CHECK(".\\VBuffer", device->CreateVertexBuffer(vertexBytes, 0, format, pool, &vertexBuffer));
     if (indices > 0)
-        D3D_CHECK(".\\VBuffer", device->CreateIndexBuffer(UINT(indices * 2), 0, D3DFMT_INDEX16, pool, &indexBuffer));
+        D3D_CHECK(".\\VBuffer", device->CreateIndexBuffer(indexBytes, 0, D3DFMT_INDEX16, pool, &indexBuffer));
 
     Describe(vertices, indices, format, vertexStride);
     // The vertex count is published once the data is complete (Fill or Unlock).
@@ -29,10 +45,12 @@ void VERTEX_BUFFER::CreateFrom(int card, int vertices, int indices, uint32_t for
         FatalError("VERTEX_BUFFER::CreateFrom, Invalid video card number");
     IDirect3DDevice8* device = VideoCards[card]->device;
     D3DPOOL pool = managed ? D3DPOOL_MANAGED : D3DPOOL_SYSTEMMEM;
-    D3D_CHECK(".\\VBuffer", device->CreateVertexBufferFrom(UINT(vertices * vertexStride), 0, format, pool, vertexData,
-                                                           keeper, &vertexBuffer));
-    D3D_CHECK(".\\VBuffer", device->CreateIndexBufferFrom(UINT(indices * 2), 0, D3DFMT_INDEX16, pool, indexData, keeper,
-                                                          &indexBuffer));
+    UINT vertexBytes = BufferBytes(vertices, vertexStride, __LINE__);
+    UINT indexBytes = BufferBytes(indices, 2, __LINE__);
+    D3D_CHECK(".\\VBuffer",
+              device->CreateVertexBufferFrom(vertexBytes, 0, format, pool, vertexData, keeper, &vertexBuffer));
+    D3D_CHECK(".\\VBuffer",
+              device->CreateIndexBufferFrom(indexBytes, 0, D3DFMT_INDEX16, pool, indexData, keeper, &indexBuffer));
     Describe(vertices, indices, format, vertexStride);
     Complete(vertexData);
 }

@@ -117,7 +117,7 @@ template <typename RECORD> void DrawItems(VIDEO_CARD* card, ARRAY<RECORD*>& list
         card->PopRenderState();
     }
     if (!receivers) return;
-    for (int i = 0; i < list.count; ++i) RenderShadowReceiver(list[i]->instance);
+    for (int i = 0; i < list.count; ++i) list[i]->instance->DrawReceivedShadows();
 }
 
 } // namespace

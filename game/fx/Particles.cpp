@@ -1,5 +1,6 @@
 #include "game/fx/Particles.h"
 
+#include "core/Memory.h"
 #include "render/Entity.h"
 #include "render/Instance.h"
 #include "render/effects/Emitter.h"
@@ -23,6 +24,20 @@ const EMITTER* EmitterOf(int entity)
 {
     if (entity < 0 || entity >= EntityArray.count) return nullptr;
     return dynamic_cast<const EMITTER*>(EntityArray[entity]);
+}
+
+// An effect is placed as one instance of its first emitter; the file's other
+// emitters (a rocket's flame and its smoke) become that emitter's children,
+// so the instance carries a node for every one of them. Effect emitters
+// have no transform of their own: each child sits where its parent does.
+void HangEmittersUnderTheFirst(const EFFECT_BANK& bank)
+{
+    if (bank.emitterCount < 2) return;
+    ENTITY* first = EntityArray[bank.firstEntity];
+    int others = bank.emitterCount - 1;
+    first->children = static_cast<int32_t*>(Malloc(others * int(sizeof(int32_t))));
+    first->childCount = others;
+    for (int i = 0; i < others; ++i) first->children[i] = bank.firstEntity + 1 + i;
 }
 
 } // namespace
@@ -53,6 +68,7 @@ void PARTICLE_MANAGER::Load()
         auto* bank = templates.Add(new EFFECT_BANK);
         bank->Load(file);
         bank->CreateEmitters(sprites);
+        HangEmittersUnderTheFirst(*bank);
         bank->FreeData();
     }
 }
@@ -117,8 +133,11 @@ bool PARTICLE_MANAGER::BurntOut(const PARTICLE_EFFECT& effect) const
 {
     const INSTANCE& instance = *effect.instance;
     if (instance.GetAnimationTime(0) <= PARTICLE_EFFECT_MIN_AGE) return false;
-    const auto* emitter = dynamic_cast<const EMITTER_INST*>(instance.nodes[0]);
-    return !emitter || emitter->liveCount == 0;
+    for (int i = 0; i < instance.nodes.count; ++i) {
+        const auto* emitter = dynamic_cast<const EMITTER_INST*>(instance.nodes[i]);
+        if (emitter && emitter->liveCount > 0) return false;
+    }
+    return true;
 }
 
 void PARTICLE_MANAGER::Update(float dt)

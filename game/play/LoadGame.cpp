@@ -10,6 +10,7 @@
 #include "ui/MenuController.h"
 #include "game/play/PlayGame.h"
 #include "input/Controller.h"
+#include "render/Entity.h"
 #include "render/Texture.h"
 #include "render/VideoCard.h"
 
@@ -101,6 +102,15 @@ void LoadIfEmpty(SPRITE_BANK& bank, const char* file)
 void LoadIfEmpty(ENTITY_BANK& bank, const char* file)
 {
     if (Empty(bank)) LoadModelBank(bank, file);
+}
+
+// True when the bank's first entity, the one a player's ball is an instance
+// of, is there and collides: the physics world makes a body only for that.
+bool HoldsABall(const ENTITY_BANK& bank)
+{
+    if (bank.entityCount <= 0 || bank.firstEntity < 0 || bank.firstEntity >= EntityArray.count) return false;
+    const ENTITY* root = EntityArray[bank.firstEntity];
+    return root && root->collisionType != COLLISION_NONE;
 }
 
 bool SplitScreenType()
@@ -324,6 +334,10 @@ void MENU_LOAD_GAME::LoadBall(int index)
         for (int part = FIRST_SKINNED_PART; part < PART_SKIN_BANKS; ++part) skins[part] = saved.parts[part];
     }
     LoadModelBank(model, file);
+    // The ball is put into the physics world at every check point: a bank
+    // whose first entity cannot be a body (an empty or zeroed file) is
+    // refused here instead.
+    if (!HoldsABall(model)) model.Corrupt();
     for (int part = FIRST_SKINNED_PART; part < PART_SKIN_BANKS; ++part) {
         SPRITE_BANK& skin = Game.ballSkins[index][part];
         std::snprintf(file, sizeof file, SkinFiles[part], skins[part]);

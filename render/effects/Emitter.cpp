@@ -7,6 +7,7 @@
 #include "render/scene/UserPolygons.h"
 #include "render/sprites/SpriteBank.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -83,6 +84,12 @@ EMITTER::EMITTER(const BANK_BLOCK* block, uint32_t offset, int firstMaterial, in
     sizeRandomness = block->F32(offset + SIZE_RANDOMNESS);
     sizeFadeIn = block->F32(offset + SIZE_FADE_IN);
     sizeFadeOut = block->F32(offset + SIZE_FADE_OUT);
+}
+
+bool EMITTER::RecordFits(const BANK_BLOCK& block, uint32_t offset)
+{
+    int32_t count = block.I32(offset + emitter_record::PARTICLE_COUNT);
+    return count >= 0 && count <= EMITTER_MAX_PARTICLES;
 }
 
 EMITTER::EMITTER(const BANK_BLOCK& file, uint32_t offset)
@@ -200,7 +207,9 @@ float EMITTER::FadedAlpha(float A, float age) const
 
 EMITTER_INST::EMITTER_INST(EMITTER* e)
 {
-    poolSize = e->particleCount > 0 ? e->particleCount : 0;
+    // Files are checked for the bound on load; an emitter set up in code is
+    // held to it here, so that the sizes below cannot wrap.
+    poolSize = std::clamp(e->particleCount, 0, EMITTER_MAX_PARTICLES);
     particles = static_cast<PARTICLE*>(Malloc(int(sizeof(PARTICLE)) * poolSize));
     for (int i = 0; i < poolSize; ++i) new (&particles[i]) PARTICLE{};
     if (e->mode == EMITTER_POINTS) vertexStore = new UPL_SPRITES(POINT_STORE_FLAGS, poolSize);

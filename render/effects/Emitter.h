@@ -56,6 +56,10 @@ constexpr uint32_t SIZE_FADE_IN = 84, SIZE_FADE_OUT = 88, ALPHA_FADE_IN = 92, AL
 constexpr uint32_t FIRST_SPRITE = 104, SPRITE_COUNT = 108, SPRITE_MODE = 112, SPRITE_RATE = 116;
 } // namespace effect_record
 
+// The most particles one emitter node holds: a trail's vertices (two per
+// particle) are numbered with 16-bit indices.
+constexpr int32_t EMITTER_MAX_PARTICLES = 32768;
+
 // The most characters of an effect record's name an emitter keeps.
 constexpr int EMITTER_NAME_LENGTH = 11;
 
@@ -85,6 +89,10 @@ public:
     // From the 120-byte record at offset of an effect file; its name offset
     // is from the file's start (0: the empty name).
     EMITTER(const BANK_BLOCK& file, uint32_t offset);
+    // True when the emitter fields of the model-bank entity record at
+    // offset are usable: a particle count from 0 to EMITTER_MAX_PARTICLES.
+    // The bank loader refuses a file with a record that fails.
+    static bool RecordFits(const BANK_BLOCK& block, uint32_t offset);
 
     void SetDefaults();
 

@@ -36,6 +36,20 @@ uint32_t ReadLe32(const uint8_t* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+// The texture block is the largest of a bank; running out of memory for it
+// has a text of its own.
+constexpr const char* TEXTURE_OUT_OF_MEMORY = "ENTITY_BANK::Load, Out of memory (this->TextureMem)\n";
+
+// A block of size bytes: through Malloc, or with outOfMemory as the fatal
+// text when the heap refuses.
+uint8_t* AllocateBlock(uint32_t size, const char* outOfMemory)
+{
+    if (!outOfMemory) return static_cast<uint8_t*>(MallocFileData(int(size)));
+    void* block = TryMalloc(int(size));
+    if (!block) FatalError("%s", outOfMemory);
+    return static_cast<uint8_t*>(block);
+}
+
 struct FILE_DATA {
     void* data = nullptr;
     ~FILE_DATA() { Free(data); }
@@ -123,7 +137,7 @@ void ENTITY_BANK::ReadBlocks(FILE_HANDLE* from, int fileSize)
         } else if (streaming) {
             readStart(sizes[2], field(TEXTURE_COUNT), bank_record::TEXTURE_RECORD_SIZE, &textureBlock, &textureSize);
         } else {
-            ReadBlock(from, sizes[2], packed, 0, &textureBlock, &textureSize);
+            ReadBlock(from, sizes[2], packed, 0, &textureBlock, &textureSize, TEXTURE_OUT_OF_MEMORY);
         }
     }
 }
@@ -147,13 +161,14 @@ void ENTITY_BANK::RelocateStreamPositions()
 
 // Reads storedSize bytes as the block (or the packed block) into a new
 // allocation with headroom bytes free in front, owned by the bank from the
-// start; the block's size in *size, headroom included.
+// start; the block's size in *size, headroom included. A block the heap
+// refuses is fatal with outOfMemory, or with Malloc's text when it is null.
 void ENTITY_BANK::ReadBlock(FILE_HANDLE* from, uint32_t storedSize, bool packed, uint32_t headroom,
-                            uint8_t** block, uint32_t* size)
+                            uint8_t** block, uint32_t* size, const char* outOfMemory)
 {
     if (!packed) {
         if (uint64_t(storedSize) > MAX_BLOCK) Corrupt();
-        *block = static_cast<uint8_t*>(MallocFileData(int(headroom + storedSize)));
+        *block = AllocateBlock(headroom + storedSize, outOfMemory);
         *size = headroom + storedSize;
         if (from->Read(*block + headroom, int(storedSize)) != int(storedSize)) Corrupt();
         return;
@@ -166,7 +181,7 @@ void ENTITY_BANK::ReadBlock(FILE_HANDLE* from, uint32_t storedSize, bool packed,
     if (storedSize < sizeof head) Corrupt();
     std::memcpy(&head, stored.data, sizeof head);
     if (!PackedSizeIsPlausible(head, storedSize)) Corrupt();
-    *block = static_cast<uint8_t*>(MallocFileData(int(headroom + head.unpackedSize)));
+    *block = AllocateBlock(headroom + head.unpackedSize, outOfMemory);
     *size = headroom + head.unpackedSize;
     int produced = UnpackBlock(*block + headroom, stored.data, int(storedSize), path);
     if (produced < 0 || uint32_t(produced) != head.unpackedSize) Corrupt();

@@ -16,6 +16,7 @@
 // A streamed read can then never leave its block.
 #include "core/FileHandle.h"
 #include "core/Memory.h"
+#include "render/effects/Emitter.h"
 #include "render/model/EntityBank.h"
 #include "render/model/MeshFormat.h"
 #include "render/model/SpatialTree.h"
@@ -213,6 +214,7 @@ struct BANK_CHECK {
 
         if (type == 0 && !Mesh(record, j)) return false;
         if (type == 5 && !HeightMap(record)) return false;
+        if (type == ENTITY_EMITTER && !EMITTER::RecordFits(main, record)) return false;
         return !SPATIALTREE::InRecord(main, record) || SPATIALTREE::Validate(main, record);
     }
 

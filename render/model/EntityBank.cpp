@@ -212,6 +212,8 @@ void ENTITY_BANK::BuildEntities()
             entity->type = main.I32(record + ENTITY_TYPE);
             break;
         }
+        // A built bank's tree polygons carry their longest edges.
+        if (entity->tree && entity->tree->polygons.count > 0) entity->tree->MeasureEdges();
         EntityArray[firstEntity + j] = entity;
     }
 

@@ -149,11 +149,14 @@ public:
     int32_t vertexDataPosition = 0, textureDataPosition = 0;
     bool streaming = false;
 
-private:
+    // Fatal "ENTITY_BANK::Load(<path>) - corrupt file": for a bank that reads
+    // well but cannot be what its loader needs.
     [[noreturn]] void Corrupt() const;
+
+private:
     void ReadBlocks(FILE_HANDLE* from, int fileSize);
     void ReadBlock(FILE_HANDLE* from, uint32_t storedSize, bool packed, uint32_t headroom, uint8_t** block,
-                   uint32_t* size);
+                   uint32_t* size, const char* outOfMemory = nullptr);
     bool Validate(FILE_HANDLE* from);
     // Streaming: the descriptors' data offsets and the texture records'
     // frame-table offsets become positions in the file.

@@ -103,8 +103,8 @@ public:
     SPATIALTREE& operator=(const SPATIALTREE&) = delete;
 
     // Measures each polygon's longest edge on the first call; later calls
-    // keep the measures. The load does not take them: whatever reads
-    // longestEdge calls this first.
+    // keep the measures. The model bank's build calls it for every tree it
+    // makes; a tree built straight from a record is unmeasured until then.
     void MeasureEdges();
 
     SPATIALTREE_NODES nodes;

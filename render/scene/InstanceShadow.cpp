@@ -284,11 +284,11 @@ void INSTANCE_SHADOW::DrawOnReceiver(INSTANCE* caster, INSTANCE* receiver)
     card->PopRenderState();
 }
 
-void RenderShadowReceiver(INSTANCE* receiver)
+void INSTANCE::DrawReceivedShadows()
 {
-    if (ShadowPass || !CurrentView || !(receiver->flags & INSTANCE_RECEIVES_SHADOWS)) return;
+    if (ShadowPass || !CurrentView || !(flags & INSTANCE_RECEIVES_SHADOWS)) return;
     for (int i = 0; i < CurrentView->shadowList.count; ++i) {
         VIEW_SHADOW* entry = CurrentView->shadowList[i];
-        if (entry->caster != receiver && entry->shadow) entry->shadow->DrawOnReceiver(entry->caster, receiver);
+        if (entry->caster != this && entry->shadow) entry->shadow->DrawOnReceiver(entry->caster, this);
     }
 }

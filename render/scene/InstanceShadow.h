@@ -83,8 +83,3 @@ VECTOR2 ShadowFit(const VECTOR corners[8], float fieldOfView);
 // direction is 0 or less); normal then holds (V2 − V0) × (V2 − V1).
 bool ShadowFacesLight(const VECTOR& v0, const VECTOR& v1, const VECTOR& v2, VECTOR& normal);
 
-// The receiver pass of one instance in the current view: nothing while a
-// shadow draws its caster or for an instance that does not receive shadows;
-// otherwise every shadow of another instance queued in the view is drawn
-// onto it, in the order of the view's shadow list.
-void RenderShadowReceiver(INSTANCE* receiver);

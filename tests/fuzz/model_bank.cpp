@@ -8,12 +8,17 @@
 // is loaded in streaming mode, and then every mesh and texture of it is
 // requested and streamed from the file: the reads that the stream
 // descriptors direct must stay inside their blocks too.
+//
+// Each built bank is then placed: an instance of every root entity (its
+// nodes made, emitters' particle pools among them) animated for a few
+// steps, so that what a bank's records size is used as well as read.
 #include "core/Config.h"
 #include "core/FileSystem.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/NullCard.h"
 #include "platform/GraphicsNull.h"
 #include "render/Entity.h"
+#include "render/Instance.h"
 #include "render/Material.h"
 #include "render/VideoCard.h"
 #include "render/effects/Stream.h"
@@ -21,6 +26,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -44,6 +50,31 @@ void StreamEverything(const ENTITY_BANK& bank)
     }
 }
 
+// One instance of every entity that no other entity of the bank lists as a
+// child, animated for a few frames.
+void PlaceRoots(const ENTITY_BANK& bank)
+{
+    std::vector<bool> child(size_t(bank.entityCount), false);
+    for (int j = 0; j < bank.entityCount; ++j) {
+        const ENTITY* entity = EntityArray[bank.firstEntity + j];
+        for (int i = 0; entity && i < entity->childCount; ++i) {
+            int c = entity->children[i] - bank.firstEntity;
+            if (c >= 0 && c < bank.entityCount) child[size_t(c)] = true;
+        }
+    }
+    constexpr int FRAMES = 3;
+    constexpr float FRAME_SECONDS = 0.1f;
+    for (int j = 0; j < bank.entityCount; ++j) {
+        if (child[size_t(j)]) continue;
+        INSTANCE instance;
+        instance.AddLOD(bank.firstEntity + j, 0.0f);
+        for (int f = 0; f < FRAMES; ++f) {
+            instance.UpdateMatrices();
+            instance.Animate(FRAME_SECONDS);
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -60,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             bank.Load(path.c_str(), stream);
             bank.Build();
             if (stream) StreamEverything(bank);
+            PlaceRoots(bank);
         } catch (const char*) {
         }
     }

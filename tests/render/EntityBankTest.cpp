@@ -1,14 +1,17 @@
 // Model banks written by the bank writer, loaded and built over the null
 // device: what lands in the global tables, what Free gives back, and how
 // damaged files are refused.
+#include "core/Memory.h"
 #include "render/Camera.h"
 #include "render/Texture.h"
 #include "render/VBuffer.h"
+#include "render/effects/Emitter.h"
 #include "render/model/Object.h"
 #include "render/model/SpatialTree.h"
 #include "tests/core/FatalText.h"
 #include "BankTestSupport.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -28,6 +31,13 @@ T* EntityAs(int slot)
 }
 
 class EntityBankTest : public BANK_TEST {};
+
+// A heap that refuses one size of block.
+size_t RefusedSize = 0;
+void* RefusingAllocate(size_t size)
+{
+    return size == RefusedSize ? nullptr : std::malloc(size);
+}
 
 TEST_F(EntityBankTest, EveryEntityTypeLoadsPackedOrNot)
 {
@@ -98,7 +108,6 @@ TEST_F(EntityBankTest, EveryEntityTypeLoadsPackedOrNot)
         ASSERT_NE(quad->tree, nullptr);
         EXPECT_EQ(quad->tree->polygons[0].material, bank.firstMaterial + 1);
         EXPECT_EQ(quad->tree->polygons[0].flags, 1);
-        quad->tree->MeasureEdges();
         EXPECT_EQ(quad->tree->polygons[0].longestEdge, 3); // sqrt(2.5² + 2²) = 3.2
         EXPECT_EQ(EntityArray[e + 2]->tree, nullptr);
 
@@ -364,6 +373,17 @@ TEST_F(EntityBankTest, FatalPathsOfTheFile)
     file[layout.entityAt[2] + 80] = 2;
     path = Write(file);
     EXPECT_EQ(Fatal([&] { bank.Load(path.c_str(), false); }), "Unknown transform type");
+
+    // A texture block the heap refuses; its odd size is asked for nowhere else.
+    spec.textures[0] = fixtures::SolidTexture(37, 41, 0xFF00FF00);
+    file = WriteModelBank(spec, {}, &layout);
+    path = Write(file);
+    RefusedSize = layout.end - layout.textureBlockAt;
+    const HEAP refusing = {RefusingAllocate, std::realloc, std::free};
+    SetHeapForTesting(&refusing);
+    std::string text = Fatal([&] { bank.Load(path.c_str(), false); });
+    SetHeapForTesting(nullptr);
+    EXPECT_EQ(text, "ENTITY_BANK::Load, Out of memory (this->TextureMem)\n");
 }
 
 // Every count, offset and index of a damaged file is caught before anything
@@ -417,6 +437,11 @@ TEST_F(EntityBankTest, DamagedFilesAreRefused)
          nullptr},
         {"tree vertex past the vertices", [](MODEL_BANK& b) { b.entities[1].tree.polygons[0].vertex[0] = 3; },
          nullptr},
+        {"emitter pool past the particle bound",
+         [](MODEL_BANK& b) { b.entities[6].SetTypeU32(280, EMITTER_MAX_PARTICLES + 1); }, nullptr},
+        {"emitter pool that wraps its byte size", [](MODEL_BANK& b) { b.entities[6].SetTypeU32(280, 0x01800000); },
+         nullptr},
+        {"negative emitter pool", [](MODEL_BANK& b) { b.entities[6].SetTypeU32(280, 0xFFFFFFFF); }, nullptr},
         {"height samples past the block", [](MODEL_BANK& b) { b.entities[5].SetTypeU32(264, 1000); }, nullptr},
         {"texture frame past the texture block", none,
          [&](auto& f, auto& l) { u32(f, l.textureAt[0] + 8, 0xFFFFFF00); }},

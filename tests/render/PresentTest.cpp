@@ -22,6 +22,10 @@ constexpr int64_t Millisecond = 1000000;
 std::atomic<int64_t> Now{0};
 std::atomic<int64_t> Tick{Millisecond / 10};
 int64_t TestClock() { return Now += Tick; }
+// Pacing sleeps move the clock on by what they were asked for and by
+// Oversleep, how late the thread wakes.
+std::atomic<int64_t> Oversleep{0};
+void TestSleep(float seconds) { Now += int64_t(double(seconds) * 1e9) + Oversleep; }
 
 class PresentTest : public ::testing::Test {
 protected:
@@ -29,7 +33,9 @@ protected:
     {
         Now = 1000000 * Millisecond;
         Tick = Millisecond / 10;
+        Oversleep = 0;
         platform::SetTestClock(TestClock);
+        PacingSleep = TestSleep;
         platform::NULL_ADAPTER& a = script.adapters[0];
         a.depthFormats = {D3DFMT_D16, D3DFMT_D24S8};
         a.textureFormats = {D3DFMT_A8R8G8B8};
@@ -61,6 +67,7 @@ protected:
         platform::UseNullWindowsForTesting(false);
         platform::ResetWindowsForTesting();
         platform::SetTestClock(nullptr);
+        PacingSleep = realSleep;
         QuitRequested = WindowActive = false;
         TimerPauseOffset = 0;
     }
@@ -74,6 +81,7 @@ protected:
         return LastPresentTime - first;
     }
 
+    void (*const realSleep)(float) = PacingSleep;
     render_test::SCRATCH_SETTINGS settings{"present", "KESTRIX.INI"};
     platform::NULL_GRAPHICS_SCRIPT script;
     VIDEO_CARD* card = nullptr;
@@ -136,28 +144,65 @@ TEST_F(PresentTest, PacingByModeAndCap)
     }
 }
 
-TEST_F(PresentTest, CappedFramesKeepTheirRateWhenWaitsEndLateAndDoNotRushAfterAStall)
+constexpr float CAP = 30.0f;
+constexpr float PERIOD = 1.0f / CAP;
+// What the timer's float seconds may round away from a difference.
+constexpr float FLOAT_NOISE = 1e-5f;
+
+// Small oversleeps (a quiet machine's are about a tenth of a millisecond;
+// up to one here) are made up by the next frame: the rate holds at the cap.
+TEST_F(PresentTest, CappedFramesHoldTheirRateWhenWakeUpsAreALittleLate)
 {
-    constexpr float PERIOD = 1.0f / 30;
     card->settings->FullScreen = false;
-    card->settings->LockWindowFrameRate = 30.0f;
+    card->settings->LockWindowFrameRate = CAP;
     card->refreshRate = 60;
-    // Every look at the clock takes 4 ms, so every wait ends up to a few
-    // milliseconds late; the lateness must not add up frame after frame.
-    Tick = 4 * Millisecond;
+    const int64_t lateness[] = {Millisecond / 3, Millisecond, Millisecond / 10, 2 * Millisecond / 3};
     card->Present();
     const float first = LastPresentTime;
-    constexpr int FRAMES = 10;
-    for (int i = 0; i < FRAMES; ++i) card->Present();
-    EXPECT_NEAR((LastPresentTime - first) / FRAMES, PERIOD, 0.001f);
+    float previous = first;
+    constexpr int FRAMES = 60;
+    for (int i = 0; i < FRAMES; ++i) {
+        Oversleep = lateness[i % 4];
+        card->Present();
+        // What is made up is at most the lateness of the frame before.
+        EXPECT_GT(LastPresentTime - previous, PERIOD - 0.0016f) << "frame " << i;
+        previous = LastPresentTime;
+    }
+    EXPECT_NEAR(float(FRAMES) / (LastPresentTime - first), CAP, 0.01f);
+}
 
-    // A frame that took half a second is presented at once; the one after
-    // waits a whole period again rather than catching up.
-    Now += 500 * Millisecond;
-    card->Present();
-    const float late = LastPresentTime;
-    card->Present();
-    EXPECT_GE(LastPresentTime - late, PERIOD);
+// After a frame that came late, by a slow frame's work or by a long
+// oversleep, the schedule moves on: no frame follows sooner than a period.
+TEST_F(PresentTest, AFrameThatCameLateIsNotFollowedByAShortGap)
+{
+    card->settings->FullScreen = false;
+    card->settings->LockWindowFrameRate = CAP;
+    card->refreshRate = 60;
+    struct CASE {
+        const char* what;
+        int64_t work, oversleep; // of the one late frame
+    } cases[] = {
+        {"a 50 ms frame", 50 * Millisecond, 0},
+        {"a frame's work of a period and a half", 50 * Millisecond + Millisecond / 2, 0},
+        {"a wake-up 3 ms late", 0, 3 * Millisecond},
+        {"a wake-up 20 ms late", 0, 20 * Millisecond},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 3; ++i) card->Present();
+        float previous = LastPresentTime;
+        Now += c.work;
+        Oversleep = c.oversleep;
+        card->Present();
+        Oversleep = 0;
+        EXPECT_GE(LastPresentTime - previous, PERIOD - FLOAT_NOISE) << "the late frame";
+        for (int i = 0; i < 3; ++i) {
+            previous = LastPresentTime;
+            card->Present();
+            EXPECT_GE(LastPresentTime - previous, PERIOD - FLOAT_NOISE) << "frame " << i << " after it";
+            EXPECT_LT(LastPresentTime - previous, PERIOD + 0.002f) << "frame " << i << " after it";
+        }
+    }
 }
 
 TEST_F(PresentTest, FrameRateIsTheInverseOfThePresentCallsDuration)

@@ -78,7 +78,7 @@ public:
         const VERTEX v[6] = {{-5, 0, -5, colour}, {-5, 0, 5, colour}, {5, 0, -5, colour},
                              {5, 0, -5, colour},  {-5, 0, 5, colour}, {5, 0, 5, colour}};
         card->device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof v[0]);
-        RenderShadowReceiver(receiver);
+        receiver->DrawReceivedShadows();
     }
     MATERIAL material;
     uint32_t colour = 0;

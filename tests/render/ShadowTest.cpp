@@ -299,17 +299,17 @@ TEST_F(ShadowTest, TheReceiverPassFiltersReceiversAndCasters)
     card->device->BeginScene();
     view.shadowList.Add(new VIEW_SHADOW{caster->shadow, caster});
 
-    RenderShadowReceiver(caster); // a caster never receives its own shadow
+    caster->DrawReceivedShadows(); // a caster never receives its own shadow
     EXPECT_EQ(Query.calls, 0);
     floor->flags &= ~INSTANCE_RECEIVES_SHADOWS;
-    RenderShadowReceiver(floor);
+    floor->DrawReceivedShadows();
     EXPECT_EQ(Query.calls, 0);
     floor->flags |= INSTANCE_RECEIVES_SHADOWS;
     ShadowPass = true;
-    RenderShadowReceiver(floor);
+    floor->DrawReceivedShadows();
     EXPECT_EQ(Query.calls, 0);
     ShadowPass = false;
-    RenderShadowReceiver(floor);
+    floor->DrawReceivedShadows();
     EXPECT_EQ(Query.calls, 1);
     view.shadowList.Clear();
 }

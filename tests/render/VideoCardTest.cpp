@@ -1,6 +1,7 @@
 // Video cards over the null device: the render-state cache, the mode list and
 // the mode choosers, vertex buffers and the default shader.
 #include "core/Config.h"
+#include "core/Memory.h"
 #include "platform/GraphicsNull.h"
 #include "render/VBuffer.h"
 #include "render/VShader.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -207,6 +209,37 @@ TEST_F(CardTest, NearestAndWindowedModes)
     EXPECT_FALSE(card->FindWindowedMode(1000, 700, 32, 0, &mode, &depth));
 }
 
+// A heap that refuses to grow a block to one size.
+size_t RefusedSize = 0;
+void* RefusingReallocate(void* block, size_t size)
+{
+    return size == RefusedSize ? nullptr : std::realloc(block, size);
+}
+
+TEST_F(CardTest, AModeListThatCannotGrowIsFatalWithTheNameOfWhatGrew)
+{
+    struct {
+        const char* what;
+        size_t refused;
+        const char* text;
+    } cases[] = {
+        {"a second mode", 2 * sizeof(VIDEO_MODE), "Out of memory in SCREEN::GetAdapterModes"},
+        {"a second depth format", 2 * sizeof(PIXEL_FORMAT), "Out of memory in SCREEN::CheckDepthFormat"},
+    };
+    const HEAP refusing = {std::malloc, RefusingReallocate, std::free};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeCard(false);
+        RefusedSize = c.refused;
+        SetHeapForTesting(&refusing);
+        std::string text = Fatal([&] { card->GetAdapterModes(); });
+        SetHeapForTesting(nullptr);
+        EXPECT_EQ(text, c.text);
+        delete card;
+        card = nullptr;
+    }
+}
+
 TEST_F(CardTest, NearestModeWithoutAnyDepthFormatIsFatal)
 {
     script.adapters[0].depthFormats.clear();
@@ -311,6 +344,34 @@ TEST_F(CardTest, SelectBindsIndicesOnlyOnStreamZero)
     EXPECT_EQ(script.Count("SetIndices"), 0);
     buffer.Select(0);
     EXPECT_EQ(script.Count("SetIndices"), 1);
+}
+
+// Byte sizes that a 32-bit size cannot hold are refused as the device
+// refuses memory it cannot have, never wrapped round to a small buffer.
+TEST_F(CardTest, BuffersTooLargeForTheirSizeAreRefused)
+{
+    MakeCard(true);
+    const struct {
+        const char* what;
+        int vertices, indices, stride;
+    } cases[] = {
+        {"vertices", 0x08000001, 0, 32},
+        {"negative vertex count", -1, 3, 12},
+        {"negative index count", 3, -1, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool from : {false, true}) {
+            VERTEX_BUFFER buffer;
+            std::string text = Fatal([&] {
+                if (from) buffer.CreateFrom(0, c.vertices, c.indices, D3DFVF_XYZ, c.stride, true, nullptr, nullptr, nullptr);
+                else buffer.Create(0, c.vertices, c.indices, D3DFVF_XYZ, c.stride, true);
+            });
+            EXPECT_EQ(text.rfind(".\\VBuffer (", 0), 0u) << text;
+            EXPECT_NE(text.find("D3DFAIL : E_OUTOFMEMORY"), std::string::npos) << text;
+        }
+    }
+    EXPECT_EQ(script.Count("CreateVertexBuffer") + script.Count("CreateIndexBuffer"), 0);
 }
 
 TEST_F(CardTest, CreateOnAMissingCardIsFatal)

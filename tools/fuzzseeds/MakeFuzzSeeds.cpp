@@ -235,6 +235,14 @@ void EffectSeeds()
 void ModelBankSeeds()
 {
     fixtures::MODEL_BANK every = fixtures::EveryTypeBank();
+    // The emitter gets a pool and spawns, so that the target's instance of
+    // the bank has particles to place.
+    fixtures::BANK_ENTITY& smoke = every.entities[6];
+    smoke.SetTypeU32(280, 16);  // particles
+    smoke.SetTypeF32(284, 0.05f); // spawn interval
+    smoke.SetTypeF32(288, 1.0f);  // lifetime
+    smoke.SetTypeF32(292, 2.0f);  // speed
+    smoke.SetTypeF32(296, 0.5f);  // size
     fixtures::BANK_PACKING stored, deflated;
     stored.packed = deflated.packed = true;
     deflated.deflate = [](const std::vector<uint8_t>& block) { return fixtures::RawDeflate(block); };

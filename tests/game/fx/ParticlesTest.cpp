@@ -1,10 +1,14 @@
 // The pool of particle effects over effect files written for the test: the
-// cap of 32 live effects, effects following an instance, deletion once burnt
-// out, and what a level restart keeps.
+// cap of 32 live effects, effects of several emitters, effects following an
+// instance, deletion once burnt out, and what a level restart keeps.
 #include "tests/game/fx/ParticleFixture.h"
 #include "render/Instance.h"
+#include "render/Primitive.h"
+#include "render/effects/Emitter.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -98,6 +102,56 @@ TEST_F(ParticlesTest, AnAttachedEffectFollowsItsOwnerPlacedOrMatrixDriven)
     EXPECT_FLOAT_EQ(at.x, -3);
     EXPECT_FLOAT_EQ(at.y, 4);
     EXPECT_FLOAT_EQ(at.z, 12);
+}
+
+// An effect file with two emitters, a narrow trail and a wide one, both
+// rising: one spawn draws both, and the effect lives while either does.
+TEST_F(ParticlesTest, AnEffectOfTwoEmittersDrawsBoth)
+{
+    fixtures::EFFECT_EMITTER narrow;
+    narrow.mode = fixtures::pef::MODE_TRAILS;
+    narrow.drift = {0, 2, 0};
+    narrow.spawnInterval = 0.05f;
+    narrow.activeTime = 0.2f;
+    narrow.lifetime = 1.0f;
+    narrow.size = 0.2f;
+    fixtures::EFFECT_EMITTER wide = narrow;
+    wide.size = 0.6f;
+    wide.lifetime = 3.0f;
+    Write("Game/Goal.pef", fixtures::EffectFile({"Game\\", "SparkSO.spr", {narrow, wide}}));
+    manager.Load();
+
+    INSTANCE* goal = manager.SpawnInstance(EFFECT_GOAL, VECTOR(0, 0, 10));
+    ASSERT_NE(goal, nullptr);
+    ASSERT_EQ(goal->nodes.count, 2);
+    goal->flags |= INSTANCE_ALWAYS_VISIBLE; // the test's view culls nothing in
+    // Frames as the game runs them: the update, then the drawing that places
+    // the nodes where the next update emits.
+    for (int frame = 0; frame < 80; ++frame) {
+        manager.Update(0.01f);
+        manager.Draw();
+    }
+    int counter = 0;
+    EntityArray[goal->nodes[0]->entity]->RenderTree(goal, counter);
+    // Each trail segment is one quad across the view, as wide as its
+    // emitter's size.
+    bool drawn[2] = {false, false};
+    for (const sprite_test::FILED& quad : Filed(PRIM_TEXTURED_3D)) {
+        ASSERT_GE(quad.vertices.size(), 2u);
+        float width = std::fabs(quad.vertices[0].x - quad.vertices[1].x);
+        if (std::fabs(width - narrow.size) < 1e-3f) drawn[0] = true;
+        if (std::fabs(width - wide.size) < 1e-3f) drawn[1] = true;
+    }
+    EXPECT_TRUE(drawn[0]);
+    EXPECT_TRUE(drawn[1]);
+
+    // The narrow trail's particles are gone after 1.2 s; the wide one's
+    // keep the effect alive until theirs are.
+    Run(1.0f);
+    EXPECT_EQ(static_cast<EMITTER_INST*>(goal->nodes[0])->liveCount, 0);
+    EXPECT_EQ(manager.Find(goal), goal);
+    Run(2.0f);
+    EXPECT_EQ(manager.Find(goal), nullptr);
 }
 
 TEST_F(ParticlesTest, RemovalFindsEffectsByInstanceAndARestartKeepsOnlyLastingOnes)

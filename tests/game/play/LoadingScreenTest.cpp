@@ -337,6 +337,34 @@ TEST_F(LoaderTest, ABankWithoutTheSpritesTheLoadersUseIsRefusedByName)
     EXPECT_EQ(Fatal([&] { LoadSpriteBankWith(enough, path.c_str(), 1); }), "(nothing thrown)");
 }
 
+// A ball bank that reads well but holds no ball that can be a body is
+// refused as a corrupt file when the ball is loaded, before any level is
+// built round it.
+TEST_F(LoaderTest, ABallBankWithoutABallIsRefusedAtLoad)
+{
+    fixtures::MODEL_BANK still = fixtures::EveryTypeBank(); // its root bone does not collide
+    const struct {
+        const char* what;
+        std::vector<uint8_t> file;
+    } cases[] = {
+        {"zero-filled", std::vector<uint8_t>(4096, 0)},
+        {"empty", fixtures::WriteModelBank(fixtures::MODEL_BANK())},
+        {"a root that does not collide", fixtures::WriteModelBank(still)},
+    };
+    fs::create_directories(root / "Chars");
+    FileSystem.ClearPaths();
+    FileSystem.Path(root.c_str());
+    FileSystem.Path(DataTree.c_str());
+    Game.type = GAME_TYPE_LEVEL_SELECT;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(c.file, "Chars/Xorb00.3df");
+        Game.ballBanks[0].Free();
+        MENU_LOAD_GAME loader(true);
+        EXPECT_EQ(Fatal([&] { loader.RunStep(1); }), "ENTITY_BANK::Load(Chars\\Xorb00.3df) - corrupt file");
+    }
+}
+
 // The level's frames run while the play screen is shown: from half way
 // through the black transition that brings it, not during a cross-fade
 // away from it.
