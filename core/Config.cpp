@@ -13,7 +13,6 @@
 #include <cstring>
 #include <locale.h>
 #include <string>
-#include <strings.h>
 #include <utility>
 #include <vector>
 
@@ -49,9 +48,17 @@ bool SaveSettingsFiles()
 int RestoreMissingSections(const char* file, const char* from)
 {
     const std::vector<platform::PROFILE_SECTION> have = platform::GetPrivateProfileSectionsA(file);
+    // Whole names, as the settings file matches them: a damaged header such
+    // as "[Physics" followed by NUL bytes and more text names another
+    // section, not "Physics".
+    auto sameName = [](const std::string& a, const std::string& b) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+    };
     auto present = [&](const std::string& name) {
         return std::any_of(have.begin(), have.end(),
-                           [&](const platform::PROFILE_SECTION& s) { return strcasecmp(s.name.c_str(), name.c_str()) == 0; });
+                           [&](const platform::PROFILE_SECTION& s) { return sameName(s.name, name); });
     };
     std::vector<platform::PROFILE_SECTION> missing;
     size_t wanted = 0;
