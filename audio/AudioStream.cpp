@@ -3,9 +3,14 @@
 #include "core/Lifetime.h"
 
 #include "audio/Sample.h"
+#include "core/FileSystem.h"
 #include "core/Memory.h"
 
 AUDIO_STREAM AudioStream LIFETIME_ENGINE_STORE;
+
+namespace {
+void IgnoreFileError(int, const char*) {}
+}
 
 AUDIO_STREAM::AUDIO_STREAM() = default;
 
@@ -81,6 +86,12 @@ void AUDIO_STREAM::Run()
         mutex.Release();
         if (empty) continue;
 
+        // A file that cannot be read while music streams (a cut or vanished
+        // file, a failing disk) is not worth a message or the end of the
+        // program: the fill plays what was read and silence after it. Only
+        // this thread's errors are silenced; the main thread's still reach
+        // the game's callback.
+        const FILE_ERROR_CALLBACK remembered = FILE_SYSTEM::SetThreadErrorCallback(IgnoreFileError);
         // Nothing may unwind out of this thread: a fatal error is kept and
         // raised on the main thread by the next channel update.
         try {
@@ -90,6 +101,7 @@ void AUDIO_STREAM::Run()
         } catch (...) {
             SetPendingFatalError("AUDIO_STREAM::Run, Unexpected failure while streaming");
         }
+        FILE_SYSTEM::SetThreadErrorCallback(remembered);
 
         mutex.Wait(-1.0f);
         queue.DeleteRange(0, 1);

@@ -102,6 +102,9 @@ void SfxInit()
     DSoundCheck(DSound->CreateSoundBuffer(&primary, &DSoundPrimary, nullptr));
 
     MidiBank = new MIDI_BANK;
+    // A shut-down only asks the stream thread to end; a start after it waits
+    // until it has, or the thread would be found still running.
+    if (AudioStream.StopRequested()) AudioStream.Stop(true);
     AudioStream.Start(2);
     ChannelController.Init(8);
 }

@@ -13,7 +13,9 @@
 #include <vorbis/vorbisfile.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,13 +23,23 @@ using namespace audio_reference;
 
 namespace {
 
+// The encoded files, and the Ogg file on disk in a folder of this run's own
+// (two runs at once must not write one file), removed when the run ends.
 struct FILES {
     std::vector<uint8_t> mp3;
     std::vector<uint8_t> ogg;
-    std::string oggPath = "/tmp/kestrix-bench-decoders.ogg";
+    std::string folder;
+    std::string oggPath;
     FILES()
     {
-        TEMP_FOLDER folder;
+        char pattern[] = "/tmp/kestrix-bench-decoders-XXXXXX";
+        if (!mkdtemp(pattern)) {
+            std::perror("bench: no scratch folder");
+            std::exit(1);
+        }
+        folder = pattern;
+        oggPath = folder + "/decoders.ogg";
+        TEMP_FOLDER encoding;
         WriteWav("in.wav", MakeSignal(SIGNAL::Mixed, 2, 44100, 20.0), 2, 44100);
         Run("lame --quiet -t -b 192 in.wav out.mp3");
         Run("oggenc -Q -q 5 -o out.ogg in.wav");
@@ -35,6 +47,13 @@ struct FILES {
         ogg = ReadBytes("out.ogg");
         WriteBytes(oggPath, ogg);
     }
+    ~FILES()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    FILES(const FILES&) = delete;
+    FILES& operator=(const FILES&) = delete;
 };
 
 const FILES& Files()

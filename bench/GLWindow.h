@@ -28,9 +28,28 @@ namespace bench_gl {
 
 constexpr int Width = 640, Height = 480;
 
+// The scratch folders this run made, removed when it ends.
+struct SCRATCH_FOLDERS {
+    std::vector<std::filesystem::path> made;
+    SCRATCH_FOLDERS() = default;
+    SCRATCH_FOLDERS(const SCRATCH_FOLDERS&) = delete;
+    SCRATCH_FOLDERS& operator=(const SCRATCH_FOLDERS&) = delete;
+    ~SCRATCH_FOLDERS()
+    {
+        std::error_code ignored;
+        for (const std::filesystem::path& folder : made) std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+inline SCRATCH_FOLDERS& ScratchFolders()
+{
+    static SCRATCH_FOLDERS folders;
+    return folders;
+}
+
 // Starts the engine and its graphics in a window of its own, with settings
-// in a fresh "bench-<name>-<pid>" scratch folder; the folder, or an empty
-// path when there is no display.
+// in a fresh "bench-<name>-<pid>" scratch folder, removed when the run ends;
+// the folder, or an empty path when there is no display.
 inline std::filesystem::path StartEngine(const char* name)
 {
     if (!std::getenv("DISPLAY")) return {};
@@ -39,6 +58,7 @@ inline std::filesystem::path StartEngine(const char* name)
     std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("bench-" + std::string(name) + "-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
+    ScratchFolders().made.push_back(folder);
     std::string ini = (folder / "KESTRIX.INI").string();
     std::ofstream(ini) << "[Video Card (Adapter 0)]\nActive=1\nFullScreen=0\nWidth=" << Width << "\nHeight=" << Height
                        << "\nBitsPerPixel=32\n";

@@ -23,6 +23,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -57,7 +59,7 @@ void OurMixer(benchmark::State& state)
 {
     platform::SetSoundOutputManual(true);
     SfxInit();
-    const auto folder = std::filesystem::temp_directory_path() / "kestrix-bench-mixer";
+    const auto folder = std::filesystem::temp_directory_path() / ("kestrix-bench-mixer-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     SAMPLE_BANK music;
     for (int i = 0; i < 4; ++i) {

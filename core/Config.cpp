@@ -13,7 +13,6 @@
 #include <cstring>
 #include <locale.h>
 #include <string>
-#include <strings.h>
 #include <utility>
 #include <vector>
 
@@ -46,12 +45,30 @@ bool SaveSettingsFiles()
     return saved;
 }
 
+SETTINGS_BATCH::SETTINGS_BATCH()
+{
+    platform::BeginProfileBatch();
+}
+
+SETTINGS_BATCH::~SETTINGS_BATCH()
+{
+    platform::EndProfileBatch();
+}
+
 int RestoreMissingSections(const char* file, const char* from)
 {
     const std::vector<platform::PROFILE_SECTION> have = platform::GetPrivateProfileSectionsA(file);
+    // Whole names, as the settings file matches them: a damaged header such
+    // as "[Physics" followed by NUL bytes and more text names another
+    // section, not "Physics".
+    auto sameName = [](const std::string& a, const std::string& b) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+    };
     auto present = [&](const std::string& name) {
         return std::any_of(have.begin(), have.end(),
-                           [&](const platform::PROFILE_SECTION& s) { return strcasecmp(s.name.c_str(), name.c_str()) == 0; });
+                           [&](const platform::PROFILE_SECTION& s) { return sameName(s.name, name); });
     };
     std::vector<platform::PROFILE_SECTION> missing;
     size_t wanted = 0;
@@ -72,6 +89,7 @@ int RestoreMissingSections(const char* file, const char* from)
     Log("%s", text);
     std::fputs(text, stderr);
     std::fflush(stderr);
+    SETTINGS_BATCH batch;
     if (!ReadOnly)
         for (const platform::PROFILE_SECTION& section : missing)
             for (const auto& [key, value] : section.entries)
@@ -194,11 +212,9 @@ void CONFIG::SetSection(const char* name)
     CopyText(section, sizeof section, name);
 }
 
-bool CONFIG::KeyPresent(const char* key) const
+bool CONFIG::ReadValue(const char* key, char (&text)[256]) const
 {
-    // An empty value reads as nothing; a missing key gives the default text.
-    char probe[2];
-    return platform::GetPrivateProfileStringA(section, key, "\x01", probe, sizeof probe, path) == 0;
+    return platform::FindPrivateProfileString(section, key, text, sizeof text, path);
 }
 
 void CONFIG::Reject(const char* key, const char* text, const char* why, const char* used)
@@ -218,7 +234,7 @@ int32_t CONFIG::ReadInt(const char* key, int32_t& field, int32_t defaultValue, i
 {
     char text[256];
     int32_t value = defaultValue;
-    if (platform::GetPrivateProfileStringA(section, key, nullptr, text, sizeof text, path) > 0 || KeyPresent(key)) {
+    if (ReadValue(key, text)) {
         char why[64] = "";
         if (const char* bad = text[0] ? ParseInt(text, value) : "empty") std::snprintf(why, sizeof why, "%s", bad);
         else if (value < low || value > high) std::snprintf(why, sizeof why, "outside %d to %d", low, high);
@@ -237,7 +253,7 @@ bool CONFIG::ReadBool(const char* key, bool& field, bool defaultValue)
 {
     int32_t value = defaultValue ? 1 : 0;
     char text[256];
-    if (platform::GetPrivateProfileStringA(section, key, nullptr, text, sizeof text, path) > 0 || KeyPresent(key)) {
+    if (ReadValue(key, text)) {
         const char* bad = text[0] ? ParseInt(text, value) : "empty";
         if (!bad && value != 0 && value != 1) bad = "neither 0 nor 1";
         if (bad) {
@@ -255,7 +271,7 @@ float CONFIG::ReadFloat(const char* key, float& field, float defaultValue, float
     char defaultText[256];
     char text[256];
     std::snprintf(defaultText, sizeof defaultText, "%f", double(defaultValue));
-    if (platform::GetPrivateProfileStringA(section, key, nullptr, text, sizeof text, path) == 0 && !KeyPresent(key))
+    if (!ReadValue(key, text))
         std::snprintf(text, sizeof text, "%s", defaultText);
     float value;
     if (std::sscanf(DecimalPrefix(text).c_str(), "%f", &value) != 1) {

@@ -43,6 +43,17 @@ bool SaveSettingsFiles();
 // missing. Sections that hold no key do not count.
 int RestoreMissingSections(const char* file, const char* from);
 
+// While one is alive, this thread's settings reads look each file up and
+// check it on disk once, not once per key: a class reading its many keys
+// sees the file as it was at its first read.
+class SETTINGS_BATCH {
+public:
+    SETTINGS_BATCH();
+    ~SETTINGS_BATCH();
+    SETTINGS_BATCH(const SETTINGS_BATCH&) = delete;
+    SETTINGS_BATCH& operator=(const SETTINGS_BATCH&) = delete;
+};
+
 class CONFIG {
 public:
     // section: the section's name (up to 67 characters kept). file: a file
@@ -95,8 +106,9 @@ protected:
     // value, why, and the value used instead), and writes the value used
     // back to the shared settings file.
     void Reject(const char* key, const char* text, const char* why, const char* used);
-    // Whether key is in the section, be its value empty or not.
-    bool KeyPresent(const char* key) const;
+    // The key's value (at most 255 characters) and whether the key is in
+    // the section at all, be its value empty or not.
+    bool ReadValue(const char* key, char (&text)[256]) const;
 
     char path[256];     // the INI file of this section
     char section[68];

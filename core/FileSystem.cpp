@@ -28,6 +28,9 @@ std::atomic_flag PendingLock = ATOMIC_FLAG_INIT;
 std::atomic<bool> PendingSet{false};
 char PendingText[FILE_NAME_LENGTH + 64];
 
+// The hook of this thread alone (SetThreadErrorCallback).
+thread_local FILE_ERROR_CALLBACK ThreadErrorCallback = nullptr;
+
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Names are 256 characters with the terminator; longer ones are cut.
@@ -182,6 +185,10 @@ void FILE_SYSTEM::ReportFileError(const char* format, ...)
     std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
 
+    if (ThreadErrorCallback) {
+        ThreadErrorCallback(6, text);
+        return;
+    }
     FILE_ERROR_CALLBACK callback = FileErrorCallback;
     if (!callback) FatalError("%s", text);
     if (IsMainThread()) {
@@ -194,6 +201,13 @@ void FILE_SYSTEM::ReportFileError(const char* format, ...)
         PendingSet.store(true, std::memory_order_release);
     }
     PendingLock.clear(std::memory_order_release);
+}
+
+FILE_ERROR_CALLBACK FILE_SYSTEM::SetThreadErrorCallback(FILE_ERROR_CALLBACK callback)
+{
+    const FILE_ERROR_CALLBACK previous = ThreadErrorCallback;
+    ThreadErrorCallback = callback;
+    return previous;
 }
 
 void FILE_SYSTEM::ReportPendingFileError()

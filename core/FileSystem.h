@@ -8,7 +8,8 @@
 // draws and pumps messages, so it only ever runs on the main thread (the
 // thread that constructed FileSystem); an error on another thread is kept
 // and reported by the main thread's next file-system call or by
-// ReportPendingFileError.
+// ReportPendingFileError. A thread may set a hook of its own in their place
+// (SetThreadErrorCallback).
 #include "core/Containers.h"
 #include "core/FileHandle.h"
 
@@ -99,6 +100,11 @@ public:
     void ReportFileError(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Main thread: hands an error kept from another thread to the callback.
     void ReportPendingFileError();
+    // The calling thread's own hook: while one is set, the errors that
+    // thread reports go to it alone, on that thread, in place of the rule
+    // above; other threads' errors are not affected. Returns the hook it
+    // replaces (null for none).
+    static FILE_ERROR_CALLBACK SetThreadErrorCallback(FILE_ERROR_CALLBACK callback);
     bool IsMainThread() const;
 
     int PathCount() const { return paths.count; }

@@ -36,6 +36,7 @@ CONFIG_PHYSICS::~CONFIG_PHYSICS()
 
 void CONFIG_PHYSICS::Load()
 {
+    SETTINGS_BATCH batch;
     friction[0] = 0.0f;
     restitution[0] = 0.0f;
     // The largest float, not an infinity: the contacts take it as ODE's
@@ -51,6 +52,7 @@ void CONFIG_PHYSICS::Load()
 
 void CONFIG_PHYSICS::Save()
 {
+    SETTINGS_BATCH batch;
     for (int grade = 1; grade <= 5; ++grade) WriteFloat(Keys[grade - 1].restitution, restitution[grade]);
     for (int grade = 1; grade <= 5; ++grade) WriteFloat(Keys[grade - 1].friction, friction[grade]);
 }

@@ -198,7 +198,39 @@ struct PROFILE {
     int64_t readAt = 0;     // coarse wall-clock time of the last read or write
 };
 
-// Sets key in section of the kept text, as the file will hold it.
+// Whether text written as a value reads back as exactly that text: no line
+// end in it and no blanks at either side.
+bool ReadsBackAsWritten(const std::string& value)
+{
+    return value.find_first_of("\r\n") == std::string::npos &&
+           (value.empty() || (!IsBlank(value.front()) && !IsBlank(value.back())));
+}
+
+// The same for a key, which also must not hold '=' or start a header or a
+// comment.
+bool KeyReadsBackAsWritten(const std::string& key)
+{
+    return !key.empty() && key.find('=') == std::string::npos && key[0] != '[' && key[0] != ';' &&
+           ReadsBackAsWritten(key);
+}
+
+// Moves every position at or past at by by: text was inserted or replaced
+// in front of them.
+void Shift(std::unordered_map<std::string, SECTION_AT>& sections, size_t at, ptrdiff_t by)
+{
+    for (auto& [name, section] : sections) {
+        if (section.insertAt >= at) section.insertAt = size_t(ptrdiff_t(section.insertAt) + by);
+        for (auto& [key, value] : section.keys) {
+            if (value.begin >= at) value.begin = size_t(ptrdiff_t(value.begin) + by);
+            if (value.end >= at) value.end = size_t(ptrdiff_t(value.end) + by);
+        }
+    }
+}
+
+// Sets key in section of the kept text, as the file will hold it. A setting
+// saved key by key would index the whole text again for every key, so a
+// value replaced or a key added in place moves the index instead; anything
+// else is indexed again.
 void Apply(PROFILE& profile, const PENDING& write)
 {
     std::string& text = profile.text;
@@ -208,13 +240,31 @@ void Apply(PROFILE& profile, const PENDING& write)
         text += eol;
         profile.sections = Index(text);
     }
+    const bool inPlace = ReadsBackAsWritten(write.value) && KeyReadsBackAsWritten(write.key);
     auto found = profile.sections.find(Lower(write.section));
     if (found != profile.sections.end()) {
-        auto entry = found->second.keys.find(Lower(write.key));
-        if (entry != found->second.keys.end())
-            text.replace(entry->second.begin, entry->second.end - entry->second.begin, write.value);
-        else
-            text.insert(found->second.insertAt, write.key + "=" + write.value + eol);
+        SECTION_AT& section = found->second;
+        auto entry = section.keys.find(Lower(write.key));
+        if (entry != section.keys.end()) {
+            const VALUE_AT old = entry->second;
+            text.replace(old.begin, old.end - old.begin, write.value);
+            if (inPlace) {
+                Shift(profile.sections, old.end, ptrdiff_t(write.value.size()) - ptrdiff_t(old.end - old.begin));
+                entry->second = {old.begin, old.begin + write.value.size()};
+                return;
+            }
+        } else {
+            const size_t at = section.insertAt;
+            const std::string line = write.key + "=" + write.value + eol;
+            text.insert(at, line);
+            if (inPlace) {
+                Shift(profile.sections, at, ptrdiff_t(line.size()));
+                section.insertAt = at + line.size();
+                const size_t valueAt = at + write.key.size() + 1;
+                section.keys.emplace(Lower(write.key), VALUE_AT{valueAt, valueAt + write.value.size()});
+                return;
+            }
+        }
     } else {
         text += "[" + write.section + "]" + eol + write.key + "=" + write.value + eol;
     }
@@ -292,6 +342,49 @@ PROFILE& Find(const std::string& path)
     return profile;
 }
 
+// The files this thread has looked up inside its open batches, by the name
+// they were given; valid while Generation has not moved on.
+struct BATCHED {
+    std::string file;
+    std::string path;        // as the disk names it
+    PROFILE* profile = nullptr;
+    int folderWritable = -1; // not asked yet
+};
+thread_local int BatchDepth = 0;
+thread_local std::vector<BATCHED> Batched;
+thread_local uint64_t BatchedGeneration = 0;
+uint64_t Generation = 0; // moves on when the kept files are forgotten; under ProfilesLock
+
+// The file a caller names, with its kept copy: found through the disk and
+// checked there, except that inside a batch a name looked up before is
+// taken as it was then.
+BATCHED& FindByName(const char* file)
+{
+    static thread_local BATCHED unbatched;
+    if (BatchDepth > 0) {
+        if (BatchedGeneration != Generation) {
+            Batched.clear();
+            BatchedGeneration = Generation;
+        }
+        for (BATCHED& b : Batched)
+            if (b.file == file) return b;
+    }
+    BATCHED& found = BatchDepth > 0 ? Batched.emplace_back() : unbatched;
+    found.file = file;
+    found.path = Absolute(ResolveDiskPath(file));
+    found.profile = &Find(found.path);
+    found.folderWritable = -1;
+    return found;
+}
+
+// text in lower case, in a buffer of this thread's that is reused.
+const std::string& LowerInto(std::string& buffer, const char* text)
+{
+    buffer.assign(text);
+    for (char& c : buffer) c = LowerAscii(c);
+    return buffer;
+}
+
 // Writes text into a new file beside path, flushes it, renames it over path
 // and flushes the folder. Returns 0 or the errno value of the failure.
 int ReplaceFile(const std::string& path, const std::string& text)
@@ -349,28 +442,52 @@ int Flush(PROFILE& profile, const std::string& path)
 
 } // namespace
 
+namespace {
+
+// The value of key in section, without one pair of matching quotes, or
+// nothing for a missing file, section or key. Looked at under ProfilesLock.
+std::optional<std::string_view> Value(const char* section, const char* key, const char* file)
+{
+    if (!section || !key || !file) return std::nullopt;
+    // Thousands of keys are read at start-up: no allocation per read.
+    thread_local std::string lowerSection, lowerKey;
+    const PROFILE& profile = *FindByName(file).profile;
+    auto found = profile.sections.find(LowerInto(lowerSection, section));
+    if (found == profile.sections.end()) return std::nullopt;
+    auto entry = found->second.keys.find(LowerInto(lowerKey, key));
+    if (entry == found->second.keys.end()) return std::nullopt;
+    std::string_view value =
+        std::string_view(profile.text).substr(entry->second.begin, entry->second.end - entry->second.begin);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+uint32_t CopyValue(std::string_view value, char* buffer, uint32_t size)
+{
+    if (size == 0) return 0;
+    size_t count = value.size() < size - 1 ? value.size() : size - 1;
+    if (count > 0) std::memcpy(buffer, value.data(), count);
+    buffer[count] = '\0';
+    return uint32_t(count);
+}
+
+} // namespace
+
 uint32_t GetPrivateProfileStringA(const char* section, const char* key, const char* defaultText,
                                   char* buffer, uint32_t size, const char* file)
 {
-    std::string_view value = defaultText ? defaultText : "";
     std::lock_guard<std::mutex> hold(ProfilesLock);
-    if (section && key && file) {
-        const PROFILE& profile = Find(Absolute(ResolveDiskPath(file)));
-        auto found = profile.sections.find(Lower(section));
-        if (found != profile.sections.end()) {
-            auto entry = found->second.keys.find(Lower(key));
-            if (entry != found->second.keys.end()) {
-                value = std::string_view(profile.text).substr(entry->second.begin, entry->second.end - entry->second.begin);
-                if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-                    value = value.substr(1, value.size() - 2);
-            }
-        }
-    }
-    if (size == 0) return 0;
-    size_t count = value.size() < size - 1 ? value.size() : size - 1;
-    std::memcpy(buffer, value.data(), count);
-    buffer[count] = '\0';
-    return uint32_t(count);
+    const std::optional<std::string_view> value = Value(section, key, file);
+    return CopyValue(value ? *value : std::string_view(defaultText ? defaultText : ""), buffer, size);
+}
+
+bool FindPrivateProfileString(const char* section, const char* key, char* buffer, uint32_t size, const char* file)
+{
+    std::lock_guard<std::mutex> hold(ProfilesLock);
+    const std::optional<std::string_view> value = Value(section, key, file);
+    CopyValue(value ? *value : std::string_view(""), buffer, size);
+    return value.has_value();
 }
 
 int32_t GetPrivateProfileIntA(const char* section, const char* key, int32_t defaultValue, const char* file)
@@ -398,18 +515,21 @@ int32_t GetPrivateProfileIntA(const char* section, const char* key, int32_t defa
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* file)
 {
     if (!file) return false;
-    const std::string path = Absolute(ResolveDiskPath(file));
-    std::lock_guard<std::mutex> hold(ProfilesLock);
     if (!section && !key && !value) {
+        const std::string path = Absolute(ResolveDiskPath(file));
+        std::lock_guard<std::mutex> hold(ProfilesLock);
         auto found = Profiles.find(path);
         return found == Profiles.end() || Flush(found->second, path) == 0;
     }
     if (!section || !key || !value) return false;
-    PROFILE& profile = Find(path);
+    std::lock_guard<std::mutex> hold(ProfilesLock);
+    BATCHED& named = FindByName(file);
+    PROFILE& profile = *named.profile;
     // A file that is there but cannot be read must not be replaced by one
     // holding nothing but this key; one that could never be written back
     // must not take changes that would only be lost.
-    if (!profile.readable || ::access(FolderOf(path).c_str(), W_OK | X_OK) != 0) return false;
+    if (named.folderWritable < 0) named.folderWritable = ::access(FolderOf(named.path).c_str(), W_OK | X_OK) == 0;
+    if (!profile.readable || !named.folderWritable) return false;
     const PENDING write{section, key, value};
     Apply(profile, write);
     for (PENDING& earlier : profile.pending)
@@ -449,6 +569,17 @@ void ForgetPrivateProfiles()
 {
     std::lock_guard<std::mutex> hold(ProfilesLock);
     Profiles.clear();
+    ++Generation;
+}
+
+void BeginProfileBatch()
+{
+    ++BatchDepth;
+}
+
+void EndProfileBatch()
+{
+    if (BatchDepth > 0 && --BatchDepth == 0) Batched.clear();
 }
 
 } // namespace platform

@@ -29,6 +29,11 @@ namespace platform {
 uint32_t GetPrivateProfileStringA(const char* section, const char* key, const char* defaultText,
                                   char* buffer, uint32_t size, const char* file);
 
+// As GetPrivateProfileStringA, in one look-up telling a key that is there
+// (true, be its value empty) from a missing file, section or key (false,
+// buffer emptied).
+bool FindPrivateProfileString(const char* section, const char* key, char* buffer, uint32_t size, const char* file);
+
 // The value of key as an integer: after leading blanks, an optional sign and
 // decimal digits, or "0x" and hexadecimal digits, up to the first other
 // character (wrapping modulo 2^32). A value without leading digits is 0;
@@ -73,5 +78,13 @@ std::vector<PROFILE_WRITE_FAILURE> FlushPrivateProfiles();
 // Forgets every kept file, changes not yet written included (tests, the
 // fuzz target).
 void ForgetPrivateProfiles();
+
+// Between these two, a thread's reads find a file they have found before in
+// the batch by the name they give, without looking the name up on disk and
+// checking the file for changes again: a settings class reading its many
+// keys sees the file as it was at its first read. Batches nest; the
+// outermost end ends the batch.
+void BeginProfileBatch();
+void EndProfileBatch();
 
 } // namespace platform

@@ -39,24 +39,30 @@ void RunGame()
     GameMain();
 }
 
-// The whole installation copy, read and written through the file system:
-// exactly the bytes read go out.
+// The whole installation copy, read and written through the file system in
+// pieces of a fixed size: exactly the bytes read go out, and no block as
+// large as the file (which may be near the 2 GiB a handle can address) is
+// ever needed.
 bool CopySettingsFile(const char* to)
 {
+    constexpr int PIECE = 64 * 1024;
     FILE_HANDLE* in = FileSystem.Open(".\\KESTRIX.INI", FILE_MODE_READ);
     if (!in) return false;
-    int size = in->size;
-    char* buffer = static_cast<char*>(Malloc(size + 10));
-    int got = in->Read(buffer, size);
-    delete in;
-    FILE_HANDLE* out = got == size ? FileSystem.Open(to, FILE_MODE_WRITE) : nullptr;
-    bool written = false;
-    if (out) {
-        written = out->Write(buffer, got) == got;
-        delete out;
+    FILE_HANDLE* out = FileSystem.Open(to, FILE_MODE_WRITE);
+    char* buffer = static_cast<char*>(Malloc(PIECE));
+    const bool opened = out != nullptr;
+    bool copied = opened;
+    for (int left = in->size; copied && left > 0;) {
+        const int want = left < PIECE ? left : PIECE;
+        copied = in->Read(buffer, want) == want && out->Write(buffer, want) == want;
+        left -= want;
     }
     Free(buffer);
-    return written;
+    delete in;
+    delete out;
+    // A part copy would be taken for the player's own file at the next start.
+    if (opened && !copied) platform::DeleteFileA(to);
+    return copied;
 }
 
 // The window shows black from the moment it opens, instead of nothing,

@@ -83,6 +83,7 @@ CONFIG_VID::~CONFIG_VID()
 
 void CONFIG_VID::Load()
 {
+    SETTINGS_BATCH batch;
     ReadBool("Active", Active, false);
     ReadBool("FullScreen", FullScreen, true);
     ReadInt("Width", Width, 800, MIN_SCREEN_WIDTH, MAX_SCREEN_SIDE);
@@ -97,6 +98,7 @@ void CONFIG_VID::Load()
 
 void CONFIG_VID::Save()
 {
+    SETTINGS_BATCH batch;
     WriteBool("Active", Active);
     WriteInt("Width", Width);
     WriteInt("Height", Height);

@@ -41,9 +41,10 @@ constexpr float BLACK_MIDPOINT = 0.5f;
 constexpr float BLACK_UNSTICK = 0.5001f;
 constexpr int32_t BLACK_HOLD_FRAMES = 2;
 
-// Music outlives the menu sounds when channels run short.
+// Music plays at the lowest priority: it never takes a sound's channel, and
+// with every plain channel busy a new sound may take the music's.
 constexpr int MENU_SOUND_PRIORITY = 50;
-constexpr int MUSIC_PRIORITY = 100;
+constexpr int MUSIC_PRIORITY = 0;
 constexpr int STREAMED = 1;
 
 // Layers of the background and the fade quad.

@@ -241,10 +241,15 @@ void FormatTime(float seconds, char* text, size_t size)
         std::snprintf(text, size, "-'--\"--");
         return;
     }
-    auto minutes = static_cast<long long>(seconds / 60.0f);
-    auto whole = static_cast<long long>(seconds);
-    auto hundredths = static_cast<long long>(seconds * 100.0f);
-    std::snprintf(text, size, "%lld'%02lld\"%02lld", minutes, whole % 60, hundredths % 100);
+    // A clock that counts up goes below zero when a time pickup is taken in
+    // the first seconds: that shows as the time with a minus sign in front,
+    // not as negative seconds and hundredths.
+    const char* sign = seconds < 0.0f ? "-" : "";
+    const float magnitude = std::fabs(seconds);
+    auto minutes = static_cast<long long>(magnitude / 60.0f);
+    auto whole = static_cast<long long>(magnitude);
+    auto hundredths = static_cast<long long>(magnitude * 100.0f);
+    std::snprintf(text, size, "%s%lld'%02lld\"%02lld", sign, minutes, whole % 60, hundredths % 100);
 }
 
 void FormatRecordTime(char* out, int size, float seconds)

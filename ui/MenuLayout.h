@@ -90,8 +90,9 @@ void DrawLevelBox(float x, float y, int level, int sprite, int font, int boxLaye
 // and Font30b.
 void DrawLevelCell(float x, float y, int level, bool chosen, int boxLayer, int textLayer, COLOUR_ARGB colour);
 
-// A time as the read-out prints it: m'ss"hh, or -'--"-- for no time
-// (FLT_MAX, or one too long for its minutes to be written).
+// A time as the read-out prints it: m'ss"hh (-m'ss"hh below zero), or
+// -'--"-- for no time (FLT_MAX, or one too long for its minutes to be
+// written).
 void FormatTime(float seconds, char* text, size_t size);
 // A time in seconds as minutes'seconds"hundredths, or -'--"-- when it is
 // no record (the largest float) or cannot be shown.

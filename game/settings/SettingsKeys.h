@@ -57,6 +57,7 @@ public:
 
 private:
     GAME_SETTINGS_CONFIG& config;
+    SETTINGS_BATCH batch; // a walk reads many keys of one file
 };
 
 // One section of a settings file as text: its keys in order, each with its

@@ -56,6 +56,20 @@ TEST(SfxInit, StartsAndShutsDownLeavingOnlyTheMusicLoader)
     platform::SetSoundOutputManual(false);
 }
 
+// A shut-down does not wait for the stream thread; a start straight after it
+// must, not find the thread still running.
+TEST(SfxInit, StartsAgainStraightAfterAShutDown)
+{
+    platform::SetSoundOutputManual(true);
+    for (int round = 0; round < 50; ++round) {
+        ASSERT_EQ(FatalText([] { SfxInit(); }), "") << "round " << round;
+        EXPECT_TRUE(AudioStream.IsRunning() && !AudioStream.IsFinished());
+        SfxShutdown();
+    }
+    while (!AudioStream.IsFinished()) platform::Sleep(1);
+    platform::SetSoundOutputManual(false);
+}
+
 TEST(SfxInit, AnUnknownSpeakerSetupIsLoggedAndStartUpCompletes)
 {
     platform::SetSoundOutputManual(true);

@@ -1,6 +1,14 @@
 #include "AudioTestSupport.h"
 
 #include "audio/SampleBank.h"
+#include "audio/WavFile.h"
+#include "core/FileSystem.h"
+#include "core/Memory.h"
+
+#include <atomic>
+#include <cstring>
+#include <iterator>
+#include <thread>
 
 using namespace audio_test;
 using fixtures::WAV_LAYOUT;
@@ -116,4 +124,121 @@ TEST_F(StreamedSampleTest, ReplayingRightAfterAStopWaitsForQueuedFills)
     const std::vector<int16_t> out = Mix(1000);
     for (int i = 0; i < 1000; ++i) ASSERT_EQ(out[size_t(2 * i)], pcm[size_t(i)]) << i;
     bank.Unload();
+}
+
+namespace {
+
+int FileErrors = 0;
+void CountFileError(int, const char*) { ++FileErrors; }
+
+} // namespace
+
+// A streamed file cut on disk while it plays: the fill that meets the cut
+// shows no message and ends nothing, whether or not the game's callback is
+// installed; what was read plays, and silence after it.
+TEST_F(StreamedSampleTest, AFileCutWhileStreamingPlaysSilenceWhereItsDataStops)
+{
+    for (FILE_ERROR_CALLBACK callback : {FILE_ERROR_CALLBACK(nullptr), CountFileError}) {
+        SCOPED_TRACE(callback ? "with the game's callback" : "without a callback");
+        FileErrors = 0;
+        FileSystem.FileErrorCallback = callback;
+        WAV_LAYOUT layout; // 22050 Hz mono: a half of the buffer is a second
+        layout.rate = 22050;
+        const int half = 22050;
+        const std::vector<int16_t> pcm = fixtures::CountingPcm16(4 * half, 1);
+        const std::string path = WriteWav("cut.wav", layout, fixtures::Pcm16(pcm));
+
+        SAMPLE_BANK bank;
+        bank.Load(path.c_str(), 1);
+        bank.CreateBuffers();
+        auto* sample = static_cast<STREAMED_SAMPLE*>(bank.Get(0));
+        ASSERT_EQ(sample->bufferSize, 4 * half);
+        const int channel = bank.Play(0, 1, 0);
+        ChannelController.SetVolume(channel, 1.0f);
+        while (!AudioStream.IsIdle()) platform::Sleep(1);
+
+        // Both halves hold the first two seconds; the third breaks off in its middle.
+        const int cutFrame = 2 * half + half / 2;
+        const int dataOffset = static_cast<WAV_FILE*>(sample->reader)->dataOffset;
+        std::filesystem::resize_file(path, uintmax_t(dataOffset + 2 * cutFrame));
+
+        const int ratio = int(platform::SOUND_OUTPUT_RATE / layout.rate);
+        constexpr int BLOCK = 1024;
+        for (int mixed = 0; mixed < 4 * half * ratio; mixed += BLOCK) {
+            const std::vector<int16_t> out = Mix(BLOCK);
+            for (int i = 0; i < BLOCK; ++i) {
+                const int k = mixed + i;
+                if (k % ratio) continue;
+                const int frame = k / ratio;
+                ASSERT_EQ(out[size_t(2 * i)], frame < cutFrame ? pcm[size_t(frame)] : 0) << "frame " << frame;
+            }
+            Frame(double(BLOCK) / platform::SOUND_OUTPUT_RATE);
+        }
+        FileSystem.ReportPendingFileError();
+        EXPECT_EQ(FileErrors, 0);
+        EXPECT_FALSE(HasPendingFatalError());
+        ChannelController.Stop(channel);
+        bank.Unload();
+    }
+    FileSystem.FileErrorCallback = nullptr;
+}
+
+// A stream thread's hook silences that thread alone: an error the main
+// thread meets meanwhile still reaches the game's callback.
+TEST_F(StreamedSampleTest, OnlyTheStreamThreadsFileErrorsAreSilenced)
+{
+    FileErrors = 0;
+    FileSystem.FileErrorCallback = CountFileError;
+    std::atomic<bool> hooked{false}, done{false};
+    std::thread other([&] {
+        FILE_SYSTEM::SetThreadErrorCallback([](int, const char*) {});
+        hooked = true;
+        FileSystem.ReportFileError("read on the other thread");
+        while (!done) platform::Sleep(1);
+    });
+    while (!hooked) platform::Sleep(1);
+    FileSystem.ReportFileError("read on the main thread");
+    done = true;
+    other.join();
+    FileSystem.ReportPendingFileError();
+    EXPECT_EQ(FileErrors, 1);
+    FileSystem.FileErrorCallback = nullptr;
+}
+
+namespace {
+
+// A reader that writes down which sample each fill was for.
+struct LOGGING_READER : AUDIO_FILE {
+    LOGGING_READER(std::vector<int>& log, int id) : log(log), id(id) {}
+    int Read(void* destination, int bytes) override
+    {
+        log.push_back(id);
+        std::memset(destination, 0, size_t(bytes));
+        return bytes;
+    }
+    std::vector<int>& log;
+    int id;
+};
+
+} // namespace
+
+// Fills queued for two streamed samples, all before the thread takes the
+// first, are served oldest first.
+TEST_F(StreamedSampleTest, FillsOfTwoSamplesAreServedInTheOrderQueued)
+{
+    std::vector<int> log;
+    STREAMED_SAMPLE samples[2];
+    for (int i = 0; i < 2; ++i) {
+        samples[i].format = {WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
+        samples[i].CreateBuffer();
+        samples[i].reader = new LOGGING_READER(log, i);
+    }
+    const int order[] = {0, 1, 1, 0, 1, 0, 0, 1};
+    const int32_t half = samples[0].bufferSize / 2;
+    AudioStream.mutex.Wait(-1.0f); // holds the thread off until all are queued
+    for (int i = 0; i < 8; ++i) samples[order[i]].QueueFill(i % 2 ? half : 0, half);
+    AudioStream.mutex.Release();
+    while (!AudioStream.IsIdle()) platform::Sleep(1);
+    EXPECT_EQ(log, std::vector<int>(std::begin(order), std::end(order)));
+    for (STREAMED_SAMPLE& sample : samples) sample.Release();
 }

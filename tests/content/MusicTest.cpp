@@ -105,6 +105,7 @@ TEST_F(MusicTest, TheTitleTunePlaysThroughTheMixerAndWraps)
     MenuController.LoadMusic(TITLE_TUNE, NO_SECOND_TRACK);
     MenuController.PlayMusic(0, true);
     ASSERT_TRUE(ChannelController.IsActive(MenuController.musicChannel));
+    EXPECT_EQ(ChannelController.channels[MenuController.musicChannel].priority, 0) << "the lowest: it never steals";
     while (!AudioStream.IsIdle()) platform::Sleep(1);
 
     constexpr int BLOCK = 2048;

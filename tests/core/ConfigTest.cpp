@@ -385,3 +385,26 @@ TEST_F(ConfigTest, ReadOnlySettingsAreReadButNeverWritten)
     config.Save();
     EXPECT_EQ(Text("KESTRIX.ini"), "[Tuning]\nLives=4\n");
 }
+
+// A header cut by NUL bytes ("[Video Card (Adapter 0)" and then NULs and
+// more text) names a section of its own: the real one is still missing and
+// comes back from the installation's file, whatever C text functions would
+// see up to the first NUL.
+TEST_F(ConfigTest, AHeaderHoldingNulBytesDoesNotPassForTheSectionItBegins)
+{
+    std::ofstream("install.ini") << "[Video Card (Adapter 0)]\nFullScreen=1\n[Settings]\nPickupTime=10\n[Physics]\nG=9.8\n";
+    const std::string user = std::string("[Video Card (Adapter 0)") + std::string(27, '\0') +
+                             "abc\r\nFullScreen=7\r\nGamSettingsttings]\r\nPickupTi-0x7fffffff\r\n[Physics]\r\nG=2\r\n";
+    std::ofstream("user.ini", std::ios::binary) << user;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RestoreMissingSections("user.ini", "install.ini"), 2);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("lacks 2 of the 3 sections"), std::string::npos);
+    char value[16];
+    platform::GetPrivateProfileStringA("Video Card (Adapter 0)", "FullScreen", "", value, sizeof value, "user.ini");
+    EXPECT_STREQ(value, "1");
+    platform::GetPrivateProfileStringA("Settings", "PickupTime", "", value, sizeof value, "user.ini");
+    EXPECT_STREQ(value, "10");
+    platform::GetPrivateProfileStringA("Physics", "G", "", value, sizeof value, "user.ini");
+    EXPECT_STREQ(value, "2");
+    EXPECT_EQ(RestoreMissingSections("user.ini", "install.ini"), 0);
+}

@@ -167,6 +167,55 @@ TEST_F(ProfileTest, WritesReplaceInPlaceOrAppendAndKeepTheRestByteForByte)
     }
 }
 
+// Keys saved one after another, in place and new, shorter, longer and
+// empty, in the first section, a later one and a new one: after every write
+// each key reads as a fresh reading of the kept text finds it.
+TEST_F(ProfileTest, WritesOneAfterAnotherKeepEveryKeyReadable)
+{
+    Put(HandEdited);
+    struct WRITE {
+        const char* section;
+        const char* key;
+        const char* value;
+    } writes[] = {
+        {"graphics", "Width", "1024000"}, {"Graphics", "gamma", ""},       {"GRAPHICS", "height", "6"},
+        {"graphics", "New", "value"},     {"System", "Path", "x"},         {"System", "Added", "a b"},
+        {"graphics", "Width", ""},        {"graphics", "Spaced", " pad "}, {"Graphics", "Title", "t"},
+        {"Fresh", "k", "1"},              {"graphics", "New", "longer than it was"},
+        {"fresh", "k2", "2"},             {"System", "Added", "c"},        {"Graphics", "Single", "''"},
+    };
+    for (const WRITE& w : writes) {
+        SCOPED_TRACE(std::string(w.section) + "/" + w.key + "=" + w.value);
+        ASSERT_TRUE(WritePrivateProfileStringA(w.section, w.key, w.value, file.c_str()));
+        int entries = 0;
+        for (const PROFILE_SECTION& section : GetPrivateProfileSectionsA(file.c_str()))
+            for (const auto& [key, value] : section.entries) {
+                std::string unquoted = value;
+                if (unquoted.size() >= 2 && (unquoted[0] == '"' || unquoted[0] == '\'') && unquoted.back() == unquoted[0])
+                    unquoted = unquoted.substr(1, unquoted.size() - 2);
+                EXPECT_EQ(Read(section.name.c_str(), key.c_str()), unquoted) << section.name << "/" << key;
+                ++entries;
+            }
+        EXPECT_GE(entries, 7);
+    }
+}
+
+// Inside a batch a file is looked up and checked once (forgetting the kept
+// files starts again); the first read after the batch sees the file as it is.
+TEST_F(ProfileTest, ABatchChecksEachFileOnce)
+{
+    Put("[A]\nx=1\n");
+    BeginProfileBatch();
+    EXPECT_EQ(Read("A", "x"), "1");
+    Put("[A]\nx=22\n");
+    EXPECT_EQ(Read("A", "x"), "1");
+    ForgetPrivateProfiles();
+    EXPECT_EQ(Read("A", "x"), "22");
+    EndProfileBatch();
+    Put("[A]\nx=333\n");
+    EXPECT_EQ(Read("A", "x"), "333");
+}
+
 TEST_F(ProfileTest, FileNameIsMatchedWithoutCaseAndBackslashesWork)
 {
     Put("[Graphics]\nWidth=800\n");

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
@@ -157,6 +159,30 @@ TEST_F(SettingsFileTest, TheFirstStartCopiesExactlyTheInstallationsBytes)
     EXPECT_TRUE(SettingsReadOnly());
     EXPECT_NE(told.find("changes will not be saved"), std::string::npos) << told;
     EXPECT_EQ(told.find('\n'), told.size() - 1) << "one line";
+}
+
+size_t LargestAllocation = 0;
+void* CountingAllocate(size_t size)
+{
+    LargestAllocation = std::max(LargestAllocation, size);
+    return std::malloc(size);
+}
+
+// The first start's copy takes no block the size of the file: a settings
+// file near the 2 GiB a handle can address copies as a small one does.
+TEST_F(SettingsFileTest, TheCopyOfALargeFileNeedsNoBlockOfItsSize)
+{
+    std::string original(3 * 1024 * 1024 + 17, 'x');
+    for (size_t i = 0; i < original.size(); i += 61) original[i] = char('0' + i % 10);
+    files.Write("KESTRIX.INI", original);
+    const HEAP counting = {CountingAllocate, std::realloc, std::free};
+    LargestAllocation = 0;
+    SetHeapForTesting(&counting);
+    ChooseSettingsFile();
+    SetHeapForTesting(nullptr);
+    EXPECT_LT(LargestAllocation, size_t(1) << 20);
+    EXPECT_FALSE(SettingsReadOnly());
+    EXPECT_TRUE(game_test::INSTALLATION::Read(files.userSettings()) == original);
 }
 
 // A per-user file emptied, overwritten with garbage or cut short gets the

@@ -37,6 +37,9 @@ TEST(HudTimeText, MinutesSecondsAndHundredths)
         {61.25f, "1'01\"25"},
         {754.5f, "12'34\"50"},
         {99999.0f, "1666'39\"00"}, // the clock after a time-out
+        {-5.5f, "-0'05\"50"},      // a time pickup taken in the first seconds
+        {-0.25f, "-0'00\"25"},
+        {-75.5f, "-1'15\"50"},
         {FLT_MAX, "-'--\"--"},
         {1e30f, "-'--\"--"},       // too long to write: no time, not an overflow
     };
