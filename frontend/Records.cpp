@@ -34,7 +34,7 @@ constexpr int FRAME_LAYER = 16;
 // The rows' times end short of the level panel, which reaches down beside
 // the first of them.
 constexpr float ROWS_X = 40.0f, ROWS_Y = 175.0f, ROW_STEP = 45.0f, ROW_SLIDE = 440.0f;
-constexpr float TIME_PLATE_X = 226.0f, TIME_PLATE_WIDEN = 0.5f, TIME_RIGHT = 352.0f;
+constexpr float TIME_PLATE_X = 232.0f, TIME_PLATE_WIDEN = 0.48f, TIME_RIGHT = 352.0f;
 constexpr float ARROWS_X = 62.0f, UP_ARROW_Y = 164.0f, DOWN_ARROW_Y = 403.0f;
 constexpr float LEFT_ARROW_X = 406.0f, RIGHT_ARROW_X = 622.0f, LEVEL_ARROWS_Y = 75.0f;
 constexpr float PICTURE_X = 414.0f, PICTURE_Y = 66.0f;
