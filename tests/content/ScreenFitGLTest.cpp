@@ -505,6 +505,18 @@ void ShowMessage(int message, float at)
     slot.Update(0.0f);
 }
 
+constexpr int ATTRACT_TITLE_TEXT = 478, GATE_TEXT = 289;
+// Room between the attract run's title and the message below it.
+constexpr float TITLE_GAP = 6.0f;
+
+const BOX* DrawnText(const char* text)
+{
+    const std::string name = "\"" + std::string(text) + "\"";
+    for (const BOX& b : Drawn)
+        if (b.kind == BOX_TEXT && b.name == name) return &b;
+    return nullptr;
+}
+
 // The moments of a message's sweep: at rest in the middle, and the last
 // frame its leading copy shows as it swells and fades.
 const struct {
@@ -535,6 +547,10 @@ TEST_F(ScreenFitGL, PlayMessagesInEveryLanguageKeepClearOfTheReadOutAndInside)
         Game.SetState(GAME_STATE_ATTRACT);
         ShowMessage(MESSAGE_GATE, MessageMoments[0].at);
         Check("attract run with a gate's message", false, 0, 0);
+        const BOX* title = DrawnText(StringTable.GetString(ATTRACT_TITLE_TEXT));
+        const BOX* gate = DrawnText(StringTable.GetString(GATE_TEXT));
+        ASSERT_TRUE(title && gate);
+        EXPECT_GE(gate->y0 - title->y1, TITLE_GAP) << "the attract title touches the gate's message";
         Game.attract = 0;
         Game.SetState(GAME_STATE_PLAY);
     }
