@@ -3,8 +3,12 @@
 // mappings, profiles, name entry, customising, tuning, career map, options,
 // bowling and records screens (with records in them), a level's results and
 // a career level's medal and new-best pages, a level with its heads-up
-// display, the pause menu and its quit question, and four players' views of
-// an arena in split screen, drawn by the game over the generated data tree.
+// display, the pause menu and its quit question, the saved-game loader, the
+// multiplayer and time-attack set-ups and results, the credits roll, the
+// play messages at rest and at their widest over a level's and the ball
+// game's read-outs and over the attract run's title, and four players'
+// views of an arena in split screen, drawn by the game over the generated
+// data tree.
 // Texts (through the fonts' print hook), sprites (through the sprite banks'
 // draw hook) and filled rectangles are recorded with their boxes and layers,
 // placed where their view shows them in the frame, then:
@@ -302,7 +306,8 @@ protected:
 
     // The screen settled, then one frame with what it draws recorded and
     // checked. A strip that runs out to both screen edges lets its texts
-    // leave the frame at the sides; texts shorter than minHeight fail.
+    // leave the frame at the sides; texts shorter than minHeight fail; on a
+    // rolling screen texts may pass under the bars across it.
     void Check(const std::string& screen, bool stripAcross = false, float minHeight = 0,
                int settleFrames = SETTLE_FRAMES, bool rolling = false)
     {
