@@ -124,8 +124,10 @@ void MENU_ARCADE_COMPLETE::Draw()
                     FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE, Grey(FINAL_GREY, backdropAlpha), FINAL_TEXT_SIZE);
         view.DrawCaption(FONT_30, FINAL_CAPTION_SIZE, FINAL_CAPTION_TEXT, CAPTION_Y, backdropAlpha / 4.0f);
         view.DrawBall(FadedWhite(backdropAlpha));
-        if (creditsRunning && DrawCreditsRoll(creditsX, creditsY, fadeAlpha) < CREDITS_BAR_BOTTOM)
-            creditsY = LAYOUT_HEIGHT;
+        if (creditsRunning) {
+            if (DrawCreditsRoll(creditsX, creditsY, fadeAlpha) < CREDITS_BAR_BOTTOM) creditsY = LAYOUT_HEIGHT;
+            DrawCreditsFooter(fadeAlpha);
+        }
     }
     REWARD_VIEW::DrawPrompt(fadeAlpha);
 }

@@ -20,9 +20,13 @@ constexpr uint32_t WIDE_GAP_COLOUR = 0x00AA00;
 constexpr uint32_t PLAIN_COLOUR = 0xFFFFFF;
 constexpr int LOGO_SPRITE = 0;
 constexpr float LOGO_X = 320.0f, LOGO_Y = 44.0f;
+// The logo, centred on the bar, stands inside it.
+constexpr float LOGO_SIZE = 0.8f;
 constexpr float BAR_LINE_HEIGHT = 2.0f;
 constexpr int LINE_LAYER = 14;
 constexpr int BAR_LAYER = 12;
+// In front of the lines, behind the prompt.
+constexpr int FOOTER_LAYER = 13;
 constexpr int LOGO_LAYER = 11;
 
 COLOUR_ARGB WithAlpha(uint32_t rgb, float alpha)
@@ -54,7 +58,9 @@ float DrawCreditsRoll(float x, float y, float alpha)
                 colour = WIDE_GAP_COLOUR;
             }
         }
-        if (y + LINE_REACH > CREDITS_BAR_BOTTOM)
+        // Drawn from when it comes out from under the footer's bar until it
+        // has gone under the header's.
+        if (y + LINE_REACH > CREDITS_BAR_BOTTOM && y < CREDITS_FOOTER_TOP)
             PrintText(FONT_30, x, y, text, LINE_LAYER, FONT_ALIGN_CENTRE, WithAlpha(colour, alpha));
         y += LINE_STEP;
         if (last) break;
@@ -64,11 +70,20 @@ float DrawCreditsRoll(float x, float y, float alpha)
 
 void DrawCreditsHeader(float alpha)
 {
-    DrawMenuSprite(LOGO_SPRITE, LOGO_X, LOGO_Y, LOGO_LAYER, FadedWhite(alpha));
+    DrawLayoutSpriteScaled(MenuController.menuSprites, LOGO_SPRITE, LOGO_X, LOGO_Y, LOGO_LAYER, FadedWhite(alpha),
+                           LOGO_SIZE);
     const VECTOR2 barEnd = Layout(LAYOUT_WIDTH, CREDITS_BAR_BOTTOM);
     const VECTOR2 lineEnd = Layout(LAYOUT_WIDTH, CREDITS_BAR_BOTTOM + BAR_LINE_HEIGHT);
     USER_INTERFACE::FillRect(0.0f, 0.0f, barEnd.x, barEnd.y, BAR_LAYER, WithAlpha(0x000000, alpha));
     USER_INTERFACE::FillRect(0.0f, barEnd.y, lineEnd.x, lineEnd.y, BAR_LAYER, WithAlpha(0xFFFFFF, alpha));
+}
+
+void DrawCreditsFooter(float alpha)
+{
+    const VECTOR2 lineTop = Layout(0.0f, CREDITS_FOOTER_TOP - BAR_LINE_HEIGHT);
+    const VECTOR2 barTop = Layout(0.0f, CREDITS_FOOTER_TOP), barEnd = Layout(LAYOUT_WIDTH, LAYOUT_HEIGHT);
+    USER_INTERFACE::FillRect(0.0f, lineTop.y, barEnd.x, barTop.y, FOOTER_LAYER, WithAlpha(0xFFFFFF, alpha));
+    USER_INTERFACE::FillRect(0.0f, barTop.y, barEnd.x, barEnd.y, FOOTER_LAYER, WithAlpha(0x000000, alpha));
 }
 
 void MENU_CREDITS::Activate()
@@ -90,5 +105,6 @@ void MENU_CREDITS::Draw()
     DrawCreditsHeader(fadeAlpha);
     // The whole roll has passed under the bar: it starts again from below.
     if (DrawCreditsRoll(x, y, fadeAlpha) < CREDITS_BAR_BOTTOM) y = LAYOUT_HEIGHT;
+    DrawCreditsFooter(fadeAlpha);
     REWARD_VIEW::DrawPrompt(fadeAlpha);
 }

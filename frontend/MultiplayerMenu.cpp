@@ -12,6 +12,7 @@
 #include "ui/GameFont.h"
 #include "ui/MenuController.h"
 #include "ui/MenuLayout.h"
+#include "ui/SystemFont.h"
 #include "ui/UserInterface.h"
 #include "render/sprites/Language.h"
 
@@ -42,7 +43,10 @@ constexpr int WEAPONS_ON_TEXT = 97;
 constexpr int WEAPONS_OFF_TEXT = 98;
 constexpr int ARENA_LABEL_TEXT = 249;
 constexpr int DESCRIPTION_TEXT = 448;
+constexpr float DESCRIPTION_MARGIN = 16.0f, DESCRIPTION_TOP = 360.0f, DESCRIPTION_BOTTOM = 380.0f;
 constexpr int PLAYER_BOX_SPRITE = 10;
+// Below the heading's descenders.
+constexpr float PLAYER_BOXES_Y = 120.0f;
 constexpr int CHOSEN_PLAYER_BOX_SPRITE = 11;
 constexpr int SLOT_PICTURE_SPRITE = 57;
 constexpr int BALL_GAME_THEME = 8;
@@ -343,14 +347,20 @@ void MENU_MULTIPLAYER1::Draw()
     if (Game.type == GAME_TYPE_MULTIPLAYER && Game.scoreMode == 1)
         PrintTextId(FONT_30, 320.0f, 60.0f, SCORE_LIMIT_TEXT, 14, FONT_ALIGN_MIDDLE, faded);
 
-    // The description, wrapped inside its band.
-    const VECTOR2 from = Layout(16.0f, 360.0f), to = Layout(LAYOUT_WIDTH - 16.0f, 380.0f);
-    USER_INTERFACE::FillRect(from.x, from.y, to.x, to.y, 14, NameStrip(a));
-    PrintTextId(FONT_15, LAYOUT_WIDTH / 2.0f, 370.0f, DESCRIPTION_TEXT, 13, FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE, faded);
+    // The description, word-wrapped in the small font inside its band (a
+    // second line spreads it evenly above and below).
+    if (SystemFont.spriteCount > 0) {
+        const VECTOR2 from = Layout(DESCRIPTION_MARGIN, DESCRIPTION_TOP);
+        const VECTOR2 to = Layout(LAYOUT_WIDTH - DESCRIPTION_MARGIN, DESCRIPTION_BOTTOM);
+        RECTANGLE band;
+        band.Set(from.x, from.y, to.x, to.y);
+        SystemFont.PrintBoxId(band, DESCRIPTION_TEXT, 13, FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE, faded, LayoutScale(),
+                              0.0f);
+    }
 
     // The players' boxes and the controls each uses.
     for (int i = 0; i < Game.playerCount && i < GAME_PLAYERS; ++i) {
-        const float x = 24.0f + 76.0f * float(i), y = 112.0f;
+        const float x = 24.0f + 76.0f * float(i), y = PLAYER_BOXES_Y;
         DrawMenuSprite(i == 0 ? CHOSEN_PLAYER_BOX_SPRITE : PLAYER_BOX_SPRITE, x, y, 15, faded, 1.0f);
         char number[8];
         std::snprintf(number, sizeof number, "%d", i + 1);

@@ -25,14 +25,21 @@ constexpr int PLACE_SPRITE = 10;
 constexpr int LEVEL_SPRITE = 11;
 constexpr int NAME_PLATE_SPRITE = 29;
 constexpr int TIME_PLATE_SPRITE = 30;
+constexpr int FRAME_SPRITE = 3;
+// Below the heading's letters, which reach down past y 86.
 constexpr float TITLE_BAR_Y = 124.0f;
-// The rows run from the left edge and end short of the level panel, which
-// reaches down beside the first of them.
-constexpr float ROWS_X = 26.0f, ROWS_Y = 178.0f, ROW_STEP = 45.0f, ROW_SLIDE = 440.0f;
-constexpr float TIME_PLATE_X = 240.0f, TIME_PLATE_WIDEN = 0.5f, TIME_RIGHT = 366.0f;
-constexpr float ARROWS_X = ROWS_X + 22.0f;
+// The frame stands out round the title bar, behind it.
+constexpr float FRAME_MARGIN = 3.0f;
+constexpr int FRAME_LAYER = 16;
+// The rows' times end short of the level panel, which reaches down beside
+// the first of them.
+constexpr float ROWS_X = 40.0f, ROWS_Y = 175.0f, ROW_STEP = 45.0f, ROW_SLIDE = 440.0f;
+constexpr float TIME_PLATE_X = 232.0f, TIME_PLATE_WIDEN = 0.48f, TIME_RIGHT = 352.0f;
+constexpr float ARROWS_X = 62.0f, UP_ARROW_Y = 164.0f, DOWN_ARROW_Y = 403.0f;
+constexpr float LEFT_ARROW_X = 406.0f, RIGHT_ARROW_X = 622.0f, LEVEL_ARROWS_Y = 75.0f;
 constexpr float PICTURE_X = 414.0f, PICTURE_Y = 66.0f;
 constexpr float PANEL_X0 = 404.0f, PANEL_Y0 = 40.0f, PANEL_X1 = 632.0f, PANEL_Y1 = 220.0f;
+constexpr float TITLE_BAR_SLIDE = 390.0f;
 const COLOUR PANEL_EDGE = {0.1f, 0.16f, 0.3f, 0.85f};
 const COLOUR PANEL_MIDDLE = {0.2f, 0.32f, 0.55f, 0.85f};
 
@@ -121,15 +128,22 @@ void MENU_VIEW_RECORDS::Draw()
     PrintTextId(FONT_15, PICTURE_X + 100.0f, PICTURE_Y + 113.0f, THEME_NAME_TEXT + theme, 14,
                 FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE, faded);
     DrawLevelBox(PICTURE_X + 158.0f, PICTURE_Y + 58.0f, level, LEVEL_SPRITE, FONT_30B, 14, 13, faded);
-    if (levelIndex > 0) PlaceArrow(leftArrow, 406.0f, 116.0f, a);
-    if (levelIndex < RECORDS_LAST_LEVEL) PlaceArrow(rightArrow, 626.0f, 116.0f, a);
+    if (levelIndex > 0) PlaceArrow(leftArrow, LEFT_ARROW_X, LEVEL_ARROWS_Y, a);
+    if (levelIndex < RECORDS_LAST_LEVEL) PlaceArrow(rightArrow, RIGHT_ARROW_X, LEVEL_ARROWS_Y, a);
 
-    if (scroll > 0) PlaceArrow(upArrow, ARROWS_X, 164.0f, a);
+    if (scroll > 0) PlaceArrow(upArrow, ARROWS_X, UP_ARROW_Y, a);
     DrawRows(a);
-    if (scroll < RECORDS_LAST_SCROLL) PlaceArrow(downArrow, ARROWS_X, 410.0f, a);
+    if (scroll < RECORDS_LAST_SCROLL) PlaceArrow(downArrow, ARROWS_X, DOWN_ARROW_Y, a);
 
-    // The category under the heading, clear of its tall letters.
+    // The category on the title bar in its frame.
     DrawHighlightBar(TITLE_BAR_Y, a);
+    const float barX = 6.0f - (1.0f - a) * TITLE_BAR_SLIDE;
+    RECTANGLE frame;
+    const VECTOR2 frameFrom = Layout(barX - FRAME_MARGIN, TITLE_BAR_Y - FRAME_MARGIN);
+    const VECTOR2 frameTo = Layout(barX + HIGHLIGHT_BAR_WIDTH + FRAME_MARGIN,
+                                   TITLE_BAR_Y + HIGHLIGHT_BAR_HEIGHT + FRAME_MARGIN);
+    frame.Set(frameFrom.x, frameFrom.y, frameTo.x, frameTo.y);
+    MenuController.menuSprites.Draw(FRAME_SPRITE, frame, FRAME_LAYER, faded);
     PrintTextId(FONT_30, 378.0f, TITLE_BAR_Y + HIGHLIGHT_BAR_HEIGHT * 0.5f, CATEGORY_TEXT + category, 14,
                 FONT_ALIGN_RIGHT | FONT_ALIGN_MIDDLE, faded);
 

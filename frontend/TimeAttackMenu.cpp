@@ -40,6 +40,13 @@ constexpr float LEFT_ANGLE = 4.712389f;
 constexpr float SLIDE = 440.0f;
 constexpr uint32_t GREY = 0x00808080;
 constexpr int GERMAN_TABLE = 2; // the language table's slot
+constexpr float LEVEL_CELLS_X = 40.0f, LEVEL_CELLS_Y = 118.0f, LEVEL_CELL_STEP = 52.0f;
+constexpr float LEVEL_LEFT_ARROW_X = 26.0f, LEVEL_RIGHT_ARROW_X = 358.0f, LEVEL_ARROWS_Y = 138.0f;
+// The results table's entry stands to the right of the heading, where the
+// set-up screen shows its preview; the time plates end short of the edge.
+constexpr float ENTRY_X = 414.0f;
+constexpr float ENTRY_LEFT_ARROW_X = 398.0f, ENTRY_RIGHT_ARROW_X = 626.0f, ENTRY_ARROWS_Y = 114.0f;
+constexpr float TIME_PLATE_WIDEN = 0.75f;
 
 COLOUR_ARGB Greyed(float a) { return COLOUR_ARGB((uint32_t(a * 255.0f) << 24) | GREY); }
 
@@ -173,7 +180,8 @@ void MENU_TIMEATTACK1::Draw()
 
     PrintTextId(FONT_60, 7.0f, 46.0f, HEADING_TEXT, 14, 0, faded);
     DrawMenuSprite(THEME_PICTURE_SPRITE + theme, 414.0f, 66.0f, 15, preview);
-    DrawLevelBox(587.0f, 136.0f, level, CHOSEN_LEVEL_BOX_SPRITE, FONT_30B, 14, 13, preview);
+    // The preview names the theme: its picture and its number.
+    DrawLevelBox(587.0f, 136.0f, theme, CHOSEN_LEVEL_BOX_SPRITE, FONT_30B, 14, 13, preview);
 
     MENU_WHEEL wheel;
     wheel.x0 = german ? 407.0f : 427.0f;
@@ -211,10 +219,12 @@ void MENU_TIMEATTACK1::Draw()
         if (theme < TIME_ATTACK_THEMES - 1) PlaceArrow(rightArrow, 373.0f, 278.0f, a);
         break;
     case TA_ROW_LEVEL:
+        // One row between the heading and the highlight bar: a grid of two
+        // would run into the heading's letters.
         for (int l = 0; l < TIME_ATTACK_LEVELS; ++l)
-            DrawLevelCell(190.0f + 62.0f * float(l % 3), 86.0f + 46.0f * float(l / 3), l, l == level, 15, 14, faded);
-        if (level > 0) PlaceArrow(leftArrow, 180.0f, 130.0f, a);
-        if (level < TIME_ATTACK_LEVELS - 1) PlaceArrow(rightArrow, 370.0f, 130.0f, a);
+            DrawLevelCell(LEVEL_CELLS_X + LEVEL_CELL_STEP * float(l), LEVEL_CELLS_Y, l, l == level, 15, 14, faded);
+        if (level > 0) PlaceArrow(leftArrow, LEVEL_LEFT_ARROW_X, LEVEL_ARROWS_Y, a);
+        if (level < TIME_ATTACK_LEVELS - 1) PlaceArrow(rightArrow, LEVEL_RIGHT_ARROW_X, LEVEL_ARROWS_Y, a);
         PrintTextId(FONT_15, 277.0f, 258.0f, DIFFICULTY_TEXT, 15, FONT_ALIGN_CENTRE, faded);
         for (int i = 0; i < DIFFICULTY_PIPS; ++i)
             DrawMenuSprite(i < DifficultyOf(theme, level) ? PIP_FILLED_SPRITE : PIP_EMPTY_SPRITE,
@@ -287,13 +297,13 @@ void MENU_TIMEATTACK2::Draw()
     const COLOUR_ARGB faded = FadedWhite(a);
     const float slide = (1.0f - a) * SLIDE;
     PrintTextId(FONT_60, 7.0f, 46.0f, RESULTS_HEADING_TEXT, 14, 0, faded);
-    PlaceArrow(leftArrow, 195.0f, 114.0f, a);
-    PlaceArrow(rightArrow, 445.0f, 114.0f, a);
+    PlaceArrow(leftArrow, ENTRY_LEFT_ARROW_X, ENTRY_ARROWS_Y, a);
+    PlaceArrow(rightArrow, ENTRY_RIGHT_ARROW_X, ENTRY_ARROWS_Y, a);
 
-    DrawMenuSprite(THEME_PICTURE_SPRITE + theme, 220.0f, 60.0f, 15,
+    DrawMenuSprite(THEME_PICTURE_SPRITE + theme, ENTRY_X, 60.0f, 15,
                    SaveData.IsFirstRowUnlocked(theme) ? faded : Greyed(a));
-    DrawThemeName(theme, 220.0f, 164.0f, 420.0f, 178.0f, a);
-    DrawLevelBox(393.0f, 130.0f, level, CHOSEN_LEVEL_BOX_SPRITE, FONT_30B, 14, 13, faded);
+    DrawThemeName(theme, ENTRY_X, 164.0f, ENTRY_X + 200.0f, 178.0f, a);
+    DrawLevelBox(ENTRY_X + 173.0f, 130.0f, level, CHOSEN_LEVEL_BOX_SPRITE, FONT_30B, 14, 13, faded);
 
     const TIME_ATTACK_RESULT* entry = TimeAttack.Entry(theme, level);
     for (int i = 0; i < TIME_ATTACK_RUNNERS && entry; ++i) {
@@ -305,7 +315,7 @@ void MENU_TIMEATTACK2::Draw()
         DrawMenuSprite(NAME_PLATE_SPRITE, 92.0f - slide, y + 4.0f, 15, OpaqueWhite());
         if (entry->players[i] >= 0)
             PrintText(FONT_30B, 107.0f - slide, y + 4.0f, ProfileNameOf(entry->players[i]), 14, 0, OpaqueWhite());
-        DrawMenuSprite(TIME_PLATE_SPRITE, 390.0f + slide, y + 4.0f, 15, OpaqueWhite());
+        DrawMenuSprite(TIME_PLATE_SPRITE, 390.0f + slide, y + 4.0f, 15, OpaqueWhite(), TIME_PLATE_WIDEN);
         FormatRankedTime(text, sizeof text, entry->times[i]);
         PrintText(FONT_30, 436.0f + slide, y + 4.0f, text, 12, FONT_SHADOW, OpaqueWhite());
     }

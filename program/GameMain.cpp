@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <cstring>
 
-FONT SystemFont;
 void (*StartScreens)() = nullptr;
 
 namespace {

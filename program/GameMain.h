@@ -4,15 +4,12 @@
 // the screen stack until the quit flag is set; the end of every frame; the
 // shut-down in its fixed order; and the file-error hook that shows a
 // message on the screen. Everything here runs on the main thread.
-#include "render/sprites/Font.h"
 #include "ui/MenuHooks.h" // GameQuitRequested
+#include "ui/SystemFont.h"
 
 #include <cstdint>
 
 class CONTROLLER;
-
-// The first font, "Menus\\Font22.spr": the error messages are printed in it.
-extern FONT SystemFont;
 
 // The screens the program starts with: the title screen under the menu
 // loader with its splash. The title screen belongs to the front end above

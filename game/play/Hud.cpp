@@ -29,6 +29,8 @@ constexpr float FADE_IN_SHARE = 8.0f;
 constexpr int NO_MATCH_LIMIT = 21;
 constexpr float COUNTDOWN_BLINK_FROM = 10.0f;
 constexpr float BLINK_PERIOD = 0.5f;
+// The attract run's title stands clear above the top message's line.
+constexpr float ATTRACT_TITLE_Y = 42.0f;
 
 constexpr uint32_t WHITE = 0xFFFFFFFFu;
 constexpr uint32_t CAPTION = 0xFFFFC800u;
@@ -280,7 +282,7 @@ void HUD::Draw()
 void HUD::DrawAttract()
 {
     COLOUR_ARGB white = FadeColour(COLOUR_ARGB(WHITE));
-    Font(SIZE_60).PrintId(VECTOR2(ScreenWidth / 2, 50), TEXT_ATTRACT_TITLE, FRONT_LAYER, FONT_SHADOW | CENTRED,
+    Font(SIZE_60).PrintId(VECTOR2(ScreenWidth / 2, ATTRACT_TITLE_Y), TEXT_ATTRACT_TITLE, FRONT_LAYER, FONT_SHADOW | CENTRED,
                           white, VECTOR2(1, 1), 0.0f, FONT_NO_CLIP, FONT_NO_CLIP);
     Font(SIZE_15).PrintId(VECTOR2(ScreenWidth / 2, ScreenHeight - 52), TEXT_ATTRACT_HINT, FRONT_LAYER, CENTRED,
                           white, VECTOR2(1, 1), 0.0f, FONT_NO_CLIP, FONT_NO_CLIP);

@@ -73,14 +73,22 @@ void HUD_MESSAGE::Draw() const
     for (int i = 0; i < HUD_MESSAGE_COPIES; ++i) {
         COLOUR_ARGB c((uint32_t(alpha[i] * 255) << 24) | (colour.argb & RGB_MASK));
         VECTOR2 size(scale[i], scale[i]);
+        // A wide message, at rest or swollen, keeps to the room between the
+        // read-outs at the sides of the screen.
+        const float room = HUD_MESSAGE_ROOM * ScreenWidth;
         if (sprite != HUD_MESSAGE_NO_SPRITE) {
-            if (MenuController.menuSprites.GetSprite(sprite))
-                MenuController.menuSprites.DrawRotated(sprite, position[i], SPRITE_LAYER - i, c, size, 0.0f);
+            const SPRITE* picture = MenuController.menuSprites.GetSprite(sprite);
+            if (!picture) continue;
+            if (float(picture->width) * size.x > room) size = VECTOR2(room / picture->width, room / picture->width);
+            MenuController.menuSprites.DrawRotated(sprite, position[i], SPRITE_LAYER - i, c, size, 0.0f);
             continue;
         }
         GAME_FONT& font = MenuController.fonts[FONT_60];
         if (font.spriteCount == 0) return; // no fonts loaded (a game without the screens)
         CurrentFontSize = FONT_SIZE_60;
+        VECTOR2 measured;
+        font.MeasureText(measured, text);
+        if (measured.x * size.x > room) size = VECTOR2(room / measured.x, room / measured.x);
         font.PrintString(position[i], text, TEXT_LAYER, CENTRED, c, size, 0.0f, FONT_NO_CLIP, FONT_NO_CLIP);
     }
 }

@@ -30,6 +30,9 @@ constexpr float HUD_MESSAGE_HOLD_UNTIL = 2.0f;
 constexpr float HUD_MESSAGE_SWELL = 4.0f; // scale gained per second of fading
 
 constexpr int HUD_MESSAGE_NO_SPRITE = -1;
+// The widest a text message is drawn, as a share of the screen's width: the
+// middle of the screen between the time and the speed read-outs.
+constexpr float HUD_MESSAGE_ROOM = 0.38f;
 
 class HUD_MESSAGE {
 public:

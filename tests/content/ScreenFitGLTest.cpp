@@ -3,8 +3,12 @@
 // mappings, profiles, name entry, customising, tuning, career map, options,
 // bowling and records screens (with records in them), a level's results and
 // a career level's medal and new-best pages, a level with its heads-up
-// display, the pause menu and its quit question, and four players' views of
-// an arena in split screen, drawn by the game over the generated data tree.
+// display, the pause menu and its quit question, the saved-game loader, the
+// multiplayer and time-attack set-ups and results, the credits roll, the
+// play messages at rest and at their widest over a level's and the ball
+// game's read-outs and over the attract run's title, and four players'
+// views of an arena in split screen, drawn by the game over the generated
+// data tree.
 // Texts (through the fonts' print hook), sprites (through the sprite banks'
 // draw hook) and filled rectangles are recorded with their boxes and layers,
 // placed where their view shows them in the frame, then:
@@ -24,17 +28,25 @@
 #include "frontend/ArcadeMenu.h"
 #include "frontend/BowlingMenu.h"
 #include "frontend/CareerMap.h"
+#include "frontend/Credits.h"
 #include "frontend/Customise.h"
 #include "frontend/KeyMappings.h"
 #include "frontend/LevelSelect.h"
 #include "frontend/MainMenu.h"
+#include "frontend/MultiplayerMenu.h"
 #include "frontend/NameEntry.h"
 #include "frontend/Options.h"
 #include "frontend/ProfileSelect.h"
 #include "frontend/Records.h"
+#include "frontend/SavedGameLoader.h"
+#include "frontend/TimeAttackMenu.h"
 #include "frontend/TitleScreen.h"
 #include "frontend/Tuning.h"
+#include "game/defs/HudMessages.h"
 #include "game/play/Game.h"
+#include "game/player/HudMessage.h"
+#include "game/player/Player.h"
+#include "game/rules/TimeAttack.h"
 #include "game/save/ArcadeLadder.h"
 #include "game/save/SaveData.h"
 #include "render/sprites/Font.h"
@@ -241,8 +253,9 @@ bool PlateAtViewEdge(const BOX& b)
 }
 
 // What is wrong with the drawn boxes, one line each. Texts shorter than
-// minHeight are too small to read.
-std::vector<std::string> Faults(const std::vector<BOX>& boxes, bool stripAcross, float minHeight)
+// minHeight are too small to read. Where texts roll under bars, a bar across
+// the view in front of a text hides what passes under it.
+std::vector<std::string> Faults(const std::vector<BOX>& boxes, bool stripAcross, float minHeight, bool rolling)
 {
     std::vector<std::string> faults;
     for (const BOX& b : boxes) {
@@ -263,6 +276,8 @@ std::vector<std::string> Faults(const std::vector<BOX>& boxes, bool stripAcross,
                 if (j > i) faults.push_back(Describe(text) + " overprints " + Describe(other));
             } else if (other.layer < text.layer && !Across(other)) {
                 faults.push_back(Describe(other) + " covers " + Describe(text));
+            } else if (rolling && other.layer < text.layer) {
+                continue;
             } else if (other.kind == BOX_BACKING && !SitsOn(text, other) && !Shielded(boxes, text, other)) {
                 faults.push_back(Describe(text) + " runs over the edge of " + Describe(other));
             } else if (other.kind == BOX_PICTURE && !Shielded(boxes, text, other)) {
@@ -291,9 +306,10 @@ protected:
 
     // The screen settled, then one frame with what it draws recorded and
     // checked. A strip that runs out to both screen edges lets its texts
-    // leave the frame at the sides; texts shorter than minHeight fail.
+    // leave the frame at the sides; texts shorter than minHeight fail; on a
+    // rolling screen texts may pass under the bars across it.
     void Check(const std::string& screen, bool stripAcross = false, float minHeight = 0,
-               int settleFrames = SETTLE_FRAMES)
+               int settleFrames = SETTLE_FRAMES, bool rolling = false)
     {
         game_test::RunFrames(settleFrames, [] { return false; });
         MenuController.Update(FRAME);
@@ -311,7 +327,7 @@ protected:
             for (const BOX& b : Drawn) std::printf("%s: %s\n", screen.c_str(), Describe(b).c_str());
         EXPECT_TRUE(std::any_of(Drawn.begin(), Drawn.end(), [](const BOX& b) { return b.kind == BOX_TEXT; }))
             << "no text at all";
-        for (const std::string& fault : Faults(Drawn, stripAcross, minHeight)) ADD_FAILURE() << fault;
+        for (const std::string& fault : Faults(Drawn, stripAcross, minHeight, rolling)) ADD_FAILURE() << fault;
     }
 
     // A wheel screen settled, then each of its items selected in turn (its
@@ -431,6 +447,134 @@ TEST_F(ScreenFitGL, EveryScreenInEveryLanguageKeepsItsTextsApartAndInside)
         Check("quit question");
         Game.pauseMenu.quitConfirm = 0;
         first = false;
+    }
+}
+
+// The set-up screens of the multiplayer modes and of time attack (each row,
+// and the results table with every place taken), the saved-game loader and
+// the credits roll as its lines pass the prompt.
+TEST_F(ScreenFitGL, SetUpLoaderAndCreditsScreensInEveryLanguageKeepTheirTextsApartAndInside)
+{
+    ASSERT_TRUE(game.LoadMenus());
+    TIME_ATTACK_RESULT* ranked = TimeAttack.Entry(0, 0);
+    ASSERT_NE(ranked, nullptr);
+    for (int place = 0; place < TIME_ATTACK_RUNNERS; ++place) {
+        ranked->players[place] = place;
+        ranked->times[place] = RECORD_TIME + float(place);
+    }
+    bool first = true;
+    for (const auto& language : Languages) {
+        SCOPED_TRACE(language.name);
+        LoadLanguage(language.number);
+        if (first) MenuController.Push(new MENU_LOAD(true), FADE_NONE);
+        else MenuController.Replace(new MENU_LOAD(true), FADE_NONE);
+        first = false;
+        Check("saved-game loader", false, 0, 1);
+        for (int type : {GAME_TYPE_BALL_GAME, GAME_TYPE_MULTIPLAYER}) {
+            Game.type = type;
+            Game.scoreMode = 0;
+            auto* setUp = new MENU_MULTIPLAYER1();
+            CheckEveryItem(type == GAME_TYPE_BALL_GAME ? "ball game set-up" : "battle set-up", setUp, setUp->itemCount);
+        }
+        Game.type = GAME_TYPE_TIME_ATTACK;
+        auto* timeAttack = new MENU_TIMEATTACK1();
+        MenuController.Replace(timeAttack, FADE_NONE);
+        Check("time attack");
+        for (int row = 0; row < TIME_ATTACK_ROWS; ++row) {
+            timeAttack->row = row;
+            Check("time attack row " + std::to_string(row), false, 0, 1);
+        }
+        MenuController.Replace(new MENU_TIMEATTACK2(), FADE_NONE);
+        Check("time-attack results");
+        // A line across the prompt, and one passing under the top of the
+        // prompt's bar.
+        auto* credits = new MENU_CREDITS();
+        MenuController.Replace(credits, FADE_NONE);
+        game_test::RunFrames(SETTLE_FRAMES, [] { return false; });
+        for (float y : {452.0f, 428.0f}) {
+            credits->y = y;
+            Check("credits with a line at " + std::to_string(int(y)), false, 0, 0, true);
+        }
+    }
+}
+
+// The first player's top message at a point of its sweep: its clock put one
+// frame before it, for the frame Check draws.
+void ShowMessage(int message, float at)
+{
+    PLAYER* player = Game.players[0];
+    HUD_MESSAGE& slot = player->messages[MESSAGE_SLOT_TOP];
+    slot.active = 0;
+    player->SetMessage(message, MESSAGE_SLOT_TOP);
+    slot.timer = at - FRAME;
+    slot.Update(0.0f);
+}
+
+constexpr int ATTRACT_TITLE_TEXT = 478, GATE_TEXT = 289;
+// Room between the attract run's title and the message below it.
+constexpr float TITLE_GAP = 6.0f;
+
+const BOX* DrawnText(const char* text)
+{
+    const std::string name = "\"" + std::string(text) + "\"";
+    for (const BOX& b : Drawn)
+        if (b.kind == BOX_TEXT && b.name == name) return &b;
+    return nullptr;
+}
+
+// The moments of a message's sweep: at rest in the middle, and the last
+// frame its leading copy shows as it swells and fades.
+const struct {
+    const char* name;
+    float at;
+} MessageMoments[] = {{"at rest", 1.0f}, {"at its widest", HUD_MESSAGE_HOLD_UNTIL + 1.0f - FRAME}};
+
+// The messages that sweep over a level's read-out, the attract run's title
+// over the first gate's message and the ball game's goal banner over the
+// two players' read-outs.
+TEST_F(ScreenFitGL, PlayMessagesInEveryLanguageKeepClearOfTheReadOutAndInside)
+{
+    ASSERT_TRUE(game.LoadMenus());
+    Game.type = GAME_TYPE_LEVEL_SELECT;
+    Game.theme = 0;
+    Game.level = 0;
+    ASSERT_TRUE(game.LoadGame(false));
+    Game.SetState(GAME_STATE_PLAY_REQUESTED);
+    game_test::RunFrames(SETTLE_FRAMES, [] { return false; });
+    for (const auto& language : Languages) {
+        SCOPED_TRACE(language.name);
+        LoadLanguage(language.number);
+        for (const auto& moment : MessageMoments) {
+            ShowMessage(MESSAGE_OUT_OF_BOUNDS, moment.at);
+            Check(std::string("out of bounds ") + moment.name, false, 0, 0);
+        }
+        Game.attract = 1;
+        Game.SetState(GAME_STATE_ATTRACT);
+        ShowMessage(MESSAGE_GATE, MessageMoments[0].at);
+        Check("attract run with a gate's message", false, 0, 0);
+        const BOX* title = DrawnText(StringTable.GetString(ATTRACT_TITLE_TEXT));
+        const BOX* gate = DrawnText(StringTable.GetString(GATE_TEXT));
+        ASSERT_TRUE(title && gate);
+        EXPECT_GE(gate->y0 - title->y1, TITLE_GAP) << "the attract title touches the gate's message";
+        Game.attract = 0;
+        Game.SetState(GAME_STATE_PLAY);
+    }
+    Game.players[0]->messages[MESSAGE_SLOT_TOP].active = 0;
+    Game.type = GAME_TYPE_BALL_GAME;
+    Game.multiplayer = 1;
+    Game.playerCount = 2;
+    Game.theme = 8;
+    Game.level = 0;
+    ASSERT_TRUE(game.LoadGame(true));
+    Game.SetState(GAME_STATE_PLAY_REQUESTED);
+    game_test::RunFrames(SETTLE_FRAMES, [] { return false; });
+    for (const auto& language : Languages) {
+        SCOPED_TRACE(language.name);
+        LoadLanguage(language.number);
+        for (const auto& moment : MessageMoments) {
+            ShowMessage(MESSAGE_GOAL, moment.at);
+            Check(std::string("ball game goal ") + moment.name, false, 0, 0);
+        }
     }
 }
 

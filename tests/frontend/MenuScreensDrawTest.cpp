@@ -13,9 +13,11 @@
 #include "frontend/ProfileSelect.h"
 #include "frontend/SavedGameLoader.h"
 #include "frontend/Tuning.h"
+#include "frontend/TimeAttackMenu.h"
 #include "game/play/SaveFlow.h"
 #include "game/play/Game.h"
 #include "game/save/SaveData.h"
+#include "render/sprites/Font.h"
 #include "ui/GameFont.h"
 #include "ui/MenuController.h"
 #include "render/sprites/Language.h"
@@ -28,6 +30,7 @@
 #include <cfloat>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -216,6 +219,33 @@ TEST_F(MenuScreensDrawTest, ACreditsTextThatAsksForMoreThanOneNumberIsShownAsItS
             EXPECT_EQ(GlyphsIn(300, 428, 640, 444).size(), c.glyphs);
         }
         tuning.Deactivate();
+    }
+}
+
+// The texts printed in a box, by the print hook.
+std::vector<std::string> PrintedIn;
+BOX PrintedBox;
+void RecordPrintedIn(const char* text, int, float x0, float y0, float x1, float y1)
+{
+    if ((x0 + x1) / 2 >= PrintedBox.x0 && (x0 + x1) / 2 <= PrintedBox.x1 && (y0 + y1) / 2 >= PrintedBox.y0 &&
+        (y0 + y1) / 2 <= PrintedBox.y1)
+        PrintedIn.push_back(text);
+}
+
+// The preview beside the picture names the theme, whatever level is chosen.
+TEST_F(MenuScreensDrawTest, TimeAttackPreviewShowsTheThemesNumber)
+{
+    MENU_TIMEATTACK1 screen;
+    screen.Activate();
+    for (const auto& [theme, level, shown] : {std::tuple{2, 4, "3"}, {0, 5, "1"}, {7, 0, "8"}}) {
+        screen.theme = theme;
+        screen.level = level;
+        PrintedIn.clear();
+        PrintedBox = BOX{587, 136, 587 + 44, 136 + 40, 0, 0};
+        FontPrintHook = RecordPrintedIn;
+        Draw(screen);
+        FontPrintHook = nullptr;
+        EXPECT_EQ(PrintedIn, std::vector<std::string>{shown}) << "theme " << theme << ", level " << level;
     }
 }
 

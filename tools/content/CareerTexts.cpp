@@ -49,7 +49,7 @@ const std::map<int, const char*> French = {
     {150, "Arcade"}, {325, "Validez pour continuer"},
     {338, "Toutes les r\xE9" "compenses gagn\xE9" "es"}, {348, "Champion"}, {351, "R\xE9" "compense %s"},
     {352, "R\xE9" "compense"},
-    {419, "Sauvegarde"}, {420, "Validez pour continuer"}, {422, "Partie sauvegard\xE9" "e"},
+    {419, "Sauvegarde"}, {420, "Validez pour continuer"}, {422, "Sauvegarde"},
     {425, "La partie n'a pas pu \xEAtre sauvegard\xE9" "e."}, {427, "La sauvegarde n'a pas pu \xEAtre charg\xE9" "e."},
     {430, "Chargement de la sauvegarde..."}, {431, "La sauvegarde a \xE9t\xE9 charg\xE9" "e."},
     {433, "La partie a \xE9t\xE9 sauvegard\xE9" "e."}, {434, "Nouvelle v\xE9rification..."},

@@ -18,7 +18,7 @@ const TEXTS English = {
     {100, "Random"}, {101, "In order"}, {102, "Start"}, {105, "Target score"},
     {107, "Time limit"}, {108, "Score limit"}, {110, "Players"}, {118, "Results"},
     {249, "Arena"},
-    {448, "Pick up the ball, hold fire to charge and let go to throw it through your ring."},
+    {448, "Fire: use your weapon. Ball Game: hold Charge and let go to throw into your ring."},
     {453, "Play again?"},
 };
 
@@ -34,7 +34,7 @@ const struct {
       {100, "Au hasard"}, {101, "Dans l'ordre"}, {102, "D\xE9part"}, {105, "Score vis\xE9"},
       {107, "Temps limite"}, {108, "Score limite"}, {110, "Joueurs"}, {118, "R\xE9sultats"},
       {249, "Ar\xE8ne"},
-      {448, "Prends la balle, maintiens le tir pour charger et l\xE2" "che pour la lancer dans ton anneau."},
+      {448, "Tir : utilise ton arme. Balle : maintiens Charger et l\xE2" "che pour lancer dans ton anneau."},
       {453, "Rejouer ?"}}},
     {"German",
      {{25, "Ballspiel"}, {27, "Kampf"}, {42, "Zeitrennen"},
@@ -44,7 +44,7 @@ const struct {
       {100, "Zuf\xE4llig"}, {101, "Der Reihe nach"}, {102, "Start"}, {105, "Zielpunkte"},
       {107, "Zeitlimit"}, {108, "Punktlimit"}, {110, "Spieler"}, {118, "Ergebnisse"},
       {249, "Arena"},
-      {448, "Nimm den Ball, halte Feuer zum Aufladen und lass los, um ihn durch deinen Ring zu werfen."},
+      {448, "Feuer: Waffe einsetzen. Ballspiel: Aufladen halten und loslassen, um in deinen Ring zu werfen."},
       {453, "Noch einmal?"}}},
     {"Italian",
      {{25, "Palla"}, {27, "Battaglia"}, {42, "Contro il tempo"},
@@ -54,7 +54,7 @@ const struct {
       {100, "A caso"}, {101, "In ordine"}, {102, "Via"}, {105, "Punteggio"},
       {107, "Limite di tempo"}, {108, "Limite di punti"}, {110, "Giocatori"}, {118, "Risultati"},
       {249, "Arena"},
-      {448, "Prendi la palla, tieni premuto fuoco per caricare e rilascia per lanciarla nel tuo anello."},
+      {448, "Fuoco: usa la tua arma. Palla: tieni premuto Carica e rilascia per tirare nel tuo anello."},
       {453, "Giocare ancora?"}}},
     {"Spanish",
      {{25, "Pelota"}, {27, "Batalla"}, {42, "Contrarreloj"},
@@ -64,7 +64,7 @@ const struct {
       {100, "Al azar"}, {101, "En orden"}, {102, "Salida"}, {105, "Puntos meta"},
       {107, "L\xEDmite de tiempo"}, {108, "L\xEDmite de puntos"}, {110, "Jugadores"}, {118, "Resultados"},
       {249, "Arena"},
-      {448, "Coge la pelota, mant\xE9n disparo para cargar y suelta para lanzarla por tu anillo."},
+      {448, "Disparo: usa tu arma. Pelota: mant\xE9n Cargar y suelta para lanzar por tu anillo."},
       {453, "\xBFJugar otra vez?"}}},
 };
 

@@ -1,0 +1,3 @@
+#include "ui/SystemFont.h"
+
+FONT SystemFont;
