@@ -249,12 +249,6 @@ protected:
         Shell("timeout 20 xdotool windowfocus --sync " + window + " key --delay " + std::to_string(milliseconds) + " " +
               key);
     }
-    // The key held down for the milliseconds given.
-    void HoldKey(const std::string& window, const char* key, int milliseconds)
-    {
-        Shell("timeout 10 xdotool windowfocus --sync " + window + " keydown " + key + " sleep " +
-              std::to_string(milliseconds / 1000.0) + " keyup " + key);
-    }
     std::string Settings() { return INSTALLATION::Read(files->userSettings()); }
 
     // The bytes of the sound output written so far (see heard).
