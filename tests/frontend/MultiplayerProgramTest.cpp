@@ -23,6 +23,9 @@ constexpr float VALUE[4] = {170, 282, 250, 314};
 constexpr long SETTLED_FRAMES = 30;
 constexpr long FADE_FRAMES = 30;
 constexpr long MAIN_MENU_FRAMES = 60;
+// From a press on one of the first start's screens to the next screen
+// settled in, taking keys.
+constexpr long NEXT_SCREEN_FRAMES = 90;
 // The match's start, before the balls may roll.
 constexpr long MATCH_START_FRAMES = 60;
 // Player 1's route: rolling forward, then the throw's charge.
@@ -95,7 +98,8 @@ TEST_F(MultiplayerProgramTest, ABallGameMatchFromTheMainMenuToAGoalTheWinnerAndB
     ASSERT_TRUE(WaitUntil([&] { return ShowsWhiteIn(window, 270, 434, 420, 446); }, 40)) << "the title";
     for (int attempt = 0; attempt < 6 && !MainMenu(window); ++attempt) {
         Tap(window, "Return");
-        WaitUntil([&] { return MainMenu(window); }, 6);
+        const long until = Reported().frames + NEXT_SCREEN_FRAMES;
+        WaitUntil([&] { return MainMenu(window) || Reported().frames >= until; }, SecondsFor(NEXT_SCREEN_FRAMES));
     }
     ASSERT_TRUE(MainMenu(window)) << "the main menu";
     ASSERT_TRUE(WaitFrames(MAIN_MENU_FRAMES));
