@@ -1,4 +1,5 @@
 #include "core/Memory.h"
+#include "core/SteppedFrames.h"
 #include "input/Controller.h"
 
 #include <cstring>
@@ -46,7 +47,10 @@ void KEYBOARD::Read()
         Acquire();
     }
     // A reader's marks live in the low bits and stay while the key is held.
-    for (int i = 0; i < 256; ++i) keys[i] = buffer[i] ? uint8_t(keys[i] | buffer[i]) : 0;
+    for (int i = 0; i < 256; ++i) {
+        if (bool(buffer[i]) != bool(keys[i] & 0x80) && SteppedFrames()) ReportKeyChange(i, buffer[i] != 0);
+        keys[i] = buffer[i] ? uint8_t(keys[i] | buffer[i]) : 0;
+    }
 }
 
 float KEYBOARD::GetValue(int type, int index)

@@ -3,6 +3,7 @@
 #include "audio/ChannelController.h"
 #include "audio/Sfx.h"
 #include "core/Memory.h"
+#include "core/SteppedFrames.h"
 #include "core/Timer.h"
 #include "game/play/Game.h"
 #include "game/player/Player.h"
@@ -98,6 +99,7 @@ void CreateWaterEffect()
 
 void GameMain()
 {
+    StartSteppedFrames();
     TIMER loopTimer;
     MenuController.Init();
     if (StartScreens) StartScreens();
@@ -151,10 +153,12 @@ void EndFrame()
     UpdateControllers();
     static TIMER inputTimer;
     GameInput.Update(inputTimer.Step(true));
-    // A loading screen's frames run as fast as its items load.
-    const bool paced = !MenuController.Loading();
+    // A loading screen's frames run as fast as its items load; stepped
+    // frames keep game time on their own.
+    const bool paced = !MenuController.Loading() && !SteppedFrames();
     for (VIDEO_CARD* card : VideoCards)
         if (card) card->Present(paced);
+    EndSteppedFrame();
 }
 
 void ShutdownGame()

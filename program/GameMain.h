@@ -30,7 +30,9 @@ void GameMain();
 // MAX_FRAME_STEP) and drawn, then EndFrame.
 void MainLoopFrame(float dt);
 // The end of every frame: sound, every controller, the action map, then a
-// present on every card (which pumps the window's messages).
+// present on every card (which pumps the window's messages), and with
+// stepped frames (the tests' switch, see core/SteppedFrames.h) the game
+// clock moved on.
 void EndFrame();
 // Takes the game and the engine down in their fixed order; safe after a
 // start-up that a fatal error cut short.

@@ -144,8 +144,9 @@ TEST_F(ProgramOnTreeTest, StartsWithTheTreesSettingsIconAndFontsAndClosesCleanly
     pid_t pid = Start();
     Window window = WindowOf(pid);
     ASSERT_NE(window, 0u) << "no window";
+    // The splash and the menu loader come first; a busy machine draws them slowly.
     bool text = false;
-    for (int i = 0; i < 20 * POLLS_PER_SECOND && !text; ++i) {
+    for (int i = 0; i < 40 * POLLS_PER_SECOND && !text; ++i) {
         text = ShowsText(window);
         if (!text) std::this_thread::sleep_for(POLL);
     }
@@ -155,7 +156,8 @@ TEST_F(ProgramOnTreeTest, StartsWithTheTreesSettingsIconAndFontsAndClosesCleanly
     EXPECT_EQ(attributes.width, 640);
     EXPECT_EQ(attributes.height, 480);
     EXPECT_EQ(IconSize(window), std::make_pair(32L, 32L));
-    Shell("xdotool windowfocus --sync " + std::to_string(window) + " key alt+F4");
+    // Bounded: a focus change that never comes must fail the test, not hang it.
+    Shell("timeout 20 xdotool windowfocus --sync " + std::to_string(window) + " key alt+F4");
     EXPECT_EQ(WaitFor(pid, 30), 0);
 }
 

@@ -33,11 +33,19 @@ constexpr float PROFILE_NAME[4] = {120, 165, 320, 215};
 // of the volume slider's fill.
 constexpr float OPTIONS_ARROW[4] = {128, 262, 140, 274};
 constexpr float SLIDER_FILL[4] = {153, 267, 323, 269};
-// Milliseconds between keys that repeat one another (typing a name, moving
-// down a menu): room for slow frames.
-constexpr int KEY_GAP = 400;
+// Frames of game time (a 30th of a second each) for a screen's fade in: a
+// screen shows from halfway through it and takes keys once it is over.
+constexpr long SETTLE_FRAMES = 30;
+// The main menu's longer fade in after a level.
+constexpr long MENU_AFTER_LEVEL_FRAMES = 60;
+// The loader's frames, then the level's: this long on end without a menu.
+constexpr long WITHOUT_MENUS_FRAMES = 90;
+// How long the options' left key is held: a whole scale takes a second.
+constexpr long SCALE_FRAMES = 45;
 // The loudest sample of an output that is silent.
 constexpr int SILENCE = 16;
+// What the sound output writes in a second: 16-bit stereo at 44.1 kHz.
+constexpr uintmax_t HEARD_BYTES_PER_SECOND = 44100 * 2 * 2;
 
 class FrontendProgramTest : public ProgramDriverTest {
 protected:
@@ -46,6 +54,7 @@ protected:
         ProgramDriverTest::SetUp();
         install = std::filesystem::path(KESTRIX_BINARY_DIR) / "data";
         if (!std::filesystem::exists(install / "Menus" / "Menus.spr")) SKIP_OR_FAIL("no generated data tree");
+        stepped = true;
     }
 
     void Shown(const std::string& w, bool (&shown)[SCREENS])
@@ -78,7 +87,7 @@ protected:
     bool Go(const std::string& w, const char* key, int from, int to)
     {
         for (int attempt = 0; attempt < 3; ++attempt) {
-            Key(w, key);
+            Tap(w, key);
             if (WaitUntil([&] { return IsOn(w, to); }, 6)) return Settled();
             if (!IsOn(w, from)) break;
         }
@@ -86,11 +95,7 @@ protected:
     }
     // A screen shows from halfway through its fade in and takes keys once
     // the fade is over.
-    static bool Settled()
-    {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        return true;
-    }
+    bool Settled() { return WaitFrames(SETTLE_FRAMES); }
     // The profile screen at start-up, after the saved-game loader.
     bool ProfilesShown(const std::string& w)
     {
@@ -103,7 +108,7 @@ protected:
     bool PressUntil(const std::string& w, const char* key, CHECK check, int attempts = 4)
     {
         for (int attempt = 0; attempt < attempts; ++attempt) {
-            Key(w, key);
+            Tap(w, key);
             if (WaitUntil(check, 6)) return true;
         }
         return false;
@@ -123,8 +128,7 @@ protected:
     }
     bool OpenOptions(const std::string& w, const char* keys)
     {
-        Key(w, keys, KEY_GAP);
-        return WaitUntil([&] { return OptionsShown(w); }) && Settled();
+        return Tap(w, keys) && WaitUntil([&] { return OptionsShown(w); }) && Settled();
     }
     // The music volume the options' slider shows: how far along it its
     // blue fill reaches (0 with no fill).
@@ -143,12 +147,15 @@ protected:
         XDestroyImage(image);
         return shown;
     }
-    // The loudest sample of the sound output over the next seconds.
+    // The loudest sample of the next seconds of sound output (written at
+    // the pace it plays, which a busy machine only slows); -1 when the
+    // output stopped short of them (a failure of the test).
     int LoudestHeardFor(int seconds)
     {
-        const uintmax_t from = HeardSoFar();
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        return LoudestHeard(from, HeardSoFar());
+        const uintmax_t from = HeardSoFar(), until = from + uintmax_t(seconds) * HEARD_BYTES_PER_SECOND;
+        if (WaitUntil([&] { return HeardSoFar() >= until; }, 30 + 4 * seconds)) return LoudestHeard(from, until);
+        ADD_FAILURE() << "the sound output stopped short of " << seconds << " s";
+        return -1;
     }
     std::filesystem::path SaveFile() const { return root / "data" / "harrowdel" / "kestrix" / "KESTRIX"; }
     // Accept on the title: the loader looks for a saved game, finds none
@@ -188,9 +195,9 @@ TEST_F(FrontendProgramTest, TitleProfilesMainMenuLevelSelectArcadeOptionsQuitAnd
     // time, accept types the strip's first character, the row below confirms.
     ASSERT_TRUE(PressUntil(window, "Down Return", [&] { return !ProfilesShown(window); })) << "the name entry";
     ASSERT_TRUE(Settled());
-    Key(window, "Escape Escape Escape Escape Escape Escape Escape Escape Escape Escape Return Return Return",
-        KEY_GAP);
-    Key(window, "Down Return");
+    ASSERT_TRUE(Tap(window, "Escape Escape Escape Escape Escape Escape Escape Escape Escape Escape Return Return Return"
+                            " Down Return"))
+        << "the name typed";
     ASSERT_TRUE(WaitUntil([&] { return ProfilesShown(window); })) << "back on the profile screen";
     ASSERT_TRUE(Settled());
     const std::vector<bool> typedName = ShownName(window);
@@ -200,10 +207,10 @@ TEST_F(FrontendProgramTest, TitleProfilesMainMenuLevelSelectArcadeOptionsQuitAnd
     EXPECT_NE(saved.find(std::string("AAA\0", 4)), std::string::npos) << "the typed name on disk";
     EXPECT_EQ(saved.find("Player 1"), std::string::npos);
 
-    Key(window, "Down Down Return", KEY_GAP); // the third item
+    ASSERT_TRUE(Tap(window, "Down Down Return")); // the third item
     ASSERT_TRUE(WaitForScreen(window, LEVEL_SELECT)) << "the level select item";
     ASSERT_TRUE(Go(window, "Escape", LEVEL_SELECT, MAIN_MENU)) << "back from the level select";
-    Key(window, "Up Up Return", KEY_GAP); // the first item
+    ASSERT_TRUE(Tap(window, "Up Up Return")); // the first item
     ASSERT_TRUE(WaitForScreen(window, ARCADE)) << "the arcade item";
     ASSERT_TRUE(Go(window, "Escape", ARCADE, MAIN_MENU)) << "back from the arcade";
 
@@ -212,18 +219,14 @@ TEST_F(FrontendProgramTest, TitleProfilesMainMenuLevelSelectArcadeOptionsQuitAnd
     ASSERT_TRUE(OpenOptions(window, "Up Up Return")) << "the options item";
     EXPECT_GT(MusicShown(window), 0.9f) << "the music at full volume";
     const std::string beforeOptions = game_test::INSTALLATION::Read(SaveFile());
-    // A whole scale a second, of the frames' time: a slow machine's long
-    // frames count for less, so the key is held again until it is done.
-    bool silenced = false;
-    for (int attempt = 0; attempt < 4 && !silenced; ++attempt) {
-        HoldKey(window, "Left", 1500);
-        silenced = WaitUntil([&] { return MusicShown(window) == 0.0f; }, 2);
-    }
-    ASSERT_TRUE(silenced) << "the music turned down";
+    // A whole scale a second of game time: held for longer than that.
+    ASSERT_TRUE(HoldFor(window, "Left", SCALE_FRAMES)) << "the left key held";
+    ASSERT_TRUE(WaitUntil([&] { return MusicShown(window) == 0.0f; }, 10)) << "the music turned down";
     ASSERT_TRUE(PressUntil(window, "Return", [&] { return game_test::INSTALLATION::Read(SaveFile()) != beforeOptions; }))
         << "accept saves the options";
     ASSERT_TRUE(PressUntil(window, "Return", [&] { return IsOn(window, MAIN_MENU); }) && Settled());
-    Key(window, "Down Return"); // down from the options to the last item
+    ASSERT_TRUE(Tap(window, "Down")); // down from the options to the last item
+    Key(window, "Return");
     EXPECT_EQ(WaitFor(pid, 30), 0) << "the quit item ends the program";
     EXPECT_NE(Settings().find("[Physics]"), std::string::npos) << "the settings written back";
 
@@ -249,7 +252,8 @@ TEST_F(FrontendProgramTest, TitleProfilesMainMenuLevelSelectArcadeOptionsQuitAnd
     EXPECT_EQ(MusicShown(window), 0.0f) << "the options show the saved music volume";
     ASSERT_TRUE(PressUntil(window, "Escape", [&] { return IsOn(window, MAIN_MENU); })) << "back from the options";
     ASSERT_TRUE(Settled());
-    Key(window, "Down Return");
+    ASSERT_TRUE(Tap(window, "Down"));
+    Key(window, "Return");
     EXPECT_EQ(WaitFor(pid, 30), 0);
 }
 
@@ -260,37 +264,41 @@ TEST_F(FrontendProgramTest, ALevelFromTheLevelSelectPlaysAndThePauseMenuLeadsBac
     ASSERT_FALSE(window.empty());
     ASSERT_TRUE(WaitForTitle(window));
     ASSERT_TRUE(FirstStartToMainMenu(window));
-    Key(window, "Down Down Return", KEY_GAP);
+    ASSERT_TRUE(Tap(window, "Down Down Return"));
     ASSERT_TRUE(WaitForScreen(window, LEVEL_SELECT));
 
     // The first theme is open on a new profile.
     ASSERT_TRUE(Go(window, "Return", LEVEL_SELECT, SCREENS)) << "the menus give way to the loader";
-    // The loader's frames, then the level's: three seconds on end without
-    // a menu.
-    int withoutMenus = 0;
-    for (int i = 0; i < 200 && withoutMenus < 30; ++i) {
-        withoutMenus = IsOn(window, SCREENS) ? withoutMenus + 1 : 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_GE(withoutMenus, 30);
+    // The loader's frames, then the level's: three seconds of game time on
+    // end without a menu.
+    long clearSince = -1;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const long frame = Reported().frames;
+            clearSince = !IsOn(window, SCREENS) ? -1 : clearSince < 0 ? frame : clearSince;
+            return clearSince >= 0 && frame - clearSince >= WITHOUT_MENUS_FRAMES;
+        },
+        SecondsFor(WITHOUT_MENUS_FRAMES) + 30))
+        << "the loader and the level without a menu";
     EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "still running";
 
     // A press that lands while the loader or the level's fade-in still runs
     // is not taken; one that is keeps the menu up until the next key.
     bool paused = false;
     for (int attempt = 0; attempt < 15 && !paused; ++attempt) {
-        Key(window, "Escape");
+        Tap(window, "Escape");
         paused = WaitUntil([&] { return IsPaused(window); }, 3);
     }
     ASSERT_TRUE(paused) << "Escape opens the pause menu over the level";
-    Key(window, "Up Return"); // from resume up to the main menu item
+    ASSERT_TRUE(Tap(window, "Up Return")); // from resume up to the main menu item
     ASSERT_TRUE(WaitUntil([&] { return ShowsWhiteIn(window, 226, 308, 286, 332); }, 5)) << "its question, yes white";
-    Key(window, "Left Return"); // yes
+    ASSERT_TRUE(Tap(window, "Left Return")); // yes
     ASSERT_TRUE(WaitUntil([&] { return IsOn(window, MAIN_MENU); }, 40)) << "the menus loaded again";
     // The main menu shows from halfway through its fade in, and takes keys
     // once the fade is over.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    Key(window, "Up Up Up Return", KEY_GAP); // the menu kept the third item: up past the first to the last
+    ASSERT_TRUE(WaitFrames(MENU_AFTER_LEVEL_FRAMES));
+    ASSERT_TRUE(Tap(window, "Up Up Up")); // the menu kept the third item: up past the first to the last
+    Key(window, "Return");
     EXPECT_EQ(WaitFor(pid, 30), 0) << "the quit item ends the program";
     EXPECT_NE(Settings().find("[Physics]"), std::string::npos) << "the settings written back";
 }

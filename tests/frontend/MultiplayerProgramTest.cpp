@@ -13,15 +13,27 @@
 namespace {
 
 using game_test::ProgramDriverTest;
-using game_test::Shell;
 
 // The menus' big label of the chosen item, and the set-up's value of it.
 constexpr float LABEL[4] = {150, 178, 395, 214};
 constexpr float VALUE[4] = {170, 282, 250, 314};
-// A screen has settled when its text stood still for five polls in a row.
-constexpr int POLL_MILLISECONDS = 200;
-constexpr int SETTLED_POLLS = 5;
-constexpr int SETTLE_POLLS_AT_MOST = 100;
+// Frames of game time (a 30th of a second each). A screen has settled
+// when its text stood still for a second; a screen's fade in is over in
+// one, the main menu's first in two.
+constexpr long SETTLED_FRAMES = 30;
+constexpr long FADE_FRAMES = 30;
+constexpr long MAIN_MENU_FRAMES = 60;
+// From a press on one of the first start's screens to the next screen
+// settled in, taking keys.
+constexpr long NEXT_SCREEN_FRAMES = 90;
+// The match's start, before the balls may roll.
+constexpr long MATCH_START_FRAMES = 60;
+// Player 1's route: rolling forward, then the throw's charge.
+constexpr long ROLL_FRAMES = 45;
+constexpr long THROW_FRAMES = 6;
+// From the throw to the winner's line: the ball's flight, the goal and the
+// match's end, many times over.
+constexpr long GOAL_FRAMES = 600;
 
 class MultiplayerProgramTest : public ProgramDriverTest {
 protected:
@@ -30,6 +42,7 @@ protected:
         ProgramDriverTest::SetUp();
         install = std::filesystem::path(KESTRIX_BINARY_DIR) / "data";
         if (!std::filesystem::exists(install / "Menus" / "Menus.spr")) SKIP_OR_FAIL("no generated data tree");
+        stepped = true;
     }
     // The profile card's letter under the main menu.
     bool MainMenu(const std::string& w) { return ShowsWhiteIn(w, 62, 412, 104, 428); }
@@ -44,16 +57,21 @@ protected:
         return ShowsWhiteIn(w, 60, 225, 580, 270) && !ShowsWhiteIn(w, 20, 15, 125, 45);
     }
     // The white text inside the rectangle once it has stood still for a
-    // second (a screen fading or sliding in keeps changing it).
+    // second of game time (a screen fading or sliding in keeps changing it).
     std::vector<bool> Settled(const std::string& w, const float (&r)[4])
     {
         std::vector<bool> last = WhiteMask(w, r[0], r[1], r[2], r[3]);
-        for (int still = 0, poll = 0; still < SETTLED_POLLS && poll < SETTLE_POLLS_AT_MOST; ++poll) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MILLISECONDS));
-            std::vector<bool> now = WhiteMask(w, r[0], r[1], r[2], r[3]);
-            still = now == last ? still + 1 : 0;
-            last = std::move(now);
-        }
+        long since = Reported().frames;
+        WaitUntil(
+            [&] {
+                const long frame = Reported().frames;
+                std::vector<bool> now = WhiteMask(w, r[0], r[1], r[2], r[3]);
+                if (now == last) return frame - since >= SETTLED_FRAMES;
+                last = std::move(now);
+                since = frame;
+                return false;
+            },
+            SecondsFor(SETTLED_FRAMES));
         return last;
     }
     // The key pressed, once the screen has settled, until the white text
@@ -63,17 +81,10 @@ protected:
     {
         const std::vector<bool> before = Settled(w, r);
         for (int attempt = 0; attempt < 4; ++attempt) {
-            Key(w, key);
+            Tap(w, key);
             if (WaitUntil([&] { return WhiteMask(w, r[0], r[1], r[2], r[3]) != before; }, 4)) return true;
         }
         return false;
-    }
-    // The key held down for the time given.
-    void Hold(const std::string& w, const char* key, int milliseconds)
-    {
-        Shell("timeout 10 xdotool windowfocus --sync " + w + " keydown " + key);
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        Shell(std::string("timeout 10 xdotool keyup ") + key);
     }
 };
 
@@ -86,11 +97,12 @@ TEST_F(MultiplayerProgramTest, ABallGameMatchFromTheMainMenuToAGoalTheWinnerAndB
     // screen and the save of the profile chosen.
     ASSERT_TRUE(WaitUntil([&] { return ShowsWhiteIn(window, 270, 434, 420, 446); }, 40)) << "the title";
     for (int attempt = 0; attempt < 6 && !MainMenu(window); ++attempt) {
-        Key(window, "Return");
-        WaitUntil([&] { return MainMenu(window); }, 6);
+        Tap(window, "Return");
+        const long until = Reported().frames + NEXT_SCREEN_FRAMES;
+        WaitUntil([&] { return MainMenu(window) || Reported().frames >= until; }, SecondsFor(NEXT_SCREEN_FRAMES));
     }
     ASSERT_TRUE(MainMenu(window)) << "the main menu";
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_TRUE(WaitFrames(MAIN_MENU_FRAMES));
 
     // Multiplayer (the fifth item), the ball game, one goal to win, the
     // first arena. Each key is pressed until the screen shows it taken.
@@ -101,26 +113,27 @@ TEST_F(MultiplayerProgramTest, ABallGameMatchFromTheMainMenuToAGoalTheWinnerAndB
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(PressChanging(window, "Down", LABEL)) << "set-up row " << i + 2;
     for (int i = 0; i < 2; ++i) ASSERT_TRUE(PressChanging(window, "Left", VALUE)) << "goals to win, one fewer";
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(PressChanging(window, "Up", LABEL)) << "back to the arena row";
-    Key(window, "Return");
+    ASSERT_TRUE(Tap(window, "Return"));
     ASSERT_TRUE(WaitUntil([&] { return SplitScreen(window); }, 40)) << "the match in split screen";
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_TRUE(WaitFrames(MATCH_START_FRAMES));
 
     // Player 1 rolls through the ball, which it picks up on the way, and
     // throws at its ring at the far end; the goal ends the match.
-    Hold(window, "Up", 1500);
-    Hold(window, "period", 200);
-    EXPECT_TRUE(WaitUntil([&] { return Winner(window); }, 20)) << "a goal, and the goal limit ends the match";
+    ASSERT_TRUE(HoldFor(window, "Up", ROLL_FRAMES)) << "the roll";
+    ASSERT_TRUE(HoldFor(window, "period", THROW_FRAMES)) << "the throw";
+    EXPECT_TRUE(WaitUntil([&] { return Winner(window); }, SecondsFor(GOAL_FRAMES)))
+        << "a goal, and the goal limit ends the match";
     // The question's "Yes", white beside the chosen "No"; a press that lands
     // while the results still slide in is not taken.
     auto question = [&] { return ShowsWhiteIn(window, 230, 305, 285, 330); };
     for (int attempt = 0; attempt < 4 && !question(); ++attempt) {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        Key(window, "Return");
+        WaitFrames(FADE_FRAMES);
+        Tap(window, "Return");
         WaitUntil(question, 4);
     }
     ASSERT_TRUE(question()) << "the play-again question";
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    Key(window, "Return"); // no
+    ASSERT_TRUE(WaitFrames(FADE_FRAMES));
+    ASSERT_TRUE(Tap(window, "Return")); // no
     EXPECT_TRUE(WaitUntil([&] { return MainMenu(window); }, 40)) << "back to the main menu";
     EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "still running";
 }

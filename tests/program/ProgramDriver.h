@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -166,6 +167,80 @@ protected:
         }
         return false;
     }
+    // ---- Stepped frames: the program's game time, not the wall clock ----
+    // With stepped set before Start, the program's clocks move on a 30th of
+    // a second a frame and it reports its frames and the keys it takes (see
+    // core/SteppedFrames.h); these wait on that report.
+    struct FRAME_REPORT {
+        long frames = 0; // frames ended so far
+        int downs = 0;   // key presses taken
+        int ups = 0;     // key releases taken
+        int holds = 0;   // holds the frames stand still in
+    };
+    // What the program has reported so far.
+    const FRAME_REPORT& Reported()
+    {
+        std::ifstream in(root / "frames.txt", std::ios::binary);
+        in.seekg(std::streamoff(reportRead));
+        std::string line;
+        // Only whole lines: the program may be writing the last one.
+        while (std::getline(in, line) && !in.eof()) {
+            reportRead += line.size() + 1;
+            if (line.rfind("frame ", 0) == 0) report.frames = std::stol(line.substr(6));
+            else if (line.rfind("down ", 0) == 0) ++report.downs;
+            else if (line.rfind("up ", 0) == 0) ++report.ups;
+            else if (line == "held") ++report.holds;
+        }
+        return report;
+    }
+    // A bound in seconds for a wait of so many frames: generous enough for
+    // a machine that draws a few frames a second, so it only trips when the
+    // program is stuck.
+    static int SecondsFor(long frames) { return 30 + int(frames / 3); }
+    // Until the program has ended the frames given after the last one it
+    // reported; false when it never did.
+    bool WaitFrames(long frames)
+    {
+        const long until = Reported().frames + frames;
+        return WaitUntil([&] { return Reported().frames >= until; }, SecondsFor(frames));
+    }
+    // Each key of the list (separated by spaces) pressed and released, the
+    // next only once the program has taken the release of the last, so that
+    // no two presses fall into one frame; false when a key was not taken.
+    bool Tap(const std::string& window, const std::string& keys)
+    {
+        std::istringstream list(keys);
+        for (std::string key; list >> key;) {
+            const int downs = Reported().downs;
+            Shell("timeout 20 xdotool windowfocus --sync " + window + " key " + key);
+            if (!WaitUntil([&] { return Reported().downs > downs && Reported().ups >= Reported().downs; },
+                           SecondsFor(1)))
+                return false;
+        }
+        return true;
+    }
+    // The key held down from the frame that takes it for the frames given
+    // after it, however long the machine takes to draw them: the program
+    // stands still at the last of them until the test has let go.
+    bool HoldFor(const std::string& window, const char* key, long frames)
+    {
+        const FRAME_REPORT before = Reported();
+        Control("hold " + std::to_string(frames));
+        Shell("timeout 20 xdotool windowfocus --sync " + window + " keydown " + key);
+        const bool held = WaitUntil([&] { return Reported().holds > before.holds; }, SecondsFor(frames));
+        Shell(std::string("timeout 20 xdotool keyup ") + key);
+        Control("go");
+        return held && WaitUntil([&] { return Reported().ups >= Reported().downs; }, SecondsFor(1));
+    }
+    // A command to the program's control file, numbered after the last and
+    // put in place whole.
+    void Control(const std::string& command)
+    {
+        const std::filesystem::path file = root / "control.txt", next = root / "control.new";
+        std::ofstream(next) << ++commands << " " << command << "\n";
+        std::filesystem::rename(next, file);
+    }
+
     // The keys one after another, milliseconds apart. Two presses of one key
     // within one of the program's frames count as one.
     void Key(const std::string& window, const char* key, int milliseconds = 100)
@@ -173,12 +248,6 @@ protected:
         // Bounded: a focus change that never comes must fail the test, not hang it.
         Shell("timeout 20 xdotool windowfocus --sync " + window + " key --delay " + std::to_string(milliseconds) + " " +
               key);
-    }
-    // The key held down for the milliseconds given.
-    void HoldKey(const std::string& window, const char* key, int milliseconds)
-    {
-        Shell("timeout 10 xdotool windowfocus --sync " + window + " keydown " + key + " sleep " +
-              std::to_string(milliseconds / 1000.0) + " keyup " + key);
     }
     std::string Settings() { return INSTALLATION::Read(files->userSettings()); }
 
@@ -206,6 +275,11 @@ protected:
     // attended: boxes are shown on the display, as for a player.
     pid_t Start(bool timed = false, bool attended = false)
     {
+        // A new run writes a new report and takes no command of the last.
+        std::filesystem::remove(root / "frames.txt");
+        std::filesystem::remove(root / "control.txt");
+        report = FRAME_REPORT();
+        reportRead = 0;
         pid_t pid = fork();
         if (pid == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives the test
@@ -218,6 +292,10 @@ protected:
             setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
             setenv("SDL_AUDIODRIVER", heard.empty() ? "dummy" : "disk", 1);
             if (!heard.empty()) setenv("SDL_DISKAUDIOFILE", heard.c_str(), 1);
+            if (stepped) {
+                setenv("KESTRIX_FRAME_REPORT", (root / "frames.txt").c_str(), 1);
+                setenv("KESTRIX_FRAME_CONTROL", (root / "control.txt").c_str(), 1);
+            }
             if (attended) unsetenv("KESTRIX_HEADLESS");
             else setenv("KESTRIX_HEADLESS", "1", 1);
             setenv("LSAN_OPTIONS", ("suppressions=" + (root / "lsan.supp").string()).c_str(), 1);
@@ -257,9 +335,16 @@ protected:
     // Set before Start: the program's sound output goes to this file
     // (empty: to no output at all).
     std::filesystem::path heard;
+    // Set before Start: the run's frames are stepped (see Reported).
+    bool stepped = false;
     std::unique_ptr<INSTALLATION> files;
     Display* display = nullptr;
     std::vector<pid_t> started;
+
+private:
+    FRAME_REPORT report;
+    uintmax_t reportRead = 0; // bytes of the report taken into report
+    int commands = 0;         // the number of the last control command
 };
 
 } // namespace game_test
