@@ -39,6 +39,8 @@ constexpr float JUMP_DROP = 3.0f, JUMP_GAP = 3.0f, JUMP_MIN_RUN = 40.0f, JUMP_RA
 // on the lip's edge is still pulled over).
 constexpr int SUCK_STRENGTH = 5;
 constexpr float SUCK_LENGTH = 18.0f, SUCK_PAST_LIP = 2.0f;
+// How far before the lip the sucking fan's housing stands.
+constexpr float SUCK_HOUSING_BACK = 2.5f;
 // The portal's pad: its half width and its height over the corner square.
 // The ball is drawn in within 0.6 of the pad's radius and carried on once
 // it touches the pad that near the middle.
@@ -509,6 +511,9 @@ std::vector<uint8_t> Course(int theme, int level, std::vector<NODE>* path)
         char name[16];
         std::snprintf(name, sizeof name, "SUCK_%d_%d", SUCK_STRENGTH, int(SUCK_LENGTH));
         b.Add(Marker(name, V(a.x, TopY(a, c, PIECE_JUMP, 0.5f) + 1, TopZ(a, c, 0.5f) + SUCK_PAST_LIP), float(M_PI)));
+        // Its housing beside the approach a little before the lip.
+        float u = 0.5f - SUCK_HOUSING_BACK / (TopZ(a, c, 1) - TopZ(a, c, 0));
+        AddFanHousing(b, V(a.x, TopY(a, c, PIECE_JUMP, u), TopZ(a, c, u)), float(M_PI), false, WIDTH);
     }
 
     // A loose crate beside the first corner, and smoke now and then.
