@@ -26,6 +26,10 @@ using fixtures::BANK_ENTITY;
 constexpr int COLLIDE_MESH = 1, COLLIDE_BOX = 3;
 constexpr uint32_t STATIC = 0x20;
 constexpr float WIDTH = 10.0f, RAIL = 1.0f;
+// A rail stands well over the ball's middle (its radius is 1): a ball that
+// grips and climbs the rail's face, as a rolling ball driven into it does,
+// is turned back by the face above its middle instead of rolling over.
+constexpr float RAIL_HEIGHT = 1.6f;
 constexpr int CAREER_THEMES = 8;
 // A bump strip throws the ball up this hard.
 constexpr int BUMP_STRENGTH = 6;
@@ -198,12 +202,13 @@ void Rails(MESH_BUILDER& m, int rail, float x, float z0, float y0, float z1, flo
     float h = WIDTH / 2;
     for (float side : {-h, h}) {
         float x0 = side < 0 ? x - h - RAIL * 0.5f : x + h, x1 = x0 + RAIL * 0.5f;
-        m.Quad(rail, V(x0, y0, z0), V(x0, y1, z1), V(x0, y1 + RAIL, z1), V(x0, y0 + RAIL, z0)); // -x
-        m.Quad(rail, V(x1, y0, z0), V(x1, y0 + RAIL, z0), V(x1, y1 + RAIL, z1), V(x1, y1, z1)); // +x
-        m.Quad(rail, V(x0, y0 + RAIL, z0), V(x0, y1 + RAIL, z1), V(x1, y1 + RAIL, z1), V(x1, y0 + RAIL, z0)); // top
+        float t0 = y0 + RAIL_HEIGHT, t1 = y1 + RAIL_HEIGHT;
+        m.Quad(rail, V(x0, y0, z0), V(x0, y1, z1), V(x0, t1, z1), V(x0, t0, z0)); // -x
+        m.Quad(rail, V(x1, y0, z0), V(x1, t0, z0), V(x1, t1, z1), V(x1, y1, z1)); // +x
+        m.Quad(rail, V(x0, t0, z0), V(x0, t1, z1), V(x1, t1, z1), V(x1, t0, z0)); // top
         m.Quad(rail, V(x0, y0, z0), V(x1, y0, z0), V(x1, y1, z1), V(x0, y1, z1)); // bottom
-        m.Quad(rail, V(x0, y0, z0), V(x0, y0 + RAIL, z0), V(x1, y0 + RAIL, z0), V(x1, y0, z0)); // -z end
-        m.Quad(rail, V(x0, y1, z1), V(x1, y1, z1), V(x1, y1 + RAIL, z1), V(x0, y1 + RAIL, z1)); // +z end
+        m.Quad(rail, V(x0, y0, z0), V(x0, t0, z0), V(x1, t0, z0), V(x1, y0, z0)); // -z end
+        m.Quad(rail, V(x0, y1, z1), V(x1, y1, z1), V(x1, t1, z1), V(x0, t1, z1)); // +z end
     }
 }
 
@@ -259,8 +264,8 @@ void Piece(MESH_BUILDER& m, int rail, int material, NODE a, NODE b, PIECE_KIND k
     } else {
         float x0 = std::min(a.x, b.x) + h, x1 = std::max(a.x, b.x) - h;
         m.Box(material, V(x0, a.y - 1, a.z - h), V(x1, a.y, a.z + h));
-        m.Box(rail, V(x0, a.y, a.z - h - RAIL * 0.5f), V(x1, a.y + RAIL, a.z - h));
-        m.Box(rail, V(x0, a.y, a.z + h), V(x1, a.y + RAIL, a.z + h + RAIL * 0.5f));
+        m.Box(rail, V(x0, a.y, a.z - h - RAIL * 0.5f), V(x1, a.y + RAIL_HEIGHT, a.z - h));
+        m.Box(rail, V(x0, a.y, a.z + h), V(x1, a.y + RAIL_HEIGHT, a.z + h + RAIL * 0.5f));
     }
 }
 
@@ -276,7 +281,7 @@ void Corner(MESH_BUILDER& m, const SURFACES& s, int material, NODE n, int in, in
         float r = RAIL * 0.5f;
         VEC3 low = side == 0 ? V(n.x - h - r, n.y, n.z - h) : side == 1 ? V(n.x + h, n.y, n.z - h)
                  : side == 2 ? V(n.x - h, n.y, n.z - h - r) : V(n.x - h, n.y, n.z + h);
-        VEC3 high = side < 2 ? V(low[0] + r, n.y + RAIL, n.z + h) : V(n.x + h, n.y + RAIL, low[2] + r);
+        VEC3 high = side < 2 ? V(low[0] + r, n.y + RAIL_HEIGHT, n.z + h) : V(n.x + h, n.y + RAIL_HEIGHT, low[2] + r);
         m.Box(side == bumperSide ? s.bumper : s.rail, low, high);
     }
 }
