@@ -233,7 +233,7 @@ void XORB_PIECES::Build(INSTANCE* newBall)
     char first[17];
     EntityName(NodeEntity(ball, 1), first);
     char prefix[PIECE_PREFIX + 1] = {};
-    std::strncpy(prefix, first, PIECE_PREFIX);
+    std::snprintf(prefix, sizeof prefix, "%.*s", PIECE_PREFIX, first);
     for (int n = 1; n <= LAST_PIECE_NUMBER; ++n) {
         char name[16];
         std::snprintf(name, sizeof name, "%s%02d", prefix, n);

@@ -26,16 +26,25 @@ using fixtures::BANK_ENTITY;
 constexpr int COLLIDE_MESH = 1, COLLIDE_BOX = 3;
 constexpr uint32_t STATIC = 0x20;
 constexpr float WIDTH = 10.0f, RAIL = 1.0f;
+// A rail stands well over the ball's middle (its radius is 1): a ball that
+// grips and climbs the rail's face, as a rolling ball driven into it does,
+// is turned back by the face above its middle instead of rolling over.
+constexpr float RAIL_HEIGHT = 1.6f;
 constexpr int CAREER_THEMES = 8;
 // A bump strip throws the ball up this hard.
 constexpr int BUMP_STRENGTH = 6;
 // A jump: the road breaks off half way along a straight at least this long
-// and goes on this far below, past a gap this long.
-constexpr float JUMP_DROP = 3.0f, JUMP_GAP = 3.0f, JUMP_MIN_RUN = 40.0f;
-// The sucking fan before a jump: its strength, and its zone reaching this
-// far back up the approach.
+// and goes on this far below, past a gap this long. The rails of the
+// approach stop short of the lip, so at the lip a ball touches nothing but
+// its edge and cannot be held there.
+constexpr float JUMP_DROP = 3.0f, JUMP_GAP = 3.0f, JUMP_MIN_RUN = 40.0f, JUMP_RAIL_SHORT = 1.5f;
+// The sucking fan before a jump: its strength, its zone reaching this far
+// back up the approach from its start this far out over the gap (so a ball
+// on the lip's edge is still pulled over).
 constexpr int SUCK_STRENGTH = 5;
-constexpr float SUCK_LENGTH = 16.0f;
+constexpr float SUCK_LENGTH = 18.0f, SUCK_PAST_LIP = 2.0f;
+// How far before the lip the sucking fan's housing stands.
+constexpr float SUCK_HOUSING_BACK = 2.5f;
 // The portal's pad: its half width and its height over the corner square.
 // The ball is drawn in within 0.6 of the pad's radius and carried on once
 // it touches the pad that near the middle.
@@ -185,15 +194,21 @@ void Deck(MESH_BUILDER& m, int material, float x, float z0, float y0, float z1, 
     m.Quad(material, V(x - h, y0 - 1, z0), V(x + h, y0 - 1, z0), V(x + h, y1 - 1, z1), V(x - h, y1 - 1, z1));
 }
 
-// The rails on both long sides of a stretch along z.
+// The rails on both long sides of a stretch along z: closed bars, every
+// face outwards and both ends capped, so a ball is held on the road by the
+// inner face and never gets into a bar or caught under its end.
 void Rails(MESH_BUILDER& m, int rail, float x, float z0, float y0, float z1, float y1)
 {
     float h = WIDTH / 2;
     for (float side : {-h, h}) {
         float x0 = side < 0 ? x - h - RAIL * 0.5f : x + h, x1 = x0 + RAIL * 0.5f;
-        m.Quad(rail, V(x0, y0, z0), V(x0, y0 + RAIL, z0), V(x0, y1 + RAIL, z1), V(x0, y1, z1));
-        m.Quad(rail, V(x1, y0, z0), V(x1, y1, z1), V(x1, y1 + RAIL, z1), V(x1, y0 + RAIL, z0));
-        m.Quad(rail, V(x0, y0 + RAIL, z0), V(x1, y0 + RAIL, z0), V(x1, y1 + RAIL, z1), V(x0, y1 + RAIL, z1));
+        float t0 = y0 + RAIL_HEIGHT, t1 = y1 + RAIL_HEIGHT;
+        m.Quad(rail, V(x0, y0, z0), V(x0, y1, z1), V(x0, t1, z1), V(x0, t0, z0)); // -x
+        m.Quad(rail, V(x1, y0, z0), V(x1, t0, z0), V(x1, t1, z1), V(x1, y1, z1)); // +x
+        m.Quad(rail, V(x0, t0, z0), V(x0, t1, z1), V(x1, t1, z1), V(x1, t0, z0)); // top
+        m.Quad(rail, V(x0, y0, z0), V(x1, y0, z0), V(x1, y1, z1), V(x0, y1, z1)); // bottom
+        m.Quad(rail, V(x0, y0, z0), V(x0, t0, z0), V(x1, t0, z0), V(x1, y0, z0)); // -z end
+        m.Quad(rail, V(x0, y1, z1), V(x1, y1, z1), V(x1, t1, z1), V(x0, t1, z1)); // +z end
     }
 }
 
@@ -202,8 +217,8 @@ void Rails(MESH_BUILDER& m, int rail, float x, float z0, float y0, float z1, flo
 void EndFace(MESH_BUILDER& m, int material, float x, float z, float y, bool facingPlusZ)
 {
     float h = WIDTH / 2;
-    if (facingPlusZ) m.Quad(material, V(x - h, y, z), V(x + h, y, z), V(x + h, y - 1, z), V(x - h, y - 1, z));
-    else m.Quad(material, V(x - h, y, z), V(x - h, y - 1, z), V(x + h, y - 1, z), V(x + h, y, z));
+    if (facingPlusZ) m.Quad(material, V(x - h, y, z), V(x - h, y - 1, z), V(x + h, y - 1, z), V(x + h, y, z));
+    else m.Quad(material, V(x - h, y, z), V(x + h, y, z), V(x + h, y - 1, z), V(x - h, y - 1, z));
 }
 
 // The height of the top of a piece along z at a fraction u of its top
@@ -234,8 +249,9 @@ void Piece(MESH_BUILDER& m, int rail, int material, NODE a, NODE b, PIECE_KIND k
         // Pieces along z always run towards +z.
         float z0 = TopZ(a, b, 0), zl = TopZ(a, b, 0.5f), yl = TopY(a, b, kind, 0.5f);
         float u = LandingU(a, b), zg = TopZ(a, b, u), yg = TopY(a, b, kind, u), z1 = TopZ(a, b, 1);
+        float ur = 0.5f - JUMP_RAIL_SHORT / (z1 - z0);
         Deck(m, material, a.x, z0, a.y, zl, yl);
-        Rails(m, rail, a.x, z0, a.y, zl, yl);
+        Rails(m, rail, a.x, z0, a.y, TopZ(a, b, ur), TopY(a, b, kind, ur));
         EndFace(m, material, a.x, zl, yl, true);
         Deck(m, material, a.x, zg, yg, z1, b.y);
         Rails(m, rail, a.x, zg, yg, z1, b.y);
@@ -248,8 +264,8 @@ void Piece(MESH_BUILDER& m, int rail, int material, NODE a, NODE b, PIECE_KIND k
     } else {
         float x0 = std::min(a.x, b.x) + h, x1 = std::max(a.x, b.x) - h;
         m.Box(material, V(x0, a.y - 1, a.z - h), V(x1, a.y, a.z + h));
-        m.Box(rail, V(x0, a.y, a.z - h - RAIL * 0.5f), V(x1, a.y + RAIL, a.z - h));
-        m.Box(rail, V(x0, a.y, a.z + h), V(x1, a.y + RAIL, a.z + h + RAIL * 0.5f));
+        m.Box(rail, V(x0, a.y, a.z - h - RAIL * 0.5f), V(x1, a.y + RAIL_HEIGHT, a.z - h));
+        m.Box(rail, V(x0, a.y, a.z + h), V(x1, a.y + RAIL_HEIGHT, a.z + h + RAIL * 0.5f));
     }
 }
 
@@ -265,7 +281,7 @@ void Corner(MESH_BUILDER& m, const SURFACES& s, int material, NODE n, int in, in
         float r = RAIL * 0.5f;
         VEC3 low = side == 0 ? V(n.x - h - r, n.y, n.z - h) : side == 1 ? V(n.x + h, n.y, n.z - h)
                  : side == 2 ? V(n.x - h, n.y, n.z - h - r) : V(n.x - h, n.y, n.z + h);
-        VEC3 high = side < 2 ? V(low[0] + r, n.y + RAIL, n.z + h) : V(n.x + h, n.y + RAIL, low[2] + r);
+        VEC3 high = side < 2 ? V(low[0] + r, n.y + RAIL_HEIGHT, n.z + h) : V(n.x + h, n.y + RAIL_HEIGHT, low[2] + r);
         m.Box(side == bumperSide ? s.bumper : s.rail, low, high);
     }
 }
@@ -473,7 +489,10 @@ std::vector<uint8_t> Course(int theme, int level, std::vector<NODE>* path)
             mid = {a.x, TopY(a, c, PIECE_JUMP, u), TopZ(a, c, u)};
             q = {a.x, TopY(a, c, PIECE_JUMP, 0.25f) + 1, TopZ(a, c, 0.25f)};
         }
-        float yaw = a.x == c.x ? 0.0f : float(M_PI / 2);
+        // The gate faces along the course, so a ball put back at it after a
+        // fall looks on towards the next one: yaw 0 looks along +z, a
+        // quarter turn along +x, the other quarter along -x.
+        float yaw = a.x == c.x ? 0.0f : c.x > a.x ? float(M_PI / 2) : float(-M_PI / 2);
         char name[16];
         std::snprintf(name, sizeof name, "GATE%02d", ++gate);
         b.Add(Marker(name, V(mid.x, mid.y, mid.z), yaw));
@@ -490,13 +509,16 @@ std::vector<uint8_t> Course(int theme, int level, std::vector<NODE>* path)
         b.Add(Marker(PORTAL_DESTINATION, V(to.x, to.y + 1.5f, to.z)));
     }
     if (plan.jump >= 0) {
-        // The fan sits at the lip facing back up the approach, so its pull
-        // carries the ball on over the gap.
+        // The fan sits just past the lip facing back up the approach, so its
+        // pull carries the ball on over the gap.
         const NODE& a = nodes[size_t(plan.jump)];
         const NODE& c = nodes[size_t(plan.jump) + 1];
         char name[16];
         std::snprintf(name, sizeof name, "SUCK_%d_%d", SUCK_STRENGTH, int(SUCK_LENGTH));
-        b.Add(Marker(name, V(a.x, TopY(a, c, PIECE_JUMP, 0.5f) + 1, TopZ(a, c, 0.5f)), float(M_PI)));
+        b.Add(Marker(name, V(a.x, TopY(a, c, PIECE_JUMP, 0.5f) + 1, TopZ(a, c, 0.5f) + SUCK_PAST_LIP), float(M_PI)));
+        // Its housing beside the approach a little before the lip.
+        float u = 0.5f - SUCK_HOUSING_BACK / (TopZ(a, c, 1) - TopZ(a, c, 0));
+        AddFanHousing(b, V(a.x, TopY(a, c, PIECE_JUMP, u), TopZ(a, c, u)), float(M_PI), false, WIDTH);
     }
 
     // A loose crate beside the first corner, and smoke now and then.
