@@ -55,8 +55,11 @@ protected:
         files = std::make_unique<INSTALLATION>("program");
         root = files->root;
         install = files->install();
+        // The installation's settings: a window of 800 x 600, a size the
+        // virtual screens of the tests do not have, and the shipped physics.
         fs::remove(root / "install" / "KESTRIX.INI");
-        fs::copy_file(fs::path(KESTRIX_SOURCE_DIR) / "KESTRIX.INI", root / "install" / "KESTRIX.INI");
+        fs::copy_file(fs::path(KESTRIX_SOURCE_DIR) / "tests" / "program" / "installation.ini",
+                      root / "install" / "KESTRIX.INI");
         // The X libraries keep a buffer of their own for the life of the process.
         std::ofstream(root / "lsan.supp") << "leak:libdbus-1.so\nleak:libX11.so\n";
         // A window not yet mapped answers a read with an error; the
