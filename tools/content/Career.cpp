@@ -6,6 +6,7 @@
 #include "Geometry.h"
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 namespace content {
@@ -55,7 +56,9 @@ RGBA_IMAGE PlanetSurface(const PLANET_LOOK& look, RANDOM& random)
     const double phase = random.Range(0, 6.28);
     for (int y = 0; y < PLANET_TEXTURE; ++y)
         for (int x = 0; x < PLANET_TEXTURE; ++x) {
-            const double wave = std::sin(y * 0.45 + std::sin(x * 0.2 + phase) * 1.3);
+            // Two waves round the planet, so the texture's edges meet.
+            const double around = 2 * 2 * std::numbers::pi * x / PLANET_TEXTURE;
+            const double wave = std::sin(y * 0.45 + std::sin(around + phase) * 1.3);
             image.At(x, y) = Mix(look.base, look.band, 0.5 + 0.5 * wave > 0.7 ? 0.6 : 0.15 * (wave + 1.0));
         }
     for (int s = 0; s < 6; ++s)
@@ -84,7 +87,7 @@ std::vector<uint8_t> Planets()
     for (const PLANET_LOOK& look : PLANETS) {
         MESH_BUILDER m;
         const int texture = b.Texture(Texture(PlanetSurface(look, random)));
-        m.Sphere(b.Material(std::string(look.name) + "M", 0xFFFFFFFF, texture), {0, 0, 0}, look.radius, 16, 24);
+        m.Sphere(b.Material(std::string(look.name) + "M", 0xFFFFFFFF, texture), {0, 0, 0}, look.radius, 16, 24, true);
         BANK_ENTITY planet = m.Entity(look.name, false);
         planet.radius = look.radius; // the sphere's, not its box's
         planet.flags |= STATIC_BODY;
