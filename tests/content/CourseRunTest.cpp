@@ -99,10 +99,9 @@ protected:
         return r.y;
     }
 
-    // Calls visit with each career course's bank and what the tests read
-    // of it.
+    // Calls visit with each career course's bank, loaded and built.
     template <typename VISIT>
-    void ForEachCourse(VISIT visit)
+    static void ForEachBank(VISIT visit)
     {
         for (int theme = 1; theme <= 8; ++theme)
             for (char level = 'a'; level <= 'f'; ++level) {
@@ -112,11 +111,21 @@ protected:
                 ENTITY_BANK bank;
                 bank.Load(name, false);
                 bank.Build();
-                COURSE course;
-                if (ReadCourse(bank, course)) visit(bank, course);
+                visit(bank);
                 bank.Free();
                 FileSystem.ReleaseAll();
             }
+    }
+
+    // Calls visit with each career course's bank and what the tests read
+    // of it.
+    template <typename VISIT>
+    void ForEachCourse(VISIT visit)
+    {
+        ForEachBank([&](ENTITY_BANK& bank) {
+            COURSE course;
+            if (ReadCourse(bank, course)) visit(bank, course);
+        });
     }
 
     static bool ReadCourse(const ENTITY_BANK& bank, COURSE& course)
@@ -442,31 +451,22 @@ TEST_F(CourseRunTest, TheCoursesHoldEveryObjectAndSurfaceKind)
     const std::vector<std::string> objects = {"PORTAL", "TELE", "SUCK_", "BLOW_", "SPARK", "GATE", "GOAL"};
     const std::vector<std::string> surfaces = {"BUMPER", "BUMP6", "MAG_", "BRAKE", "CHARGE", "SPEED", "TELE", "OUT_"};
     std::set<std::string> found;
-    for (int theme = 1; theme <= 8; ++theme)
-        for (char level = 'a'; level <= 'f'; ++level) {
-            char name[64];
-            std::snprintf(name, sizeof name, "Levels\\Theme%02d\\Theme%02d%c.3df", theme, theme, level);
-            SCOPED_TRACE(name);
-            ENTITY_BANK bank;
-            bank.Load(name, false);
-            bank.Build();
-            for (int e = bank.firstEntity; e < bank.firstEntity + bank.entityCount; ++e) {
-                const ENTITY* entity = EntityArray[e];
-                std::string entityName(entity->name, strnlen(entity->name, sizeof entity->name));
-                for (const std::string& kind : objects)
-                    if (entityName.rfind(kind, 0) == 0) found.insert("object " + kind);
-                if (!entity->tree) continue;
-                for (const std::string& m : TreeMaterials(*entity->tree)) {
-                    for (const std::string& kind : surfaces)
-                        if (m.rfind(kind, 0) == 0) found.insert("surface " + kind);
-                    if (m.rfind("TELE", 0) == 0) {
-                        EXPECT_GE(bank.FindEntity(m.c_str()), 0) << m;
-                    }
+    ForEachBank([&](ENTITY_BANK& bank) {
+        for (int e = bank.firstEntity; e < bank.firstEntity + bank.entityCount; ++e) {
+            const ENTITY* entity = EntityArray[e];
+            std::string entityName(entity->name, strnlen(entity->name, sizeof entity->name));
+            for (const std::string& kind : objects)
+                if (entityName.rfind(kind, 0) == 0) found.insert("object " + kind);
+            if (!entity->tree) continue;
+            for (const std::string& m : TreeMaterials(*entity->tree)) {
+                for (const std::string& kind : surfaces)
+                    if (m.rfind(kind, 0) == 0) found.insert("surface " + kind);
+                if (m.rfind("TELE", 0) == 0) {
+                    EXPECT_GE(bank.FindEntity(m.c_str()), 0) << m;
                 }
             }
-            bank.Free();
-            FileSystem.ReleaseAll();
         }
+    });
     for (const std::string& kind : objects) EXPECT_TRUE(found.count("object " + kind)) << kind;
     for (const std::string& kind : surfaces) EXPECT_TRUE(found.count("surface " + kind)) << kind;
 }
