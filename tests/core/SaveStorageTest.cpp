@@ -202,7 +202,9 @@ TEST_F(SaveStorageTest, AFolderThatCannotBeMadeFailsCleanly)
 TEST_F(SaveStorageTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole)
 {
     // Two saves of the game's size that differ in every byte; a child saves
-    // them in turn until it is killed, at a different moment each time.
+    // them in turn until it is killed, at a different moment each time. Where
+    // the kills land depends on the machine's speed; what is checked holds
+    // wherever they land.
     BYTES first(70624), second(70624);
     for (size_t i = 0; i < first.size(); ++i) first[i] = uint8_t(i * 7), second[i] = uint8_t(i * 7 + 128);
     // How long one save takes here: the kills spread over two of them.
@@ -211,13 +213,7 @@ TEST_F(SaveStorageTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole)
     const long saveMicros = long(std::chrono::duration_cast<std::chrono::microseconds>(
                                      std::chrono::steady_clock::now() - before)
                                      .count());
-    const fs::path temporary = SaveFile().parent_path() / "KESTRIX.TMP";
-    int killedMidWrite = 0;
-    // Forty kills at least, and more (within a bound) until one has landed
-    // inside a save: on a busy machine the moments drift against the saves.
-    constexpr int RUNS = 40, MAX_RUNS = 400;
-    for (int run = 0; run < RUNS || (killedMidWrite == 0 && run < MAX_RUNS); ++run) {
-        fs::remove(temporary); // what a kill leaves is this run's
+    for (int run = 0; run < 40; ++run) {
         int started[2];
         ASSERT_EQ(::pipe(started), 0);
         pid_t child = fork();
@@ -239,16 +235,55 @@ TEST_F(SaveStorageTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole)
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
-        if (fs::exists(temporary)) ++killedMidWrite;
 
         BYTES back(first.size());
         ASSERT_EQ(SaveStorage.Load("Kestrix", back.data(), int(back.size())), SAVE_DONE) << "run " << run;
         EXPECT_TRUE(back == first || back == second) << "run " << run;
     }
-    EXPECT_GT(killedMidWrite, 0) << "no kill landed inside a save";
-    // The next save replaces a leftover temporary file and leaves none.
-    ASSERT_EQ(SaveStorage.Save("Kestrix", second.data(), int(second.size())), SAVE_DONE);
+}
+
+TEST_F(SaveStorageTest, ASaveKilledInTheMiddleOfItsWritingLeavesTheOldFileWhole)
+{
+    // The kill lands at a chosen byte, whatever the machine's speed: the child
+    // may write only so many bytes to a file, and the write that would pass
+    // them ends it (the default action of SIGXFSZ).
+    BYTES old(70624), next(70624);
+    for (size_t i = 0; i < old.size(); ++i) old[i] = uint8_t(i * 7), next[i] = uint8_t(i * 7 + 128);
+    ASSERT_EQ(SaveStorage.Save("Kestrix", old.data(), int(old.size())), SAVE_DONE);
+    const fs::path temporary = SaveFile().parent_path() / "KESTRIX.TMP";
+    // Before the byte sum, inside it, after it, at a buffer's edge, halfway,
+    // one byte short of whole.
+    for (const rlim_t bytes : {rlim_t(0), rlim_t(2), rlim_t(4), rlim_t(4096), rlim_t(35314), rlim_t(70627)}) {
+        SCOPED_TRACE(testing::Message() << "killed after " << bytes << " bytes");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_DFL);
+            const rlimit noCore = {0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            rlimit limit;
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = bytes;
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+            SaveStorage.Save("Kestrix", next.data(), int(next.size()));
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+        ASSERT_TRUE(fs::exists(temporary)) << "the kill came before the save began writing";
+        EXPECT_LE(fs::file_size(temporary), bytes);
+
+        BYTES back(old.size());
+        ASSERT_EQ(SaveStorage.Load("Kestrix", back.data(), int(back.size())), SAVE_DONE);
+        EXPECT_EQ(back, old);
+    }
+    // The next save replaces the leftover temporary file and leaves none.
+    ASSERT_EQ(SaveStorage.Save("Kestrix", next.data(), int(next.size())), SAVE_DONE);
     EXPECT_FALSE(fs::exists(temporary));
+    BYTES back(next.size());
+    EXPECT_EQ(SaveStorage.Load("Kestrix", back.data(), int(back.size())), SAVE_DONE);
+    EXPECT_EQ(back, next);
 }
 
 TEST_F(SaveStorageTest, ADeleteThatCannotRemoveTheSaveSaysSo)
