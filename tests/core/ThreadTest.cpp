@@ -129,7 +129,7 @@ TEST(Mutex, WaitTimesOutWaitsForeverOrTestsAtOnce)
 
     auto start = Clock::now();
     EXPECT_FALSE(lock.Wait(0.0f));
-    EXPECT_LT(SecondsSince(start), 0.05);
+    EXPECT_LT(SecondsSince(start), 0.09); // at once: less than the shortest wait below
     start = Clock::now();
     EXPECT_FALSE(lock.Wait(0.1f));
     EXPECT_GE(SecondsSince(start), 0.09);

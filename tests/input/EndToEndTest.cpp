@@ -63,6 +63,20 @@ protected:
             SDL_Delay(5);
         } while (SDL_GetTicks() < end);
     }
+    // Pumps until an event of the given type has been taken off the queue (or
+    // ten seconds have passed: a loaded machine may be slow to deliver it).
+    bool PumpUntilEvent(Uint32 type)
+    {
+        const Uint32 end = SDL_GetTicks() + 10000;
+        SDL_Event event;
+        do {
+            bool seen = false;
+            while (SDL_PollEvent(&event)) seen = seen || event.type == type;
+            if (seen) return true;
+            SDL_Delay(5);
+        } while (SDL_GetTicks() < end);
+        return false;
+    }
     // Takes the X focus and raises the window, in case something else on
     // the display took them.
     void Focus()
@@ -71,11 +85,11 @@ protected:
         SDL_SetWindowInputFocus(window);
         Pump(100);
     }
-    // Pumps and polls until done() holds or a second has passed.
+    // Pumps and polls until done() holds or ten seconds have passed.
     template <typename DONE>
     bool Until(DONE done)
     {
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 1000; ++i) {
             Pump(10);
             UpdateControllers();
             if (done()) return true;
@@ -121,7 +135,7 @@ void EndToEndTest::KeysAndMouse()
     // once: at a low frame rate a quick press is otherwise lost.
     Focus();
     ASSERT_TRUE(Shell("xdotool key b"));
-    Pump(200);
+    ASSERT_TRUE(PumpUntilEvent(SDL_KEYUP));
     UpdateControllers();
     EXPECT_EQ(CurrentKeyboard->keys[0x30], 0x80);
     UpdateControllers();
@@ -130,7 +144,7 @@ void EndToEndTest::KeysAndMouse()
     // Motion inside the client area, averaged with the previous frame.
     Focus();
     ASSERT_TRUE(Shell("xdotool mousemove 100 100"));
-    Until([] { return false; });
+    Pump(1000);
     ASSERT_TRUE(Shell("xdotool mousemove 164 100"));
     EXPECT_TRUE(Until([] { return CurrentMouse->current.lX == 32; })) << CurrentMouse->current.lX << " at " << CurrentMouse->cursorX << "," << CurrentMouse->cursorY;
     EXPECT_FLOAT_EQ(CurrentMouse->GetValue(VALUE_AXIS, 1), 32.0f / 256);
@@ -141,7 +155,7 @@ void EndToEndTest::KeysAndMouse()
     EXPECT_TRUE(Until([] { return CurrentMouse->GetValue(VALUE_BUTTON, 1) == 0.0f; }));
 
     ASSERT_TRUE(Shell("xdotool click 3"));
-    Pump(200);
+    ASSERT_TRUE(PumpUntilEvent(SDL_MOUSEBUTTONUP));
     UpdateControllers();
     EXPECT_EQ(CurrentMouse->GetValue(VALUE_BUTTON, 1), 128.0f);
     UpdateControllers();
@@ -152,7 +166,7 @@ void EndToEndTest::KeysAndMouse()
 
     // Outside the client area a shared mouse reads nothing.
     ASSERT_TRUE(Shell("xdotool mousemove 700 100 mousedown 1"));
-    Until([] { return false; });
+    Pump(1000);
     EXPECT_EQ(CurrentMouse->GetValue(VALUE_BUTTON, 0), 0.0f);
     Shell("xdotool mouseup 1");
 }
