@@ -75,23 +75,24 @@ void* Calloc(size_t count, size_t size)
     return block;
 }
 
+void* Malloc(int size, const char* outOfMemory)
+{
+    void* block = LockedAllocate(AtLeastOne(size));
+    if (!block) FatalError("%s", outOfMemory);
+    return block;
+}
+
 void* Realloc(void* block, int size)
 {
-    void* grown = TryRealloc(block, size);
-    if (!grown) FatalError("Realloc, Out of memory\n");
-    return grown;
+    return Realloc(block, size, "Realloc, Out of memory\n");
 }
 
-void* TryMalloc(int size)
-{
-    return LockedAllocate(AtLeastOne(size));
-}
-
-void* TryRealloc(void* block, int size)
+void* Realloc(void* block, int size, const char* outOfMemory)
 {
     MemoryMutex().Wait(-1.0f);
     void* grown = Heap.load()->reallocate(block, AtLeastOne(size));
     MemoryMutex().Release();
+    if (!grown) FatalError("%s", outOfMemory);
     return grown;
 }
 

@@ -13,11 +13,9 @@ void* Malloc32(int size);        // max(size, 1) + 32 bytes of slack behind
 void* Calloc(size_t count, size_t size); // count * size zeroed bytes; overflow is fatal
 void* Realloc(void* block, int size);    // max(size, 1) bytes, old contents kept
 void Free(void* block);                  // null is ignored
-// As Malloc and Realloc, but null when the heap refuses (the block passed to
-// TryRealloc is then untouched): for callers whose fatal text names what ran
-// out.
-void* TryMalloc(int size);
-void* TryRealloc(void* block, int size);
+// As Malloc and Realloc, with the fatal error's text naming what ran out.
+void* Malloc(int size, const char* outOfMemory);
+void* Realloc(void* block, int size, const char* outOfMemory);
 
 [[noreturn]] void FatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

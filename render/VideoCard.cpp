@@ -207,9 +207,9 @@ void VIDEO_CARD::CheckDepthFormat(VIDEO_MODE& entry, D3DFORMAT format)
     if (Direct3D->CheckDeviceFormat(UINT(adapter), D3DDEVTYPE_HAL, display, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
                                     format) != D3D_OK) return;
     if (Direct3D->CheckDepthStencilMatch(UINT(adapter), D3DDEVTYPE_HAL, display, display, format) != D3D_OK) return;
-    void* grown = TryRealloc(entry.depthFormats, int(sizeof(PIXEL_FORMAT)) * (entry.depthFormatCount + 1));
-    if (!grown) FatalError("Out of memory in SCREEN::CheckDepthFormat");
-    entry.depthFormats = static_cast<PIXEL_FORMAT*>(grown);
+    const int bytes = int(sizeof(PIXEL_FORMAT)) * (entry.depthFormatCount + 1);
+    entry.depthFormats =
+        static_cast<PIXEL_FORMAT*>(Realloc(entry.depthFormats, bytes, "Out of memory in SCREEN::CheckDepthFormat"));
     entry.depthFormats[entry.depthFormatCount++].Init(format);
 }
 
@@ -227,9 +227,8 @@ void VIDEO_CARD::GetAdapterModes()
                     modes[k].mode.Format == mode.Format;
         if (known) continue;
 
-        void* grown = TryRealloc(modes, int(sizeof(VIDEO_MODE)) * (modeCount + 1));
-        if (!grown) FatalError("Out of memory in SCREEN::GetAdapterModes");
-        modes = static_cast<VIDEO_MODE*>(grown);
+        modes = static_cast<VIDEO_MODE*>(
+            Realloc(modes, int(sizeof(VIDEO_MODE)) * (modeCount + 1), "Out of memory in SCREEN::GetAdapterModes"));
         VIDEO_MODE& entry = modes[modeCount++];
         std::memset(&entry, 0, sizeof entry);
         entry.mode = mode;

@@ -40,14 +40,11 @@ uint32_t ReadLe32(const uint8_t* p)
 // has a text of its own.
 constexpr const char* TEXTURE_OUT_OF_MEMORY = "ENTITY_BANK::Load, Out of memory (this->TextureMem)\n";
 
-// A block of size bytes: through Malloc, or with outOfMemory as the fatal
+// A block of size bytes: a file's data, or with outOfMemory as the fatal
 // text when the heap refuses.
 uint8_t* AllocateBlock(uint32_t size, const char* outOfMemory)
 {
-    if (!outOfMemory) return static_cast<uint8_t*>(MallocFileData(int(size)));
-    void* block = TryMalloc(int(size));
-    if (!block) FatalError("%s", outOfMemory);
-    return static_cast<uint8_t*>(block);
+    return static_cast<uint8_t*>(outOfMemory ? Malloc(int(size), outOfMemory) : MallocFileData(int(size)));
 }
 
 struct FILE_DATA {

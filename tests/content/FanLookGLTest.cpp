@@ -9,9 +9,7 @@
 #include "render/Entity.h"
 #include "render/Instance.h"
 #include "render/VideoCard.h"
-#include "TestEnvironment.h"
-#include "tests/game/DataTreeGame.h"
-#include "tests/platform/GraphicsTestSupport.h"
+#include "tests/game/DataTreeTest.h"
 
 #include <gtest/gtest.h>
 
@@ -28,15 +26,9 @@ constexpr int THEME = 0, LEVEL = 3;
 constexpr float HOUSING_REACH = 8.0f;
 constexpr int SETTLE_FRAMES = 20;
 
-class FanLookGL : public ::testing::Test {
+class FanLookGL : public game_test::DATA_TREE_TEST {
 protected:
-    void SetUp() override
-    {
-        std::string missing = game_test::DATA_TREE_GAME::Missing();
-        if (!missing.empty()) SKIP_OR_FAIL(missing);
-        game.Start();
-    }
-    void TearDown() override { game.Stop(); }
+    FanLookGL() : DATA_TREE_TEST("fan-look-gl") {}
 
     static std::vector<INSTANCE*> Housings()
     {
@@ -49,30 +41,12 @@ protected:
         }
         return found;
     }
-
-    static std::vector<uint32_t> Frame()
-    {
-        MenuController.Draw();
-        std::vector<uint32_t> pixels =
-            graphics_test::ReadBackBuffer(VideoCards[0]->device, int(ScreenWidth), int(ScreenHeight));
-        EndFrame();
-        return pixels;
-    }
-
-    game_test::DATA_TREE_GAME game{"fan-look-gl"};
 };
 
 TEST_F(FanLookGL, EveryFanHasAHousingWithTurningBladesThatThePlayerSees)
 {
     ASSERT_TRUE(game.LoadMenus());
-    Game.multiplayer = 0;
-    Game.playerCount = 1;
-    Game.tournament = 0;
-    Game.type = GAME_TYPE_LEVEL_SELECT;
-    Game.theme = THEME;
-    Game.level = LEVEL;
-    ASSERT_TRUE(game.LoadGame(false)) << "the level did not load";
-    Game.SetState(GAME_STATE_PLAY_REQUESTED);
+    ASSERT_TRUE(game.PlayLevel(THEME, LEVEL)) << "the level did not load";
     game_test::RunFrames(SETTLE_FRAMES, [] { return false; });
 
     const std::vector<INSTANCE*> housings = Housings();
@@ -120,9 +94,9 @@ TEST_F(FanLookGL, EveryFanHasAHousingWithTurningBladesThatThePlayerSees)
     Game.players[0]->SetPosition(p - along * 10.0f + VECTOR(0, 1, 0), VECTOR(0, std::atan2(along.x, along.z), 0));
     game_test::RunFrames(SETTLE_FRAMES, [] { return false; });
     Game.SetState(GAME_STATE_PLAY_REQUESTED);
-    const std::vector<uint32_t> shown = Frame();
+    const std::vector<uint32_t> shown = game_test::DrawnPicture();
     for (int n = 0; n < housing->nodes.count; ++n) housing->HideNode(n);
-    const std::vector<uint32_t> hidden = Frame();
+    const std::vector<uint32_t> hidden = game_test::DrawnPicture();
     size_t changed = 0;
     for (size_t i = 0; i < shown.size(); ++i) changed += shown[i] != hidden[i];
     EXPECT_GT(changed, shown.size() / 100) << "the housing is not in the picture";

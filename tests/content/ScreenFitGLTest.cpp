@@ -57,7 +57,7 @@
 #include "ui/MenuController.h"
 #include "ui/UserInterface.h"
 #include "TestEnvironment.h"
-#include "tests/game/DataTreeGame.h"
+#include "tests/game/DataTreeTest.h"
 
 #include <gtest/gtest.h>
 
@@ -288,20 +288,15 @@ std::vector<std::string> Faults(const std::vector<BOX>& boxes, bool stripAcross,
     return faults;
 }
 
-class ScreenFitGL : public ::testing::Test {
+class ScreenFitGL : public game_test::DATA_TREE_TEST {
 protected:
-    void SetUp() override
-    {
-        std::string missing = game_test::DATA_TREE_GAME::Missing();
-        if (!missing.empty()) SKIP_OR_FAIL(missing);
-        game.Start();
-    }
+    ScreenFitGL() : DATA_TREE_TEST("screen-fit-gl") {}
     void TearDown() override
     {
         FontPrintHook = nullptr;
         SpriteDrawHook = nullptr;
         RectDrawHook = nullptr;
-        game.Stop();
+        DATA_TREE_TEST::TearDown();
     }
 
     // The screen settled, then one frame with what it draws recorded and
@@ -343,7 +338,6 @@ protected:
         }
     }
 
-    game_test::DATA_TREE_GAME game{"screen-fit-gl"};
 };
 
 // A planet's description is typed into a panel of a few lines; one that

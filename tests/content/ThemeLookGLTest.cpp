@@ -13,7 +13,7 @@
 #include "render/VideoCard.h"
 #include "PngFile.h"
 #include "TestEnvironment.h"
-#include "tests/game/DataTreeGame.h"
+#include "tests/game/DataTreeTest.h"
 #include "tests/platform/GraphicsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -42,15 +42,9 @@ struct FRAME_PIXELS {
     uint32_t At(int x, int y) const { return p[size_t(y * w + x)]; }
 };
 
-class ThemeLookGL : public ::testing::Test {
+class ThemeLookGL : public game_test::DATA_TREE_TEST {
 protected:
-    void SetUp() override
-    {
-        std::string missing = game_test::DATA_TREE_GAME::Missing();
-        if (!missing.empty()) SKIP_OR_FAIL(missing);
-        game.Start();
-    }
-    void TearDown() override { game.Stop(); }
+    ThemeLookGL() : DATA_TREE_TEST("theme-look-gl") {}
 
     // The theme's first level on the play screen, past its intro.
     bool Load(int theme, bool replace)
@@ -79,16 +73,13 @@ protected:
     FRAME_PIXELS Draw(bool hud)
     {
         if (!hud) Game.SetState(GAME_STATE_PLAY_REQUESTED);
-        MenuController.Draw();
         FRAME_PIXELS f;
         f.w = int(ScreenWidth);
         f.h = int(ScreenHeight);
-        f.p = graphics_test::ReadBackBuffer(VideoCards[0]->device, f.w, f.h);
-        EndFrame();
+        f.p = game_test::DrawnPicture();
         return f;
     }
 
-    game_test::DATA_TREE_GAME game{"theme-look-gl"};
 };
 
 TEST_F(ThemeLookGL, EveryThemesFirstLevelShowsSkyLitFloorAndTheBallsShadow)

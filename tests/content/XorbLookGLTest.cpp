@@ -14,7 +14,7 @@
 #include "ui/MenuController.h"
 #include "PngFile.h"
 #include "TestEnvironment.h"
-#include "tests/game/DataTreeGame.h"
+#include "tests/game/DataTreeTest.h"
 #include "tests/platform/GraphicsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -46,45 +46,29 @@ std::vector<size_t> Changed(const FRAME_PIXELS& a, const FRAME_PIXELS& b, int by
     return out;
 }
 
-class XorbLookGL : public ::testing::Test {
+class XorbLookGL : public game_test::DATA_TREE_TEST {
 protected:
-    void SetUp() override
-    {
-        std::string missing = game_test::DATA_TREE_GAME::Missing();
-        if (!missing.empty()) SKIP_OR_FAIL(missing);
-        game.Start();
-    }
-    void TearDown() override { game.Stop(); }
+    XorbLookGL() : DATA_TREE_TEST("xorb-look-gl") {}
 
     // The frame drawn again without an update and without the read-outs.
     FRAME_PIXELS Draw(const char* shot)
     {
         Game.SetState(GAME_STATE_PLAY_REQUESTED);
-        MenuController.Draw();
         FRAME_PIXELS f;
         f.w = int(ScreenWidth);
         f.h = int(ScreenHeight);
-        f.p = graphics_test::ReadBackBuffer(VideoCards[0]->device, f.w, f.h);
-        EndFrame();
+        f.p = game_test::DrawnPicture();
         if (const char* folder = std::getenv("KESTRIX_SCREENSHOTS")) {
             EXPECT_TRUE(test_png::WritePng(std::string(folder) + "/xorb-" + shot + ".png", f.p, f.w, f.h, 1));
         }
         return f;
     }
-
-    game_test::DATA_TREE_GAME game{"xorb-look-gl"};
 };
 
 TEST_F(XorbLookGL, AShadedBallWithItsRingAHaloAtSpeedAndAShellThatComesApart)
 {
     ASSERT_TRUE(game.LoadMenus());
-    Game.multiplayer = 0;
-    Game.playerCount = 1;
-    Game.type = GAME_TYPE_LEVEL_SELECT;
-    Game.theme = 0;
-    Game.level = 0;
-    ASSERT_TRUE(game.LoadGame(false));
-    Game.SetState(GAME_STATE_PLAY_REQUESTED);
+    ASSERT_TRUE(game.PlayLevel(0, 0));
     game_test::RunFrames(SETTLE_FRAMES, [] { return false; });
     PLAYER& player = *Game.players[0];
     ASSERT_GT(player.pieces.pieces.count, 0) << "the ball model has no numbered plates";
@@ -155,12 +139,10 @@ TEST_F(XorbLookGL, ThePaintShopBallIsWholeAtEveryAngle)
     const int shell = shop->preview.shownShell;
     ASSERT_GE(shell, 0) << "no ball in the paint shop";
     auto frame = [] {
-        MenuController.Draw();
         FRAME_PIXELS f;
         f.w = int(ScreenWidth);
         f.h = int(ScreenHeight);
-        f.p = graphics_test::ReadBackBuffer(VideoCards[0]->device, f.w, f.h);
-        EndFrame();
+        f.p = game_test::DrawnPicture();
         return f;
     };
     struct OUTLINE {

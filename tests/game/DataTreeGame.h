@@ -150,6 +150,22 @@ public:
         });
     }
 
+    // One player's level-select game of the theme's level, loaded on top of
+    // the screens and asked to start play; false when the play screen never
+    // came.
+    static bool PlayLevel(int theme, int level)
+    {
+        Game.multiplayer = 0;
+        Game.playerCount = 1;
+        Game.tournament = 0;
+        Game.type = GAME_TYPE_LEVEL_SELECT;
+        Game.theme = theme;
+        Game.level = level;
+        if (!LoadGame(false)) return false;
+        Game.SetState(GAME_STATE_PLAY_REQUESTED);
+        return true;
+    }
+
     // Four players' split-screen views of the first arena, loaded in place
     // of the top screen and asked to start play; false when the play screen
     // never came.

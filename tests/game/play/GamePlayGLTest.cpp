@@ -35,7 +35,7 @@
 #include "render/Texture.h"
 #include "render/VideoCard.h"
 #include "TestEnvironment.h"
-#include "tests/game/DataTreeGame.h"
+#include "tests/game/DataTreeTest.h"
 #include "tests/game/KeyPresses.h"
 #include "tests/game/play/PlayByKeys.h"
 #include "tests/platform/GraphicsTestSupport.h"
@@ -62,16 +62,9 @@ using game_test::IDLE_MENU;
 using game_test::MENU_LOAD_FRAMES;
 using game_test::RunFrames;
 
-class GamePlayGL : public ::testing::Test {
+class GamePlayGL : public game_test::DATA_TREE_TEST {
 protected:
-    void SetUp() override
-    {
-        std::string missing = game_test::DATA_TREE_GAME::Missing();
-        if (!missing.empty()) SKIP_OR_FAIL(missing);
-        game.Start();
-    }
-
-    void TearDown() override { game.Stop(); }
+    GamePlayGL() : DATA_TREE_TEST("gameplay-gl") {}
 
     uint32_t Pixel(int x, int y) { return graphics_test::BackBufferPixel(VideoCards[0]->device, x, y); }
 
@@ -79,11 +72,7 @@ protected:
     std::vector<uint32_t> Frame()
     {
         MenuController.Update(FRAME);
-        MenuController.Draw();
-        std::vector<uint32_t> frame =
-            graphics_test::ReadBackBuffer(VideoCards[0]->device, int(ScreenWidth), int(ScreenHeight));
-        EndFrame();
-        return frame;
+        return game_test::DrawnPicture();
     }
 
     // The level's 23 effects loaded; at most 32 live; a spawned burst draws
@@ -130,11 +119,7 @@ protected:
         MenuController.Update(FRAME);
         Game.views[0]->camera->LookAt(point);
         if (forcedFade >= 0.0f) Game.currentLevel.lensFlare.fade = forcedFade;
-        MenuController.Draw();
-        std::vector<uint32_t> frame =
-            graphics_test::ReadBackBuffer(VideoCards[0]->device, int(ScreenWidth), int(ScreenHeight));
-        EndFrame();
-        return frame;
+        return game_test::DrawnPicture();
     }
 
     // The sun's flare: facing the sun with a clear sight line it fades in
@@ -169,7 +154,6 @@ protected:
         EXPECT_FLOAT_EQ(flare.fade, 0.0f);
     }
 
-    game_test::DATA_TREE_GAME game{"gameplay-gl"};
 };
 
 TEST_F(GamePlayGL, TheLoaderRunsToThePlayScreenAndTheLevelIsDrawn)
@@ -305,11 +289,7 @@ TEST_F(GamePlayGL, TheCareerMapsPlanetsHideTheSunsFlare)
         camera.SetPos(eyeFor(sun, map->position[0]));
         camera.LookAt(sun);
         if (forcedFade >= 0.0f) map->flare.fade = forcedFade;
-        MenuController.Draw();
-        std::vector<uint32_t> frame =
-            graphics_test::ReadBackBuffer(VideoCards[0]->device, int(ScreenWidth), int(ScreenHeight));
-        EndFrame();
-        return frame;
+        return game_test::DrawnPicture();
     };
     // Pixels the flare brightens once it has had time to fade in, over the
     // next frame drawn without it.

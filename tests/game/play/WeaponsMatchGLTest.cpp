@@ -14,7 +14,7 @@
 #include "ui/MenuController.h"
 #include "PngFile.h"
 #include "TestEnvironment.h"
-#include "tests/game/DataTreeGame.h"
+#include "tests/game/DataTreeTest.h"
 #include "tests/game/KeyPresses.h"
 #include "tests/platform/GraphicsTestSupport.h"
 
@@ -34,25 +34,15 @@ constexpr float TARGET_DISTANCE = 25.0f;
 // Player 1's fire key on the keyboard.
 const char* const FIRE_KEY = "Shift_R";
 
-class WeaponsMatchGL : public ::testing::Test {
+class WeaponsMatchGL : public game_test::DATA_TREE_TEST {
 protected:
-    void SetUp() override
-    {
-        std::string missing = game_test::DATA_TREE_GAME::Missing();
-        if (!missing.empty()) SKIP_OR_FAIL(missing);
-        game.Start();
-    }
-    void TearDown() override { game.Stop(); }
+    WeaponsMatchGL() : DATA_TREE_TEST("weapons-match-gl") {}
 
     // One frame drawn and read back before it is presented.
     std::vector<uint32_t> Frame()
     {
         MenuController.Update(FRAME);
-        MenuController.Draw();
-        std::vector<uint32_t> frame =
-            graphics_test::ReadBackBuffer(VideoCards[0]->device, int(ScreenWidth), int(ScreenHeight));
-        EndFrame();
-        return frame;
+        return game_test::DrawnPicture();
     }
     // Player 1 at its start facing along rotation, player 2 ahead of it.
     void FaceOff()
@@ -71,7 +61,6 @@ protected:
         shooter.score = 0;
     }
 
-    game_test::DATA_TREE_GAME game{"weapons-match-gl"};
 };
 
 TEST_F(WeaponsMatchGL, PlayerOneHitsPlayerTwoAndEveryWeaponShows)
