@@ -11,6 +11,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 #include <thread>
@@ -328,6 +329,24 @@ void* FILE_SYSTEM::Load(const char* name, void* buffer, int* sizeRead)
     return buffer;
 }
 
+void FILE_SYSTEM::ShowMissingFileToTheEnd(const char* text)
+{
+    // No one closes the window in an unattended run: show the text once,
+    // then stop.
+    if (platform::IsUnattended()) {
+        FileErrorCallback(6, text);
+        FatalError("%s", text);
+    }
+    // The game's callback shows the text for a frame and pumps messages, so
+    // this ends when the player closes the window (the pump throws). The
+    // run has failed however it ends; a log, or a player who did not see
+    // the screen, learns why from stderr.
+    std::fprintf(stderr, "%s\n", text);
+    std::fflush(stderr);
+    stoppedOnMissingFile = true;
+    for (;;) FileErrorCallback(6, text);
+}
+
 int FILE_SYSTEM::TakeFreeSlot(const char* name)
 {
     for (int i = 0; i < FILE_HANDLE_SLOTS; ++i)
@@ -368,13 +387,7 @@ FILE_HANDLE* FILE_SYSTEM::Open(const char* name, int mode, int size)
         char text[FILE_NAME_LENGTH + 64];
         std::snprintf(text, sizeof(text), "FILE_SYSTEM::Open - File %s not found", name);
         if (!FileErrorCallback || !IsMainThread()) FatalError("%s", text);
-        // The game's callback shows the message for a frame and pumps
-        // messages, so this ends when the player closes the window. No one
-        // closes it in an unattended run: show it once, then stop.
-        for (;;) {
-            FileErrorCallback(6, text);
-            if (platform::IsUnattended()) FatalError("%s", text);
-        }
+        ShowMissingFileToTheEnd(text);
     }
 
     if (path->IsDirectory()) {

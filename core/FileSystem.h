@@ -116,9 +116,17 @@ public:
 
     FILE_ERROR_CALLBACK FileErrorCallback = nullptr;
 
+    // True once a file that Open could not find has stopped the run: its
+    // text is on the screen and on stderr until the window is closed, and
+    // the run ends as a failure however it ends.
+    bool StoppedOnMissingFile() const { return stoppedOnMissingFile; }
+
 private:
     FILE_PATH* FindPass(const char* name);
     int TakeFreeSlot(const char* name);
+    [[noreturn]] void ShowMissingFileToTheEnd(const char* text);
+
+    bool stoppedOnMissingFile = false;
 
     ARRAY<FILE_PATH*> paths; // searched in order
     FILE_HANDLE* slots[FILE_HANDLE_SLOTS] = {};

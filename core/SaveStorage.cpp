@@ -2,10 +2,13 @@
 
 #include "core/FileSystem.h"
 #include "core/Memory.h"
+#include "platform/DiskPath.h"
 #include "platform/Shell.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 SAVE_STORAGE SaveStorage;
@@ -34,16 +37,28 @@ std::string UpperCase(std::string name)
     return name;
 }
 
+// The player learns from the screen that the progress was not kept; a log
+// of the run, or a player who wants to mend it, learns from this line which
+// file or folder (its name on disk) and why.
+void SayNotSaved(const char* operation, const char* what, const std::string& diskName, int error)
+{
+    std::fprintf(stderr, "SAVE_STORAGE::%s - Unable to %s %s (%s); the game is not saved\n", operation, what,
+                 diskName.c_str(), error ? std::strerror(error) : "incomplete write");
+    std::fflush(stderr);
+}
+
 } // namespace
 
 void SAVE_STORAGE::Init(const char* name, const char* publisher, const char* product, const char* gameTitle,
                         const char* firstText, const char* secondText)
 {
+    // Without a per-user folder nothing is kept: the installation's folder
+    // is shared by every user and may be read-only.
     char appData[platform::MAX_PATH];
     if (platform::SHGetFolderPathA(platform::CSIDL_LOCAL_APPDATA, appData))
         std::snprintf(folder, sizeof folder, "%s\\%s\\%s\\", appData, publisher, product);
     else
-        CopyText(folder, sizeof folder, "Saves");
+        folder[0] = '\0';
     CopyText(saveName, sizeof saveName, name);
     CopyText(title, sizeof title, gameTitle);
     CopyText(text1, sizeof text1, firstText);
@@ -61,6 +76,11 @@ int SAVE_STORAGE::Check(const char* name, int size, int* out1, int* out2)
     if (out1) *out1 = -1;
     if (out2) *out2 = -1;
     if (!name) return SAVE_NO_NAME;
+    if (!HasFolder()) {
+        if (out1) *out1 = 0;
+        if (out2) *out2 = 0;
+        return SAVE_NO_FILE;
+    }
     const std::string path = std::string(folder) + "\\" + saveName;
     const int result = FileSystem.Exists(path.c_str()) ? SAVE_PRESENT : SAVE_NO_FILE;
     if (out1) *out1 = 0;
@@ -75,7 +95,7 @@ int SAVE_STORAGE::Load(const char* name, void* data, int length)
 
 int SAVE_STORAGE::Load(const char* name, void* data, int length, bool withChecksum)
 {
-    if (length < 0 || length > INT_MAX - 4) return SAVE_FAILED;
+    if (length < 0 || length > INT_MAX - 4 || !HasFolder()) return SAVE_FAILED;
     const std::string path = std::string(folder) + "\\" + name;
     int result = SAVE_FAILED;
     uint8_t stored[4] = {};
@@ -104,8 +124,8 @@ int SAVE_STORAGE::Save(const char* name, const void* data, int length)
 
 int SAVE_STORAGE::Save(const char* name, const void* data, int length, bool withChecksum)
 {
-    if (length < 0) return SAVE_FAILED;
-    if (!platform::PathFileExistsA(folder)) platform::SHCreateDirectoryExA(folder); // a failure shows at the open
+    if (length < 0 || !HasFolder()) return SAVE_FAILED;
+    if (!platform::PathFileExistsA(folder) && CreateFolder() != SAVE_DONE) return SAVE_FAILED;
 
     const uint32_t checksum = withChecksum ? ByteSum(data, length) : 0;
     const uint8_t stored[4] = {uint8_t(checksum), uint8_t(checksum >> 8), uint8_t(checksum >> 16),
@@ -115,17 +135,27 @@ int SAVE_STORAGE::Save(const char* name, const void* data, int length, bool with
     // byte has reached the disk.
     const std::string path = std::string(folder) + "\\" + name;
     const std::string temporary = path + ".tmp";
+    errno = 0;
     handle = FileSystem.Open(temporary.c_str(), FILE_MODE_WRITE, 0);
-    if (!handle) return SAVE_FAILED;
+    if (!handle) {
+        const int error = errno;
+        SayNotSaved("Save", "write", platform::ResolveDiskPath(UpperCase(path)), error);
+        return SAVE_FAILED;
+    }
+    errno = 0;
     bool complete = handle->Write(stored, 4) == 4 && handle->Write(data, length) == length;
     FileSystem.Release(handle); // the close writes the last buffered bytes
     handle = nullptr;
     complete = complete && FileSystem.Exists(temporary.c_str()) &&
                FileSystem.GetSize(temporary.c_str()) == length + 4;
-    if (complete)
+    if (complete) {
+        errno = 0;
         complete = platform::MoveFileExA(UpperCase(temporary).c_str(), UpperCase(path).c_str(),
                                          platform::MOVEFILE_REPLACE_EXISTING | platform::MOVEFILE_WRITE_THROUGH);
+    }
     if (!complete) {
+        const int error = errno;
+        SayNotSaved("Save", "write", platform::ResolveDiskPath(UpperCase(path)), error);
         platform::DeleteFileA(UpperCase(temporary).c_str());
         return SAVE_FAILED;
     }
@@ -134,14 +164,19 @@ int SAVE_STORAGE::Save(const char* name, const void* data, int length, bool with
 
 int SAVE_STORAGE::CreateFolder()
 {
+    if (!HasFolder()) return SAVE_FAILED;
+    errno = 0;
     const int result = platform::SHCreateDirectoryExA(folder);
     if (result == 0 || (result == platform::ERROR_ALREADY_EXISTS)) return SAVE_DONE;
+    const int error = result == platform::ERROR_FILE_EXISTS ? EEXIST : errno;
+    SayNotSaved("CreateFolder", "make the folder", platform::ResolveDiskPath(folder), error);
     return SAVE_FAILED;
 }
 
 int SAVE_STORAGE::Delete(const char* name)
 {
-    const std::string path = folder[0] ? std::string(folder) + "\\" + name : std::string(name);
+    if (!HasFolder()) return SAVE_DONE; // nothing was ever kept
+    const std::string path = std::string(folder) + "\\" + name;
     if (platform::DeleteFileA(path.c_str())) return SAVE_DONE;
     // Nothing there is nothing to delete; a file that stays is a failure.
     return platform::PathFileExistsA(path.c_str()) ? SAVE_FAILED : SAVE_DONE;

@@ -19,8 +19,10 @@ enum : int {
 class SAVE_STORAGE {
 public:
     // The folder: the per-user folder + "\\" + publisher + "\\" + product +
-    // "\\", or "Saves" in the current folder when there is no per-user
-    // folder. The two texts are kept and not read.
+    // "\\". Without a per-user folder there is none (HasFolder is false):
+    // nothing is read or written, Check finds no file, Load, Save and
+    // CreateFolder fail, Delete has nothing to do. The two texts are kept
+    // and not read.
     void Init(const char* saveName, const char* publisher, const char* product, const char* title,
               const char* text1, const char* text2);
     void InitDefaults();
@@ -38,18 +40,22 @@ public:
     int Load(const char* name, void* data, int length, bool withChecksum);
     // Writes folder\name, creating the folder when missing. The old file is
     // replaced only once the new one is completely on disk: a failed or
-    // interrupted save leaves it as it was. SAVE_DONE or SAVE_FAILED.
+    // interrupted save leaves it as it was. SAVE_DONE or SAVE_FAILED; a
+    // failure is also said on stderr, with the file and the reason.
     int Save(const char* name, const void* data, int length);
     // As above; a 0 is stored in place of the sum when withChecksum is false.
     int Save(const char* name, const void* data, int length, bool withChecksum);
-    // SAVE_DONE when the folder exists or was made (with its parents).
+    // SAVE_DONE when the folder exists or was made (with its parents); a
+    // failure is also said on stderr.
     int CreateFolder();
-    // Deletes folder\name (the name alone with no folder): SAVE_DONE when it
-    // is gone or was not there, SAVE_FAILED when it is still there.
+    // Deletes folder\name: SAVE_DONE when it is gone or was not there,
+    // SAVE_FAILED when it is still there.
     int Delete(const char* name);
     void Update(int flags) { (void)flags; }
     void Shutdown() {}
 
+    // Whether there is a per-user folder to keep the save in.
+    bool HasFolder() const { return folder[0] != '\0'; }
     const char* GetFolder() const { return folder; }
     const char* GetSaveName() const { return saveName; }
     const char* GetTitle() const { return title; }

@@ -10,6 +10,7 @@
 #include "physics/PhysicsWorld.h"
 #include "platform/Com.h"
 #include "platform/Process.h"
+#include "platform/WindowSystem.h"
 #include "render/Entity.h"
 #include "render/Material.h"
 #include "render/Primitive.h"
@@ -97,6 +98,8 @@ void EngineInit()
 void GraphicsInit()
 {
     Direct3D = Direct3DCreate8(D3D_SDK_VERSION);
+    // Without a display there is nothing to draw on: said as such.
+    if (!Direct3D && platform::NoDisplay()) FatalError("GraphicsInit, %s", platform::NoDisplay());
     if (!Direct3D) FatalError("Unable to create Direct3D interface");
 
     int cards = std::min<int>(int(Direct3D->GetAdapterCount()), MAX_VIDEO_CARDS);

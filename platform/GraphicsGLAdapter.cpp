@@ -420,6 +420,6 @@ IDirect3D8* Direct3DCreate8(UINT sdkVersion)
 {
     if (sdkVersion != D3D_SDK_VERSION) return nullptr;
     if (platform::NullGraphicsScript) return platform::CreateNullDirect3D(platform::NullGraphicsScript);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+    if (!platform::StartVideo()) return nullptr;
     return new platform::graphics::GL_DIRECT3D();
 }

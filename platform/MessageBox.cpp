@@ -77,11 +77,15 @@ BOX_END ShowBox(const std::string& title, const std::string& text)
 
 } // namespace
 
-bool IsUnattended()
+bool IsHeadless()
 {
     const char* headless = std::getenv("KESTRIX_HEADLESS");
-    if (headless && *headless && *headless != '0') return true;
-    return !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+    return headless && *headless && *headless != '0';
+}
+
+bool IsUnattended()
+{
+    return IsHeadless() || (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"));
 }
 
 BOX_END ShowMessageBox(const std::string& title, const std::string& text, bool alsoOnStderr)

@@ -4,8 +4,11 @@
 
 namespace platform {
 
-// True when no one can answer a dialog: KESTRIX_HEADLESS is set (tests, CI)
-// or there is no display to show one on.
+// True when KESTRIX_HEADLESS is set (tests, CI, benchmarks): a run that no
+// one watches, drawn into nothing when there is no display.
+bool IsHeadless();
+// True when no one can answer a dialog: the run is headless or there is no
+// display to show one on.
 bool IsUnattended();
 
 enum BOX_END {

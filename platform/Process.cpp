@@ -1,7 +1,9 @@
 #include "platform/Process.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <fcntl.h>
 #include <mutex>
@@ -10,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -54,12 +57,26 @@ void Release(int descriptor)
     for (int& slot : HeldLocks)
         if (slot == descriptor) slot = -1;
 }
+
 uint32_t TestVersion = 0;
 
-std::string RuntimeFolder()
+bool IsWritableFolder(const char* path)
+{
+    struct stat st;
+    return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode) && ::access(path, W_OK | X_OK) == 0;
+}
+
+// The session's runtime folder when it names one we can make the lock in;
+// null when it is unset, relative, missing (a session ended under us, a
+// variable copied from elsewhere) or not ours to write.
+const char* SessionRuntimeFolder()
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/') return runtime;
+    return runtime && runtime[0] == '/' && IsWritableFolder(runtime) ? runtime : nullptr;
+}
+
+std::string SharedTemporaryFolder()
+{
     const char* temporary = std::getenv("TMPDIR");
     return temporary && temporary[0] == '/' ? temporary : "/tmp";
 }
@@ -69,12 +86,10 @@ std::string LockPath(const char* name)
     std::string file = name;
     for (char& c : file)
         if (c == '/' || c == '\\') c = '_';
-    std::string folder = RuntimeFolder();
+    if (const char* runtime = SessionRuntimeFolder()) return std::string(runtime) + "/" + file + ".lock";
     // The shared temporary folder needs the user in the name: two users
     // each get their own lock.
-    if (!std::getenv("XDG_RUNTIME_DIR") || std::getenv("XDG_RUNTIME_DIR")[0] != '/')
-        file += "-" + std::to_string(getuid());
-    return folder + "/" + file + ".lock";
+    return SharedTemporaryFolder() + "/" + file + "-" + std::to_string(getuid()) + ".lock";
 }
 
 } // namespace
@@ -82,10 +97,17 @@ std::string LockPath(const char* name)
 MUTEX_HANDLE* CreateMutexA(const char* name)
 {
     LastError = LOCK_ERROR_NONE;
-    int descriptor = open(LockPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const std::string path = LockPath(name);
+    int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (descriptor < 0) {
-        LastError = (errno == EACCES || errno == EPERM) ? LOCK_ERROR_ACCESS_DENIED : LOCK_ERROR_NONE;
-        return LastError == LOCK_ERROR_NONE ? nullptr : new MUTEX_HANDLE{};
+        const int error = errno;
+        LastError = (error == EACCES || error == EPERM) ? LOCK_ERROR_ACCESS_DENIED : LOCK_ERROR_NONE;
+        if (LastError != LOCK_ERROR_NONE) return new MUTEX_HANDLE{};
+        // Nothing stops a second copy now: the user learns why.
+        std::fprintf(stderr, "The single-instance lock %s cannot be made (%s); a second copy will not be stopped\n",
+                     path.c_str(), std::strerror(error));
+        std::fflush(stderr);
+        return nullptr;
     }
     if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) LastError = LOCK_ERROR_ALREADY_EXISTS;
     if (LastError != LOCK_ERROR_NONE) {

@@ -3,8 +3,9 @@
 // the process priority.
 //
 // The single-instance lock is an exclusive lock on a per-user file,
-// <runtime folder>/<name>.lock, where the runtime folder is
-// $XDG_RUNTIME_DIR when it is an absolute path, else the temporary folder.
+// $XDG_RUNTIME_DIR/<name>.lock when that variable names a folder we can
+// write in, else <temporary folder>/<name>-<user id>.lock ($TMPDIR when it
+// is an absolute path, else /tmp).
 // The system drops the lock with the process that holds it, so a crashed
 // run never leaves it taken; a child process does not inherit it (and is
 // ended with its parent); a test gives each run its own runtime folder.
@@ -20,9 +21,10 @@ constexpr uint32_t LOCK_ERROR_ACCESS_DENIED = 5;
 constexpr uint32_t LOCK_ERROR_ALREADY_EXISTS = 183;
 
 // Takes the named lock. The handle is null only when the lock file cannot be
-// made at all. GetLastError then tells LOCK_ERROR_ALREADY_EXISTS when another
-// handle (in any process) holds the lock, LOCK_ERROR_ACCESS_DENIED when the
-// file is not ours to open, else LOCK_ERROR_NONE.
+// made at all (a line on stderr then says so). GetLastError then tells
+// LOCK_ERROR_ALREADY_EXISTS when another handle (in any process) holds the
+// lock, LOCK_ERROR_ACCESS_DENIED when the file is not ours to open, else
+// LOCK_ERROR_NONE.
 MUTEX_HANDLE* CreateMutexA(const char* name);
 uint32_t GetLastError();
 // Releases the lock if held and frees the handle. Null is ignored.

@@ -247,7 +247,7 @@ WINDOW* CreateWindowA(const char* className, const char* title, uint32_t style,
     window->className = found->second.name;
     window->style = style;
     if (!NullWindows) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (!StartVideo()) {
             delete window;
             return nullptr;
         }

@@ -1,5 +1,5 @@
 #pragma once
-// For the platform layer only (graphics and input facets): the SDL side of a
+// For the platform layer only (window, graphics and input facets): the SDL side of a
 // window. Nothing above platform/ includes this header.
 #include "platform/Window.h"
 
@@ -25,5 +25,11 @@ void WatchWindowSystem(SDL_Window* window);
 void ForgetWatchedWindow(SDL_Window* window);
 // Every SDL event passes here first: the main window destroyed from outside.
 void NoteWindowSystemEvent(const SDL_Event& event);
+
+// SDL_InitSubSystem(SDL_INIT_VIDEO) for the window and graphics facets,
+// refusing a video driver that shows nothing unless the run is headless
+// (see NoDisplay). False, with SDL's video not started, when refused or
+// when SDL fails.
+bool StartVideo();
 
 } // namespace platform

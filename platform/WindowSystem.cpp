@@ -1,5 +1,6 @@
 #include "platform/WindowSystem.h"
 
+#include "platform/MessageBox.h"
 #include "platform/WindowInternal.h"
 
 #include <SDL.h>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <pthread.h>
 #include <unistd.h>
@@ -107,6 +109,44 @@ void NoteWindowSystemEvent(const SDL_Event& event)
 const char* WindowSystemFailure()
 {
     return Lost.load() ? LostText : nullptr;
+}
+
+namespace {
+
+char NoDisplayText[200] = "";
+
+// SDL falls back to these when it finds no display: they draw into nothing.
+bool ShowsNothing(const char* driver)
+{
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+                      std::strcmp(driver, "evdev") == 0);
+}
+
+} // namespace
+
+bool StartVideo()
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::snprintf(NoDisplayText, sizeof NoDisplayText, "No display could be opened (%s)", SDL_GetError());
+        return false;
+    }
+    if (!ShowsNothing(SDL_GetCurrentVideoDriver()) || IsHeadless()) {
+        NoDisplayText[0] = '\0';
+        return true;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display)
+        std::snprintf(NoDisplayText, sizeof NoDisplayText, "No display could be opened (DISPLAY=%s does not answer)",
+                      display);
+    else
+        std::snprintf(NoDisplayText, sizeof NoDisplayText, "No display could be opened (DISPLAY is not set)");
+    return false;
+}
+
+const char* NoDisplay()
+{
+    return NoDisplayText[0] ? NoDisplayText : nullptr;
 }
 
 void SetDisplayLostHook(void (*hook)())

@@ -13,6 +13,12 @@ namespace platform {
 // The line written when the window system failed, null while it has not.
 const char* WindowSystemFailure();
 
+// Why no window could be drawn to: null while a display was found (or not
+// yet looked for). Without one SDL would draw into nothing (its off-screen
+// or dummy video), which only a headless run (IsHeadless) accepts; windows
+// and the OpenGL back end are then refused, and this says why.
+const char* NoDisplay();
+
 // What to run when the display connection is lost, just before the process
 // ends (the settings already in memory written). Null: nothing.
 void SetDisplayLostHook(void (*hook)());

@@ -195,9 +195,9 @@ int RunGuarded(void (*run)(), void (*shutdown)())
     char text[256];
     const char* failure = Guard(run, text);
     int exitCode = failure && std::strcmp(failure, USER_EXITED) != 0 ? 1 : 0;
-    // The window destroyed from outside closed it as the player would; the
-    // run still ends as a failure.
-    if (platform::WindowSystemFailure()) exitCode = 1;
+    // The window destroyed from outside, or closed on a missing data file,
+    // ends the run as the player's close would, and still as a failure.
+    if (platform::WindowSystemFailure() || FileSystem.StoppedOnMissingFile()) exitCode = 1;
     // A failure during shut-down has nowhere further to go.
     if (Guard(shutdown, text)) exitCode = 1;
     // The settings objects wrote their sections while shutting down; the

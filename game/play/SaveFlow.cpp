@@ -39,7 +39,9 @@ void MENU_SAVE::Activate()
     queued = false;
     queuedState = 0;
     SaveData.CheckStorage(&check1, &check2);
-    SetState(SaveWanted ? SAVE_FLOW_CHECK : SAVE_FLOW_DONE);
+    // Without a per-user folder nothing can be kept (the player was told at
+    // the start): the game plays on as when no save is wanted.
+    SetState(SaveWanted && SaveStorage.HasFolder() ? SAVE_FLOW_CHECK : SAVE_FLOW_DONE);
 }
 
 void MENU_SAVE::LoadAtBlack()

@@ -1,6 +1,7 @@
 #include "core/SaveStorage.h"
 
 #include "FileTestSupport.h"
+#include "TestEnvironment.h"
 #include "core/FileSystem.h"
 #include "core/Memory.h"
 
@@ -88,7 +89,9 @@ TEST_F(SaveStorageTest, SaveWritesTheByteSumThenTheDataUnderTheUpperCasedName)
     EXPECT_EQ(out2, -1);
 }
 
-TEST_F(SaveStorageTest, WithoutAPerUserFolderTheSaveGoesToSaves)
+// Without a per-user folder nothing is kept: the current folder (the
+// installation's) is neither written nor read, and the game plays on.
+TEST_F(SaveStorageTest, WithoutAPerUserFolderNothingIsWrittenOrRead)
 {
     const char* home = std::getenv("HOME");
     const std::string savedHome = home ? home : "";
@@ -96,13 +99,61 @@ TEST_F(SaveStorageTest, WithoutAPerUserFolderTheSaveGoesToSaves)
     ::unsetenv("HOME");
     SaveStorage.Init("Kestrix", "harrowdel", "kestrix", "Kestrix", "Kestrix", "");
     if (home) ::setenv("HOME", savedHome.c_str(), 1);
-    EXPECT_STREQ(SaveStorage.GetFolder(), "Saves");
-    const uint8_t data[2] = {7, 9};
-    ASSERT_EQ(SaveStorage.Save("Kestrix", data, 2), SAVE_DONE);
-    EXPECT_EQ(Bytes(root / "Saves" / "KESTRIX"), (BYTES{16, 0, 0, 0, 7, 9}));
+    EXPECT_FALSE(SaveStorage.HasFolder());
+    // Files there under the save's name are not the player's.
+    const BYTES left = {16, 0, 0, 0, 7, 9};
+    Write("Saves/KESTRIX", left);
+    Write("KESTRIX", left);
+
+    EXPECT_EQ(SaveStorage.Check("Kestrix", 0, nullptr, nullptr), SAVE_NO_FILE);
+    BYTES back(2);
+    EXPECT_EQ(SaveStorage.Load("Kestrix", back.data(), 2), SAVE_FAILED);
+    const uint8_t data[2] = {1, 2};
+    EXPECT_EQ(SaveStorage.CreateFolder(), SAVE_FAILED);
+    EXPECT_EQ(SaveStorage.Save("Kestrix", data, 2), SAVE_FAILED);
     EXPECT_EQ(SaveStorage.Delete("Kestrix"), SAVE_DONE);
-    EXPECT_FALSE(fs::exists(root / "Saves" / "KESTRIX"));
-    EXPECT_EQ(SaveStorage.Delete("Kestrix"), SAVE_DONE); // missing is not an error
+    EXPECT_EQ(Bytes(root / "Saves" / "KESTRIX"), left);
+    EXPECT_EQ(Bytes(root / "KESTRIX"), left);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 2) << "nothing new";
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "Saves"), fs::directory_iterator()), 1);
+}
+
+// A per-user folder the player may not write in: the save fails, and
+// stderr says which file or folder and why (the screen says only that it
+// failed).
+TEST_F(SaveStorageTest, AFolderThatRefusesTheSaveSaysWhichAndWhyOnStderr)
+{
+    struct CASE {
+        const char* name;
+        const char* readOnly; // the folder made read-only, below the scratch folder
+        bool createFirst;     // CreateFolder first, as the save flow does for a first save
+        std::string said;
+    } cases[] = {
+        {"the save's folder read-only", "appdata/harrowdel/kestrix", false,
+         "SAVE_STORAGE::Save - Unable to write " + SaveFile().string() + " (Permission denied)"},
+        {"the folder above it read-only", "appdata", true,
+         "SAVE_STORAGE::CreateFolder - Unable to make the folder " + SaveFile().parent_path().string() +
+             " (Permission denied)"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root / "appdata");
+        fs::create_directories(root / c.readOnly);
+        fs::permissions(root / c.readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+        const fs::path said = root / "stderr.txt";
+        std::ofstream{said};
+        EXPECT_TRUE(AsOrdinaryUser({(root / c.readOnly).string(), said.string()}, [&] {
+            if (!std::freopen(said.c_str(), "w", stderr)) return false;
+            const uint8_t data[1] = {1};
+            const bool created = !c.createFirst || SaveStorage.CreateFolder() == SAVE_FAILED;
+            return created && SaveStorage.Save("Kestrix", data, 1) == SAVE_FAILED;
+        }));
+        const BYTES bytes = Bytes(said);
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_NE(text.find(c.said + "; the game is not saved\n"), std::string::npos) << text;
+        EXPECT_FALSE(fs::exists(SaveFile()));
+        fs::permissions(root / c.readOnly, fs::perms::owner_all);
+    }
 }
 
 TEST_F(SaveStorageTest, LoadRefusesWrongSizesAndChecksums)

@@ -81,4 +81,43 @@ TEST_F(ProcessTest, ALockFileThatIsNotOursIsAccessDenied)
     }));
 }
 
+// A runtime folder that is gone (the session ended, the variable copied
+// from elsewhere): the lock moves to the temporary folder under the user's
+// id and still keeps a second copy out. With no folder at all to make it in,
+// the one copy runs, and says that nothing will stop a second.
+TEST_F(ProcessTest, WithTheRuntimeFolderMissingTheLockStillKeepsASecondOut)
+{
+    const char* oldTemporary = std::getenv("TMPDIR");
+    const std::string previousTemporary = oldTemporary ? oldTemporary : "";
+    const fs::path temporary = runtime / "temporary";
+    fs::create_directories(temporary);
+    setenv("TMPDIR", temporary.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (runtime / "gone").c_str(), 1);
+
+    platform::MUTEX_HANDLE* first = platform::CreateMutexA("Kestrix_PC");
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(platform::GetLastError(), platform::LOCK_ERROR_NONE);
+    EXPECT_TRUE(fs::exists(temporary / ("Kestrix_PC-" + std::to_string(getuid()) + ".lock")));
+    platform::MUTEX_HANDLE* second = platform::CreateMutexA("Kestrix_PC");
+    EXPECT_EQ(platform::GetLastError(), platform::LOCK_ERROR_ALREADY_EXISTS);
+    platform::CloseHandle(second);
+    platform::CloseHandle(first);
+
+    setenv("TMPDIR", (runtime / "gone too").c_str(), 1);
+    testing::internal::CaptureStderr();
+    platform::MUTEX_HANDLE* unlocked = platform::CreateMutexA("Kestrix_PC");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(unlocked, nullptr);
+    EXPECT_EQ(platform::GetLastError(), platform::LOCK_ERROR_NONE);
+    EXPECT_NE(said.find("The single-instance lock " + (runtime / "gone too").string() + "/Kestrix_PC-"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("cannot be made (No such file or directory); a second copy will not be stopped\n"),
+              std::string::npos)
+        << said;
+
+    if (oldTemporary) setenv("TMPDIR", previousTemporary.c_str(), 1);
+    else unsetenv("TMPDIR");
+}
+
 } // namespace

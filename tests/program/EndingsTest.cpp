@@ -1,7 +1,8 @@
 // The built program ended from outside under the test's X server: its window
-// destroyed by another client, and its fatal-error box answered by a signal
-// or left behind by a killed program. Every ending says why on stderr in one
-// place, keeps the settings, and leaves no process behind.
+// destroyed by another client, its fatal-error box answered by a signal or
+// left behind by a killed program, its window closed on a missing data file;
+// and started with no display. Every ending says why on stderr in one place,
+// keeps the settings, and leaves no process behind.
 #include "ProgramDriver.h"
 
 namespace {
@@ -78,6 +79,45 @@ TEST_F(EndingsTest, TheFatalBoxEndsWithASignalAndWithItsProgram)
         }
         EXPECT_TRUE(WaitUntil([&] { return !BoxShown(); }, 10)) << "the box outlived its program, signal " << signal;
     }
+}
+
+// A data file missing once the game shows file errors on its screen (the
+// test's installation holds only the fonts and the language tables, so the
+// splash's picture is the first): the text is on the screen and at once on
+// stderr, and closing the window ends the run as a failure, with no box
+// after the window the player closed.
+TEST_F(EndingsTest, AMissingDataFileIsSaidOnStderrAndClosingEndsTheRunAsAFailure)
+{
+    pid_t pid = Start(true, true);
+    const std::string window = WindowOf(pid);
+    ASSERT_FALSE(window.empty());
+    const std::string text = "FILE_SYSTEM::Open - File Menus\\HarrowdelLogo.spr not found\n";
+    ASSERT_TRUE(WaitUntil([&] { return Errors().find(text) != std::string::npos; }, 30)) << Errors();
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the text stays on the screen";
+    AskToClose(window);
+    EXPECT_EQ(WaitFor(pid, 30), 1);
+    const std::string errors = Errors();
+    EXPECT_EQ(errors.find(text, errors.find(text) + 1), std::string::npos) << "said once: " << errors;
+    EXPECT_EQ(errors.find("Hopwell::Terminate"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+}
+
+// No display to open: without the headless switch one line says so and
+// the run ends at once as a failure, instead of drawing into nothing; a
+// headless run (tests, benchmarks) draws into nothing and plays on.
+TEST_F(EndingsTest, WithoutADisplayOnlyAHeadlessRunGoesOn)
+{
+    install = std::filesystem::path(KESTRIX_BINARY_DIR) / "data";
+    if (!std::filesystem::exists(install / "Menus" / "Menus.spr")) SKIP_OR_FAIL("no generated data tree");
+    withoutDisplay = true;
+    pid_t pid = Start(true, true);
+    EXPECT_EQ(WaitFor(pid, 20), 1);
+    EXPECT_EQ(Errors(), "Hopwell::Terminate: GraphicsInit, No display could be opened (DISPLAY is not set)\n");
+
+    stepped = true;
+    Start(true, false);
+    EXPECT_TRUE(WaitFrames(3)) << Errors();
+    EXPECT_EQ(Errors().find("No display"), std::string::npos) << Errors();
 }
 
 } // namespace

@@ -301,12 +301,30 @@ protected:
             }
             if (attended) unsetenv("KESTRIX_HEADLESS");
             else setenv("KESTRIX_HEADLESS", "1", 1);
+            if (withoutDisplay) {
+                unsetenv("DISPLAY");
+                unsetenv("WAYLAND_DISPLAY");
+            }
             setenv("LSAN_OPTIONS", ("suppressions=" + (root / "lsan.supp").string()).c_str(), 1);
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             _exit(101);
         }
         started.push_back(pid);
         return pid;
+    }
+
+    // What a window manager sends for the close box or Alt+F4.
+    void AskToClose(const std::string& window)
+    {
+        XEvent close{};
+        close.xclient.type = ClientMessage;
+        close.xclient.window = Window(std::stoul(window));
+        close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        close.xclient.format = 32;
+        close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        close.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, close.xclient.window, False, NoEventMask, &close);
+        XFlush(display);
     }
 
     std::string WindowOf(pid_t pid)
@@ -340,6 +358,8 @@ protected:
     std::filesystem::path heard;
     // Set before Start: the run's frames are stepped (see Reported).
     bool stepped = false;
+    // Set before Start: the program finds no display to open.
+    bool withoutDisplay = false;
     std::unique_ptr<INSTALLATION> files;
     Display* display = nullptr;
     std::vector<pid_t> started;

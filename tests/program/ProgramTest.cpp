@@ -161,16 +161,7 @@ TEST_F(ProgramTest, BadSettingsFullScreenFallbackAndEveryWayToCloseEndLikeQuit)
     window = WindowOf(second);
     ASSERT_FALSE(window.empty()) << "the restart did not open its window";
     ASSERT_TRUE(WaitForText(window));
-    // What a window manager sends for the close box or Alt+F4.
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = Window(std::stoul(window));
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, close.xclient.window, False, NoEventMask, &close);
-    XFlush(display);
+    AskToClose(window);
     EXPECT_EQ(WaitFor(second, 30), 0);
     EXPECT_NE(Settings().find("\nWidth=800"), std::string::npos) << "the settings written again";
 }

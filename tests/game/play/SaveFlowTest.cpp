@@ -1,6 +1,7 @@
 // The save flow against the file on disk: its states and messages with the
-// storage found, missing and failing, with SaveWanted clear, as the game's
-// own flow and as a screen pushed on the stack.
+// storage found, missing, failing and without a per-user folder, with
+// SaveWanted clear, as the game's own flow and as a screen pushed on the
+// stack.
 #include "game/input/GameInput.h"
 #include "game/save/SaveData.h"
 #include "game/play/SaveFlow.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,7 +20,7 @@ namespace {
 
 constexpr float FRAME = 1.0f / 30.0f;
 
-enum class STORAGE { MISSING, FOUND, FAILING };
+enum class STORAGE { MISSING, FOUND, FAILING, NO_FOLDER };
 
 class SaveFlowTest : public ::testing::Test {
 protected:
@@ -42,6 +44,15 @@ protected:
             ASSERT_EQ(SaveData.Save(), SAVE_DONE);
         } else if (storage == STORAGE::FAILING) {
             folder.Block();
+        } else if (storage == STORAGE::NO_FOLDER) {
+            // Neither variable gives a per-user folder.
+            const char* home = std::getenv("HOME");
+            const std::string savedHome = home ? home : "";
+            ::unsetenv("XDG_DATA_HOME");
+            ::unsetenv("HOME");
+            SaveStorage.Init("Kestrix", "harrowdel", "kestrix", "Kestrix", "Kestrix", "");
+            if (home) ::setenv("HOME", savedHome.c_str(), 1);
+            ::setenv("XDG_DATA_HOME", (folder.root / "appdata").c_str(), 1);
         }
         std::snprintf(SaveData.profiles[0].name, sizeof SaveData.profiles[0].name, "New");
     }
@@ -89,6 +100,8 @@ TEST_F(SaveFlowTest, EachStorageAndWishEndsInItsStateWithTheFileAsExpected)
         {"no save wanted", STORAGE::FOUND, false, SAVE_FLOW_GAME, SAVE_FLOW_DONE, -1, "Old"},
         {"no save wanted, pushed", STORAGE::FOUND, false, SAVE_FLOW_PUSHED, SAVE_FLOW_DONE, -1, "Old"},
         {"no save wanted, no file", STORAGE::MISSING, false, SAVE_FLOW_GAME, SAVE_FLOW_DONE, -1, ""},
+        {"no per-user folder", STORAGE::NO_FOLDER, true, SAVE_FLOW_GAME, SAVE_FLOW_DONE, -1, ""},
+        {"no per-user folder, pushed", STORAGE::NO_FOLDER, true, SAVE_FLOW_PUSHED, SAVE_FLOW_DONE, -1, ""},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,13 +121,17 @@ TEST_F(SaveFlowTest, EachStorageAndWishEndsInItsStateWithTheFileAsExpected)
             delete flow;
             f.Activate();
         }
-        if (!c.wanted) {
+        if (c.endState == SAVE_FLOW_DONE) {
             EXPECT_TRUE(f.Finished()) << "ends at once";
             if (c.mode == SAVE_FLOW_PUSHED) {
                 EXPECT_EQ(MenuController.Outgoing(), &f) << "pops itself";
                 EXPECT_EQ(MenuController.Count(), 0);
             }
             EXPECT_EQ(SavedName(), c.file) << "the file untouched";
+            if (c.storage == STORAGE::NO_FOLDER) {
+                EXPECT_FALSE(std::filesystem::exists(folder.root / "appdata")) << "nothing written";
+                SaveStorage.Init("Kestrix", "harrowdel", "kestrix", "Kestrix", "Kestrix", "");
+            }
             continue;
         }
         EXPECT_EQ(f.state, SAVE_FLOW_CHECK);
