@@ -3,11 +3,13 @@
 // presented frame while the game runs at its 30 frames a second, beside a
 // bare loop that sleeps out the same frames (the floor: what pacing alone
 // must cost). Each case reports the CPU time per frame and, as counters,
-// the share of one core the thread used and the frames a second; the ratios
+// the share of one core the thread used, the frames a second and the frames
+// that came sooner than a period after the one before; the ratios
 // compare the two cases' frame rates and CPU times per frame.
 #include "frontend/TitleScreen.h"
 #include "program/GameMain.h"
 #include "ui/MenuController.h"
+#include "platform/System.h"
 #include "render/VideoCard.h"
 #include "tests/game/DataTreeGame.h"
 
@@ -16,6 +18,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -68,15 +72,37 @@ double WallSeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// One frame first, untimed: the timing then starts just after a frame was
+// shown, and each timed frame is a whole period (a first frame that comes
+// late after the other case's run would be shown at once, and count as one).
 template <typename FRAME>
 void Measure(benchmark::State& state, FRAME frame)
 {
+    frame();
     const double cpuStart = ThreadSeconds(), wallStart = WallSeconds();
     for (auto _ : state) frame();
     const double cpu = ThreadSeconds() - cpuStart, wall = WallSeconds() - wallStart;
     state.counters["cpu_ms_per_frame"] = benchmark::Counter(cpu * 1e3 / double(state.iterations()));
     state.counters["core_share"] = benchmark::Counter(wall > 0 ? cpu / wall : 0.0);
     state.counters["fps"] = benchmark::Counter(wall > 0 ? double(state.iterations()) / wall : 0.0);
+}
+
+// Counts the frames shown sooner than a period after the one before.
+struct SHORT_GAPS {
+    int64_t period; // counter counts
+    int64_t last = 0;
+    int count = 0;
+
+    void Shown(int64_t at)
+    {
+        if (last != 0 && at - last < period) ++count;
+        last = at;
+    }
+};
+
+int64_t PeriodCounts(int64_t frequency)
+{
+    return int64_t(std::ceil(double(frequency) / double(CAP_FRAMES_PER_SECOND)));
 }
 
 // One frame of the title screen as the main loop runs it, capped.
@@ -86,24 +112,34 @@ void CappedTitleFrame(benchmark::State& state)
         state.SkipWithError(Scene().error.c_str());
         return;
     }
-    Measure(state, [] { MainLoopFrame(1.0f / CAP_FRAMES_PER_SECOND); });
+    SHORT_GAPS gaps{PeriodCounts(platform::QueryPerformanceFrequency())};
+    Measure(state, [&] {
+        MainLoopFrame(1.0f / CAP_FRAMES_PER_SECOND);
+        gaps.Shown(VideoCards[0]->presentedAt);
+    });
+    state.counters["short_gaps"] = benchmark::Counter(gaps.count);
 }
 
-// The floor: a frame of nothing, slept out until the next 30th of a second.
+// The floor: a frame of nothing, slept out until the next 30th of a second
+// of a fixed schedule (a late wake-up is made up by the next).
 void SleepPacedFrame(benchmark::State& state)
 {
     auto next = std::chrono::steady_clock::now();
     const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(1.0 / CAP_FRAMES_PER_SECOND));
+    SHORT_GAPS gaps{PeriodCounts(1000000000)};
     Measure(state, [&] {
         next += period;
         std::this_thread::sleep_until(next);
+        gaps.Shown(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch()).count());
     });
+    state.counters["short_gaps"] = benchmark::Counter(gaps.count);
 }
 
 void CapRuns(benchmark::internal::Benchmark* b)
 {
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(90)->Repetitions(3)->ReportAggregatesOnly(true);
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(150)->Repetitions(3)->ReportAggregatesOnly(true);
 }
 BENCHMARK(CappedTitleFrame)->Apply(CapRuns);
 BENCHMARK(SleepPacedFrame)->Apply(CapRuns);
