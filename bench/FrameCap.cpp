@@ -4,7 +4,8 @@
 // bare loop that sleeps out the same frames (the floor: what pacing alone
 // must cost). Each case reports the CPU time per frame and, as counters,
 // the share of one core the thread used, the frames a second and the frames
-// that came sooner than a period after the one before; the ratios
+// that came sooner than a period after the one before (short_gaps) or more
+// than a tenth of a millisecond later than that (late); the ratios
 // compare the two cases' frame rates and CPU times per frame.
 #include "frontend/TitleScreen.h"
 #include "program/GameMain.h"
@@ -87,23 +88,31 @@ void Measure(benchmark::State& state, FRAME frame)
     state.counters["fps"] = benchmark::Counter(wall > 0 ? double(state.iterations()) / wall : 0.0);
 }
 
-// Counts the frames shown sooner than a period after the one before.
-struct SHORT_GAPS {
-    int64_t period; // counter counts
-    int64_t last = 0;
-    int count = 0;
+// Counts the frames shown sooner than a period after the one before, and
+// those shown later than a tenth of a millisecond after that.
+struct GAPS {
+    explicit GAPS(int64_t frequency)
+        : period(int64_t(std::ceil(double(frequency) / double(CAP_FRAMES_PER_SECOND)))), slack(frequency / 10000)
+    {
+    }
 
     void Shown(int64_t at)
     {
-        if (last != 0 && at - last < period) ++count;
+        if (last != 0 && at - last < period) ++shortGaps;
+        if (last != 0 && at - last > period + slack) ++late;
         last = at;
     }
-};
 
-int64_t PeriodCounts(int64_t frequency)
-{
-    return int64_t(std::ceil(double(frequency) / double(CAP_FRAMES_PER_SECOND)));
-}
+    void Report(benchmark::State& state) const
+    {
+        state.counters["short_gaps"] = benchmark::Counter(shortGaps);
+        state.counters["late"] = benchmark::Counter(late);
+    }
+
+    int64_t period, slack; // counter counts
+    int64_t last = 0;
+    int shortGaps = 0, late = 0;
+};
 
 // One frame of the title screen as the main loop runs it, capped.
 void CappedTitleFrame(benchmark::State& state)
@@ -112,12 +121,12 @@ void CappedTitleFrame(benchmark::State& state)
         state.SkipWithError(Scene().error.c_str());
         return;
     }
-    SHORT_GAPS gaps{PeriodCounts(platform::QueryPerformanceFrequency())};
+    GAPS gaps(platform::QueryPerformanceFrequency());
     Measure(state, [&] {
         MainLoopFrame(1.0f / CAP_FRAMES_PER_SECOND);
         gaps.Shown(VideoCards[0]->presentedAt);
     });
-    state.counters["short_gaps"] = benchmark::Counter(gaps.count);
+    gaps.Report(state);
 }
 
 // The floor: a frame of nothing, slept out until the next 30th of a second
@@ -127,14 +136,14 @@ void SleepPacedFrame(benchmark::State& state)
     auto next = std::chrono::steady_clock::now();
     const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(1.0 / CAP_FRAMES_PER_SECOND));
-    SHORT_GAPS gaps{PeriodCounts(1000000000)};
+    GAPS gaps(1000000000); // nanoseconds
     Measure(state, [&] {
         next += period;
         std::this_thread::sleep_until(next);
         gaps.Shown(std::chrono::duration_cast<std::chrono::nanoseconds>(
                        std::chrono::steady_clock::now().time_since_epoch()).count());
     });
-    state.counters["short_gaps"] = benchmark::Counter(gaps.count);
+    gaps.Report(state);
 }
 
 void CapRuns(benchmark::internal::Benchmark* b)

@@ -59,11 +59,12 @@ namespace platform::graphics {
 namespace {
 
 // When the program's own code first ran (its start-up time counts from
-// here): before main, once the shared libraries are loaded. The process's
-// start time is no measure: it is when the process was forked, which a
-// launcher that builds the program and then replaces itself with it counts
-// from.
-const std::chrono::steady_clock::time_point ProgramStart = std::chrono::steady_clock::now();
+// here): before main and the other static objects, once the program and its
+// shared libraries are loaded. The process's start time is no measure: it
+// is when the process was forked, and a launcher that builds the program and
+// then replaces itself with it would count the build.
+__attribute__((init_priority(101))) const std::chrono::steady_clock::time_point ProgramStart =
+    std::chrono::steady_clock::now();
 
 // With KESTRIX_STARTUP_TIME set, the first present of the process logs how
 // long after the program started it came.
