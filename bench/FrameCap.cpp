@@ -3,11 +3,14 @@
 // presented frame while the game runs at its 30 frames a second, beside a
 // bare loop that sleeps out the same frames (the floor: what pacing alone
 // must cost). Each case reports the CPU time per frame and, as counters,
-// the share of one core the thread used and the frames a second; the ratios
+// the share of one core the thread used, the frames a second and the frames
+// that came sooner than a period after the one before (short_gaps) or more
+// than a tenth of a millisecond later than that (late); the ratios
 // compare the two cases' frame rates and CPU times per frame.
 #include "frontend/TitleScreen.h"
 #include "program/GameMain.h"
 #include "ui/MenuController.h"
+#include "platform/System.h"
 #include "render/VideoCard.h"
 #include "tests/game/DataTreeGame.h"
 
@@ -16,6 +19,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -68,9 +73,13 @@ double WallSeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// One frame first, untimed: the timing then starts just after a frame was
+// shown, and each timed frame is a whole period (a first frame that comes
+// late after the other case's run would be shown at once, and count as one).
 template <typename FRAME>
 void Measure(benchmark::State& state, FRAME frame)
 {
+    frame();
     const double cpuStart = ThreadSeconds(), wallStart = WallSeconds();
     for (auto _ : state) frame();
     const double cpu = ThreadSeconds() - cpuStart, wall = WallSeconds() - wallStart;
@@ -79,6 +88,32 @@ void Measure(benchmark::State& state, FRAME frame)
     state.counters["fps"] = benchmark::Counter(wall > 0 ? double(state.iterations()) / wall : 0.0);
 }
 
+// Counts the frames shown sooner than a period after the one before, and
+// those shown later than a tenth of a millisecond after that.
+struct GAPS {
+    explicit GAPS(int64_t frequency)
+        : period(int64_t(std::ceil(double(frequency) / double(CAP_FRAMES_PER_SECOND)))), slack(frequency / 10000)
+    {
+    }
+
+    void Shown(int64_t at)
+    {
+        if (last != 0 && at - last < period) ++shortGaps;
+        if (last != 0 && at - last > period + slack) ++late;
+        last = at;
+    }
+
+    void Report(benchmark::State& state) const
+    {
+        state.counters["short_gaps"] = benchmark::Counter(shortGaps);
+        state.counters["late"] = benchmark::Counter(late);
+    }
+
+    int64_t period, slack; // counter counts
+    int64_t last = 0;
+    int shortGaps = 0, late = 0;
+};
+
 // One frame of the title screen as the main loop runs it, capped.
 void CappedTitleFrame(benchmark::State& state)
 {
@@ -86,24 +121,34 @@ void CappedTitleFrame(benchmark::State& state)
         state.SkipWithError(Scene().error.c_str());
         return;
     }
-    Measure(state, [] { MainLoopFrame(1.0f / CAP_FRAMES_PER_SECOND); });
+    GAPS gaps(platform::QueryPerformanceFrequency());
+    Measure(state, [&] {
+        MainLoopFrame(1.0f / CAP_FRAMES_PER_SECOND);
+        gaps.Shown(VideoCards[0]->presentedAt);
+    });
+    gaps.Report(state);
 }
 
-// The floor: a frame of nothing, slept out until the next 30th of a second.
+// The floor: a frame of nothing, slept out until the next 30th of a second
+// of a fixed schedule (a late wake-up is made up by the next).
 void SleepPacedFrame(benchmark::State& state)
 {
     auto next = std::chrono::steady_clock::now();
     const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(1.0 / CAP_FRAMES_PER_SECOND));
+    GAPS gaps(1000000000); // nanoseconds
     Measure(state, [&] {
         next += period;
         std::this_thread::sleep_until(next);
+        gaps.Shown(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch()).count());
     });
+    gaps.Report(state);
 }
 
 void CapRuns(benchmark::internal::Benchmark* b)
 {
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(90)->Repetitions(3)->ReportAggregatesOnly(true);
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(150)->Repetitions(3)->ReportAggregatesOnly(true);
 }
 BENCHMARK(CappedTitleFrame)->Apply(CapRuns);
 BENCHMARK(SleepPacedFrame)->Apply(CapRuns);

@@ -45,22 +45,29 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <new>
 #include <map>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 namespace platform::graphics {
 namespace {
 
+// When the program's own code first ran (its start-up time counts from
+// here): before main and the other static objects, once the program and its
+// shared libraries are loaded. The process's start time is no measure: it
+// is when the process was forked, and a launcher that builds the program and
+// then replaces itself with it would count the build.
+__attribute__((init_priority(101))) const std::chrono::steady_clock::time_point ProgramStart =
+    std::chrono::steady_clock::now();
+
 // With KESTRIX_STARTUP_TIME set, the first present of the process logs how
-// long after the process started it came (to the kernel's 10 ms tick).
+// long after the program started it came.
 void ReportFirstPresent()
 {
     static bool reported = false;
@@ -68,23 +75,8 @@ void ReportFirstPresent()
     reported = true;
     const char* wanted = std::getenv("KESTRIX_STARTUP_TIME");
     if (!wanted || !*wanted) return;
-    // Field 22 of /proc/self/stat is the start time in ticks since boot; the
-    // name in field 2 may hold spaces, so counting starts after its ')'.
-    char text[1024] = {};
-    std::FILE* stat = std::fopen("/proc/self/stat", "r");
-    if (!stat) return;
-    const size_t n = std::fread(text, 1, sizeof text - 1, stat);
-    std::fclose(stat);
-    text[n] = 0;
-    const char* at = std::strrchr(text, ')');
-    if (!at) return;
-    for (int field = 2; field < 22 && at; ++field) at = std::strchr(at + 1, ' ');
-    if (!at) return;
-    const double started = std::strtod(at + 1, nullptr) / double(sysconf(_SC_CLK_TCK));
-    timespec now;
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    const double elapsed = double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - started;
-    std::fprintf(stderr, "Start-up: %.0f ms from process start to the first present\n", elapsed * 1000.0);
+    const double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - ProgramStart).count();
+    std::fprintf(stderr, "Start-up: %.0f ms from program start to the first present\n", elapsed);
 }
 
 void ColourOf(D3DCOLOR colour, float out[4])

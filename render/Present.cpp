@@ -11,10 +11,10 @@
 #include "render/effects/Stream.h"
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 float LastPresentTime = 0.0f;
-float CappedFrameDue = 0.0f;
 int64_t LostDeviceStart = 0;
 
 namespace {
@@ -39,37 +39,40 @@ float PeriodsSinceLastPresent(const VIDEO_CARD& card)
 // A full-screen frame lasts at least this many refresh periods.
 constexpr float FULL_SCREEN_FRAME_PERIODS = 0.9f;
 
-// How much of a full-screen wait is spun rather than slept: a sleep may end
-// this much late. The windowed cap keeps to a schedule instead, which makes
-// up a late wake-up, so it only sleeps.
+// How much of a pacing wait is spun rather than slept: a sleep may end
+// about this much late.
 constexpr float SPIN_SECONDS = 0.0005f;
 
-// Waits until the card's timer reads until (seconds): asleep for all but
-// the last spin seconds, which are spun to end on time.
-void WaitUntil(const VIDEO_CARD& card, float until, float spin)
+// Waits until secondsLeft() is no longer above 0: asleep for all but the
+// last spin seconds, which are spun to end on time.
+template <typename SECONDS_LEFT>
+void SleepThenSpin(SECONDS_LEFT secondsLeft)
 {
     for (;;) {
-        const float left = until - card.timer.GetElapsed();
+        const float left = secondsLeft();
         if (left <= 0.0f) return;
-        if (left > spin) PacingSleep(left - spin);
+        if (left > SPIN_SECONDS) PacingSleep(left - SPIN_SECONDS);
     }
 }
 
-// The most of a period by which a capped frame may have ended late and
-// still keep its schedule: the next frame then comes that much sooner, so
-// that the small oversleeps of a quiet machine do not slow the rate. A
-// frame later than this (a slow frame, a busy machine) moves the schedule
-// on instead, and the next frame waits a whole period.
-constexpr float MAKE_UP_PERIODS = 0.05f;
-
-// When a capped frame is due: a period after the last one was due while the
-// last present kept to that schedule (it was at most the make-up late and
-// not early); otherwise a period after the last present.
-float CappedDue(float period)
+// Counter counts in a period of the windowed frame cap, rounded up so that
+// a frame is never shown sooner than the cap allows.
+int64_t CapPeriodCounts(float framesPerSecond)
 {
-    const float late = LastPresentTime - CappedFrameDue;
-    const bool onSchedule = late >= 0.0f && late <= MAKE_UP_PERIODS * period;
-    return onSchedule ? CappedFrameDue + period : LastPresentTime + period;
+    return int64_t(std::ceil(double(platform::QueryPerformanceFrequency()) / double(framesPerSecond)));
+}
+
+// Waits until the counter (less the pauses) reads due; returns the reading
+// that ended the wait.
+int64_t WaitUntilCount(int64_t due)
+{
+    const double frequency = double(platform::QueryPerformanceFrequency());
+    int64_t now = 0;
+    SleepThenSpin([&] {
+        now = TimerNow();
+        return float(double(due - now) / frequency);
+    });
+    return now;
 }
 
 } // namespace
@@ -95,9 +98,18 @@ void VIDEO_CARD::Present(bool paced)
             }
         }
         if (!lost) {
+            // The windowed cap holds the frame back until a period after the
+            // last present and shows it then: a late frame is shown at once
+            // and the next comes a whole period after it.
+            int64_t presentAt = TimerNow();
+            if (!settings->FullScreen && paced && settings->LockWindowFrameRate > 0.0f)
+                presentAt = WaitUntilCount(presentedAt + CapPeriodCounts(settings->LockWindowFrameRate));
             beforePresent = PeriodsSinceLastPresent(*this);
             HRESULT result = device->Present(nullptr, nullptr, nullptr, nullptr);
-            if (SUCCEEDED(result)) RedrawWhileInactive = false;
+            if (SUCCEEDED(result)) {
+                RedrawWhileInactive = false;
+                presentedAt = presentAt;
+            }
             if (result == D3DERR_DEVICELOST) {
                 lost = true;
                 if (LostDeviceStart == 0) LostDeviceStart = platform::QueryPerformanceCounter();
@@ -109,12 +121,10 @@ void VIDEO_CARD::Present(bool paced)
         if (settings->FullScreen) {
             // Just under one refresh per frame.
             if (wait > 0.0f && wait < FULL_SCREEN_FRAME_PERIODS) {
-                WaitUntil(*this, LastPresentTime + FULL_SCREEN_FRAME_PERIODS / float(refreshRate), SPIN_SECONDS);
+                const float until = LastPresentTime + FULL_SCREEN_FRAME_PERIODS / float(refreshRate);
+                SleepThenSpin([&] { return until - timer.GetElapsed(); });
                 wait = PeriodsSinceLastPresent(*this);
             }
-        } else if (paced && settings->LockWindowFrameRate > 0.0f) {
-            CappedFrameDue = CappedDue(1.0f / settings->LockWindowFrameRate);
-            WaitUntil(*this, CappedFrameDue, 0.0f);
         }
     } while (lost && !QuitRequested);
     PrimBuffer.Flip();

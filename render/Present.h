@@ -5,11 +5,6 @@
 
 // TIMER::GetElapsed of the card that presented last, at the end of its Present.
 extern float LastPresentTime;
-// When the last frame held to the windowed frame cap was due (card timer
-// seconds): capped frames keep to a schedule, one period after another, so
-// that a wait which ends a little late does not slow the frame rate; a frame
-// that came later than that starts the schedule again from its present.
-extern float CappedFrameDue;
 // Performance-counter value when a device was lost; 0 while no loss is timed.
 extern int64_t LostDeviceStart;
 // How frame pacing sleeps (seconds): the thread sleeps. Tests that drive the

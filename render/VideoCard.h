@@ -183,6 +183,8 @@ public:
     int32_t modeIndex = 0, depthFormatIndex = 0;
     D3DPRESENT_PARAMETERS presentParameters = {};
     float beforePresent = 0.0f, afterPresent = 0.0f, wait = 0.0f;
+    // The counter (less the pauses) just before the last successful present.
+    int64_t presentedAt = 0;
     bool screenTextureOn = false;
     int32_t screenTextureSlot = -1;
     TIMER timer;

@@ -53,7 +53,7 @@ TEST_F(ProgramTest, ShowsItsTitleAndASecondStartLeavesAtOnce)
     int milliseconds = -1;
     const size_t at = log.str().find("Start-up: ");
     ASSERT_NE(at, std::string::npos) << log.str();
-    EXPECT_EQ(std::sscanf(log.str().c_str() + at, "Start-up: %d ms from process start to the first present",
+    EXPECT_EQ(std::sscanf(log.str().c_str() + at, "Start-up: %d ms from program start to the first present",
                           &milliseconds), 1);
     EXPECT_GT(milliseconds, 0);
 }

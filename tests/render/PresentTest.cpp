@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <vector>
 
 namespace {
 
@@ -50,7 +51,6 @@ protected:
         PrimBuffer.Init();
         TimerPauseOffset = 0;
         LastPresentTime = 0;
-        CappedFrameDue = 0;
         LostDeviceStart = 0;
         script.Clear();
     }
@@ -144,65 +144,81 @@ TEST_F(PresentTest, PacingByModeAndCap)
     }
 }
 
-constexpr float CAP = 30.0f;
-constexpr float PERIOD = 1.0f / CAP;
-// What the timer's float seconds may round away from a difference.
-constexpr float FLOAT_NOISE = 1e-5f;
+class CappedPresentTest : public PresentTest {
+protected:
+    static constexpr float CAP = 30.0f;
+    // A period of the cap on the test's clock, rounded up as the cap does.
+    static constexpr int64_t PERIOD = (1000000000 + 29) / 30;
 
-// Small oversleeps (a quiet machine's are about a tenth of a millisecond;
-// up to one here) are made up by the next frame: the rate holds at the cap.
-TEST_F(PresentTest, CappedFramesHoldTheirRateWhenWakeUpsAreALittleLate)
-{
-    card->settings->FullScreen = false;
-    card->settings->LockWindowFrameRate = CAP;
-    card->refreshRate = 60;
-    const int64_t lateness[] = {Millisecond / 3, Millisecond, Millisecond / 10, 2 * Millisecond / 3};
-    card->Present();
-    const float first = LastPresentTime;
-    float previous = first;
-    constexpr int FRAMES = 60;
-    for (int i = 0; i < FRAMES; ++i) {
-        Oversleep = lateness[i % 4];
-        card->Present();
-        // What is made up is at most the lateness of the frame before.
-        EXPECT_GT(LastPresentTime - previous, PERIOD - 0.0016f) << "frame " << i;
-        previous = LastPresentTime;
+    void SetUp() override
+    {
+        PresentTest::SetUp();
+        card->settings->FullScreen = false;
+        card->settings->LockWindowFrameRate = CAP;
+        card->refreshRate = 60;
+        script.fail = [this](const platform::GRAPHICS_CALL& call) {
+            if (call.name == "Present") shown.push_back(Now);
+            return D3D_OK;
+        };
     }
-    EXPECT_NEAR(float(FRAMES) / (LastPresentTime - first), CAP, 0.01f);
-}
 
-// After a frame that came late, by a slow frame's work or by a long
-// oversleep, the schedule moves on: no frame follows sooner than a period.
-TEST_F(PresentTest, AFrameThatCameLateIsNotFollowedByAShortGap)
+    // The clock between the last two presents.
+    int64_t LastGap() const { return shown[shown.size() - 1] - shown[shown.size() - 2]; }
+
+    std::vector<int64_t> shown; // the clock at every present
+};
+
+// Whatever made a frame late (the frame's own work, a wake-up that came
+// late), it is shown at once and the next comes a whole period after it:
+// no two frames are shown less than a period apart.
+TEST_F(CappedPresentTest, NoFrameFollowsSoonerThanAPeriod)
 {
-    card->settings->FullScreen = false;
-    card->settings->LockWindowFrameRate = CAP;
-    card->refreshRate = 60;
     struct CASE {
         const char* what;
-        int64_t work, oversleep; // of the one late frame
+        int64_t work, oversleep; // of the late frame
     } cases[] = {
-        {"a 50 ms frame", 50 * Millisecond, 0},
-        {"a frame's work of a period and a half", 50 * Millisecond + Millisecond / 2, 0},
+        {"a wake-up a tenth of a millisecond late", 0, Millisecond / 10},
+        {"a wake-up 0.45 ms late", 0, 45 * Millisecond / 100},
+        {"a wake-up 0.7 ms late", 0, 7 * Millisecond / 10},
+        {"a wake-up 1 ms late", 0, Millisecond},
         {"a wake-up 3 ms late", 0, 3 * Millisecond},
-        {"a wake-up 20 ms late", 0, 20 * Millisecond},
+        {"a frame's work 0.5 ms over a period", PERIOD + Millisecond / 2, 0},
+        {"a frame's work 1 ms over a period", PERIOD + Millisecond, 0},
+        {"a 50 ms frame", 50 * Millisecond, 0},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.what);
         for (int i = 0; i < 3; ++i) card->Present();
-        float previous = LastPresentTime;
         Now += c.work;
         Oversleep = c.oversleep;
         card->Present();
+        EXPECT_GE(LastGap(), PERIOD) << "the late frame";
         Oversleep = 0;
-        EXPECT_GE(LastPresentTime - previous, PERIOD - FLOAT_NOISE) << "the late frame";
         for (int i = 0; i < 3; ++i) {
-            previous = LastPresentTime;
             card->Present();
-            EXPECT_GE(LastPresentTime - previous, PERIOD - FLOAT_NOISE) << "frame " << i << " after it";
-            EXPECT_LT(LastPresentTime - previous, PERIOD + 0.002f) << "frame " << i << " after it";
+            EXPECT_GE(LastGap(), PERIOD) << "frame " << i << " after it";
+            EXPECT_LT(LastGap(), PERIOD + Millisecond / 5) << "frame " << i << " after it";
         }
     }
+}
+
+// The sleep ends a little early and the rest is spun, so the wake-ups of a
+// quiet machine (a tenth of a millisecond late, up to half a millisecond)
+// cost nothing: frames come at the cap's rate, with or without work.
+TEST_F(CappedPresentTest, FramesComeAtTheCapsRate)
+{
+    Tick = Millisecond / 1000; // a fine clock: every reading moves it a microsecond
+    const int64_t lateness[] = {Millisecond / 20, Millisecond / 10, 3 * Millisecond / 10, 45 * Millisecond / 100};
+    const int64_t work[] = {0, 5 * Millisecond, 25 * Millisecond};
+    card->Present();
+    constexpr int FRAMES = 90;
+    for (int i = 0; i < FRAMES; ++i) {
+        Now += work[i % 3];
+        Oversleep = lateness[i % 4];
+        card->Present();
+        EXPECT_GE(LastGap(), PERIOD) << "frame " << i;
+    }
+    EXPECT_NEAR(double(FRAMES) * 1e9 / double(shown.back() - shown.front()), CAP, 0.01);
 }
 
 TEST_F(PresentTest, FrameRateIsTheInverseOfThePresentCallsDuration)
