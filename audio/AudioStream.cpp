@@ -59,7 +59,7 @@ void AUDIO_STREAM::WaitUntilDone(STREAMED_SAMPLE* sample, int pollMilliseconds)
         if (!IsRunning() || IsFinished()) {
             mutex.Wait(-1.0f);
             for (int i = queue.count - 1; i >= 0; --i)
-                if (queue[i]->sample == sample) queue.DeleteRange(i, 1);
+                if (queue[i]->sample == sample) Delete(i);
             mutex.Release();
             return;
         }
@@ -67,9 +67,16 @@ void AUDIO_STREAM::WaitUntilDone(STREAMED_SAMPLE* sample, int pollMilliseconds)
     }
 }
 
+void AUDIO_STREAM::Delete(int index)
+{
+    if (queue[index] == serving) serving = nullptr;
+    queue.DeleteRange(index, 1);
+}
+
 void AUDIO_STREAM::Empty()
 {
     mutex.Wait(-1.0f);
+    serving = nullptr;
     queue.Clear();
     mutex.Release();
 }
@@ -80,9 +87,10 @@ void AUDIO_STREAM::Run()
         semaphore.Wait(-1.0f);
 
         mutex.Wait(-1.0f);
-        const bool empty = queue.count == 0;
+        serving = queue.count ? queue[0] : nullptr; // stays queued while it is served
+        const bool empty = serving == nullptr;
         AUDIO_STREAM_REQUEST request = {};
-        if (!empty) request = *queue[0]; // stays queued while it is served
+        if (!empty) request = *serving;
         mutex.Release();
         if (empty) continue;
 
@@ -92,8 +100,10 @@ void AUDIO_STREAM::Run()
         // this thread's errors are silenced; the main thread's still reach
         // the game's callback.
         const FILE_ERROR_CALLBACK remembered = FILE_SYSTEM::SetThreadErrorCallback(IgnoreFileError);
-        // Nothing may unwind out of this thread: a fatal error is kept and
-        // raised on the main thread by the next channel update.
+        // A reader once open reports nothing fatal (a damaged file reads as
+        // silence), so what can fail here is the sound device itself. Nothing
+        // may unwind out of this thread: such an error is kept and raised on
+        // the main thread by the next channel update.
         try {
             request.sample->Fill(request.offset, request.length);
         } catch (const char* text) {
@@ -103,8 +113,13 @@ void AUDIO_STREAM::Run()
         }
         FILE_SYSTEM::SetThreadErrorCallback(remembered);
 
+        // Only the request served is removed, and only while it is queued:
+        // the queue may have been emptied during the fill, and other
+        // requests queued since.
         mutex.Wait(-1.0f);
-        queue.DeleteRange(0, 1);
+        for (int i = 0; i < queue.count && serving; ++i)
+            if (queue[i] == serving) Delete(i);
+        serving = nullptr;
         mutex.Release();
     }
 }

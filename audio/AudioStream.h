@@ -41,6 +41,13 @@ protected:
 
 private:
     bool Refers(STREAMED_SAMPLE* sample);
+    // Under the mutex: deletes one request, and forgets it as the one being
+    // served when it is.
+    void Delete(int index);
+
+    // The request the thread is filling, while it is still queued: the
+    // queue may be emptied, or a sample's requests dropped, meanwhile.
+    AUDIO_STREAM_REQUEST* serving = nullptr;
 };
 
 extern AUDIO_STREAM AudioStream;

@@ -39,7 +39,7 @@ void OGG_FILE::Open(const char* path)
     Finish();
     file = FileSystem.Open(path, ReadBinary, 0);
     if (!file) return;
-    Rewind();
+    if (const char* failure = Start()) FatalError("%s", failure);
     format = {};
     format.wFormatTag = 1; // PCM
     format.nChannels = uint16_t(info.channels);
@@ -50,25 +50,29 @@ void OGG_FILE::Open(const char* path)
     format.cbSize = 0;
 }
 
-void OGG_FILE::Rewind()
+const char* OGG_FILE::Start()
 {
-    if (!file) return;
     if (ready) ClearStates();
+    failed = 0;
+    auto fail = [this](const char* text) {
+        failed = 1;
+        return text;
+    };
     file->Seek(0, 0);
 
     // Every state is zeroed and marked ready before it is set up, so that a
-    // fatal error part-way still leaves Close able to release it.
+    // failure part-way still leaves Close able to release it.
     ready = 1;
     ogg_sync_init(&sync);
     const int size = file->size < PieceSize ? file->size : PieceSize;
     FeedSync(sync, *file, size);
-    if (ogg_sync_pageout(&sync, &page) != 1) FatalError("ogg_sync_pageout failed");
-    if (ogg_stream_init(&stream, ogg_page_serialno(&page)) < 0) FatalError("ogg_stream_init failed");
+    if (ogg_sync_pageout(&sync, &page) != 1) return fail("ogg_sync_pageout failed");
+    if (ogg_stream_init(&stream, ogg_page_serialno(&page)) < 0) return fail("ogg_stream_init failed");
     vorbis_info_init(&info);
     vorbis_comment_init(&comment);
-    if (ogg_stream_pagein(&stream, &page) < 0) FatalError("ogg_stream_pagein failed");
-    if (ogg_stream_packetout(&stream, &packet) != 1) FatalError("ogg_stream_packetout failed");
-    if (vorbis_synthesis_headerin(&info, &comment, &packet) < 0) FatalError("vorbis_synthesis_headerin failed");
+    if (ogg_stream_pagein(&stream, &page) < 0) return fail("ogg_stream_pagein failed");
+    if (ogg_stream_packetout(&stream, &packet) != 1) return fail("ogg_stream_packetout failed");
+    if (vorbis_synthesis_headerin(&info, &comment, &packet) < 0) return fail("vorbis_synthesis_headerin failed");
 
     // The comment and setup headers, however the pages split them.
     int headers = 0;
@@ -80,21 +84,30 @@ void OGG_FILE::Rewind()
             while (headers < 2) {
                 const int got = ogg_stream_packetout(&stream, &packet);
                 if (got == 0) break;
-                if (got < 0) FatalError("ogg_stream_packetout failed");
+                if (got < 0) return fail("ogg_stream_packetout failed");
                 if (vorbis_synthesis_headerin(&info, &comment, &packet) < 0)
-                    FatalError("vorbis_synthesis_headerin failed");
+                    return fail("vorbis_synthesis_headerin failed");
                 ++headers;
             }
             if (headers < 2) continue;
         }
         const int left = file->size - file->Tell();
         const int take = left < PieceSize ? left : PieceSize;
-        if (FeedSync(sync, *file, take > 0 ? take : 0) == 0 && headers < 2) FatalError("Vorbis eof");
+        if (FeedSync(sync, *file, take > 0 ? take : 0) == 0 && headers < 2) return fail("Vorbis eof");
     }
-    if (vorbis_synthesis_init(&dsp, &info) != 0) FatalError("vorbis_synthesis_init failed");
+    if (vorbis_synthesis_init(&dsp, &info) != 0) return fail("vorbis_synthesis_init failed");
     vorbis_block_init(&dsp, &block);
     end = 0;
     fresh = 1;
+    return nullptr;
+}
+
+void OGG_FILE::Rewind()
+{
+    if (!file) return;
+    // The headers read when the file opened: a failure now means the file
+    // changed under a playing stream, which then plays silence.
+    if (const char* failure = Start()) Log("OGG_FILE::Rewind, %s; the stream is silent\n", failure);
 }
 
 int OGG_FILE::Read(void* destination, int n)
@@ -107,7 +120,7 @@ int OGG_FILE::Read(void* destination, int n)
     int totalAtPassStart = 0;
     const int channels = format.nChannels;
     const int blockAlign = format.nBlockAlign;
-    if (!ready || !file || blockAlign <= 0) return 0;
+    if (!ready || !file || blockAlign <= 0 || failed) return 0;
     if (fresh && end) return 0;
 
     enum STEP { PAGE, PACKET, PAGE_USED, DRAIN, MORE_DATA, END_OF_STREAM };
@@ -187,6 +200,7 @@ int OGG_FILE::Read(void* destination, int n)
             if (!loop) return total;
             if (passStarted && total == totalAtPassStart) return total;
             Rewind();
+            if (failed) return total;
             passStarted = true;
             totalAtPassStart = total;
             step = PAGE;

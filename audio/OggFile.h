@@ -18,16 +18,22 @@ public:
     // (16-bit PCM at the stream's rate and channel count). Broken headers
     // are fatal.
     void Open(const char* path) override;
-    // Restarts decoding from the first byte of the file.
+    // Restarts decoding from the first byte of the file. Headers that no
+    // longer read (the file was cut or rewritten since it opened) end
+    // nothing: the reader then delivers no PCM until a rewind succeeds.
     void Rewind() override;
     // Up to n bytes of PCM, a whole number of frames; 0 at the end of a
-    // non-looping stream, or when a looping one yields no samples at all.
+    // non-looping stream, when a looping one yields no samples at all, or
+    // after a failed rewind.
     int Read(void* destination, int n) override;
     // Releases the file handle and the decoder states.
     void Close() override;
     void Finish() override { Close(); }
 
 private:
+    // Sets every state up from the file start and reads the three headers;
+    // the text of the failure, or null.
+    const char* Start();
     void ClearStates();
     void ZeroStates();
 
@@ -42,4 +48,5 @@ private:
     uint8_t end = 0;
     uint8_t fresh = 0;
     uint8_t ready = 0;
+    uint8_t failed = 0; // the last rewind could not read the headers
 };

@@ -39,14 +39,19 @@ void WAV_FILE::Open(const char* path)
 
     // A field the file does not hold in full (a short disk file, or a pack
     // entry that ends early) makes the file corrupt, as a size that claims
-    // more than the RIFF header has left does.
+    // more than the RIFF header has left does. The file's size is checked
+    // first, so that the text names the file.
     auto readField = [&](void* out, int n) {
-        if (file->Read(out, n) != n) FatalError("SAMPLE::Load, %s is possible corrupt", path);
+        const int at = file->Tell();
+        if (at < 0 || int64_t(at) + n > file->size || file->Read(out, n) != n)
+            FatalError("SAMPLE::Load, %s is possible corrupt", path);
     };
 
     uint8_t header[8];
     readField(header, 8);
+    if (std::memcmp(header, "RIFF", 4) != 0) FatalError("SAMPLE::Load, %s is not a WAVE file", path);
     int64_t remaining = U32(header + 4);
+    bool wave = false;
 
     while (remaining != 0) {
         if (remaining < 4) FatalError("SAMPLE::Load, %s is possible corrupt", path);
@@ -54,7 +59,11 @@ void WAV_FILE::Open(const char* path)
         readField(id, 4);
         remaining -= 4;
 
+        // The form type follows the RIFF header at once.
+        if (!wave && std::memcmp(id, "WAVE", 4) != 0) FatalError("SAMPLE::Load, %s is not a WAVE file", path);
+
         if (std::memcmp(id, "WAVE", 4) == 0) {
+            wave = true;
             uint8_t chunk[8];
             readField(chunk, 4);
             if (std::memcmp(chunk, "fmt ", 4) != 0)
@@ -93,6 +102,8 @@ void WAV_FILE::Open(const char* path)
             file->Seek(int(std::min<int64_t>(size, INT32_MAX)), 1);
         }
     }
+    // Without its "WAVE" header the file holds no format to play it by.
+    if (!wave) FatalError("SAMPLE::Load, %s is not a WAVE file", path);
     Rewind();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The RIFF/WAVE reader: PCM from the file's "data" chunk, with the wave
-// format from its "fmt " chunk. Every size in the file is checked against
+// format from its "fmt " chunk. A file that does not start with its RIFF and
+// WAVE headers is refused, and every size in the file is checked against
 // what the RIFF header and the file itself hold.
 #include "audio/AudioFile.h"
 

@@ -7,6 +7,8 @@ find_package(OpenGL REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 # The window system under SDL: its error handlers are ours.
 pkg_check_modules(XLIB REQUIRED IMPORTED_TARGET x11)
+# The sound library under SDL's ALSA driver: its error handler is ours too.
+pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET ogg vorbis)
 pkg_check_modules(ODE REQUIRED IMPORTED_TARGET ode)
 

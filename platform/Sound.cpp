@@ -2,6 +2,7 @@
 #include "platform/SoundMixer.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -389,12 +390,28 @@ SDL_AudioDeviceID OpenDefaultOutput(SOUND_MIXER* mixer)
     return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
 }
 
+// The sound library under SDL's ALSA driver writes its errors to stderr. On
+// a machine without a sound card, opening the output makes it explain at
+// length why its default device does not open, before the dummy driver
+// takes over and one line of ours says so. It says nothing while the output
+// is being opened; a real failure ends in the caller's own message.
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+class ALSA_ERRORS_UNSAID {
+public:
+    ALSA_ERRORS_UNSAID() { snd_lib_error_set_handler(IgnoreAlsaError); }
+    ~ALSA_ERRORS_UNSAID() { snd_lib_error_set_handler(nullptr); } // the library's own again
+    ALSA_ERRORS_UNSAID(const ALSA_ERRORS_UNSAID&) = delete;
+    ALSA_ERRORS_UNSAID& operator=(const ALSA_ERRORS_UNSAID&) = delete;
+};
+
 // A machine with no audio output at all (no driver starts, or the driver
 // lists no output device) still plays, silently, on SDL's dummy driver. A
 // driver the user chose, or a device that is there and refuses, is a real
 // failure: 0.
 SDL_AudioDeviceID OpenOutput(SOUND_MIXER* mixer)
 {
+    const ALSA_ERRORS_UNSAID quiet;
     bool chosen = SDL_getenv("SDL_AUDIODRIVER") != nullptr;
     bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     bool noOutput = !started || SDL_GetNumAudioDevices(0) <= 0;

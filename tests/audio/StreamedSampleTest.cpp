@@ -1,3 +1,4 @@
+#include "AudioReference.h"
 #include "AudioTestSupport.h"
 
 #include "audio/SampleBank.h"
@@ -131,6 +132,15 @@ namespace {
 int FileErrors = 0;
 void CountFileError(int, const char*) { ++FileErrors; }
 
+// After a stream met a damaged file: no message shown or waiting, and no
+// fatal error waiting for the main thread.
+void ExpectNothingReported()
+{
+    FileSystem.ReportPendingFileError();
+    EXPECT_EQ(FileErrors, 0);
+    EXPECT_FALSE(HasPendingFatalError());
+}
+
 } // namespace
 
 // A streamed file cut on disk while it plays: the fill that meets the cut
@@ -174,9 +184,64 @@ TEST_F(StreamedSampleTest, AFileCutWhileStreamingPlaysSilenceWhereItsDataStops)
             }
             Frame(double(BLOCK) / platform::SOUND_OUTPUT_RATE);
         }
-        FileSystem.ReportPendingFileError();
-        EXPECT_EQ(FileErrors, 0);
-        EXPECT_FALSE(HasPendingFatalError());
+        ExpectNothingReported();
+        ChannelController.Stop(channel);
+        bank.Unload();
+    }
+    FileSystem.FileErrorCallback = nullptr;
+}
+
+// Music files cut inside their headers while they play looping: the Ogg
+// reader's restart at the end of its stream finds its headers gone, the WAV
+// reader finds no PCM where its data began. Each plays what was read before
+// the cut and silence after it, shows no message and ends nothing.
+TEST_F(StreamedSampleTest, AFileCutInsideItsHeadersWhileStreamingPlaysSilence)
+{
+    REQUIRE_TOOL("oggenc");
+    // A third of a second of 22050 Hz mono: every half of the one-second
+    // buffer reaches the end of the file and starts it again.
+    const std::vector<int16_t> tones = audio_reference::MakeSignal(audio_reference::SIGNAL::Tones, 1, 22050, 0.3);
+    const std::string source = (folder / "source.wav").string();
+    audio_reference::WriteWav(source, tones, 1, 22050);
+    const std::string ogg = (folder / "music.ogg").string();
+    ASSERT_TRUE(audio_reference::Run("oggenc -Q -q 2 -o '" + ogg + "' '" + source + "'"));
+    ASSERT_GT(std::filesystem::file_size(ogg), 1000u);
+    WAV_LAYOUT layout;
+    layout.rate = 22050;
+    const std::string wav = WriteWav("music.wav", layout, fixtures::Pcm16(tones));
+
+    struct CASE { std::string path; uintmax_t cut; };
+    for (const CASE& c : {CASE{ogg, 1000}, CASE{wav, 30}}) {
+        SCOPED_TRACE(c.path);
+        FileErrors = 0;
+        FileSystem.FileErrorCallback = CountFileError;
+        SAMPLE_BANK bank;
+        bank.Load(c.path.c_str(), 1);
+        bank.CreateBuffers();
+        auto* sample = static_cast<STREAMED_SAMPLE*>(bank.Get(0));
+        const int channel = bank.Play(0, 1, 0);
+        ChannelController.SetVolume(channel, 1.0f);
+        while (!AudioStream.IsIdle()) platform::Sleep(1);
+
+        constexpr int BLOCK = 1024;
+        const int ratio = int(platform::SOUND_OUTPUT_RATE / sample->format.nSamplesPerSec);
+        const int bufferFrames = sample->bufferSize / sample->format.nBlockAlign * ratio;
+        // Plays the stream for the given output frames; the last that sounded.
+        auto play = [&](int frames) {
+            int lastSound = -1;
+            for (int mixed = 0; mixed < frames; mixed += BLOCK) {
+                const std::vector<int16_t> out = Mix(BLOCK);
+                for (int i = 0; i < 2 * BLOCK; ++i)
+                    if (out[size_t(i)] != 0) lastSound = mixed + i / 2;
+                Frame(double(BLOCK) / platform::SOUND_OUTPUT_RATE);
+            }
+            return lastSound;
+        };
+        ASSERT_GE(play(bufferFrames), 0) << "the stream sounds before the cut";
+        std::filesystem::resize_file(c.path, c.cut);
+        // What was filled before the cut plays out within a buffer or two.
+        EXPECT_LT(play(4 * bufferFrames), 2 * bufferFrames);
+        ExpectNothingReported();
         ChannelController.Stop(channel);
         bank.Unload();
     }
@@ -241,4 +306,54 @@ TEST_F(StreamedSampleTest, FillsOfTwoSamplesAreServedInTheOrderQueued)
     while (!AudioStream.IsIdle()) platform::Sleep(1);
     EXPECT_EQ(log, std::vector<int>(std::begin(order), std::end(order)));
     for (STREAMED_SAMPLE& sample : samples) sample.Release();
+}
+
+namespace {
+
+// A reader that holds its fill until the test lets it go.
+struct HELD_READER : AUDIO_FILE {
+    int Read(void* destination, int bytes) override
+    {
+        inside = true;
+        while (!go) platform::Sleep(1);
+        std::memset(destination, 0, size_t(bytes));
+        done = true;
+        return bytes;
+    }
+    std::atomic<bool> inside{false}, go{false}, done{false};
+};
+
+} // namespace
+
+// Shut-down empties the queue while a fill runs: the thread then removes
+// nothing in its place, neither from an empty queue nor a request queued
+// since, which it serves next.
+TEST_F(StreamedSampleTest, AQueueEmptiedDuringAFillLosesNoLaterRequest)
+{
+    std::vector<int> log;
+    STREAMED_SAMPLE held, later;
+    for (STREAMED_SAMPLE* sample : {&held, &later}) {
+        sample->format = {WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
+        sample->CreateBuffer();
+    }
+    later.reader = new LOGGING_READER(log, 1);
+    const int32_t half = held.bufferSize / 2;
+    for (bool queuedBeforeTheFillEnds : {true, false}) {
+        SCOPED_TRACE(queuedBeforeTheFillEnds ? "queued during the fill" : "queued after it");
+        auto* reader = new HELD_READER;
+        delete held.reader;
+        held.reader = reader;
+        log.clear();
+        held.QueueFill(0, half);
+        while (!reader->inside) platform::Sleep(1);
+        AudioStream.Empty();
+        if (queuedBeforeTheFillEnds) later.QueueFill(0, half);
+        reader->go = true;
+        while (!reader->done) platform::Sleep(1);
+        if (!queuedBeforeTheFillEnds) later.QueueFill(0, half);
+        while (!AudioStream.IsIdle()) platform::Sleep(1);
+        EXPECT_EQ(log, std::vector<int>{1});
+    }
+    held.Release();
+    later.Release();
 }

@@ -76,25 +76,43 @@ TEST_F(WavFileTest, MalformedFilesEndTheProgramNamingThePath)
     WAV_LAYOUT hugeData; hugeData.dataSizeOverride = 0xFFFFFFF0u; // wraps a 32-bit count
     WAV_LAYOUT bigFormat; bigFormat.formatBytes = 300;
     WAV_LAYOUT longRiff; longRiff.riffSizeAdjust = 64; // claims chunks the file lacks
-    std::vector<uint8_t> waveList = fixtures::WavBytes(WAV_LAYOUT{}, Bytes(8));
+    const std::vector<uint8_t> good = fixtures::WavBytes(WAV_LAYOUT{}, Bytes(100));
+    std::vector<uint8_t> waveList = good;
     std::copy_n("LIST", 4, waveList.begin() + 12);
+    std::vector<uint8_t> noRiff = good;
+    std::copy_n("JUNK", 4, noRiff.begin());
+    std::vector<uint8_t> noWave = good;
+    std::copy_n("AVI ", 4, noWave.begin() + 8);
+    std::vector<uint8_t> riffOnly = {'R', 'I', 'F', 'F', 0, 0, 0, 0};
     const CASE cases[] = {
         {"short.wav", fixtures::WavBytes(shortRiff, Bytes(100)), "SAMPLE::Load, %s is possible corrupt"},
         {"adpcm.wav", fixtures::WavBytes(adpcm, Bytes(100)), "SAMPLE::Load, %s Less than 8 bits per sample"},
         {"list.wav", waveList, "Unable to load %s, 'WAVEfmt ' chunk corrupt"},
         {"huge.wav", fixtures::WavBytes(hugeData, Bytes(100)), "SAMPLE::Load, %s is possible corrupt"},
         {"format.wav", fixtures::WavBytes(bigFormat, Bytes(100)), "SAMPLE::Load %s Bad header format"},
-        // A disk file that ends early is reported by the disk handle itself.
-        {"long.wav", fixtures::WavBytes(longRiff, Bytes(100)), "FILE_HANDLE_DISK::Read, Unable to read file"},
-        {"tiny.wav", {'R', 'I', 'F'}, "FILE_HANDLE_DISK::Read, Unable to read file"},
+        // Damaged on disk: zeroed, a header overwritten, cut short.
+        {"zeroed.wav", std::vector<uint8_t>(good.size(), 0), "SAMPLE::Load, %s is not a WAVE file"},
+        {"no-riff.wav", noRiff, "SAMPLE::Load, %s is not a WAVE file"},
+        {"no-wave.wav", noWave, "SAMPLE::Load, %s is not a WAVE file"},
+        {"riff-only.wav", riffOnly, "SAMPLE::Load, %s is not a WAVE file"},
+        {"empty.wav", {}, "SAMPLE::Load, %s is possible corrupt"},
+        {"tiny.wav", {'R', 'I', 'F'}, "SAMPLE::Load, %s is possible corrupt"},
+        {"cut-in-format.wav", std::vector<uint8_t>(good.begin(), good.begin() + 30), "SAMPLE::Load, %s is possible corrupt"},
+        {"long.wav", fixtures::WavBytes(longRiff, Bytes(100)), "SAMPLE::Load, %s is possible corrupt"},
     };
     for (const CASE& c : cases) {
         const std::string path = (folder / c.name).string();
         ASSERT_TRUE(fixtures::WriteFile(path, c.bytes));
         char expected[512];
         std::snprintf(expected, sizeof(expected), c.message, path.c_str());
-        WAV_FILE wav;
-        EXPECT_EQ(FatalText([&] { wav.Open(path.c_str()); }), expected) << c.name;
+        // Loaded as the game loads a sound, up to the buffer it plays from.
+        SAMPLE sample;
+        EXPECT_EQ(FatalText([&] {
+                      sample.Load(path.c_str(), true);
+                      sample.CreateBuffer();
+                  }),
+                  expected)
+            << c.name;
     }
 }
 

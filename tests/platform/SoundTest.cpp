@@ -351,7 +351,9 @@ TEST(SoundDevice, NoAudioDriverIsNoDriver)
 TEST(SoundDevice, WithoutAChosenDriverAMachineWithNoOutputPlaysSilently)
 {
     // The test machines have no audio output: SDL's own choice then finds
-    // no device, and the dummy driver takes over with one line said.
+    // no device, and the dummy driver takes over with one line said. The
+    // sound library's account of the missing card is not shown; a machine
+    // with output says nothing at all.
     SetSoundOutputManual(false);
     const char* before = std::getenv("SDL_AUDIODRIVER");
     std::string saved = before ? before : "";
@@ -363,10 +365,7 @@ TEST(SoundDevice, WithoutAChosenDriverAMachineWithNoOutputPlaysSilently)
     if (sound) sound->Release();
     if (before) setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
     const std::string line = "Sound: no audio output found, playing silently\n";
-    size_t at = said.find(line);
-    if (at != std::string::npos) {
-        EXPECT_EQ(said.find(line, at + 1), std::string::npos) << said;
-    }
+    EXPECT_TRUE(said.empty() || said == line) << said;
 }
 
 TEST(SoundDevice, TheDummyDriverOpensAndMixesOnItsOwnThread)
