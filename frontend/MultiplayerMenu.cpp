@@ -16,6 +16,7 @@
 #include "ui/UserInterface.h"
 #include "render/sprites/Language.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 
@@ -35,6 +36,7 @@ constexpr int FOOTER_BACK_TEXT = 72;
 constexpr int FOOTER_ACCEPT_TEXT = 73;
 constexpr int TOURNAMENT_HEADING = 90;
 constexpr int NO_LIMIT_TEXT = 95;
+static_assert(MATCH_MINUTES_MAX == NO_MATCH_LIMIT, "the last step of the minutes is the game's no-limit");
 constexpr int RANDOM_ARENA_TEXT = 100;
 constexpr int ARENAS_IN_ORDER_TEXT = 101;
 constexpr int TIME_LIMIT_TEXT = 107;
@@ -250,13 +252,22 @@ MENU_MULTIPLAYER1::MENU_MULTIPLAYER1()
     downArrow.angle = PI;
     for (int i = 0; i < Game.players.count; ++i) Game.players[i]->wins = 0;
     Game.playerCount = 2;
+    BuildItems();
+}
+
+void MENU_MULTIPLAYER1::BuildItems()
+{
+    itemCount = 0;
     if (Game.type == GAME_TYPE_BALL_GAME) {
         for (int32_t id : {MP_ITEM_BALL_ARENA, MP_ITEM_TOURNAMENT, MP_ITEM_WEAPONS, MP_ITEM_MINUTES, MP_ITEM_GOALS})
             items[itemCount++] = id;
+    } else if (Game.scoreMode == 1) {
+        for (int32_t id : {MP_ITEM_BATTLE_ARENA, MP_ITEM_TOURNAMENT, MP_ITEM_SCORE}) items[itemCount++] = id;
     } else {
-        for (int32_t id : {MP_ITEM_BATTLE_ARENA, MP_ITEM_TOURNAMENT, Game.scoreMode == 1 ? MP_ITEM_SCORE : MP_ITEM_MINUTES})
-            items[itemCount++] = id;
+        for (int32_t id : {MP_ITEM_BATTLE_ARENA, MP_ITEM_TOURNAMENT, MP_ITEM_MINUTES}) items[itemCount++] = id;
+        if (Game.matchMinutes >= MATCH_MINUTES_MAX) items[itemCount++] = MP_ITEM_SCORE;
     }
+    selection = std::clamp(selection, 0, itemCount - 1);
 }
 
 void MENU_MULTIPLAYER1::Update(bool isActive, float dt)
@@ -292,6 +303,7 @@ void MENU_MULTIPLAYER1::Update(bool isActive, float dt)
     case MP_ITEM_MINUTES:
         startAllowed = false;
         StepValue(Game.matchMinutes, 1, MATCH_MINUTES_MAX, leftArrow, rightArrow);
+        BuildItems();
         break;
     case MP_ITEM_GOALS:
         startAllowed = false;

@@ -63,6 +63,9 @@ public:
     int32_t items[MULTIPLAYER_ITEM_ROOM] = {};
 
 private:
+    // The rows of the mode; the battle to a time limit gains the target
+    // row while the limit is none (the kills then end the match).
+    void BuildItems();
     void Start();
 };
 

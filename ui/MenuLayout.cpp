@@ -120,15 +120,20 @@ void PrintTextId(int font, float x, float y, int id, int layer, int flags, COLOU
     PrintText(font, x, y, StringTable.GetString(id), layer, flags, colour, size);
 }
 
-void PrintTextIdFitted(int font, float x, float y, int id, float width, int layer, int flags, COLOUR_ARGB colour)
+void PrintTextFitted(int font, float x, float y, const char* text, float width, int layer, int flags,
+                     COLOUR_ARGB colour)
 {
     GAME_FONT& f = MenuController.fonts[font];
     if (f.spriteCount == 0) return;
-    const char* text = StringTable.GetString(id);
     CurrentFontSize = FontSizeClass(font);
     VECTOR2 size;
     f.MeasureText(size, text);
     PrintText(font, x, y, text, layer, flags, colour, size.x > width ? width / size.x : 1.0f);
+}
+
+void PrintTextIdFitted(int font, float x, float y, int id, float width, int layer, int flags, COLOUR_ARGB colour)
+{
+    PrintTextFitted(font, x, y, StringTable.GetString(id), width, layer, flags, colour);
 }
 
 void DrawHighlightBar(float y, float alpha)

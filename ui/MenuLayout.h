@@ -39,6 +39,8 @@ void PrintText(int font, float x, float y, const char* text, int layer, int flag
 void PrintTextId(int font, float x, float y, int id, int layer, int flags, COLOUR_ARGB colour, float size = 1.0f);
 // The same, printed smaller where the text would be wider than width layout
 // units.
+void PrintTextFitted(int font, float x, float y, const char* text, float width, int layer, int flags,
+                     COLOUR_ARGB colour);
 void PrintTextIdFitted(int font, float x, float y, int id, float width, int layer, int flags, COLOUR_ARGB colour);
 // A menu font's text wrapped at spaces inside the layout box (x0, y0) to
 // (x1, y1), aligned in it by flags.

@@ -228,6 +228,12 @@ bool GAME_INPUT::TakePress(int action, int slotMask)
     return pressed;
 }
 
+void GAME_INPUT::Refresh()
+{
+    const int allSlots = (1 << INPUT_SLOTS) - 1;
+    for (int action = 0; action < GAME_ACTIONS; ++action) TakePress(action, allSlots);
+}
+
 bool GAME_INPUT::Pressed(int action)
 {
     return TakePress(action, queryMask);

@@ -97,7 +97,10 @@ public:
     void ForceTwoPlayers() { playerCount = 2; }
     // The slot bits of the first gamePlayers players.
     int GetPlayerSlotMask(int gamePlayers) const;
-    void Refresh() {}
+    // Every binding down now counts as taken: a key or button held when a
+    // menu opens over the game (the pause key itself, a steering key) is
+    // not a new press there, though it still reads as held.
+    void Refresh();
     // Copies the binding of action in slot into destination (the key
     // mapping screen); nothing for an unbound slot or action.
     void CopyBinding(ACTION_BINDING* destination, int action, int slot) const;

@@ -36,6 +36,8 @@ class SOUND3D;
 struct PHYSICS_CONTACT;
 
 constexpr int GAME_PLAYERS = 4;
+// The battle's match minutes that mean no time limit.
+constexpr int32_t NO_MATCH_LIMIT = 21;
 // A ball's part-skin banks, by part (the shell has none).
 constexpr int BALL_SKIN_BANKS = 5;
 constexpr int GAME_SPRITE_BANKS = 7;
@@ -118,6 +120,12 @@ public:
 
     bool IsBowling() const { return type == GAME_TYPE_BOWLING; }
     bool IsSplitScreen() const { return multiplayer != 0; }
+    // The battle ends on a player's kills reaching targetScore: played to a
+    // target, or to a time limit of none.
+    bool BattleToKills() const
+    {
+        return type == GAME_TYPE_MULTIPLAYER && (scoreMode != 0 || matchMinutes == NO_MATCH_LIMIT);
+    }
     // The theme whose look and files a bowling lane borrows, else the theme.
     int LookTheme() const;
 
@@ -136,7 +144,7 @@ public:
 
     int32_t scoreMode = 0; // 0: play to the time limit
     int32_t targetScore = 1;
-    int32_t matchMinutes = 3; // 21: no time limit in type 7
+    int32_t matchMinutes = 3; // NO_MATCH_LIMIT: no time limit in type 7
     int32_t goalsToWin = 3;
     int32_t matchIndex = 0;
     int32_t matchCount = 0;

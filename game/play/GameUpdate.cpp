@@ -120,14 +120,14 @@ void UpdatePlay(GAME& game, float dt)
                 ended = true;
             }
         } else if (game.type == GAME_TYPE_MULTIPLAYER) {
-            if (game.scoreMode != 0 || game.matchMinutes == 21) {
-                // Playing to a target, the kills count (as the HUD shows
-                // and the results rank them); the time-limit game without a
-                // limit keeps its score of hits.
+            if (game.BattleToKills()) {
+                // Playing to a target, or to a time limit without a limit:
+                // the match ends when a player's kills reach the target the
+                // set-up shows and the HUD counts towards. (The time-limit
+                // game still ranks by its score of hits.)
                 for (int i = 0; i < game.players.count && !ended; ++i) {
                     const PLAYER* p = game.players[i];
-                    if (!p->active) continue;
-                    ended = game.scoreMode != 0 ? p->matchPoints >= game.targetScore : p->score == game.targetScore;
+                    if (p->active) ended = p->matchPoints >= game.targetScore;
                 }
             } else {
                 ended = !(left > 0);

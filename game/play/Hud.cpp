@@ -26,11 +26,12 @@ constexpr float KMH = 0.2777778f; // metres per second in one km/h
 constexpr float NO_TIME_SHOWN = 3.4028235e38f;
 // The intro sweep's last eighth fades the read-out in.
 constexpr float FADE_IN_SHARE = 8.0f;
-constexpr int NO_MATCH_LIMIT = 21;
 constexpr float COUNTDOWN_BLINK_FROM = 10.0f;
 constexpr float BLINK_PERIOD = 0.5f;
 // The attract run's title stands clear above the top message's line.
 constexpr float ATTRACT_TITLE_Y = 42.0f;
+// The right edge of the kills box drawn in the clock's place.
+constexpr float KILLS_BOX_RIGHT = 174.0f;
 
 constexpr uint32_t WHITE = 0xFFFFFFFFu;
 constexpr uint32_t CAPTION = 0xFFFFC800u;
@@ -111,7 +112,7 @@ float TimeLimit(const PLAYER* owner)
 
 bool HasMatchClock()
 {
-    return !(Game.type == GAME_TYPE_MULTIPLAYER && (Game.scoreMode != 0 || Game.matchMinutes == NO_MATCH_LIMIT));
+    return !Game.BattleToKills();
 }
 
 SPRITE_BANK& Overlays() { return Game.sprites[GAME_SPRITES_OVERLAYS]; }
@@ -419,7 +420,11 @@ void HUD::DrawSplitScreen()
 {
     if (HasMatchClock()) DrawMatchTime();
     if (Game.type == GAME_TYPE_MULTIPLAYER && Game.scoreMode == 0) DrawPoints();
-    if ((Game.type == GAME_TYPE_MULTIPLAYER && Game.scoreMode == 1) || Game.type == GAME_TYPE_BALL_GAME) DrawScore();
+    if ((Game.type == GAME_TYPE_MULTIPLAYER && Game.scoreMode == 1) || Game.type == GAME_TYPE_BALL_GAME)
+        DrawScore(rect.x1);
+    // Without a time limit the kills towards the target end the match: shown
+    // where the clock would stand, beside the score on the right.
+    else if (Game.BattleToKills()) DrawScore(rect.x0 + KILLS_BOX_RIGHT);
     if (owner->ammunition != 0) DrawAmmunition();
 }
 
@@ -443,10 +448,10 @@ void HUD::DrawPoints()
 }
 
 // Playing to a target: the match points (the kills, or the ball game's
-// goals) against it, the value the match is won by.
-void HUD::DrawScore()
+// goals) against it, the value the match is won by; x1 is the right edge.
+void HUD::DrawScore(float x1)
 {
-    const float x1 = rect.x1, y0 = rect.y0;
+    const float y0 = rect.y0;
     bool ballGame = Game.type == GAME_TYPE_BALL_GAME;
     DrawBox(x1 - 144, y0 + 8, x1 - 44, y0 + 24, SMALL_RED_BOX.left, SMALL_RED_BOX.fraction, SMALL_RED_BOX.middle,
             SMALL_RED_BOX.right);

@@ -106,7 +106,7 @@ private:
     void DrawSplitScreen();
     void DrawMatchTime();
     void DrawPoints();
-    void DrawScore();
+    void DrawScore(float x1);
     void DrawAmmunition();
     void DrawCorner();
     void DrawBox(float x0, float y0, float x1, float y1, uint32_t left, float fraction, uint32_t middle,

@@ -8,6 +8,7 @@
 #include "game/rules/TimeAttack.h"
 #include "game/save/SaveData.h"
 #include "ui/MenuController.h"
+#include "ui/MenuLayout.h"
 #include "ui/UserInterface.h"
 #include "render/Texture.h"
 #include "render/sprites/Language.h"
@@ -27,6 +28,10 @@ constexpr float SHADE_ALPHA = 92.0f;
 constexpr uint32_t BEST_TIME_COLOUR = 0xFFFFC90E;
 constexpr uint32_t MISSED_COLOUR = 0xFFFF0000;
 constexpr int BANNER_SPRITE = 2; // of the menu sprite bank
+// The widest the winner's line is drawn: the layout's width less a margin
+// at each side.
+constexpr float WINNER_LINE_WIDTH = 600.0f;
+constexpr float BANNER_TOP = 212.0f, BANNER_BOTTOM = 286.0f;
 // The title in Font60 at the top right and the line under it in Font30,
 // clear of the title's descenders.
 constexpr float TITLE_X = 620.0f, TITLE_Y = 0.0f, SUBTITLE_Y = 68.0f;
@@ -389,7 +394,10 @@ void MATCH_RESULTS::DrawWinnerLine(COLOUR_ARGB colour) const
         std::snprintf(line, sizeof line, "%s", StringTable.GetString(TEXT_DRAW));
     else
         std::snprintf(line, sizeof line, "%s - %s", StringTable.GetString(TEXT_WINNER), ProfileName(winner));
-    PrintOverlayText(FONT_60, 320.0f, 245.0f, line, FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE, colour);
+    // A long word for the winner and a ten-letter name would run off both
+    // sides: a wide line is drawn smaller, as the play messages are.
+    PrintTextFitted(FONT_60, 320.0f, 245.0f, line, WINNER_LINE_WIDTH, OVERLAY_TEXT_LAYER,
+                    FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE, colour);
 }
 
 bool MATCH_RESULTS::ShowsStandings() const
@@ -433,7 +441,8 @@ void MATCH_RESULTS::DrawWinnerBanner(float a) const
     DrawPanel(a, 0, PANEL_ALPHA);
     const float pulse = 0.5f + std::fabs(MenuController.clockB - std::floor(MenuController.clockB) - 0.5f);
     RECTANGLE band;
-    VECTOR2 top = Layout(0.0f, 220.0f), bottom = Layout(0.0f, 270.0f);
+    // Deep enough to hold the line's descenders as well as its capitals.
+    VECTOR2 top = Layout(0.0f, BANNER_TOP), bottom = Layout(0.0f, BANNER_BOTTOM);
     band.Set(0.0f, top.y, ScreenWidth - 1.0f, bottom.y);
     MenuController.menuSprites.Draw(BANNER_SPRITE, band, OVERLAY_BAND_LAYER,
                                     COLOUR_ARGB((uint32_t(pulse * 255.0f) << 24) | 0xFF0000u));

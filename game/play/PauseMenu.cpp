@@ -215,6 +215,7 @@ void PAUSE_MENU::BuildItems(bool withResume)
     SetValue(PAUSE_ITEM_MUSIC, Clamp(SaveData.musicVolume, 0.0f, 1.0f));
     SetValue(PAUSE_ITEM_EFFECTS, Clamp(SaveData.effectsVolume, 0.0f, 1.0f));
     Game.PauseSounds(true);
+    GameInput.Refresh();
     progress = 0.0f;
     opening = 1;
     closing = 0;

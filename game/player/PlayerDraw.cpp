@@ -169,7 +169,10 @@ void PLAYER::DrawHud(int viewPlayer)
     pieces.Draw();
     if (own) {
         if (Host()->Multiplayer()) stunts.Draw();
-        for (const HUD_MESSAGE& m : messages) m.Draw();
+        // The pause menu's title stands where the messages sweep: they wait
+        // behind it, hidden, until play goes on.
+        if (!Host()->IsPaused())
+            for (const HUD_MESSAGE& m : messages) m.Draw();
         DrawHalo();
         if (weaponTimer[2] > 0) {
             float a = FLASH_PULSE * std::fabs(std::sin(PULSE_RATE * stateTimer));

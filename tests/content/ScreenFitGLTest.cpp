@@ -113,9 +113,10 @@ struct BANK_BACKINGS {
     std::set<int> backings;
 };
 const BANK_BACKINGS Backings[] = {
-    // footer strip, wheel bars, level boxes, band, slider back, record
-    // plates, profile card, ladder cells, description panel, backdrop, keys
-    {"Menus\\Menus.spr", {3, 5, 6, 10, 11, 22, 23, 29, 30, 34, 36, 37, 38, 52, 64, 65, 66}},
+    // title and winner band, footer strip, wheel bars, level boxes, band,
+    // slider back, record plates, profile card, ladder cells, description
+    // panel, backdrop, keys
+    {"Menus\\Menus.spr", {2, 3, 5, 6, 10, 11, 22, 23, 29, 30, 34, 36, 37, 38, 52, 64, 65, 66}},
     // gauge frame, gate symbol, label plate, bands, pause bars, confirmation
     // band and pill, bowling sheet
     {"Game\\Overlays.spr", {5, 7, 8, 9, 10, 12, 13, 14, 15, 21}},
@@ -470,6 +471,12 @@ TEST_F(ScreenFitGL, SetUpLoaderAndCreditsScreensInEveryLanguageKeepTheirTextsApa
             auto* setUp = new MENU_MULTIPLAYER1();
             CheckEveryItem(type == GAME_TYPE_BALL_GAME ? "ball game set-up" : "battle set-up", setUp, setUp->itemCount);
         }
+        // Without a time limit the battle's set-up adds its target row.
+        Game.matchMinutes = NO_MATCH_LIMIT;
+        auto* noLimit = new MENU_MULTIPLAYER1();
+        EXPECT_EQ(noLimit->items[noLimit->itemCount - 1], MP_ITEM_SCORE);
+        CheckEveryItem("battle set-up without a time limit", noLimit, noLimit->itemCount);
+        Game.matchMinutes = 3;
         Game.type = GAME_TYPE_TIME_ATTACK;
         auto* timeAttack = new MENU_TIMEATTACK1();
         MenuController.Replace(timeAttack, FADE_NONE);
@@ -504,7 +511,7 @@ void ShowMessage(int message, float at)
     slot.Update(0.0f);
 }
 
-constexpr int ATTRACT_TITLE_TEXT = 478, GATE_TEXT = 289;
+constexpr int ATTRACT_TITLE_TEXT = 478, GATE_TEXT = 289, WINNER_TEXT = 103;
 // Room between the attract run's title and the message below it.
 constexpr float TITLE_GAP = 6.0f;
 
@@ -574,21 +581,88 @@ TEST_F(ScreenFitGL, PlayMessagesInEveryLanguageKeepClearOfTheReadOutAndInside)
 
 // Four players' views of an arena, each with its read-out laid out over the
 // whole screen and drawn into its quarter: playing to the time limit (the
-// clock and the points) and to a target score.
+// clock and the points), to a time limit of none (the kills towards the
+// target and the points) and to a target score.
 TEST_F(ScreenFitGL, FourViewsKeepEachReadOutInsideItsQuarterAndLegible)
 {
     ASSERT_TRUE(game.LoadMenus());
     ASSERT_TRUE(game.LoadFourViewArena());
+    const struct {
+        const char* name;
+        int scoreMode, minutes;
+    } modes[] = {{"four views, to the time limit", 0, 3},
+                 {"four views, without a time limit", 0, NO_MATCH_LIMIT},
+                 {"four views, to a score", 1, 3}};
     int settle = SETTLE_FRAMES;
     for (const auto& language : Languages) {
         SCOPED_TRACE(language.name);
         LoadLanguage(language.number);
-        for (int scoreMode : {0, 1}) {
-            Game.scoreMode = scoreMode;
-            Check(scoreMode == 0 ? "four views, to the time limit" : "four views, to a score", false, LEGIBLE_HEIGHT,
-                  settle);
+        for (const auto& mode : modes) {
+            Game.scoreMode = mode.scoreMode;
+            Game.matchMinutes = mode.minutes;
+            Check(mode.name, false, LEGIBLE_HEIGHT, settle);
             settle = 1;
         }
+    }
+}
+
+// The end of a battle: the winner's banner across the four views, for a
+// player with a ten-letter name and one with a two-letter name.
+TEST_F(ScreenFitGL, TheWinnersBannerWithALongNameStaysInsideInEveryLanguage)
+{
+    ASSERT_TRUE(game.LoadMenus());
+    ASSERT_TRUE(game.LoadFourViewArena());
+    game_test::RunFrames(SETTLE_FRAMES, [] { return false; });
+    Game.matchResults.Open(MATCH_RESULTS_FINAL);
+    Game.SetState(GAME_STATE_RESULTS);
+    for (const auto& language : Languages) {
+        SCOPED_TRACE(language.name);
+        LoadLanguage(language.number);
+        for (const char* name : {"Maximilian", "Jo"}) {
+            std::snprintf(Game.players[0]->Profile()->name, RECORD_NAME_BYTES, "%s", name);
+            Game.matchResults.winner = 0;
+            Check(std::string("winner's banner for ") + name, false, 0, 1);
+            char line[128];
+            std::snprintf(line, sizeof line, "%s - %s", StringTable.GetString(WINNER_TEXT), name);
+            EXPECT_NE(DrawnText(line), nullptr) << "no winner's line";
+        }
+    }
+}
+
+// A bowler's banners ("Player 1" and "Ball 1" under it) give way to the
+// pause menu opened over them, and come back as they were once it closes.
+TEST_F(ScreenFitGL, TheBowlersBannersGiveWayToThePauseMenuInEveryLanguage)
+{
+    ASSERT_TRUE(game.LoadMenus());
+    Game.type = GAME_TYPE_BOWLING;
+    StartBowling(0, 2);
+    ASSERT_TRUE(game.LoadGame(true));
+    ASSERT_TRUE(game_test::RunFrames(game_test::GAME_LOAD_FRAMES, [] { return Game.state == GAME_STATE_PLAY; }));
+    PLAYER* bowler = Game.GetPlayerByIndex(Game.currentPlayer);
+    ASSERT_NE(bowler, nullptr);
+    for (const auto& language : Languages) {
+        SCOPED_TRACE(language.name);
+        LoadLanguage(language.number);
+        // Both banners at rest in the middle.
+        for (auto [message, slot] : {std::pair{MESSAGE_BOWLER_NUMBER, MESSAGE_SLOT_TOP},
+                                     std::pair{MESSAGE_BALL_START, MESSAGE_SLOT_UNDER}}) {
+            HUD_MESSAGE& banner = bowler->messages[slot];
+            banner.active = 0;
+            bowler->SetMessage(message, slot);
+            banner.timer = MessageMoments[0].at;
+            banner.Update(0.0f);
+        }
+        Game.pauseMenu.Open();
+        Check("bowling, paused over the banners");
+        EXPECT_NE(DrawnText(StringTable.GetString(PAUSE_ITEM_TITLE)), nullptr);
+        for (int slot : {MESSAGE_SLOT_TOP, MESSAGE_SLOT_UNDER}) {
+            EXPECT_TRUE(bowler->messages[slot].active) << "the banner in slot " << slot << " was lost";
+            EXPECT_EQ(bowler->messages[slot].timer, MessageMoments[0].at) << "the banner moved on while paused";
+        }
+        Game.pauseMenu = PAUSE_MENU();
+        Game.PauseSounds(false);
+        Check("bowling, the banners again", false, 0, 1);
+        EXPECT_NE(DrawnText(bowler->messages[MESSAGE_SLOT_UNDER].text), nullptr) << "the ball's banner came not back";
     }
 }
 

@@ -140,6 +140,37 @@ TEST_F(MultiplayerScreensTest, TheSettingRowsStayWithinTheirLimitsAndRefuseToSta
     EXPECT_TRUE(Requested.empty());
 }
 
+// A battle to a time limit of none ends on the kills: the target row comes
+// after the minutes while they read "no limit", sets the target within its
+// limits, refuses to start, and goes again with a limit.
+TEST_F(MultiplayerScreensTest, WithoutATimeLimitTheBattleSetUpOffersTheTarget)
+{
+    MENU_MULTIPLAYER1* screen = SetUpMatch(GAME_TYPE_MULTIPLAYER);
+    const std::vector<int32_t> timed = {MP_ITEM_BATTLE_ARENA, MP_ITEM_TOURNAMENT, MP_ITEM_MINUTES};
+    auto items = [&] { return std::vector<int32_t>(screen->items, screen->items + screen->itemCount); };
+    EXPECT_EQ(items(), timed);
+    SelectItem(screen, MP_ITEM_MINUTES);
+    for (int i = 0; i < 25; ++i) Press(KEY_RIGHT);
+    ASSERT_EQ(Game.matchMinutes, MATCH_MINUTES_MAX);
+    std::vector<int32_t> open = timed;
+    open.push_back(MP_ITEM_SCORE);
+    EXPECT_EQ(items(), open);
+
+    SelectItem(screen, MP_ITEM_SCORE);
+    for (int i = 0; i < 15; ++i) Press(KEY_LEFT);
+    EXPECT_EQ(Game.targetScore, 1);
+    for (int i = 0; i < 15; ++i) Press(KEY_RIGHT);
+    EXPECT_EQ(Game.targetScore, TARGET_SCORE_MAX);
+    Press(KEY_RETURN);
+    EXPECT_EQ(MenuController.Top(), screen) << "no start from the target row";
+
+    SelectItem(screen, MP_ITEM_MINUTES);
+    Press(KEY_LEFT);
+    EXPECT_EQ(items(), timed) << "a time limit again drops the target";
+    EXPECT_EQ(screen->items[screen->selection], MP_ITEM_MINUTES);
+    EXPECT_TRUE(Requested.empty());
+}
+
 TEST_F(MultiplayerScreensTest, AcceptOnTheArenaStartsASingleMatchOnItsTheme)
 {
     struct CASE {

@@ -327,6 +327,46 @@ TEST_F(GameStateMachine, ATimeAttackSeriesRunsEachRunnerThenRanksThem)
 
 // A ball-game tournament of three matches: each match's end loads the
 // next, and the last shows the final standings before the menus.
+// A battle to a target, and one to a time limit of none, ends once a
+// player's kills reach the target, also when they pass it in a jump; the
+// score of hits, however it lands on the target, ends neither. Against a
+// running clock the kills end nothing.
+TEST_F(GameStateMachine, ABattleWithoutAClockEndsWhenTheKillsReachTheTarget)
+{
+    struct MODE {
+        int scoreMode, minutes;
+        bool endsOnKills;
+    } modes[] = {{1, 3, true}, {0, NO_MATCH_LIMIT, true}, {0, 3, false}};
+    for (const MODE& mode : modes) {
+        SCOPED_TRACE(std::to_string(mode.scoreMode) + " " + std::to_string(mode.minutes));
+        TearDown();
+        SetUp();
+        Game.type = GAME_TYPE_MULTIPLAYER;
+        Game.multiplayer = true;
+        Game.playerCount = 2;
+        Game.scoreMode = mode.scoreMode;
+        Game.matchMinutes = mode.minutes;
+        Game.targetScore = 3;
+        Game.matchDecided = 0; // as a level start leaves it
+        for (int i = 0; i < 2; ++i) {
+            Game.players[i]->active = true;
+            Game.players[i]->state = PLAYER_START; // no ball to steer
+        }
+        Game.state = GAME_STATE_PLAY;
+        PLAYER& second = *Game.players[1];
+        for (int score : {3, 100, 246}) {
+            second.score = score;
+            second.matchPoints = 2;
+            Frame();
+            ASSERT_EQ(Game.state, GAME_STATE_PLAY) << "a score of " << score << " with 2 kills";
+        }
+        second.matchPoints = 4; // two knocked out at once
+        Frame();
+        EXPECT_EQ(Game.state, mode.endsOnKills ? GAME_STATE_RESULTS : GAME_STATE_PLAY);
+        EXPECT_EQ(Game.matchDecided != 0, mode.endsOnKills);
+    }
+}
+
 TEST_F(GameStateMachine, ATournamentPlaysItsMatchesThenTheFinal)
 {
     Game.type = GAME_TYPE_BALL_GAME;

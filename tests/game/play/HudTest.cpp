@@ -430,7 +430,7 @@ TEST_F(HudReadOutTest, SplitScreenElementsByMatch)
     };
     const CASE cases[] = {
         {"to the time limit", GAME_TYPE_MULTIPLAYER, 0, 3, 0, 2, {2, 4, 5}},
-        {"no time limit", GAME_TYPE_MULTIPLAYER, 0, 21, 0, 1, {2, 4, 5}},
+        {"no time limit: the score and the kills", GAME_TYPE_MULTIPLAYER, 0, 21, 0, 2, {2, 4, 5, 7}},
         {"to a target score", GAME_TYPE_MULTIPLAYER, 1, 3, 0, 1, {2, 4, 5, 7}},
         {"ball and goals", GAME_TYPE_BALL_GAME, 0, 3, 0, 2, {2, 4, 5, 7}},
         {"armed", GAME_TYPE_MULTIPLAYER, 0, 3, 4, 2, {2, 4, 5, 7}},

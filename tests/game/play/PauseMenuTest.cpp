@@ -238,6 +238,27 @@ TEST_F(PauseMenuTest, ThePauseKeyOpensOnResumeAndTheSelectionWrapsBothWays)
     EXPECT_EQ(Game.pauseMenu.progress, 0.0f);
 }
 
+// The pause key and a steering key still held once the menu has opened
+// are no presses in it: the menu neither closes nor moves until they are
+// pressed again.
+TEST_F(PauseMenuTest, KeysHeldAsTheMenuOpensAreNoPressesInIt)
+{
+    keyboard->keys[KEY_DOWN] = 0x80;
+    keyboard->keys[KEY_ESCAPE] = 0x80;
+    Frames(2 * ANIMATION_FRAMES);
+    EXPECT_TRUE(Game.IsPaused());
+    EXPECT_EQ(Game.pauseMenu.progress, 1.0f);
+    EXPECT_FALSE(Game.pauseMenu.closing) << "the pause key's own press closed the menu";
+    EXPECT_EQ(Game.pauseMenu.Highlighted(), PAUSE_ITEM_RESUME) << "the held steering key moved the selection";
+    keyboard->keys[KEY_DOWN] = 0;
+    keyboard->keys[KEY_ESCAPE] = 0;
+    Frame();
+    Press(KEY_DOWN);
+    EXPECT_EQ(Game.pauseMenu.Highlighted(), PAUSE_ITEM_RESTART);
+    Press(KEY_ESCAPE);
+    EXPECT_TRUE(Game.pauseMenu.closing);
+}
+
 TEST_F(PauseMenuTest, HoldingAVolumeSweepsItAtOnePerSecondWithOneSound)
 {
     SaveData.musicVolume = 0.5f;
