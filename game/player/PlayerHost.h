@@ -20,7 +20,9 @@ class PLAYER;
 class SPRITE_BANK;
 struct LEVEL_RECORD;
 
+// A match's scoring: to the time limit by score, or to a target of kills.
 constexpr int SCORE_TO_TIME_LIMIT = 0;
+constexpr int SCORE_TO_TARGET = 1;
 
 class PLAYER_HOST {
 public:
@@ -60,7 +62,7 @@ public:
     virtual int BowlingRollState() const { return 0; }
     virtual int BowlingPinsThisBall() const { return 0; }
     virtual int MatchIndex() const { return 0; }
-    // The match's scoring: SCORE_TO_TIME_LIMIT plays to the time limit.
+    // The match's scoring, SCORE_TO_TIME_LIMIT or SCORE_TO_TARGET.
     virtual int ScoreMode() const { return SCORE_TO_TIME_LIMIT; }
     // The recorded run's pose while the ghost plays one; false when not.
     virtual bool GhostPose(MATRIX& pose) const { (void)pose; return false; }

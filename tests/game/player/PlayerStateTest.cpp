@@ -192,4 +192,35 @@ TEST_F(PLAYER_STATE, AFallAfterAHitPaysTheHitterInAMatchAndAnUnknownHitterIsIgno
     EXPECT_EQ(other.state, PLAYER_LOST);
 }
 
+TEST_F(PLAYER_STATE, AKillCountsForTheKillerOnlyInAMatchPlayedToATarget)
+{
+    game.type = GAME_TYPE_MULTIPLAYER;
+    game.multiplayer = true;
+    struct CASE {
+        int scoreMode, killer, killerPoints, victimPoints;
+    };
+    const CASE cases[] = {
+        {SCORE_TO_TARGET, 1, 1, 0},
+        {SCORE_TO_TARGET, 0, 0, -1}, // its own kill
+        {SCORE_TO_TIME_LIMIT, 1, 0, 0},
+        {SCORE_TO_TIME_LIMIT, 0, 0, 0},
+    };
+    for (const CASE& c : cases) {
+        PLAYER victim, other;
+        victim.host = other.host = &game;
+        victim.number = 0;
+        other.number = 1;
+        game.players[0] = &victim;
+        game.players[1] = &other;
+        game.scoreMode = c.scoreMode;
+        victim.state = PLAYER_ROLLING;
+        victim.killer = c.killer;
+        victim.Lose();
+        for (int i = 0; i < 25; ++i) victim.Update(0.1f); // past 2 s, short of the respawn
+        EXPECT_EQ(other.matchPoints, c.killerPoints) << c.scoreMode << " " << c.killer;
+        EXPECT_EQ(victim.matchPoints, c.victimPoints) << c.scoreMode << " " << c.killer;
+        game.players[0] = game.players[1] = nullptr;
+    }
+}
+
 } // namespace
