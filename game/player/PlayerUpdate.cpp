@@ -148,8 +148,6 @@ void PLAYER::CountTimers(float dt)
     }
     if (massFlickerTimer > 0) massFlickerTimer -= dt;
     if (weaponTimer[2] > 0) weaponTimer[2] -= dt;
-    for (HUD_MESSAGE& m : messages) m.Update(dt);
-    stunts.Update(dt);
 }
 
 void PLAYER::CheckRolling()
@@ -446,6 +444,10 @@ void PLAYER::Update(float dt)
         clockStopped = clockStopped || state == PLAYER_LOST || game->GameState() == GAME_STATE_PLAY_REQUESTED;
     if (!clockStopped) levelClock += dt;
     CheckTimeOut();
+    // After everything that may show a message or a panel this frame, so
+    // that one shown now starts now.
+    for (HUD_MESSAGE& m : messages) m.Update(dt);
+    stunts.Update(dt);
 
     if (crashed) {
         crashed = false;
