@@ -7,6 +7,7 @@
 #include "game/defs/GameSounds.h"
 #include "game/defs/GameTypes.h"
 
+class ANIMATION_LIST;
 class BALL_GAME;
 class BOWLING_GAME;
 class GATE_LIST;
@@ -111,9 +112,11 @@ public:
     // The effect sprites the ball's halo takes its pictures from; null for
     // none loaded.
     virtual SPRITE_BANK* EffectSprites() { return nullptr; }
+    // The level's flip-book animations; null where the host has no level.
+    virtual ANIMATION_LIST* Animations() { return nullptr; }
 
-    // The weapons and effects of split-screen play; null when the host has
-    // none.
+    // The weapons of split-screen play and the level's particle effects;
+    // null when the host has none.
     virtual WEAPONS* Weapons() { return nullptr; }
     virtual PARTICLE_MANAGER* Particles() { return nullptr; }
     // A hit on carrier knocks the ball-and-goals game's ball loose when
