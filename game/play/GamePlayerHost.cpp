@@ -147,6 +147,7 @@ public:
         SPRITE_BANK& effect = Game.sprites[GAME_SPRITES_EFFECT];
         return effect.spriteCount > 0 ? &effect : nullptr;
     }
+    ANIMATION_LIST* Animations() override { return &Game.currentLevel.animations; }
     WEAPONS* Weapons() override { return &Game.weapons; }
     PARTICLE_MANAGER* Particles() override { return &Game.particles; }
     void KnockBallLoose(int carrier, const VECTOR& push) override

@@ -238,6 +238,8 @@ private:
     void StuntTriggers(float dt);
     void DriveBall(float dt);
     void BreakUp();
+    // The burst of a ball arriving in the goal.
+    void GoalBurst();
     void CountTimers(float dt);
     void MoveBallTowards(const VECTOR& target, float dt);
     void SetGravity(bool on);

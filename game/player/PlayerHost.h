@@ -7,6 +7,7 @@
 #include "game/defs/GameSounds.h"
 #include "game/defs/GameTypes.h"
 
+class ANIMATION_LIST;
 class BALL_GAME;
 class BOWLING_GAME;
 class GATE_LIST;
@@ -20,7 +21,9 @@ class PLAYER;
 class SPRITE_BANK;
 struct LEVEL_RECORD;
 
+// A match's scoring: to the time limit by score, or to a target of kills.
 constexpr int SCORE_TO_TIME_LIMIT = 0;
+constexpr int SCORE_TO_TARGET = 1;
 
 class PLAYER_HOST {
 public:
@@ -60,7 +63,7 @@ public:
     virtual int BowlingRollState() const { return 0; }
     virtual int BowlingPinsThisBall() const { return 0; }
     virtual int MatchIndex() const { return 0; }
-    // The match's scoring: SCORE_TO_TIME_LIMIT plays to the time limit.
+    // The match's scoring, SCORE_TO_TIME_LIMIT or SCORE_TO_TARGET.
     virtual int ScoreMode() const { return SCORE_TO_TIME_LIMIT; }
     // The recorded run's pose while the ghost plays one; false when not.
     virtual bool GhostPose(MATRIX& pose) const { (void)pose; return false; }
@@ -109,9 +112,11 @@ public:
     // The effect sprites the ball's halo takes its pictures from; null for
     // none loaded.
     virtual SPRITE_BANK* EffectSprites() { return nullptr; }
+    // The level's flip-book animations; null where the host has no level.
+    virtual ANIMATION_LIST* Animations() { return nullptr; }
 
-    // The weapons and effects of split-screen play; null when the host has
-    // none.
+    // The weapons of split-screen play and the level's particle effects;
+    // null when the host has none.
     virtual WEAPONS* Weapons() { return nullptr; }
     virtual PARTICLE_MANAGER* Particles() { return nullptr; }
     // A hit on carrier knocks the ball-and-goals game's ball loose when

@@ -1,6 +1,8 @@
 // A player's frame: timers, the state checks and per-state work, the goal
 // and portal sequences, the level clock and the bookkeeping the contact
 // handler and the camera read next frame.
+#include "game/fx/Particles.h"
+#include "game/fx/SpriteAnimations.h"
 #include "game/input/GameInput.h"
 #include "game/level/Gate.h"
 #include "game/objects/EntityNames.h"
@@ -31,6 +33,13 @@ constexpr float TELEPORT_MOVE_TIME = 0.5f;
 // A fall after a hit: the hitter scores, the fallen ball shows a knock-out panel.
 constexpr int KNOCK_OUT_POINTS = 100;
 constexpr int KNOCK_OUT_PANEL_POINTS = 25;
+// The flash that rides on a ball arriving in the goal: one sprite of the
+// effect bank that grows as it fades in and out.
+constexpr int GOAL_FLASH_SPRITE = 1;
+constexpr float GOAL_FLASH_SIZE = 1.0f;
+constexpr float GOAL_FLASH_GROWTH = 5.0f;
+constexpr float GOAL_FLASH_FADE_IN = 0.2f, GOAL_FLASH_FADE_OUT = 0.6f;
+constexpr float GOAL_FLASH_SECONDS = 1.5f;
 
 struct SWEEP_START {
     float yaw, pitch, distance;
@@ -148,8 +157,6 @@ void PLAYER::CountTimers(float dt)
     }
     if (massFlickerTimer > 0) massFlickerTimer -= dt;
     if (weaponTimer[2] > 0) weaponTimer[2] -= dt;
-    for (HUD_MESSAGE& m : messages) m.Update(dt);
-    stunts.Update(dt);
 }
 
 void PLAYER::CheckRolling()
@@ -231,7 +238,8 @@ void PLAYER::UpdateLost(float dt)
     if (r <= RESPAWN_BREAK_UP && RESPAWN_BREAK_UP < r + dt) pieces.Explode(this);
     if (r <= RESPAWN_LIFE_TAKEN && RESPAWN_LIFE_TAKEN < r + dt) {
         if (game->Multiplayer()) {
-            if (game->GameType() == GAME_TYPE_MULTIPLAYER && killer != -1) {
+            // Match points are kills: they count only in a match played to a target.
+            if (game->GameType() == GAME_TYPE_MULTIPLAYER && game->ScoreMode() == SCORE_TO_TARGET && killer != -1) {
                 // The killer's match points: a killer outside the players is ignored.
                 if (PLAYER* k = game->Player(killer)) k->matchPoints += k == this ? -1 : 1;
             }
@@ -329,6 +337,34 @@ void PLAYER::UpdatePortal(float dt)
     }
 }
 
+void PLAYER::GoalBurst()
+{
+    PLAYER_HOST* game = Host();
+    // Where the ball is drawn, which is where its body comes to rest.
+    VECTOR at = BallPosition();
+    if (ball.nodes.count > 0) {
+        ball.GetMatrix(0).GetTranslation(at);
+        at.w = 1;
+    }
+    if (PARTICLE_MANAGER* particles = game->Particles()) {
+        particles->Spawn(EFFECT_GOAL, at, VECTOR(0, 0, 0, 0));
+        particles->Spawn(EFFECT_GOAL_2, at, VECTOR(0, 0, 0, 0));
+    }
+    ANIMATION_LIST* animations = game->Animations();
+    SPRITE_BANK* effect = game->EffectSprites();
+    if (!animations || !effect) return;
+    auto* flash = new POLYGON_ANIMATION;
+    flash->SetAlphaRamp(1.0f, GOAL_FLASH_FADE_IN, GOAL_FLASH_FADE_OUT);
+    flash->SetScale(GOAL_FLASH_SIZE, 1.0f, 1.0f);
+    flash->sizeSpeed = GOAL_FLASH_GROWTH;
+    flash->sizeAcceleration = 0;
+    flash->SetSprites(effect, GOAL_FLASH_SPRITE, 1);
+    flash->SetDuration(GOAL_FLASH_SECONDS);
+    flash->position = VECTOR(0, 0, 0, 1);
+    flash->parent = &ball;
+    animations->Add(flash);
+}
+
 void PLAYER::UpdateGoal(float dt)
 {
     PLAYER_HOST* game = Host();
@@ -363,11 +399,14 @@ void PLAYER::UpdateGoal(float dt)
         if (physics) physics->SetPosition(p, 0);
         // Held at the goal's centre the ball has arrived: it need not touch
         // the pad or a hoop there (a ball drawn in off the centre line
-        // touches neither on its way), so no contact is waited for.
+        // touches neither on its way), so no contact is waited for. The
+        // arrival comes once: the ball finishes in this frame.
+        GoalBurst();
         game->PlaySound(SOUND_TELEPORT, 1.0f, false);
         if (physics) {
             MATRIX m = ball.GetMatrix(0);
             physics->SetTransform(m);
+            physics->DisableBody(0);
         }
         GATE_LIST* gates = game->Gates();
         if (!gates || gates->AllActivated()) {
@@ -445,6 +484,10 @@ void PLAYER::Update(float dt)
         clockStopped = clockStopped || state == PLAYER_LOST || game->GameState() == GAME_STATE_PLAY_REQUESTED;
     if (!clockStopped) levelClock += dt;
     CheckTimeOut();
+    // After everything that may show a message or a panel this frame, so
+    // that one shown now starts now.
+    for (HUD_MESSAGE& m : messages) m.Update(dt);
+    stunts.Update(dt);
 
     if (crashed) {
         crashed = false;

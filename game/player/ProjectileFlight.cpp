@@ -114,8 +114,8 @@ void Score(PLAYER& to, int amount)
 
 } // namespace
 
-bool AttractTowards(VECTOR& out, bool& inner, const VECTOR& from, const VECTOR& to, float radius,
-                    float strength)
+bool PROJECTILE::Attract(VECTOR& out, bool& inner, const VECTOR& from, const VECTOR& to, float radius,
+                         float strength)
 {
     out = to - from;
     float length = out.Length();
@@ -136,9 +136,9 @@ bool AttractTowards(VECTOR& out, bool& inner, const VECTOR& from, const VECTOR& 
     return true;
 }
 
-void PointAlong(INSTANCE& instance, const VECTOR& position, const VECTOR& direction)
+void PROJECTILE::PointAlong(INSTANCE* instance, const VECTOR& position, const VECTOR& direction)
 {
-    if (instance.nodes.count == 0) return;
+    if (!instance || instance->nodes.count == 0) return;
     VECTOR z = direction.GetNormalised();
     if (z.LengthSquared() == 0) return;
     VECTOR x = VECTOR(z.z, 0, -z.x).GetNormalised();
@@ -150,7 +150,7 @@ void PointAlong(INSTANCE& instance, const VECTOR& position, const VECTOR& direct
     m.SetAxisY(VECTOR(y.x, y.y, y.z, 0));
     m.SetAxisZ(VECTOR(z.x, z.y, z.z, 0));
     m.m[12] = position.x, m.m[13] = position.y, m.m[14] = position.z, m.m[15] = 1;
-    instance.SetMatrix(m, 0);
+    instance->SetMatrix(m, 0);
 }
 
 PLAYER* PROJECTILE::Player(int index) const
@@ -194,7 +194,7 @@ bool PROJECTILE::Blast()
         VECTOR push;
         bool inner = false;
         VECTOR ball = p->BallPosition();
-        AttractTowards(push, inner, position, ball, BLAST_RADIUS, BLAST_STRENGTH);
+        Attract(push, inner, position, ball, BLAST_RADIUS, BLAST_STRENGTH);
         if (!inner) continue;
         p->physics->AddLinearVelocity(VECTOR(push.x, push.y * BLAST_LIFT, push.z), 0);
         if (p->shieldTimer == 0) {
@@ -283,7 +283,7 @@ void PROJECTILE::OnContact(PHYSICS_CONTACT* contact)
         if (victim >= 0) {
             VECTOR push;
             bool inner = false;
-            if (AttractTowards(push, inner, position, hit->BallPosition(), BLAST_RADIUS, BLAST_STRENGTH))
+            if (Attract(push, inner, position, hit->BallPosition(), BLAST_RADIUS, BLAST_STRENGTH))
                 hit->physics->AddLinearVelocity(VECTOR(push.x, push.y * BLAST_LIFT, push.z), 0);
             Damage(true, hitSpeed, victim, contact->plane, owner, contact);
             ScoreOwner(victim);
@@ -395,7 +395,7 @@ void PROJECTILE::Steer(float dt)
         }
     }
     physics->SetLinearVelocity(direction * speed, 0);
-    PointAlong(instance, position, direction);
+    PointAlong(&instance, position, direction);
 }
 
 void PROJECTILE::RepelOthers()
@@ -463,7 +463,7 @@ void PROJECTILE::FollowEffects()
             continue;
         }
         if (velocity.LengthSquared() > 0)
-            PointAlong(**effect, position, velocity);
+            PointAlong(*effect, position, velocity);
         else
             (*effect)->SetPos(position, 0);
     }
@@ -500,7 +500,7 @@ bool PROJECTILE::Update(float dt)
             break;
         case WEAPON_ROCKET:
         case WEAPON_DEATH_DISC:
-            PointAlong(instance, position, velocity);
+            PointAlong(&instance, position, velocity);
             if (age > (type == WEAPON_ROCKET ? ROCKET_LIFE : DISC_LIFE)) state = PROJECTILE_EXPIRING;
             if (type == WEAPON_DEATH_DISC && bounces >= BOUNCES_TO_FALL && body) physics->SetGravityMode(true, 0);
             break;
@@ -511,7 +511,7 @@ bool PROJECTILE::Update(float dt)
             }
             break;
         case WEAPON_ENERGY_CHARGE:
-            PointAlong(instance, position, velocity);
+            PointAlong(&instance, position, velocity);
             if (body) physics->AddAngularVelocity(TUMBLE, 0);
             if (age > ENERGY_LIFE) state = PROJECTILE_EXPIRING;
             break;

@@ -258,7 +258,7 @@ void WEAPONS::Place(PROJECTILE& p, const VECTOR& offset, int player)
     p.physics->SetTransform(pose);
     p.physics->SetAngularVelocity(VECTOR(0, 0, 0), 0);
     p.physics->SetLinearVelocity(VECTOR(0, 0, 0), 0);
-    if (p.type == WEAPON_EMP) PointAlong(p.instance, at, Turned(heading, VECTOR(0, 0, 1)));
+    if (p.type == WEAPON_EMP) PROJECTILE::PointAlong(&p.instance, at, Turned(heading, VECTOR(0, 0, 1)));
 }
 
 bool WEAPONS::Launch(int slot)
@@ -291,7 +291,7 @@ void PROJECTILE::Launch()
             physics->SetLinearVelocity(direction * speed, 0);
             physics->SetGravityMode(launch->gravity, 0);
             if (type == WEAPON_EMP) {
-                PointAlong(instance, position, direction);
+                PointAlong(&instance, position, direction);
                 physics->SetRotationFromMatrix(instance.GetMatrix(0), 0);
             }
         }

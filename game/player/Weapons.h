@@ -80,6 +80,14 @@ public:
     // contact's (or a level one at the victim's ball).
     void Damage(bool apply, float speed, int victim, const PLANE& plane, int attacker,
                 const PHYSICS_CONTACT* contact = nullptr);
+    // The push of a mine or a blast from `from` towards `to` within
+    // `radius`: false outside the radius; `inner` in its inner half, where
+    // the push is the whole strength, fading to none at the edge. Two equal
+    // points push along +y rather than dividing by a zero distance.
+    static bool Attract(VECTOR& out, bool& inner, const VECTOR& from, const VECTOR& to, float radius,
+                        float strength);
+    // Sets instance's matrix: its z axis along direction, its x axis level.
+    static void PointAlong(INSTANCE* instance, const VECTOR& position, const VECTOR& direction);
 
     int32_t type = WEAPON_NONE;
     int32_t state = PROJECTILE_FREE;
@@ -126,15 +134,6 @@ private:
     PLAYER* Player(int index) const;
     PLAYER* Owner() const { return Player(owner); }
 };
-
-// The push of a mine or a blast from `from` towards `to` within `radius`:
-// false outside the radius; `inner` in its inner half, where the push is the
-// whole strength, fading to none at the edge. Two equal points push along +y
-// rather than dividing by a zero distance.
-bool AttractTowards(VECTOR& out, bool& inner, const VECTOR& from, const VECTOR& to, float radius,
-                    float strength);
-// Sets instance's matrix: its z axis along direction, its x axis level.
-void PointAlong(INSTANCE& instance, const VECTOR& position, const VECTOR& direction);
 
 class WEAPONS {
 public:

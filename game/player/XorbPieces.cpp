@@ -39,6 +39,8 @@ constexpr float WOBBLE_DEPTH = 0.25f, WOBBLE_WAVE = 0.25f;
 // Piece names: a four-letter prefix and two digits.
 constexpr int PIECE_PREFIX = 4;
 constexpr int LAST_PIECE_NUMBER = 99;
+// The least volume the box's three unit edges span for them to be a frame.
+constexpr float MIN_AXES_VOLUME = 1e-3f;
 
 OBJECT* MeshOf(const INSTANCE* instance, int node)
 {
@@ -82,6 +84,26 @@ MATRIX WorldOf(const INSTANCE* instance, int node)
     MATRIX identity;
     identity.Identity();
     return identity;
+}
+
+// The rest pose's axes from the edge directions the entity's box stores.
+// A box without three independent edges (a model that stores no corners,
+// or a flat one) has no frame of its own: the model's x, y and z serve.
+MATRIX RestAxes(const ENTITY* entity)
+{
+    VECTOR edge[3] = {VECTOR(1, 0, 0), VECTOR(0, 1, 0), VECTOR(0, 0, 1)};
+    if (entity) {
+        const VECTOR* stored = entity->bounds.axes;
+        float volume = stored[0].Cross(stored[1]).Dot(stored[2]);
+        if (std::fabs(volume) > MIN_AXES_VOLUME)
+            for (int i = 0; i < 3; ++i) edge[i] = stored[i];
+    }
+    MATRIX axes;
+    axes.Identity();
+    axes.SetAxisX(edge[2] * -1.0f);
+    axes.SetAxisY(edge[1] * -1.0f);
+    axes.SetAxisZ(edge[0] * -1.0f);
+    return axes;
 }
 
 } // namespace
@@ -137,12 +159,9 @@ void XORB_PIECE::Init(INSTANCE* newParent, int newNode)
         instance.SetPos(VECTOR(0, 0, 0), 0);
         instance.SetRot(VECTOR(0, 0, 0), 0);
     }
-    // The stored axes of the sub-mesh are the model's own: x, y, z.
-    MATRIX axes;
-    axes.Identity();
-    axes.SetAxisX(VECTOR(0, 0, -1));
-    axes.SetAxisY(VECTOR(0, -1, 0));
-    axes.SetAxisZ(VECTOR(-1, 0, 0));
+    // The rest pose lies along the sub-mesh's own box, whatever its turn on
+    // the ball: its third, second and first edge directions, reversed.
+    MATRIX axes = RestAxes(entity);
     axes.m[12] = centre.x;
     axes.m[13] = centre.y;
     axes.m[14] = centre.z;
@@ -314,14 +333,15 @@ void XORB_PIECES::ProcessImpacts(float dt)
         PIECE_IMPACT hit = impacts.front();
         impacts.erase(impacts.begin());
         hit.piece->Detach(hit.player, hit.point, 0.0f, IMPACT_SPIN, false);
-        if (!hit.piece->attached) Dent(ball, 0, hit.piece->WorldCentre(), hit.velocity.Length());
+        if (!hit.piece->attached) Dent(hit.player, ball, 0, hit.piece->WorldCentre(), hit.velocity.Length());
     }
     for (int i = 0; i < pieces.count; ++i)
         if (!pieces[i]->attached && pieces[i]->instance.nodes.count > 0) pieces[i]->instance.PostUpdate();
 }
 
-void XORB_PIECES::Dent(INSTANCE* target, int node, const VECTOR& point, float strength)
+void XORB_PIECES::Dent(PLAYER* player, INSTANCE* target, int node, const VECTOR& point, float strength)
 {
+    (void)player; // the dent is the same whoever caused it
     OBJECT* mesh = MeshOf(target, node);
     if (!mesh) return;
     float radius = std::clamp(strength * DENT_RADIUS_PER_STRENGTH, DENT_RADIUS_MIN, DENT_RADIUS_MAX);
@@ -351,7 +371,7 @@ void XORB_PIECES::SetState(PLAYER* player, int mode)
             piece.detachedByEffect = 1;
             VECTOR p = piece.WorldCentre();
             piece.Detach(player, p, BlastPush(), BLAST_SPIN, true);
-            Dent(ball, 0, p, BlastPush());
+            Dent(player, ball, 0, p, BlastPush());
         }
         wobbleStep = wobblePhase = 0;
         vertexCount = int(savedPositions.size());
@@ -399,8 +419,8 @@ void XORB_PIECES::Explode(PLAYER* player)
         XORB_PIECE& piece = *pieces[i];
         VECTOR p = piece.WorldCentre();
         piece.Detach(player, p, BlastPush(), BLAST_SPIN, true);
-        Dent(ball, 0, p, BREAK_UP_DENT);
-        Dent(ball, 0, p, BREAK_UP_DENT);
+        Dent(player, ball, 0, p, BREAK_UP_DENT);
+        Dent(player, ball, 0, p, BREAK_UP_DENT);
     }
 }
 

@@ -99,8 +99,8 @@ public:
     // The break-up: every piece off, two deep dents under each.
     void Explode(PLAYER* player);
     // The node's mesh pushed in around point (world space), wider and
-    // deeper with strength, on every video card.
-    void Dent(INSTANCE* target, int node, const VECTOR& point, float strength);
+    // deeper with strength, on every video card; player is the ball's owner.
+    void Dent(PLAYER* player, INSTANCE* target, int node, const VECTOR& point, float strength);
     // The pieces that fly.
     void Draw();
     bool AnyAttached() const;

@@ -192,4 +192,77 @@ TEST_F(PLAYER_STATE, AFallAfterAHitPaysTheHitterInAMatchAndAnUnknownHitterIsIgno
     EXPECT_EQ(other.state, PLAYER_LOST);
 }
 
+TEST_F(PLAYER_STATE, AKillCountsForTheKillerOnlyInAMatchPlayedToATarget)
+{
+    game.type = GAME_TYPE_MULTIPLAYER;
+    game.multiplayer = true;
+    struct CASE {
+        int scoreMode, killer, killerPoints, victimPoints;
+    };
+    const CASE cases[] = {
+        {SCORE_TO_TARGET, 1, 1, 0},
+        {SCORE_TO_TARGET, 0, 0, -1}, // its own kill
+        {SCORE_TO_TIME_LIMIT, 1, 0, 0},
+        {SCORE_TO_TIME_LIMIT, 0, 0, 0},
+    };
+    for (const CASE& c : cases) {
+        PLAYER victim, other;
+        victim.host = other.host = &game;
+        victim.number = 0;
+        other.number = 1;
+        game.players[0] = &victim;
+        game.players[1] = &other;
+        game.scoreMode = c.scoreMode;
+        victim.state = PLAYER_ROLLING;
+        victim.killer = c.killer;
+        victim.Lose();
+        for (int i = 0; i < 25; ++i) victim.Update(0.1f); // past 2 s, short of the respawn
+        EXPECT_EQ(other.matchPoints, c.killerPoints) << c.scoreMode << " " << c.killer;
+        EXPECT_EQ(victim.matchPoints, c.victimPoints) << c.scoreMode << " " << c.killer;
+        game.players[0] = game.players[1] = nullptr;
+    }
+}
+
+TEST_F(PLAYER_STATE, AMessageOrPanelShownDuringAFrameStartsInThatFrame)
+{
+    struct CASE {
+        const char* cause;
+        int type;
+        float limitHeight, clock, health;
+        int message;
+    };
+    const CASE cases[] = {
+        {"fall", GAME_TYPE_CAREER, 1, 0, 1, 12},
+        {"health", GAME_TYPE_CAREER, -10, 0, 0, 10},
+        {"time", GAME_TYPE_ARCADE, -10, 100, 1, 9},
+    };
+    for (const CASE& c : cases) {
+        PLAYER p;
+        p.host = &game;
+        p.number = 0;
+        p.state = PLAYER_ROLLING;
+        game.type = c.type;
+        game.record.objectLimitHeight = c.limitHeight;
+        p.levelClock = c.clock;
+        p.health = c.health;
+        p.Update(0.1f);
+        EXPECT_EQ(p.messages[0].message, c.message) << c.cause;
+        EXPECT_FLOAT_EQ(p.messages[0].timer, 0.1f) << c.cause;
+    }
+
+    // A fall after a hit in a match: the knock-out panel, sent away with the
+    // loss, pays and starts to fade in the same frame.
+    PLAYER hitter;
+    game.players[1] = &hitter;
+    game.type = GAME_TYPE_MULTIPLAYER;
+    game.multiplayer = true;
+    game.record.objectLimitHeight = 1;
+    player.creditTimer = 5;
+    player.lastHitter = 1;
+    player.Update(0.1f);
+    ASSERT_EQ(player.stunts.stunts.size(), 1u);
+    EXPECT_EQ(player.stunts.stunts[0]->state, STUNT_FADING);
+    game.players[1] = nullptr;
+}
+
 } // namespace

@@ -30,6 +30,7 @@ struct FAKE_HOST : PLAYER_HOST {
     int retries = 0;
     int records = 0;
     int bowler = 0, rollState = 0, pinsThisBall = 0, matchIndex = 0;
+    int scoreMode = SCORE_TO_TIME_LIMIT;
     TELEPORT* teleport = nullptr; // the one destination portals may name
     PICKUP_LIST* pickups = nullptr; // the level's, when the test gives one
     std::vector<INSTANCE*> sparkParents; // one per piece spark: what it rides on
@@ -80,6 +81,7 @@ struct FAKE_HOST : PLAYER_HOST {
     int BowlingRollState() const override { return rollState; }
     int BowlingPinsThisBall() const override { return pinsThisBall; }
     int MatchIndex() const override { return matchIndex; }
+    int ScoreMode() const override { return scoreMode; }
     void PieceSpark(const VECTOR&, INSTANCE* parent) override { sparkParents.push_back(parent); }
     void BreakUpWave(INSTANCE* ball) override { breakUpWaves.push_back(ball); }
     PICKUP_LIST* Pickups() override { return pickups; }

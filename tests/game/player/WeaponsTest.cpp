@@ -712,6 +712,29 @@ TEST_F(WeaponsWorld, ABurstAndAPickupInOneStepAreAppliedAfterIt)
     for (int i = 0; i < 10; ++i) Frame();
 }
 
+TEST_F(WeaponsWorld, PointAlongLaysTheZAxisAlongTheFlightAndTheXAxisLevel)
+{
+    struct CASE {
+        VECTOR direction, x, y, z;
+    };
+    const CASE cases[] = {
+        {VECTOR(3, 0, 4), VECTOR(0.8f, 0, -0.6f), VECTOR(0, 1, 0), VECTOR(0.6f, 0, 0.8f)},
+        {VECTOR(0, 5, 0), VECTOR(1, 0, 0), VECTOR(0, 0, -1), VECTOR(0, 1, 0)}, // straight up
+    };
+    INSTANCE rocket;
+    rocket.AddLOD(bank.firstEntity, 0);
+    const VECTOR at(2, 3, -4);
+    for (const CASE& c : cases) {
+        PROJECTILE::PointAlong(&rocket, at, c.direction);
+        const MATRIX& m = rocket.GetMatrix(0);
+        const VECTOR rows[4] = {c.x, c.y, c.z, at};
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(m.m[r * 4 + k], (&rows[r].x)[k], 1e-5f) << r << k;
+    }
+    PROJECTILE::PointAlong(nullptr, at, VECTOR(0, 0, 1)); // nothing to point
+    rocket.Clear();
+}
+
 TEST(WeaponsBlast, AttractFadesToTheEdgeAndNeverDividesByZero)
 {
     struct CASE {
@@ -730,14 +753,14 @@ TEST(WeaponsBlast, AttractFadesToTheEdgeAndNeverDividesByZero)
     for (const CASE& c : cases) {
         VECTOR out;
         bool inner = false;
-        EXPECT_EQ(AttractTowards(out, inner, VECTOR(0, 0, 0), c.to, 6, 10), c.pushes);
+        EXPECT_EQ(PROJECTILE::Attract(out, inner, VECTOR(0, 0, 0), c.to, 6, 10), c.pushes);
         EXPECT_EQ(inner, c.inner);
         EXPECT_FALSE(std::isnan(out.x) || std::isnan(out.y) || std::isnan(out.z));
         EXPECT_NEAR(out.Length(), c.strength, 1e-4f);
     }
     VECTOR out;
     bool inner = false;
-    EXPECT_FALSE(AttractTowards(out, inner, VECTOR(0, 0, 0), VECTOR(1, 0, 0), 0, 10));
+    EXPECT_FALSE(PROJECTILE::Attract(out, inner, VECTOR(0, 0, 0), VECTOR(1, 0, 0), 0, 10));
 }
 
 } // namespace

@@ -66,9 +66,12 @@ BANK_ENTITY Plate(const char* name, float x, float y, float z)
                           1.05f * z + c[0] * ax[2] + c[1] * ay[2], 0, 0, 1});
     e.mesh.indices = {0, 1, 2, 0, 2, 3};
     e.mesh.subMeshes = {{0, 0, 6, {}, 0}};
+    // Its box as the model stores it: the low face, then the high one, each
+    // from (low x, high z) round to (low x, low z).
     e.hasCorners = true;
     for (int k = 0; k < 8; ++k) {
-        float s = k & 1 ? 0.25f : -0.25f, t = k & 2 ? 0.25f : -0.25f, u = k & 4 ? 0.05f : -0.05f;
+        bool top = k >= 4, highX = k % 4 == 1 || k % 4 == 2, highZ = k % 4 < 2;
+        float s = highX ? 0.25f : -0.25f, t = top ? 0.25f : -0.25f, u = highZ ? 0.05f : -0.05f;
         e.corners[size_t(k)] = {1.05f * x + s, 1.05f * y + t, 1.05f * z + u};
     }
     e.flags = ENTITY_STATIC;
@@ -217,7 +220,7 @@ TEST_F(XorbPiecesTest, DentsReachAndDepthFollowTheStrengthOnEveryCard)
     const VECTOR top(0, 1, 0);
     for (const CASE& c : cases) {
         Pieces().ReattachAll();
-        Pieces().Dent(&player.ball, 0, top, c.strength);
+        Pieces().Dent(&player, &player.ball, 0, top, c.strength);
         ExpectMainMesh(
             [&](size_t k) {
                 float d = Distance(loaded[k], top);
@@ -230,13 +233,13 @@ TEST_F(XorbPiecesTest, DentsReachAndDepthFollowTheStrengthOnEveryCard)
     }
     // A vertex exactly at the reach stays.
     Pieces().ReattachAll();
-    Pieces().Dent(&player.ball, 0, VECTOR(0.5f, 1, 0), 10);
+    Pieces().Dent(&player, &player.ball, 0, VECTOR(0.5f, 1, 0), 10);
     EXPECT_EQ(Positions(0, core)[0].y, 1.0f);
     // The point is in the world: a moved ball is dented where it was hit.
     Pieces().ReattachAll();
     player.ball.SetPos(VECTOR(5, 0, 0), 0);
     player.ball.UpdateMatrices();
-    Pieces().Dent(&player.ball, 0, VECTOR(5, 1, 0), 10);
+    Pieces().Dent(&player, &player.ball, 0, VECTOR(5, 1, 0), 10);
     EXPECT_NEAR(Positions(0, core)[0].y, 0.9f, 1e-5f);
 }
 
@@ -287,6 +290,70 @@ TEST_F(XorbPiecesTest, OneHardHitAFrameKnocksItsPieceOffAndDentsTheBallUnderIt)
     std::vector<VECTOR> back = Positions(0, Mesh(1));
     for (size_t k = 0; k < back.size(); ++k) EXPECT_LT(Distance(back[k], plates[0][k]), 1e-5f);
     ExpectMainMesh([&](size_t k) { return loaded[k]; }, "reattached");
+}
+
+TEST_F(XorbPiecesTest, APieceFliesInTheBoxItsModelStores)
+{
+    // The top plate's box turned by 30 degrees about y, as a model may store
+    // it: 0.6 along its own x, 0.1 high and 0.4 along its own z.
+    const float turn = PI / 6, c = std::cos(turn), s = std::sin(turn);
+    const VECTOR ownX(c, 0, -s), ownY(0, 1, 0), ownZ(s, 0, c), middle(0, 1.05f, 0);
+    VECTOR corners[8];
+    for (int k = 0; k < 8; ++k) {
+        bool top = k >= 4, highX = k % 4 == 1 || k % 4 == 2, highZ = k % 4 < 2;
+        corners[k] = middle + ownX * (highX ? 0.3f : -0.3f) + ownY * (top ? 0.05f : -0.05f) +
+                     ownZ * (highZ ? 0.2f : -0.2f);
+    }
+    Mesh(1)->bounds.SetCorners(corners);
+    // The side plate's box is flat, without an edge across the plate: no
+    // frame to turn by.
+    VECTOR flat[8];
+    for (int k = 0; k < 8; ++k)
+        flat[k] = VECTOR(1.05f, k >= 4 ? 0.25f : -0.25f, k % 4 < 2 ? 0.25f : -0.25f);
+    Mesh(2)->bounds.SetCorners(flat);
+    Pieces().Build(&player.ball);
+    XORB_PIECE& piece = *Pieces().pieces[0];
+    MATRIX plateWorld = player.ball.GetWorldMatrix(piece.node);
+    piece.Detach(&player, middle, 0, 0, false);
+    ASSERT_FALSE(piece.attached);
+
+    // Off the ball it keeps the turn: its own axes are the box's edges,
+    // reversed, the last first; its body's box is the plate's, not a box
+    // round the turned one.
+    MATRIX flying = piece.instance.GetWorldMatrix(0);
+    const VECTOR rows[3] = {ownZ * -1.0f, ownY * -1.0f, ownX * -1.0f};
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(flying.m[r * 4 + k], (&rows[r].x)[k], 1e-5f) << r << k;
+    EXPECT_NEAR(Mesh(1)->extents.x, 0.4f, 1e-5f);
+    EXPECT_NEAR(Mesh(1)->extents.y, 0.1f, 1e-5f);
+    EXPECT_NEAR(Mesh(1)->extents.z, 0.6f, 1e-5f);
+    std::vector<VECTOR> moved = Positions(0, Mesh(1));
+    for (size_t k = 0; k < moved.size(); ++k) {
+        VECTOR was = plates[0][k], now = moved[k];
+        plateWorld.Transform(was, was);
+        flying.Transform(now, now);
+        EXPECT_LT(Distance(was, now), 1e-4f) << k;
+    }
+
+    // A flat box's piece flies along the model's axes, where the plate was.
+    XORB_PIECE& side = *Pieces().pieces[1];
+    MATRIX sideWorld = player.ball.GetWorldMatrix(side.node);
+    side.Detach(&player, VECTOR(1.05f, 0, 0), 0, 0, false);
+    ASSERT_FALSE(side.attached);
+    MATRIX sideFlying = side.instance.GetWorldMatrix(0);
+    std::vector<VECTOR> sideMoved = Positions(0, Mesh(2));
+    for (size_t k = 0; k < sideMoved.size(); ++k) {
+        VECTOR was = plates[1][k], now = sideMoved[k];
+        sideWorld.Transform(was, was);
+        sideFlying.Transform(now, now);
+        EXPECT_LT(Distance(was, now), 1e-4f) << k;
+    }
+
+    Pieces().ReattachAll();
+    for (int p = 0; p < 2; ++p) {
+        std::vector<VECTOR> back = Positions(0, Mesh(p + 1));
+        for (size_t k = 0; k < back.size(); ++k) EXPECT_LT(Distance(back[k], plates[size_t(p)][k]), 1e-5f) << p;
+    }
 }
 
 TEST_F(XorbPiecesTest, TheBurstShedsTheWobbleRipplesFromTheSavedShellAndTheMendBringsOnlyTheBurstsBack)
