@@ -214,7 +214,7 @@ void MENU_CAREER_LEVEL_SELECT::Activate()
     AddPlanetBodies();
 
     const float drawDistance = GameConfig ? GameConfig->drawDistance : 1000.0f;
-    const int sky = bank.entityCount > 0 ? bank.FindEntity("SKYBOX") : -1;
+    const int sky = bank.entityCount > 0 ? bank.FindEntity(CAREER_SKY_MODEL) : -1;
     skyBox.Clear();
     if (sky >= 0) {
         skyBox.AddLOD(sky, 0.0f);

@@ -19,6 +19,8 @@
 class PHYSICS_OBJECT;
 
 constexpr int CAREER_PLANETS = 8;
+// The stars round the career map in "Game\\Planets.3df".
+constexpr const char* CAREER_SKY_MODEL = "SKYBOX";
 constexpr int CAREER_LEVELS = 6;
 constexpr int CAREER_LAST_PLANET = CAREER_PLANETS - 1;
 constexpr int CAREER_LAST_LEVEL = CAREER_LEVELS - 1;

@@ -1,6 +1,7 @@
 #include "frontend/LoadMenus.h"
 
 #include "audio/SampleBank.h"
+#include "frontend/CareerMap.h"
 #include "game/play/Game.h"
 #include "game/input/GameInput.h"
 #include "ui/Loading.h"
@@ -17,6 +18,18 @@ const bool MenuLoaderInstalled = [] {
     MenuLoaderFactory = []() -> MENU* { return new MENU_LOAD_MENUS(false); };
     return true;
 }();
+
+// The career map's planets and the stars round them: the map shows the
+// themes by them, so a bank without one of them is refused by name.
+void LoadPlanets()
+{
+    ENTITY_BANK& bank = MenuController.planets;
+    LoadModelBank(bank, "Game\\Planets.3df");
+    const char* models[CAREER_PLANETS + 1];
+    for (int i = 0; i < CAREER_PLANETS; ++i) models[i] = CareerPlanets[i].name;
+    models[CAREER_PLANETS] = CAREER_SKY_MODEL;
+    bank.NeedEntities(models);
+}
 
 } // namespace
 
@@ -211,7 +224,7 @@ void MENU_LOAD_MENUS::RunStep(int s)
     case 27: LoadSpritesIfEmpty(MenuController.partSkins[4], "Menus\\Light.spr"); break;
     case 28: LoadSpritesIfEmpty(MenuController.partSkins[3], "Menus\\Trim.spr"); break;
     case 29:
-        if (MenuController.planets.entityCount == 0) LoadModelBank(MenuController.planets, "Game\\Planets.3df");
+        if (MenuController.planets.entityCount == 0) LoadPlanets();
         break;
     case 30:
         MenuController.LoadMusic(TITLE_TUNE, NO_SECOND_TRACK);

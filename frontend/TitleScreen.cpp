@@ -45,6 +45,7 @@ void MENU_START::Update(bool isActive, float dt)
         return;
     }
     idleTime += dt;
+    if (idleTime > ATTRACT_IDLE_TIME && !Game.AttractRunUsable()) idleTime = 0.0f;
     if (idleTime > ATTRACT_IDLE_TIME) {
         Game.type = GAME_TYPE_LEVEL_SELECT;
         Game.attract = true;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target for a while, several at once, and prints one
 # line per target: runs, runs per second, coverage (edges and features) and
-# findings (crash, leak and time-out inputs kept under build/fuzz/findings/).
+# findings (crash, leak and time-out inputs kept under build/fuzz/findings/;
+# every sanitizer report, UBSan's among them, ends its run as a crash).
 #
 #   bash tools/fuzz.sh [minutes] [target...]    hunting: default 15 minutes per target
 #   bash tools/fuzz.sh --seconds N [target...]  the test command's short runs
@@ -43,7 +44,10 @@ run_one() {
   done
   local dict=()
   [ -f "$root/tests/fuzz/dict/$name.dict" ] && dict=("-dict=$root/tests/fuzz/dict/$name.dict")
+  # Every sanitizer report stops the run with its input kept: the targets
+  # are built not to recover, and the options say so again at run time.
   (cd "$out" && SDL_AUDIODRIVER=dummy KESTRIX_HEADLESS=1 \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ASAN_OPTIONS=halt_on_error=1 \
     "$out/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$findings/" "${dict[@]}" "$corpus" "${seeds[@]}" \
     >"$out/logs/$name.log" 2>&1) || true
@@ -70,6 +74,9 @@ for name in "${names[@]}"; do
   edges=$(grep -o 'cov: [0-9]*' "$log" | awk '{print $2}' | tail -1)
   features=$(grep -o 'ft: [0-9]*' "$log" | awk '{print $2}' | tail -1)
   findings=$(find "$out/findings/$name" -type f | wc -l)
+  # A sanitizer report that left no input behind still counts.
+  reports=$(grep -c 'SUMMARY: [A-Za-z]*Sanitizer' "$log" || true)
+  [ "$reports" -gt "$findings" ] && findings=$reports
   if [ -z "$runs" ]; then
     findings=$((findings > 0 ? findings : 1))  # the run ended without its final statistics
   fi

@@ -38,7 +38,7 @@ void GATE::ShowModel(GATE_LIST& list, const char* entity)
 void GATE::Reset(GATE_LIST& list)
 {
     if (list.theme > GATE_RESET_THEME_LIMIT) FatalError("GATE::Reset, unknown game enum");
-    ShowModel(list, "GATEBIG");
+    ShowModel(list, GATE_MODEL);
     activated = false;
 }
 
@@ -51,7 +51,7 @@ void GATE::Activate(GATE_LIST& list, bool silent)
         activatedByPlayer = true;
         if (list.announce) list.announce(list.announceContext);
     }
-    ShowModel(list, "GATEBIGOFF");
+    ShowModel(list, GATE_MODEL_OFF);
 }
 
 GATE* GATE_LIST::Add(INSTANCE* instance)

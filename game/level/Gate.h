@@ -14,6 +14,9 @@ class INSTANCE;
 // was set up can always be switched off, since switching happens inside the
 // physics step, where ending the program would leave the world mid-step.
 constexpr int GATE_RESET_THEME_LIMIT = 8;
+// A gate's frame in the goal bank, before and after the ball has passed.
+constexpr const char* GATE_MODEL = "GATEBIG";
+constexpr const char* GATE_MODEL_OFF = "GATEBIGOFF";
 
 class GATE_LIST;
 

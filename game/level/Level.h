@@ -36,6 +36,10 @@ enum : int {
 };
 
 constexpr int LEVEL_STARTS = 6;
+// The goal bank's model of a level's goal; the level's start positions are
+// the scene's objects of this whole name.
+constexpr const char* LEVEL_GOAL_MODEL = "GOAL";
+constexpr const char* LEVEL_START_NAME = "START";
 constexpr int LEVEL_PLAYER_STARTS = 4;
 constexpr int LEVEL_MAX_GOALS = 3;
 constexpr int LEVEL_MAX_PORTALS = 15;

@@ -22,7 +22,6 @@ constexpr int SPECIAL_THEMES = 8;
 // The goal that replaces a level's goal marker: the ball game's own in its
 // level bank, else the goal bank's.
 constexpr const char* BALL_GAME_GOAL = "GOAL01";
-constexpr const char* GOAL_MODEL = "GOAL";
 
 // The ambient particle field by theme.
 int AmbientMode(int theme)
@@ -140,7 +139,7 @@ void LEVEL::Init()
 // table's order; a row answers false when the instance stays out of the
 // physics world. A new kind of level object adds its rows here.
 const LEVEL::SPAWN LEVEL::SpawnTable[] = {
-    {"START", true, [](LEVEL& level, INSTANCE* instance, int) { level.AddStart(instance); return true; }},
+    {LEVEL_START_NAME, true, [](LEVEL& level, INSTANCE* instance, int) { level.AddStart(instance); return true; }},
     {"POWER", false, [](LEVEL& level, INSTANCE* instance, int type) { return level.SpawnPowerUp(instance, type); }},
     {"SPEED", false, [](LEVEL& level, INSTANCE* instance, int type) { return level.SpawnPowerUp(instance, type); }},
     {"PHYSICS", false, [](LEVEL& level, INSTANCE* instance, int type) { return level.SpawnPowerUp(instance, type); }},
@@ -249,7 +248,7 @@ void LEVEL::AddGoal(INSTANCE* instance)
     VECTOR position = instance->GetPos(0);
     VECTOR rotation = instance->GetRot(0);
     int entity = Host()->GameType() == GAME_TYPE_BALL_GAME ? banks[LEVEL_BANK_LEVEL].FindEntity(BALL_GAME_GOAL)
-                                                  : banks[LEVEL_BANK_GOAL].FindEntity(GOAL_MODEL);
+                                                  : banks[LEVEL_BANK_GOAL].FindEntity(LEVEL_GOAL_MODEL);
     if (entity != -1) instance->AddLOD(entity, 0.0f);
     instance->SetPos(position, 0);
     instance->SetRot(rotation, 0);

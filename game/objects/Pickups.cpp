@@ -18,8 +18,6 @@ namespace {
 // The kinds in the order their names are tried, and each kind's model
 // (physics pickups wear the time model).
 constexpr const char* KIND_NAMES[PICKUP_KINDS] = {"CASH", "SPECIAL", "TIME", "POWER", "SPEED", "PHYSICS", "WEAPON"};
-constexpr const char* KIND_MODELS[PICKUP_KINDS] = {"Cash02",  "Special02", "Time02",  "Power02",
-                                                   "Speed02", "Time02",    "Weapon02"};
 
 constexpr float FADE_NEAR = 75.0f;
 constexpr float FADE_FAR = 125.0f;
@@ -81,7 +79,7 @@ void PICKUP_LIST::Dress(INSTANCE* instance, int kind) const
 {
     instance->SetFadeRange(FADE_NEAR, FADE_FAR);
     if (models && kind >= 0 && kind < PICKUP_KINDS) {
-        int entity = models->FindEntity(KIND_MODELS[kind]);
+        int entity = models->FindEntity(PICKUP_MODELS[kind]);
         if (entity != -1) instance->AddLOD(entity, 0.0f);
     }
     if (ENTITY* root = NodeEntity(instance, 0)) {

@@ -25,6 +25,10 @@ enum PICKUP_KIND : int32_t {
     PICKUP_WEAPON = 6,
     PICKUP_KINDS = 7,
 };
+// Each kind's model in the pickups' bank (physics pickups wear the time
+// model).
+constexpr const char* PICKUP_MODELS[PICKUP_KINDS] = {"Cash02", "Special02", "Time02",  "Power02",
+                                                     "Speed02", "Time02",   "Weapon02"};
 constexpr int PICKUP_KIND_SPECIAL = PICKUP_SPECIAL;
 
 enum PICKUP_STATE : int32_t {

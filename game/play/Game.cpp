@@ -15,6 +15,8 @@
 #include "physics/PhysicsContact.h"
 #include "render/Texture.h"
 
+#include <cstdio>
+
 GAME Game;
 MENU* (*MenuLoaderFactory)() = nullptr;
 
@@ -300,7 +302,7 @@ void GAME::StartLevel()
     weapons.Clear();
     ghost.StopPlayback();
     ghost.StopRecording();
-    if (state == GAME_STATE_ATTRACT) ghost.LoadRun(RECORDED_RUN_FILE);
+    if (state == GAME_STATE_ATTRACT) StartAttractRun();
 
     currentLevel.bowling.rollOver = 0;
     currentLevel.bowling.gameOver = 0;
@@ -310,6 +312,35 @@ void GAME::StartLevel()
     timeUp = 0;
     matchDecided = 0;
     MenuController.PlayMusic(LEVEL_TUNE, true);
+}
+
+void GAME::StartAttractRun()
+{
+    const char* fault = nullptr;
+    if (ghost.LoadRun(RECORDED_RUN_FILE, ATTRACT_LAST_SAMPLE, &fault) < 0) {
+        RefuseAttractRun(fault);
+        return;
+    }
+    if (currentLevel.startCount > 0 && !ghost.StartsWithin(currentLevel.startPositions[0], ATTRACT_START_REACH)) {
+        ghost.playbackValid = 0;
+        RefuseAttractRun("a run of another level (it starts away from the level's start)");
+    }
+}
+
+void GAME::RefuseAttractRun(const char* fault)
+{
+    if (!attractRefused) {
+        std::fprintf(stderr, "%s: %s; the title plays no attract run\n", RECORDED_RUN_FILE, fault);
+        std::fflush(stderr);
+    }
+    attractRefused = 1;
+}
+
+bool GAME::AttractRunUsable()
+{
+    if (attractRefused) return false;
+    if (const char* fault = RecordedRunFileFault(RECORDED_RUN_FILE, ATTRACT_LAST_SAMPLE)) RefuseAttractRun(fault);
+    return !attractRefused;
 }
 
 void GAME::FreeLevel()

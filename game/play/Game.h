@@ -66,6 +66,13 @@ SPLIT_VIEW_RECTS SplitViewRects(int player, int playerCount, float width, float 
 // in order, one whose profile is taken gets the lowest free one.
 void GiveDistinctProfiles(ARRAY<PLAYER*>& players);
 
+// The attract run ends when the recorded run's playback reaches this sample;
+// a recorded run with fewer cannot end it.
+constexpr int ATTRACT_LAST_SAMPLE = 1224;
+// A recorded run made on the attract run's level starts this near the
+// level's first start position.
+constexpr float ATTRACT_START_REACH = 10.0f;
+
 // The bowling lanes' themes, by lane number.
 constexpr int BOWLING_LANE_THEMES = 12;
 extern const int32_t BowlingLaneThemes[BOWLING_LANE_THEMES];
@@ -96,6 +103,11 @@ public:
     // One frame of a level and its drawing, from the play screen.
     void Update(float dt);
     void Draw();
+
+    // Whether the title may start the attract run: false once the recorded
+    // run was refused, or when the file is refused now (RecordedRunFault;
+    // one line on stderr naming the file).
+    bool AttractRunUsable();
 
     // The player whose ball is instance; fatal when none.
     PLAYER* GetPlayer(const INSTANCE* instance) const;
@@ -178,6 +190,9 @@ public:
 
     int32_t currentPlayer = 0;
     uint8_t attract = 0;
+    // The recorded run cannot drive the attract run's level: the title
+    // plays none.
+    uint8_t attractRefused = 0;
 
     PAUSE_MENU pauseMenu;
     MATCH_RESULTS matchResults;
@@ -194,6 +209,11 @@ public:
     // level started: its completion is announced only the first time.
     bool themeCompleteAtStart = false;
     uint8_t mouseControl = 0;
+
+    // Reads the recorded run for the attract run, or refuses it (see
+    // AttractRunUsable) and leaves the playback invalid, which ends the run.
+    void StartAttractRun();
+    void RefuseAttractRun(const char* fault);
 
     // The slow-frame watch of the frame update.
     bool slowWatch = false;

@@ -21,7 +21,6 @@ namespace {
 constexpr int SLOW_WATCH_FRAMES = 30;
 constexpr float SLOW_FRAME_RATE = 30.0f;
 constexpr int SLOW_FRAMES_ALLOWED = 8;
-constexpr int ATTRACT_LAST_SAMPLE = 1224;
 constexpr float RESULTS_ACCEPT_DELAY = 2.0f;
 constexpr int OUTCOME_CAREER = 2;
 constexpr int OUTCOME_LEVEL_RESULTS = 0;
@@ -541,7 +540,8 @@ void GAME::Update(float dt)
     case GAME_STATE_ATTRACT: {
         UpdateCameras(*this, dt);
         bool transition = MenuController.Outgoing() != nullptr;
-        if ((accept && !transition) || ghost.playbackIndex >= ATTRACT_LAST_SAMPLE) {
+        // A refused recorded run leaves nothing to play.
+        if ((accept && !transition) || ghost.playbackIndex >= ATTRACT_LAST_SAMPLE || !ghost.playbackValid) {
             attract = 0;
             MenuController.Pop(1, FADE_BLACK);
             PushMenuLoader();

@@ -3,6 +3,7 @@
 #include "core/Memory.h"
 #include "game/play/Game.h"
 #include "game/input/GameInput.h"
+#include "game/objects/EntityNames.h"
 #include "game/player/Player.h"
 #include "game/save/SaveData.h"
 #include "game/settings/LevelConfig.h"
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
+#include <strings.h>
 
 // Until the bowling set-up screen chooses, every lane in order.
 int32_t BowlingLanes[BOWLING_LANES] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
@@ -102,6 +105,43 @@ void LoadIfEmpty(SPRITE_BANK& bank, const char* file)
 void LoadIfEmpty(ENTITY_BANK& bank, const char* file)
 {
     if (Empty(bank)) LoadModelBank(bank, file);
+}
+
+// The banks whose entities the level's objects take by name are checked for
+// them where they are loaded: one the game cannot do without is refused by
+// name, one it can is said once on stderr.
+void LoadNeeding(ENTITY_BANK& bank, const char* file, std::span<const char* const> entities)
+{
+    if (!Empty(bank)) return;
+    LoadModelBank(bank, file);
+    bank.NeedEntities(entities);
+}
+
+void LoadWanting(ENTITY_BANK& bank, const char* file, std::span<const char* const> entities, const char* without)
+{
+    if (!Empty(bank)) return;
+    LoadModelBank(bank, file);
+    bank.WantEntities(entities, without);
+}
+
+constexpr const char* GoalBankModels[] = {LEVEL_GOAL_MODEL, GATE_MODEL, GATE_MODEL_OFF};
+constexpr const char* PinModels[] = {BOWLING_PIN_MODEL};
+constexpr const char* RingModels[] = {"XorbRing"};
+
+// How many of the level's scene objects (the children of the bank's first
+// entity) are start positions.
+int LevelStarts(const ENTITY_BANK& bank)
+{
+    if (bank.entityCount <= 0 || bank.firstEntity < 0 || bank.firstEntity >= EntityArray.count) return 0;
+    const ENTITY* root = EntityArray[bank.firstEntity];
+    int starts = 0;
+    for (int i = 0; root && i < root->childCount; ++i) {
+        int child = root->children[i];
+        const ENTITY* entity = child >= 0 && child < EntityArray.count ? EntityArray[child] : nullptr;
+        char name[17];
+        if (entity && strcasecmp(EntityName(entity, name), LEVEL_START_NAME) == 0) ++starts;
+    }
+    return starts;
 }
 
 // True when the bank's first entity, the one a player's ball is an instance
@@ -275,9 +315,12 @@ int MENU_LOAD_GAME::RunStep(int s)
     case 6: LoadLevelBank(); break;
     case 7:
         if (Game.type != GAME_TYPE_BALL_GAME && Game.type != GAME_TYPE_MULTIPLAYER && Game.type != GAME_TYPE_BOWLING)
-            LoadIfEmpty(level.banks[LEVEL_BANK_GOAL], "Game\\Goal.3df");
+            LoadNeeding(level.banks[LEVEL_BANK_GOAL], "Game\\Goal.3df", GoalBankModels);
         break;
-    case 8: LoadIfEmpty(level.banks[LEVEL_BANK_PICKUPS], "Game\\Pickups.3df"); break;
+    case 8:
+        LoadWanting(level.banks[LEVEL_BANK_PICKUPS], "Game\\Pickups.3df", PICKUP_MODELS,
+                    "those pickups keep the level's markers");
+        break;
     case 9:
         if (!Game.multiplayer && Game.theme >= 0 && Game.theme < 8 && (FLARE_THEMES_MASK >> Game.theme & 1))
             level.lensFlare.Load(Game.theme);
@@ -287,7 +330,7 @@ int MENU_LOAD_GAME::RunStep(int s)
     case 12: LoadIfEmpty(Game.sprites[GAME_SPRITES_EFFECT], "Game\\Effect.spr"); break;
     case 13: LoadIfEmpty(Game.sprites[GAME_SPRITES_EXPLODE], "Game\\Explode.spr"); break;
     case 14:
-        if (Game.IsBowling()) LoadIfEmpty(level.banks[LEVEL_BANK_PINS], "Game\\bpin.3df");
+        if (Game.IsBowling()) LoadNeeding(level.banks[LEVEL_BANK_PINS], "Game\\bpin.3df", PinModels);
         break;
     case 15:
         LoadIfEmpty(Game.sprites[GAME_SPRITES_WEATHER], "Game\\weather.spr");
@@ -344,7 +387,7 @@ void MENU_LOAD_GAME::LoadBall(int index)
         skin.Release();
         LoadSpriteBank(skin, file);
     }
-    LoadIfEmpty(Game.ringBanks[index], "Chars\\XorbRing.3df");
+    LoadWanting(Game.ringBanks[index], "Chars\\XorbRing.3df", RingModels, "the balls roll without their ring");
 }
 
 void MENU_LOAD_GAME::SkinBalls()
@@ -375,6 +418,10 @@ void MENU_LOAD_GAME::LoadLevelBank()
     ENTITY_BANK& bank = Game.currentLevel.banks[LEVEL_BANK_LEVEL];
     bank.Free();
     LoadModelBank(bank, file);
+    // Each split-screen player starts at a start position of its own.
+    int needed = Game.multiplayer ? std::max(int(Game.playerCount), 1) : 1;
+    int starts = LevelStarts(bank);
+    if (starts < needed) FatalError("ENTITY_BANK::Load(%s) - no %s for player %d", file, LEVEL_START_NAME, starts);
 }
 
 void MENU_LOAD_GAME::LoadSpecularMap()
@@ -384,7 +431,12 @@ void MENU_LOAD_GAME::LoadSpecularMap()
     char file[64];
     std::snprintf(file, sizeof file, "Game\\spec0%d.spr", t + 1);
     LoadSpriteBank(Game.specularMap, file);
-    SpecularMapTexture = SpecularSlot(Game.specularMap.textureBase, t, Game.level, Game.IsBowling());
+    const SPRITE_BANK& bank = Game.specularMap;
+    int slot = SpecularSlot(0, t, Game.level, Game.IsBowling());
+    if (!bank.HasTextures() || slot >= bank.textureCount)
+        FatalError("No specular map in %s: %d textures, %d needed", file, bank.HasTextures() ? int(bank.textureCount) : 0,
+                   slot + 1);
+    SpecularMapTexture = bank.textureBase + slot;
 }
 
 bool MENU_LOAD_GAME::LoadNextSample()

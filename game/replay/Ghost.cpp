@@ -88,24 +88,72 @@ void GHOST::StopRecording()
     recordIndex = -1;
 }
 
-int GHOST::LoadRun(const char* path)
+const char* RecordedRunFault(const uint8_t* bytes, int size, int samplesNeeded)
 {
-    if (!playbackBuffer) AllocBuffers();
-    // The file system reads files whole; the run is taken from that copy so
-    // that a long file cannot write past the playback buffer.
+    if (size <= 0) return "empty";
+    if (size % GHOST_SAMPLE_BYTES != 0) return "cut inside a sample";
+    if (size > GHOST_BUFFER_BYTES) return "longer than 3000 samples";
+    int samples = size / GHOST_SAMPLE_BYTES;
+    int end = 0;
+    while (end < samples && GhostSampleTime(bytes, end) != GHOST_END_TIME) ++end;
+    if (end == samples) return "cut before its end marker";
+    if (end < samplesNeeded) return "too short to drive the level";
+    for (int i = 0; i < end; ++i) {
+        float time = GhostSampleTime(bytes, i);
+        if (!std::isfinite(time) || time < 0) return "a sample time out of range";
+        if (i > 0 && !(time > GhostSampleTime(bytes, i - 1))) return "sample times that do not increase";
+        MATRIX m = GhostSampleMatrix(bytes, i);
+        for (int c = 0; c < 3; ++c)
+            if (!std::isfinite(m.m[12 + c]) || std::fabs(m.m[12 + c]) > GHOST_POSITION_LIMIT)
+                return "a position outside any level";
+        // The ball's rotation is set from the pose: its axes are unit
+        // vectors (recorded from a body, to float precision).
+        for (int r = 0; r < 3; ++r) {
+            float length = std::sqrt(m.m[r * 4] * m.m[r * 4] + m.m[r * 4 + 1] * m.m[r * 4 + 1] +
+                                     m.m[r * 4 + 2] * m.m[r * 4 + 2]);
+            if (!(std::fabs(length - 1.0f) <= GHOST_AXIS_TOLERANCE)) return "a pose that is no rotation";
+        }
+    }
+    return nullptr;
+}
+
+const char* RecordedRunFileFault(const char* path, int samplesNeeded)
+{
     int size = 0;
     uint8_t* file = static_cast<uint8_t*>(FileSystem.Load(path, nullptr, &size));
-    int samples = size / GHOST_SAMPLE_BYTES;
-    if (samples > GHOST_SAMPLES) samples = GHOST_SAMPLES;
-    if (samples > 0) std::memcpy(playbackBuffer, file, size_t(samples) * GHOST_SAMPLE_BYTES);
+    const char* fault = RecordedRunFault(file, file ? size : 0, samplesNeeded);
     ::Free(file);
+    return fault;
+}
 
+int GHOST::LoadRun(const char* path, int samplesNeeded, const char** fault)
+{
+    if (!playbackBuffer) AllocBuffers();
+    playbackValid = 0;
+    int size = 0;
+    uint8_t* file = static_cast<uint8_t*>(FileSystem.Load(path, nullptr, &size));
+    if (!file) size = 0;
+    if (const char* found = RecordedRunFault(file, size, samplesNeeded)) {
+        ::Free(file);
+        if (fault) *fault = found;
+        return -1;
+    }
+    // The run holds its end marker inside the buffer's size: playback that
+    // walks to the marker stays inside the buffer.
+    std::memcpy(playbackBuffer, file, size_t(size));
+    ::Free(file);
     int end = 0;
-    while (end < samples && GhostSampleTime(playbackBuffer, end) != GHOST_END_TIME) ++end;
-    if (end == GHOST_SAMPLES) end = GHOST_SAMPLES - 1;
-    if (end == samples || end == GHOST_SAMPLES - 1) WriteEndMarker(playbackBuffer, end);
+    while (GhostSampleTime(playbackBuffer, end) != GHOST_END_TIME) ++end;
     playbackValid = 1;
     return end;
+}
+
+bool GHOST::StartsWithin(const VECTOR& point, float reach) const
+{
+    if (!playbackValid || !playbackBuffer) return false;
+    MATRIX first = GhostSampleMatrix(playbackBuffer, 0);
+    float dx = first.m[12] - point.x, dy = first.m[13] - point.y, dz = first.m[14] - point.z;
+    return dx * dx + dy * dy + dz * dz <= reach * reach;
 }
 
 void GHOST::StartRecording()

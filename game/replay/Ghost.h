@@ -16,6 +16,10 @@ constexpr const char* RECORDED_RUN_FILE = "Levels\\rec.bin";
 constexpr float GHOST_SAMPLE_PERIOD = 0.1f; // seconds of run clock between samples
 constexpr float GHOST_RAISE = 0.3f;         // the ghost rolls this much above the path
 constexpr uint32_t GHOST_COLOUR = 0xC0FFFFFFu;
+// A recorded pose's axes are unit vectors within this; its position lies
+// within this of the origin on every axis.
+constexpr float GHOST_AXIS_TOLERANCE = 0.01f;
+constexpr float GHOST_POSITION_LIMIT = 100000.0f;
 
 class GHOST {
 public:
@@ -38,12 +42,15 @@ public:
     // Playback from sample 0 with the ghost model, translucent (when a run
     // is held).
     void UpdateModel();
-    // Reads a recorded run into the playback buffer and marks it valid. Only
-    // the first GHOST_SAMPLES samples are taken, and a run without an end
-    // marker gets one after its last sample taken (a full buffer gives up
-    // its last sample for it), so playback always stops inside the buffer.
-    // Returns the number of samples before the marker.
-    int LoadRun(const char* path);
+    // Reads a recorded run into the playback buffer and marks it valid,
+    // unless RecordedRunFault finds one in the file: then nothing is
+    // played, the playback is not valid, the fault goes to *fault (when not
+    // null) and the result is -1. Otherwise the number of samples before the
+    // end marker.
+    int LoadRun(const char* path, int samplesNeeded, const char** fault = nullptr);
+    // Whether the held run's first position lies within reach of point: a
+    // run made on another level starts elsewhere.
+    bool StartsWithin(const VECTOR& point, float reach) const;
     // One frame: while recording, a sample of ballPose (the current player's
     // ball; null takes none) at the run clock every GHOST_SAMPLE_PERIOD;
     // while playing, the pose between the samples around the playback time.
@@ -72,3 +79,14 @@ void WriteGhostSample(uint8_t* buffer, int i, float time, const MATRIX& m);
 
 // The time of playback sample i (the end marker's is FLT_MAX).
 float GhostSampleTime(const uint8_t* buffer, int i);
+
+// Why the recorded run in bytes (size of them; null for none) cannot drive
+// the ball through a level, or null when it can: a file that is empty, cut
+// inside a sample or before its end marker, longer than the buffer, with
+// fewer than samplesNeeded samples before the marker, with times that are
+// not finite or do not increase, or with a pose whose position is not
+// finite or lies outside any level or whose axes are not unit vectors (a
+// zero-filled file among them).
+const char* RecordedRunFault(const uint8_t* bytes, int size, int samplesNeeded);
+// The same for the file at path, read through the file system.
+const char* RecordedRunFileFault(const char* path, int samplesNeeded);

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr const char* PIN_ENTITY = "bpin";
 constexpr uint32_t PIN_ENTITY_FLAG = 0x2;
 constexpr uint32_t PIN_NO_SHADOW_FLAGS = INSTANCE_RECEIVES_SHADOWS | INSTANCE_HAS_SHADOW;
 constexpr uint32_t PIN_OUT_OF_PLAY_MASK = 1;
@@ -236,7 +235,7 @@ float BOWLING_GAME::LimitHeight() const
 void BOWLING_GAME::SetupPins(INSTANCE* marker)
 {
     ENTITY_BANK* bank = host ? host->PinBank() : nullptr;
-    int entity = bank && bank->entityCount > 0 ? bank->FindEntity(PIN_ENTITY) : -1;
+    int entity = bank && bank->entityCount > 0 ? bank->FindEntity(BOWLING_PIN_MODEL) : -1;
     if (!marker || entity < 0 || !EntityArray[entity]) {
         Log("BOWLING_GAME::SetupPins, no pin model\n");
         return;

@@ -40,6 +40,8 @@ public:
 };
 
 constexpr int BOWLING_PINS = 10;
+// The pins' entity in "Game\\bpin.3df".
+constexpr const char* BOWLING_PIN_MODEL = "bpin";
 // The score sheet: per bowler three rows of twelve cells (first balls,
 // second balls, running totals), -1 where nothing is written.
 constexpr int BOWLING_PLAYERS = 4;

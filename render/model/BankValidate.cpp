@@ -150,14 +150,19 @@ struct BANK_CHECK {
             if (main.U32(subMesh + SUBMESH_MATERIAL) >= uint32_t(materialCount)) return false;
         }
         if (indicesUsed > indexCount) return false;
-        if (vertexCount == 0 || indexCount == 0) return true; // no buffer is made
 
         uint32_t descriptor = uint32_t(j) * DESCRIPTOR_SIZE;
         int vertexSize = MeshVertexSize(vertex.U32(descriptor + DESCRIPTOR_FORMAT));
-        uint32_t vertices = vertex.U32(descriptor + DESCRIPTOR_VERTICES);
-        uint32_t indices = vertex.U32(descriptor + DESCRIPTOR_INDICES);
         // The indices of a streamed mesh are checked when they are read.
         const BANK_BLOCK& data = file ? storedVertex : vertex;
+        // The object's sizes are 32-bit: counts whose data could not lie in
+        // the vertex block are refused here, before anything multiplies
+        // them, also for a mesh that makes no buffer.
+        if (uint64_t(vertexCount) * uint64_t(vertexSize) + uint64_t(indexCount) * 2 > data.size) return false;
+        if (vertexCount == 0 || indexCount == 0) return true; // no buffer is made
+
+        uint32_t vertices = vertex.U32(descriptor + DESCRIPTOR_VERTICES);
+        uint32_t indices = vertex.U32(descriptor + DESCRIPTOR_INDICES);
         if (vertexSize == 0 || !data.Holds(vertices, uint32_t(vertexCount), uint32_t(vertexSize))) return false;
         if (!data.Holds(indices, uint32_t(indexCount), 2)) return false;
         if (file) return true;

@@ -17,6 +17,9 @@
 #include "render/model/SpatialTree.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
 #include <strings.h>
 #include <vector>
 
@@ -241,6 +244,30 @@ int ENTITY_BANK::FindEntity(const char* name) const
         if (entity && strncasecmp(entity->name, name, BANK_NAME_MATCH) == 0) return slot;
     }
     return -1;
+}
+
+const char* ENTITY_BANK::MissingEntity(std::span<const char* const> names) const
+{
+    for (const char* name : names)
+        if (FindEntity(name) < 0) return name;
+    return nullptr;
+}
+
+void ENTITY_BANK::NeedEntities(std::span<const char* const> names) const
+{
+    if (const char* missing = MissingEntity(names)) FatalError("ENTITY_BANK::Load(%s) - no entity %s", path, missing);
+}
+
+bool ENTITY_BANK::WantEntities(std::span<const char* const> names, const char* without) const
+{
+    const char* missing = MissingEntity(names);
+    if (!missing) return true;
+    static std::set<std::string> said;
+    if (said.insert(path).second) {
+        std::fprintf(stderr, "%s: no entity %s; %s\n", path, missing, without);
+        std::fflush(stderr);
+    }
+    return false;
 }
 
 void ENTITY_BANK::AnimateMaterials(float seconds)

@@ -14,6 +14,7 @@
 #include "render/BankBlock.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class BANK_DATA;
@@ -152,6 +153,18 @@ public:
     // Fatal "ENTITY_BANK::Load(<path>) - corrupt file": for a bank that reads
     // well but cannot be what its loader needs.
     [[noreturn]] void Corrupt() const;
+
+    // The loaders check a built bank, where they load it, for the entities
+    // its users look up by name. The first of names the bank holds no
+    // entity of, or null.
+    const char* MissingEntity(std::span<const char* const> names) const;
+    // A bank the game cannot do without: fatal "ENTITY_BANK::Load(<path>) -
+    // no entity <name>" for the first missing one.
+    void NeedEntities(std::span<const char* const> names) const;
+    // A bank the game can do without: "<path>: no entity <name>; <without>"
+    // on stderr for the first missing one, once for each file in a run.
+    // False when one is missing.
+    bool WantEntities(std::span<const char* const> names, const char* without) const;
 
 private:
     void ReadBlocks(FILE_HANDLE* from, int fileSize);

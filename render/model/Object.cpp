@@ -15,6 +15,7 @@
 #include "render/model/MeshFormat.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 MATERIAL* ShadowMaterial = nullptr;
@@ -114,7 +115,11 @@ OBJECT::OBJECT(const BANK_BLOCK& main, uint32_t record, const BANK_BLOCK& vertic
         }
         if (first > indexCount) FatalError("Invalid bank data: %s", "sub-mesh indices");
     }
-    memorySize = vertexCount * vertexSize + indexCount * 2;
+    // The bank refuses counts whose data would not fit its vertex block;
+    // an object built from other records must not wrap the size either.
+    int64_t bytes = int64_t(vertexCount) * vertexSize + int64_t(indexCount) * 2;
+    if (bytes > INT32_MAX) FatalError("Invalid bank data: %s", "mesh size");
+    memorySize = int32_t(bytes);
     vertexBufferSlot = bank.firstVertexBuffer + index;
 
     const uint8_t* vertexData = nullptr;

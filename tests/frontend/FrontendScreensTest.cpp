@@ -18,15 +18,22 @@
 #include "ui/MenuController.h"
 #include "input/VirtualInput.h"
 #include "render/Texture.h"
+#include "core/FileSystem.h"
+#include "tests/game/RecordedRuns.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <iterator>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -64,7 +71,7 @@ protected:
         AllLevelsUnlocked = false;
         Game.type = Game.theme = Game.level = Game.arcadeRow = Game.arcadeColumn = Game.currentPlayer = 0;
         Game.playerCount = 1;
-        Game.multiplayer = Game.tournament = Game.attract = 0;
+        Game.multiplayer = Game.tournament = Game.attract = Game.attractRefused = 0;
         GameQuitRequested = false;
         Opened.clear();
         ScreenMakers[SCREEN_GAME_LOADER] = Make<SCREEN_GAME_LOADER>;
@@ -76,7 +83,29 @@ protected:
         ScreenMakers[SCREEN_OPTIONS] = Make<SCREEN_OPTIONS>;
         ScreenMakers[SCREEN_RECORDS] = Make<SCREEN_RECORDS>;
         ScreenMakers[SCREEN_CHEAT_MENU] = Make<SCREEN_CHEAT_MENU>;
+        // The title reads it when it has idled long enough.
+        PutRecordedRun(recorded_runs::Run(ATTRACT_LAST_SAMPLE));
     }
+
+    // The recorded run the title reads before it starts the attract run,
+    // in a folder of its own on the search path.
+    void PutRecordedRun(const std::vector<uint8_t>& bytes)
+    {
+        runFolder = std::filesystem::temp_directory_path() / ("title-run-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(runFolder / "Levels");
+        std::ofstream((runFolder / "Levels" / "rec.bin").string(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        FileSystem.ClearPaths();
+        FileSystem.Path(runFolder.c_str());
+    }
+    void AfterScreens() override
+    {
+        if (runFolder.empty()) return;
+        FileSystem.ClearPaths();
+        std::filesystem::remove_all(runFolder);
+        Game.attractRefused = 0;
+    }
+    std::filesystem::path runFolder;
 
     template <typename SCREEN>
     SCREEN* Start()
@@ -337,6 +366,22 @@ TEST_F(FrontendScreensTest, TitleStartsTheAttractRunAfterItsIdleTime)
     EXPECT_EQ(Game.level, 0);
     EXPECT_EQ(Game.currentPlayer, 0);
     EXPECT_EQ(title->idleTime, 0.0f);
+}
+
+// A recorded run that cannot drive the level is never played: the title
+// says so once on stderr, naming the file, and stays.
+TEST_F(FrontendScreensTest, TitleSkipsTheAttractRunWhenTheRecordedRunIsRefused)
+{
+    PutRecordedRun(std::vector<uint8_t>(GHOST_BUFFER_BYTES, 0));
+    MENU_START* title = Start<MENU_START>();
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 80; ++i) Frame(1.0f);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(Opened.empty());
+    EXPECT_FALSE(Game.attract);
+    EXPECT_TRUE(Game.attractRefused);
+    EXPECT_LE(title->idleTime, ATTRACT_IDLE_TIME);
+    EXPECT_EQ(said, "Levels\\rec.bin: cut before its end marker; the title plays no attract run\n");
 }
 
 TEST_F(FrontendScreensTest, TitleAcceptOpensTheMainMenuWithTheSavedGameLoaderTheFirstTimeOnly)

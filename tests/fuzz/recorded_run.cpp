@@ -1,6 +1,7 @@
 // A recorded run of any length and content read into the ghost's playback
-// buffer: whatever the file holds, the run ends in a marker inside the
-// buffer, so a playback that walks to the marker stays in it.
+// buffer: a run that is taken ends in a marker inside the buffer, so a
+// playback that walks to the marker stays in it; one that is refused leaves
+// nothing to play.
 #include "core/FileSystem.h"
 #include "fuzz/FuzzSupport.h"
 #include "game/replay/Ghost.h"
@@ -16,8 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FileSystem.Path(fuzz::ScratchFolder());
     static GHOST ghost;
     ghost.AllocBuffers();
-    int samples = ghost.LoadRun("rec.bin");
-    if (samples < 0 || samples >= GHOST_SAMPLES) std::abort();
+    int samples = ghost.LoadRun("rec.bin", 0);
+    if (samples < 0) {
+        ghost.UpdateModel();
+        if (ghost.playbackValid || ghost.Playing()) std::abort();
+        FileSystem.ReleaseAll();
+        return 0;
+    }
+    if (samples >= GHOST_SAMPLES) std::abort();
     int end = 0;
     while (GhostSampleTime(ghost.playbackBuffer, end) != FLT_MAX) {
         if (++end >= GHOST_SAMPLES) std::abort(); // walked past the buffer

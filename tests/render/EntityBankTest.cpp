@@ -432,6 +432,23 @@ TEST_F(EntityBankTest, DamagedFilesAreRefused)
         {"sub-mesh material beyond the materials",
          [](MODEL_BANK& b) { b.entities[1].mesh.subMeshes[0].material = 2; }, nullptr},
         {"vertex data past the vertex block", [](MODEL_BANK& b) { b.entities[1].mesh.vertexCount = 400; }, nullptr},
+        // Counts of a mesh that makes no buffer (one of them 0), whose
+        // sizes do not fit 32 bits.
+        {"vertex bytes that wrap, no indices", none,
+         [&](auto& f, auto& l) {
+             u32(f, l.entityAt[1] + 264, 1056964608);
+             u32(f, l.entityAt[1] + 268, 0);
+         }},
+        {"index bytes that wrap, no vertices", none,
+         [&](auto& f, auto& l) {
+             u32(f, l.entityAt[1] + 264, 0);
+             u32(f, l.entityAt[1] + 268, 2046820352);
+         }},
+        {"vertex bytes past the block, no indices", none,
+         [&](auto& f, auto& l) {
+             u32(f, l.entityAt[1] + 264, 100663397);
+             u32(f, l.entityAt[1] + 268, 0);
+         }},
         {"negative index count", [](MODEL_BANK& b) { b.entities[1].mesh.indexCount = -6; }, nullptr},
         {"tree child past the nodes", [](MODEL_BANK& b) { b.entities[1].tree.nodes[0].children[7] = 99; },
          nullptr},

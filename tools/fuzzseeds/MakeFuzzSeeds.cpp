@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -260,6 +261,30 @@ void ModelBankSeeds()
     Write("model_bank", "empty.3df", fixtures::WriteModelBank(fixtures::MODEL_BANK()));
 }
 
+// Recorded runs: 52-byte samples of little-endian floats (the time, then
+// the matrix column by column), the last one's time FLT_MAX. A short run the
+// ghost takes, rolling along x, and the same run without its marker.
+void RecordedRunSeeds()
+{
+    std::vector<uint8_t> run;
+    auto put = [&](float f) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        for (int k = 0; k < 4; ++k) run.push_back(uint8_t(bits >> (8 * k)));
+    };
+    for (int i = 0; i < 12; ++i) {
+        float angle = 0.3f * float(i), c = std::cos(angle), s = std::sin(angle);
+        const float rows[4][3] = {{1, 0, 0}, {0, c, s}, {0, -s, c}, {float(i), 1, 0}};
+        put(0.1f * float(i));
+        for (int column = 0; column < 3; ++column)
+            for (int row = 0; row < 4; ++row) put(rows[row][column]);
+    }
+    Write("recorded_run", "unmarked.bin", run);
+    put(3.40282347e38f);
+    for (int k = 0; k < 12; ++k) put(0);
+    Write("recorded_run", "run.bin", run);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -280,5 +305,6 @@ int main(int argc, char** argv)
     LanguageSeeds();
     EffectSeeds();
     ModelBankSeeds();
+    RecordedRunSeeds();
     return 0;
 }

@@ -1,19 +1,21 @@
 // The game object on its own: the state changes and their special cases,
 // the split-screen rectangles, the profiles of a single-view game, the
 // contact dispatch by collision kind, the sounds' silent cases and the
-// recorded run read into the ghost.
+// recorded run read into the ghost or refused.
 #include "core/FileSystem.h"
 #include "game/play/Game.h"
 #include "game/player/Player.h"
 #include "game/save/SaveData.h"
 #include "physics/PhysicsContact.h"
 #include "tests/core/FatalText.h"
+#include "tests/game/RecordedRuns.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -204,57 +206,91 @@ TEST(GameSoundTest, NoSoundWithoutEffectsVolumeOrSamples)
     SaveData.effectsVolume = volume;
 }
 
-// A recorded run of n samples at ten a second, and optionally the marker.
-std::vector<uint8_t> RecordedRun(int n, bool marker)
-{
-    std::vector<uint8_t> bytes;
-    auto sample = [&](float time) {
-        size_t at = bytes.size();
-        bytes.resize(at + GHOST_SAMPLE_BYTES, 0);
-        std::memcpy(&bytes[at], &time, sizeof time);
-    };
-    for (int i = 0; i < n; ++i) sample(float(i) * 0.1f);
-    if (marker) sample(FLT_MAX);
-    return bytes;
-}
-
-TEST(GhostRunTest, ARecordedRunStopsInsideThePlaybackBuffer)
+// The recorded run of the attract run, read from a file: one that can drive
+// the level is played to its marker; one that cannot is refused whole,
+// with its fault, and nothing of it is played.
+TEST(GhostRunTest, ARecordedRunThatCannotDriveALevelIsRefused)
 {
     namespace fs = std::filesystem;
+    using recorded_runs::Run;
+    using recorded_runs::SetFloat;
     fs::path root = fs::temp_directory_path() / ("ghost-" + std::to_string(::getpid()));
     fs::create_directories(root);
     FileSystem.ClearPaths();
     FileSystem.Path(root.c_str());
 
+    const int needed = ATTRACT_LAST_SAMPLE;
+    auto edited = [&](int sample, int k, float f) {
+        std::vector<uint8_t> run = Run(needed);
+        SetFloat(run, sample, k, f);
+        return run;
+    };
+    std::vector<uint8_t> cut = Run(needed);
+    cut.resize(cut.size() - 20);
     struct CASE {
         const char* what;
-        int samples;
-        bool marker;
-        int expectedSamples; // before the marker
+        std::vector<uint8_t> file;
+        const char* fault; // null: played
     } cases[] = {
-        {"a run with its marker", 1300, true, 1300},
-        {"a run without one gets one", 40, false, 40},
-        {"a full buffer without one gives up its last sample", GHOST_SAMPLES, false, GHOST_SAMPLES - 1},
-        {"a longer file is cut", GHOST_SAMPLES + 500, true, GHOST_SAMPLES - 1},
-        {"an empty file", 0, false, 0},
+        {"a run with its marker", Run(needed), nullptr},
+        {"a full buffer", Run(GHOST_SAMPLES - 1), nullptr},
+        {"zero-filled", std::vector<uint8_t>(GHOST_BUFFER_BYTES, 0), "cut before its end marker"},
+        {"zero-filled with a marker", [] {
+             std::vector<uint8_t> run(size_t(GHOST_BUFFER_BYTES), 0);
+             SetFloat(run, GHOST_SAMPLES - 1, 0, FLT_MAX);
+             return run;
+         }(),
+         "a pose that is no rotation"},
+        {"empty", {}, "empty"},
+        {"cut inside a sample", cut, "cut inside a sample"},
+        {"cut at a sample's end", Run(needed + 10, false), "cut before its end marker"},
+        {"longer than the buffer", Run(GHOST_SAMPLES + 5), "longer than 3000 samples"},
+        {"too short to reach the attract run's end", Run(needed - 1), "too short to drive the level"},
+        {"a time going back", edited(40, 0, 1.0f), "sample times that do not increase"},
+        {"a time that is no number", edited(0, 0, std::nanf("")), "a sample time out of range"},
+        {"zero axes", edited(7, 1, 0.0f), "a pose that is no rotation"},
+        {"a position that is no number", edited(9, 4, std::nanf("")), "a position outside any level"},
+        {"a position far off any level", edited(9, 12, 3.0e7f), "a position outside any level"},
     };
     for (const CASE& c : cases) {
-        std::vector<uint8_t> bytes = RecordedRun(c.samples, c.marker);
+        SCOPED_TRACE(c.what);
         std::ofstream((root / "rec.bin").string(), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            .write(reinterpret_cast<const char*>(c.file.data()), std::streamsize(c.file.size()));
         GHOST ghost;
         ghost.AllocBuffers();
-        EXPECT_EQ(ghost.LoadRun("rec.bin"), c.expectedSamples) << c.what;
-        EXPECT_EQ(ghost.playbackValid, 1) << c.what;
-        EXPECT_EQ(GhostSampleTime(ghost.playbackBuffer, c.expectedSamples), FLT_MAX) << c.what;
-        if (c.expectedSamples > 0) {
-            EXPECT_FLOAT_EQ(GhostSampleTime(ghost.playbackBuffer, c.expectedSamples - 1),
-                            float(c.expectedSamples - 1) * 0.1f)
-                << c.what;
+        const char* fault = nullptr;
+        int samples = ghost.LoadRun("rec.bin", needed, &fault);
+        if (c.fault) {
+            EXPECT_EQ(samples, -1);
+            EXPECT_STREQ(fault, c.fault);
+            EXPECT_EQ(ghost.playbackValid, 0);
+            ghost.UpdateModel();
+            EXPECT_FALSE(ghost.Playing());
+            continue;
         }
+        int expected = int(c.file.size()) / GHOST_SAMPLE_BYTES - 1;
+        EXPECT_EQ(samples, expected);
+        EXPECT_EQ(ghost.playbackValid, 1);
+        EXPECT_EQ(GhostSampleTime(ghost.playbackBuffer, expected), FLT_MAX);
+        EXPECT_FLOAT_EQ(GhostSampleTime(ghost.playbackBuffer, expected - 1), float(expected - 1) * 0.1f);
+        EXPECT_EQ(RecordedRunFileFault("rec.bin", needed), nullptr);
     }
     FileSystem.ClearPaths();
     fs::remove_all(root);
+}
+
+// A run made on another level starts away from the level's start.
+TEST(GhostRunTest, ARunStartsWithinReachOfTheLevelsStartOrNot)
+{
+    std::vector<uint8_t> run = recorded_runs::Run(3, true, 5, 1, -2);
+    GHOST ghost;
+    ghost.AllocBuffers();
+    std::memcpy(ghost.playbackBuffer, run.data(), run.size());
+    EXPECT_FALSE(ghost.StartsWithin(VECTOR(5, 1, -2, 1), ATTRACT_START_REACH)) << "no run is held";
+    ghost.playbackValid = 1;
+    EXPECT_TRUE(ghost.StartsWithin(VECTOR(5, 1, -2, 1), ATTRACT_START_REACH));
+    EXPECT_TRUE(ghost.StartsWithin(VECTOR(5, 1 - ATTRACT_START_REACH + 0.5f, -2, 1), ATTRACT_START_REACH));
+    EXPECT_FALSE(ghost.StartsWithin(VECTOR(5 + ATTRACT_START_REACH, 1, 3, 1), ATTRACT_START_REACH));
 }
 
 } // namespace

@@ -20,11 +20,14 @@
 #include "physics/PhysicsWorld.h"
 #include "platform/Sound.h"
 #include "render/BankTestSupport.h"
+#include "fixtures/ModelBank.h"
 #include "fixtures/SpriteBanks.h"
 #include "render/Texture.h"
 #include "tests/core/FatalText.h"
 #include "TestEnvironment.h"
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -363,6 +366,159 @@ TEST_F(LoaderTest, ABallBankWithoutABallIsRefusedAtLoad)
         MENU_LOAD_GAME loader(true);
         EXPECT_EQ(Fatal([&] { loader.RunStep(1); }), "ENTITY_BANK::Load(Chars\\Xorb00.3df) - corrupt file");
     }
+}
+
+// The title's attract run: the generated recorded run starts at the first
+// course's start and is played; one of another level is refused there, once
+// on stderr, and leaves nothing to play, which ends the run.
+TEST_F(LoaderTest, TheAttractRunPlaysTheRecordedRunOfItsLevelOnly)
+{
+    for (bool elsewhere : {false, true}) {
+        SCOPED_TRACE(elsewhere ? "a run of another level" : "the generated run");
+        Game.type = GAME_TYPE_LEVEL_SELECT;
+        Game.theme = 0;
+        Game.level = 0;
+        Game.attract = 1;
+        Game.attractRefused = 0;
+        MENU_LOAD_GAME loader(true);
+        loader.LoadAtBlack();
+        RunUntil(loader, LOAD_GAME_PARTICLES_STEP);
+        loader.RunStep(LOAD_GAME_PARTICLES_STEP);
+        testing::internal::CaptureStderr();
+        // The level starts once as built; a start moved away from the run's
+        // first pose stands for a run of another level.
+        if (elsewhere) {
+            Game.LoadLevel();
+            Game.currentLevel.startPositions[0] += VECTOR(0, 0, 2 * ATTRACT_START_REACH, 0);
+            Game.StartLevel();
+        } else {
+            Game.LoadLevel();
+        }
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Game.state, GAME_STATE_ATTRACT);
+        EXPECT_EQ(Game.ghost.playbackValid, elsewhere ? 0 : 1);
+        EXPECT_EQ(Game.attractRefused, elsewhere ? 1 : 0);
+        EXPECT_EQ(said, elsewhere ? "Levels\\rec.bin: a run of another level (it starts away from the level's start); "
+                                    "the title plays no attract run\n"
+                                  : "");
+        Game.FreeLevel();
+        Game.samples.Unload();
+        Game.specularMap.Release();
+    }
+    Game.attract = 0;
+    Game.attractRefused = 0;
+    Game.state = GAME_STATE_INTRO;
+}
+
+// A bank with a root bone and one child bone by each name: what the
+// loaders look up, without meshes.
+std::vector<uint8_t> NamedBank(std::initializer_list<const char*> names)
+{
+    fixtures::MODEL_BANK bank;
+    fixtures::BANK_ENTITY root;
+    root.name = "Root";
+    root.type = fixtures::BANK_BONE;
+    bank.entities.push_back(root);
+    for (const char* name : names) {
+        fixtures::BANK_ENTITY child;
+        child.name = name;
+        child.type = fixtures::BANK_BONE;
+        bank.entities[0].children.push_back(int32_t(bank.entities.size()));
+        bank.entities.push_back(child);
+    }
+    return fixtures::WriteModelBank(bank);
+}
+
+std::vector<uint8_t> SeedFile(const char* name)
+{
+    std::ifstream in(std::string(KESTRIX_SOURCE_DIR) + "/tests/fuzz/seeds/model_bank/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Damaged files the loaders read in place of the generated ones: a file the
+// game cannot do without ends in a fatal text naming it; one it can do
+// without is said once on stderr, and loading goes on.
+TEST_F(LoaderTest, DamagedFilesEndInATextNamingThem)
+{
+    const std::vector<uint8_t> zeroed(4096, 0);
+    struct CASE {
+        const char* what;
+        const char* file; // under the tree's root, '/' between folders
+        std::vector<uint8_t> bytes;
+        int type, theme, level, players;
+        int step;        // of the game loader; -1: the menu loader's planets
+        std::string fatal; // "(nothing thrown)": said on stderr instead
+        std::string said = "";
+    } cases[] = {
+        {"a zeroed level", "Levels/Theme02/Theme02a.3df", zeroed, GAME_TYPE_LEVEL_SELECT, 1, 0, 1, 6,
+         "ENTITY_BANK::Load(Levels\\Theme02\\Theme02a.3df) - no START for player 0"},
+        {"a zeroed bowling lane", "Levels/Theme11/Theme11a.3df", zeroed, GAME_TYPE_BOWLING, 10, 0, 1, 6,
+         "ENTITY_BANK::Load(Levels\\Theme11\\Theme11a.3df) - no START for player 0"},
+        {"an arena with one start for two players", "Levels/Theme10/Theme10a.3df", NamedBank({"START", "GATE1"}),
+         GAME_TYPE_MULTIPLAYER, 9, 0, 2, 6, "ENTITY_BANK::Load(Levels\\Theme10\\Theme10a.3df) - no START for player 1"},
+        {"a level whose mesh sizes wrap", "Levels/Theme01/Theme01a.3df", SeedFile("ub-vertex-size-d3d2e212.3df"),
+         GAME_TYPE_LEVEL_SELECT, 0, 0, 1, 6, "ENTITY_BANK::Load(Levels\\Theme01\\Theme01a.3df) - corrupt file"},
+        {"a ball whose mesh sizes wrap", "Chars/Xorb00.3df", SeedFile("ub-index-size-dc7612cc.3df"),
+         GAME_TYPE_LEVEL_SELECT, 0, 0, 1, 1, "ENTITY_BANK::Load(Chars\\Xorb00.3df) - corrupt file"},
+        {"zeroed goals and gates", "Game/Goal.3df", zeroed, GAME_TYPE_LEVEL_SELECT, 0, 0, 1, 7,
+         "ENTITY_BANK::Load(Game\\Goal.3df) - no entity GOAL"},
+        {"gates without their passed frame", "Game/Goal.3df", NamedBank({"GOAL", "GATEBIG"}), GAME_TYPE_CAREER, 0, 0,
+         1, 7, "ENTITY_BANK::Load(Game\\Goal.3df) - no entity GATEBIGOFF"},
+        {"zeroed pins", "Game/bpin.3df", zeroed, GAME_TYPE_BOWLING, 10, 0, 1, 14,
+         "ENTITY_BANK::Load(Game\\bpin.3df) - no entity bpin"},
+        {"a zeroed specular map", "Game/spec01.spr", zeroed, GAME_TYPE_LEVEL_SELECT, 0, 0, 1, 16,
+         "No specular map in Game\\spec01.spr: 0 textures, 1 needed"},
+        {"zeroed planets", "Game/Planets.3df", zeroed, GAME_TYPE_LEVEL_SELECT, 0, 0, 1, -1,
+         "ENTITY_BANK::Load(Game\\Planets.3df) - no entity Capritos"},
+        {"planets without the stars", "Game/Planets.3df",
+         NamedBank({"Capritos", "Jade", "Iridium", "Ecos", "Hell", "Heaven", "Mystic"}), GAME_TYPE_LEVEL_SELECT, 0,
+         0, 1, -1, "ENTITY_BANK::Load(Game\\Planets.3df) - no entity SKYBOX"},
+        {"zeroed pickups", "Game/Pickups.3df", zeroed, GAME_TYPE_LEVEL_SELECT, 0, 0, 1, 8, "(nothing thrown)",
+         "Game\\Pickups.3df: no entity Cash02; those pickups keep the level's markers\n"},
+        {"a zeroed ring", "Chars/XorbRing.3df", zeroed, GAME_TYPE_LEVEL_SELECT, 0, 0, 1, 1, "(nothing thrown)",
+         "Chars\\XorbRing.3df: no entity XorbRing; the balls roll without their ring\n"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path file = root / c.file;
+        fs::create_directories(file.parent_path());
+        Write(c.bytes, c.file);
+        FileSystem.ClearPaths();
+        FileSystem.Path(root.c_str());
+        FileSystem.Path(DataTree.c_str());
+        Game.type = c.type;
+        Game.theme = c.theme;
+        Game.level = c.level;
+        Game.multiplayer = c.type == GAME_TYPE_MULTIPLAYER;
+        Game.playerCount = c.players;
+        testing::internal::CaptureStderr();
+        std::string fatal;
+        if (c.step < 0) {
+            MENU_LOAD_MENUS loader(false);
+            fatal = Fatal([&] { loader.RunStep(29); });
+        } else {
+            MENU_LOAD_GAME loader(true);
+            fatal = Fatal([&] { loader.RunStep(c.step); });
+        }
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(fatal, c.fatal);
+        EXPECT_EQ(said, c.said);
+        // Said once: a second load of the same file is silent.
+        if (!c.said.empty()) {
+            for (ENTITY_BANK& bank : Game.ballBanks) bank.Free();
+            testing::internal::CaptureStderr();
+            MENU_LOAD_GAME again(true);
+            again.RunStep(c.step);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        }
+        Game.FreeLevel();
+        for (ENTITY_BANK& bank : Game.ballBanks) bank.Free();
+        for (ENTITY_BANK& bank : Game.ringBanks) bank.Free();
+        Game.specularMap.Release();
+        MenuController.planets.Free();
+        fs::remove(file);
+    }
+    Game.multiplayer = 0;
 }
 
 // The level's frames run while the play screen is shown: from half way
