@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::snprintf(IniBasePath, sizeof IniBasePath, "%s", file.c_str());
 
     try {
-        Said([&] { RestoreMissingSections(file.c_str(), installation.c_str()); });
+        Said([&] { RepairSettingsFile(file.c_str(), installation.c_str()); });
         const std::vector<std::string> have = LowerSectionNames(file.c_str(), false);
         for (const std::string& section : LowerSectionNames(installation.c_str(), true))
             Check(std::find(have.begin(), have.end(), section) != have.end(), "a section was not restored");
