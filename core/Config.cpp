@@ -322,7 +322,10 @@ std::string RebuildLines(const SETTINGS_TEXT& split, const std::vector<SOURCE_SE
         at = runEnd;
     }
     // The last line gets its line end back, so that what is added follows it.
-    if (!out.empty() && out.back() != '\n') out += eol;
+    if (!out.empty() && out.back() != '\n') {
+        if (out.back() == '\r') out.pop_back();
+        out += eol;
+    }
     return out;
 }
 

@@ -528,7 +528,7 @@ TEST_F(ConfigTest, ADamagedInstallationFileIsNamedAsTheInstallations)
         {"whole", installed, nullptr},
         {"cut in half", installed.substr(0, installed.find("COR_High") + 3), "its last line is cut off; it lacks 2 of the 3 sections"},
         {"cut inside Width=", installed.substr(0, installed.find("Width=") + 6),
-         "its last line is cut off; it lacks 2 of the 3 sections and 3 keys of the others that the program reads"},
+         "its last line is cut off; it lacks 2 of the 3 sections and 4 keys of the others that the program reads"},
         {"cut after a whole line", installed.substr(0, installed.find("[Medals]")), "it lacks 1 of the 3 sections that"},
         {"a bit flipped in a key", flipped, "it lacks 1 key of the others"},
         {"a high bit flipped in a key", flippedHigh, "1 line cannot be read; it lacks 1 key of the others"},

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 std::vector<std::string> Events;
@@ -76,6 +78,25 @@ TEST_F(EntryTest, AnythingElseThrownIsShownAndFollowedByShutdown)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Hopwell::Terminate: Unexpected exception"),
               std::string::npos);
     EXPECT_EQ(Events.back(), "shutdown");
+}
+
+// The engine's shut-down writes the settings, and the program writes them
+// again after it: a disk that takes neither hears of it once.
+TEST_F(EntryTest, ASaveThatFailsAtTheEndIsSaidOnce)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("settings-once-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "KESTRIX.INI").string();
+    ASSERT_TRUE(platform::WritePrivateProfileStringA("Settings", "A", "1", file.c_str()));
+    std::filesystem::remove_all(folder); // nowhere to write to
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunGuarded([] {}, [] { SaveSettingsFiles(); }), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const size_t at = said.find("The settings could not be saved to " + file);
+    EXPECT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.find("could not be saved", at + 20), std::string::npos) << "once: " << said;
+    platform::ForgetPrivateProfiles();
 }
 
 TEST(Language, TheFirstLowerCaseLAndItsDigitChooseTheTable)
