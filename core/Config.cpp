@@ -334,7 +334,12 @@ std::string RebuildLines(const SETTINGS_TEXT& split, const std::vector<SOURCE_SE
 bool CheckInstallationSettings(const char* from, const std::vector<platform::PROFILE_SECTION>& expected)
 {
     const std::optional<std::string> text = platform::GetPrivateProfileText(from);
-    const SETTINGS_TEXT split = SplitLines(text ? *text : std::string());
+    if (!text) {
+        Say("Settings: the installation's settings file " + ShownPath(from) +
+            " is missing or cannot be read; the settings take their defaults\n");
+        return false;
+    }
+    const SETTINGS_TEXT split = SplitLines(*text);
     const std::vector<SOURCE_SECTION> sections = SourceSections(split);
     int missingSections = 0, missingKeys = 0;
     for (const platform::PROFILE_SECTION& want : expected) {

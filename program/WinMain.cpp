@@ -71,13 +71,13 @@ bool CopySettingsFile(const char* to)
     const FILE_ERROR_CALLBACK previous = FILE_SYSTEM::SetThreadErrorCallback(KeepCopyFailure);
     errno = 0;
     FILE_HANDLE* out = FileSystem.Open(to, FILE_MODE_WRITE);
-    if (!out && !CopyFailure[0]) std::snprintf(CopyFailure, sizeof CopyFailure, "%s", std::strerror(errno ? errno : EIO));
+    if (!out) KeepCopyFailure(6, "it cannot be created");
     char* buffer = static_cast<char*>(Malloc(PIECE));
     for (int left = in->size; out && !CopyFailure[0] && left > 0;) {
         const int want = left < PIECE ? left : PIECE;
         errno = 0;
-        if (in->Read(buffer, want) != want && !CopyFailure[0]) KeepCopyFailure(6, "the installation's file is shorter than it was");
-        else if (out->Write(buffer, want) != want && !CopyFailure[0]) KeepCopyFailure(6, "a short write");
+        if (in->Read(buffer, want) != want) KeepCopyFailure(6, "the installation's file changed while read");
+        else if (out->Write(buffer, want) != want) KeepCopyFailure(6, "a short write");
         left -= want;
     }
     Free(buffer);
