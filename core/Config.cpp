@@ -11,8 +11,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <locale.h>
+#include <map>
+#include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -32,15 +36,27 @@ bool SettingsReadOnly()
     return ReadOnly;
 }
 
+namespace {
+// The files whose last write failed, with the errno value said for each.
+std::map<std::string, int> FailedWrites;
+}
+
 bool SaveSettingsFiles()
 {
     bool saved = true;
+    std::map<std::string, int> failed;
     for (const platform::PROFILE_WRITE_FAILURE& failure : platform::FlushPrivateProfiles()) {
+        saved = false;
+        failed[failure.path] = failure.error;
+        // The end of a run flushes more than once (the engine's shut-down,
+        // then the program's): a failure said already is not said again.
+        auto said = FailedWrites.find(failure.path);
+        if (said != FailedWrites.end() && said->second == failure.error) continue;
         Log("The settings could not be saved to %s: %s\n", failure.path.c_str(), std::strerror(failure.error));
         std::fprintf(stderr, "The settings could not be saved to %s: %s\n", failure.path.c_str(),
                      std::strerror(failure.error));
-        saved = false;
     }
+    FailedWrites = std::move(failed);
     std::fflush(stderr);
     return saved;
 }
@@ -55,46 +71,379 @@ SETTINGS_BATCH::~SETTINGS_BATCH()
     platform::EndProfileBatch();
 }
 
-int RestoreMissingSections(const char* file, const char* from)
+namespace {
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+std::string Lower(std::string text)
 {
+    for (char& c : text) c = LowerAscii(c);
+    return text;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string Trimmed(const std::string& text, size_t begin, size_t end)
+{
+    while (begin < end && IsBlank(text[begin])) ++begin;
+    while (end > begin && IsBlank(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+enum class LINE_KIND { BLANK, COMMENT, HEADER, ENTRY, DAMAGED };
+
+// One line of a settings file as the repair sees it.
+struct LINE {
+    LINE_KIND kind = LINE_KIND::BLANK;
+    std::string text; // as the file holds it, its line end included
+    std::string name; // a header's section name, an entry's key
+    std::string value;
+};
+
+// Bytes no settings line holds: control characters other than the tab (a
+// NUL among them) anywhere, and anything outside printable ASCII in a
+// section name or a key.
+bool HasControl(const std::string& text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        return (u < 0x20 && c != '\t') || u == 0x7F;
+    });
+}
+
+bool IsPrintableAscii(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+LINE Classify(std::string text)
+{
+    LINE line;
+    size_t end = text.size();
+    if (end > 0 && text[end - 1] == '\n') --end;
+    if (end > 0 && text[end - 1] == '\r') --end;
+    const std::string body = text.substr(0, end);
+    line.text = std::move(text);
+    const std::string trimmed = Trimmed(body, 0, body.size());
+    if (HasControl(body)) line.kind = LINE_KIND::DAMAGED;
+    else if (trimmed.empty()) line.kind = LINE_KIND::BLANK;
+    else if (trimmed[0] == ';') line.kind = LINE_KIND::COMMENT;
+    else if (trimmed[0] == '[') {
+        const size_t close = trimmed.find(']');
+        line.name = close == std::string::npos ? "" : Trimmed(trimmed, 1, close);
+        const bool whole = close != std::string::npos && close + 1 == trimmed.size();
+        line.kind = whole && !line.name.empty() && IsPrintableAscii(line.name) ? LINE_KIND::HEADER : LINE_KIND::DAMAGED;
+    } else {
+        const size_t equals = trimmed.find('=');
+        line.name = equals == std::string::npos ? "" : Trimmed(trimmed, 0, equals);
+        line.value = equals == std::string::npos ? "" : Trimmed(trimmed, equals + 1, trimmed.size());
+        line.kind = !line.name.empty() && IsPrintableAscii(line.name) ? LINE_KIND::ENTRY : LINE_KIND::DAMAGED;
+    }
+    return line;
+}
+
+// A settings file's text as lines. cut: its last line has no line end (our
+// writers end every line, so the file was cut off there).
+struct SETTINGS_TEXT {
+    std::string byteOrderMark;
+    std::vector<LINE> lines;
+    bool cut = false;
+    int damaged = 0;
+};
+
+SETTINGS_TEXT SplitLines(const std::string& text)
+{
+    SETTINGS_TEXT split;
+    size_t at = 0;
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        split.byteOrderMark = text.substr(0, 3);
+        at = 3;
+    }
+    while (at < text.size()) {
+        size_t newline = text.find('\n', at);
+        const size_t next = newline == std::string::npos ? text.size() : newline + 1;
+        split.lines.push_back(Classify(text.substr(at, next - at)));
+        if (split.lines.back().kind == LINE_KIND::DAMAGED) ++split.damaged;
+        split.cut = newline == std::string::npos;
+        at = next;
+    }
+    return split;
+}
+
+// A section of the installation's file: the first of its name, its entries
+// the first of each key, damaged lines left out.
+struct SOURCE_SECTION {
+    std::string name, lower;
+    std::vector<std::pair<std::string, std::string>> entries; // key, value
+    std::vector<std::string> lowerKeys;                        // of entries, in their order
+    std::unordered_set<std::string> keySet;
+    bool HasKey(const std::string& lowerKey) const { return keySet.count(lowerKey) != 0; }
+};
+
+// The installation's sections; the piece of a line a cut left at its end
+// is not taken.
+std::vector<SOURCE_SECTION> SourceSections(const SETTINGS_TEXT& split)
+{
+    std::vector<SOURCE_SECTION> sections;
+    SOURCE_SECTION* current = nullptr;
+    for (size_t at = 0; at < split.lines.size() - (split.cut ? 1 : 0); ++at) {
+        const LINE& line = split.lines[at];
+        if (line.kind == LINE_KIND::HEADER) {
+            const std::string lower = Lower(line.name);
+            const bool again = std::any_of(sections.begin(), sections.end(),
+                                           [&](const SOURCE_SECTION& s) { return s.lower == lower; });
+            current = again ? nullptr : &sections.emplace_back();
+            if (current) {
+                current->name = line.name;
+                current->lower = lower;
+            }
+        } else if (line.kind == LINE_KIND::ENTRY && current && !current->HasKey(Lower(line.name))) {
+            current->entries.emplace_back(line.name, line.value);
+            current->lowerKeys.push_back(Lower(line.name));
+            current->keySet.insert(current->lowerKeys.back());
+        }
+    }
+    return sections;
+}
+
+std::string LineEnd(const std::string& text)
+{
+    return text.find("\r\n") != std::string::npos || text.find('\n') == std::string::npos ? "\r\n" : "\n";
+}
+
+// A file's real path as a message names it: from the root, as the
+// installation's file is named relative to the current folder.
+std::string ShownPath(const char* file)
+{
+    const std::string path = platform::ResolveDiskPath(file);
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+void Say(const std::string& text)
+{
+    Log("%s", text.c_str());
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+std::string Plural(int count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// Rebuilds the per-user file's lines without the damaged ones. The keys
+// that follow a damaged line may have lost their header with it: when the
+// installation's file has sections between the sections around them that
+// the per-user file lacks, they go back under the one they follow in the
+// installation's order (the per-user file is a copy of it, with its own
+// additions at the end), if that section has every one of those keys; they
+// are dropped when no such section takes them. Returns the lines kept;
+// dropped counts the lines left out.
+std::string RebuildLines(const SETTINGS_TEXT& split, const std::vector<SOURCE_SECTION>& source, int& dropped)
+{
+    const std::string eol = LineEnd([&] {
+        std::string all;
+        for (const LINE& line : split.lines) all += line.text;
+        return all;
+    }());
+    auto sourceIndex = [&](const std::string& name) {
+        const std::string lower = Lower(name);
+        for (size_t i = 0; i < source.size(); ++i)
+            if (source[i].lower == lower) return int(i);
+        return -1;
+    };
+    std::vector<bool> taken(source.size(), false); // the per-user file has it
+    for (const LINE& line : split.lines)
+        if (line.kind == LINE_KIND::HEADER && sourceIndex(line.name) >= 0) taken[size_t(sourceIndex(line.name))] = true;
+
+    std::string out = split.byteOrderMark;
+    int before = -1; // the installation's index of the last section header met
+    size_t at = 0;
+    const size_t count = split.lines.size();
+    while (at < count) {
+        const LINE& line = split.lines[at];
+        if (line.kind != LINE_KIND::DAMAGED) {
+            if (line.kind == LINE_KIND::HEADER && sourceIndex(line.name) >= 0) before = sourceIndex(line.name);
+            out += line.text;
+            ++at;
+            continue;
+        }
+        // The damaged lines and the entries after them, up to a header.
+        size_t runEnd = at;
+        std::vector<const LINE*> orphans;
+        for (; runEnd < count && split.lines[runEnd].kind != LINE_KIND::HEADER; ++runEnd) {
+            const LINE& l = split.lines[runEnd];
+            if (l.kind == LINE_KIND::DAMAGED) ++dropped;
+            else if (l.kind == LINE_KIND::ENTRY) orphans.push_back(&l);
+        }
+        int after = int(source.size());
+        for (size_t next = runEnd; next < count; ++next)
+            if (split.lines[next].kind == LINE_KIND::HEADER && sourceIndex(split.lines[next].name) >= 0) {
+                after = sourceIndex(split.lines[next].name);
+                break;
+            }
+        // The sections whose header the damage may have taken: those between
+        // the two around it that the per-user file lacks and that have every
+        // key of the entries after it. The entries stand at the end of the
+        // last of them, or at the start of the first when nothing follows.
+        std::vector<int> lost, candidates;
+        for (int i = before + 1; i < after && i < int(source.size()); ++i)
+            if (!taken[size_t(i)]) lost.push_back(i);
+        bool keep = true;
+        std::string header;
+        auto holdsAll = [&](int i) {
+            return std::all_of(orphans.begin(), orphans.end(),
+                               [&](const LINE* l) { return source[size_t(i)].HasKey(Lower(l->name)); });
+        };
+        if (!orphans.empty() && !lost.empty()) {
+            // None of them: still the section they stand in, if it has them.
+            for (int i : lost)
+                if (holdsAll(i)) candidates.push_back(i);
+            keep = !candidates.empty() || (before >= 0 && holdsAll(before));
+            if (!candidates.empty()) {
+                const int pick = after < int(source.size()) ? candidates.back() : candidates.front();
+                header = "[" + source[size_t(pick)].name + "]" + eol;
+                taken[size_t(pick)] = true;
+                before = pick;
+            }
+        }
+        out += header;
+        for (size_t i = at; i < runEnd; ++i) {
+            const LINE& l = split.lines[i];
+            if (l.kind == LINE_KIND::DAMAGED) continue;
+            if (l.kind == LINE_KIND::ENTRY && !keep) {
+                ++dropped;
+                continue;
+            }
+            out += l.text;
+        }
+        at = runEnd;
+    }
+    // The last line gets its line end back, so that what is added follows it.
+    if (!out.empty() && out.back() != '\n') {
+        if (out.back() == '\r') out.pop_back();
+        out += eol;
+    }
+    return out;
+}
+
+} // namespace
+
+bool CheckInstallationSettings(const char* from, const std::vector<platform::PROFILE_SECTION>& expected)
+{
+    const std::optional<std::string> text = platform::GetPrivateProfileText(from);
+    if (!text) {
+        Say("Settings: the installation's settings file " + ShownPath(from) +
+            " is missing or cannot be read; the settings take their defaults\n");
+        return false;
+    }
+    const SETTINGS_TEXT split = SplitLines(*text);
+    const std::vector<SOURCE_SECTION> sections = SourceSections(split);
+    int missingSections = 0, missingKeys = 0;
+    for (const platform::PROFILE_SECTION& want : expected) {
+        const std::string lower = Lower(want.name);
+        auto found = std::find_if(sections.begin(), sections.end(),
+                                  [&](const SOURCE_SECTION& s) { return s.lower == lower; });
+        if (found == sections.end()) {
+            ++missingSections;
+            continue;
+        }
+        for (const auto& entry : want.entries)
+            if (!found->HasKey(Lower(entry.first))) ++missingKeys;
+    }
+    std::vector<std::string> faults;
+    if (split.damaged > 0) faults.push_back(Plural(split.damaged, "line cannot be read", "lines cannot be read"));
+    if (split.cut) faults.push_back("its last line is cut off");
+    if (missingSections > 0 || missingKeys > 0) {
+        std::string lacks = "it lacks ";
+        if (missingSections > 0)
+            lacks += std::to_string(missingSections) + " of the " + std::to_string(expected.size()) + " sections";
+        if (missingSections > 0 && missingKeys > 0) lacks += " and ";
+        if (missingKeys > 0) lacks += Plural(missingKeys, "key", "keys") + " of the others";
+        faults.push_back(lacks + " that the program reads");
+    }
+    if (faults.empty()) return true;
+    std::string said = "Settings: the installation's settings file " + ShownPath(from) + " is damaged: ";
+    for (size_t i = 0; i < faults.size(); ++i) said += (i ? "; " : "") + faults[i];
+    said += "; what it lacks takes its defaults\n";
+    Say(said);
+    return false;
+}
+
+int RepairSettingsFile(const char* file, const char* from, bool copied)
+{
+    const std::optional<std::string> text = platform::GetPrivateProfileText(file);
+    if (!text) return 0;
+    const std::optional<std::string> fromText = platform::GetPrivateProfileText(from);
+    const SETTINGS_TEXT source = SplitLines(fromText ? *fromText : std::string());
+    const std::vector<SOURCE_SECTION> sections = SourceSections(source);
+
+    SETTINGS_TEXT split = SplitLines(*text);
+    // A fresh copy of a file cut off ends in the piece of a line that was
+    // cut: it goes, and the installation's file has been named for it.
+    // So does an entry cut off before its value began.
+    const bool cutValue = split.cut && !split.lines.empty() && split.lines.back().kind == LINE_KIND::ENTRY &&
+                          split.lines.back().value.empty();
+    if ((copied || cutValue) && split.cut && !split.lines.empty() && split.lines.back().kind != LINE_KIND::DAMAGED) {
+        split.lines.back().kind = LINE_KIND::DAMAGED;
+        ++split.damaged;
+    }
+    int dropped = 0;
+    const std::string rebuilt = RebuildLines(split, sections, dropped);
+    SETTINGS_BATCH batch;
+    if (rebuilt != *text && !ReadOnly) platform::SetPrivateProfileText(file, rebuilt);
+
+    // What survived of each section stays; what it lacks comes from the
+    // installation's file, key by key.
     const std::vector<platform::PROFILE_SECTION> have = platform::GetPrivateProfileSectionsA(file);
-    // Whole names, as the settings file matches them: a damaged header such
-    // as "[Physics" followed by NUL bytes and more text names another
-    // section, not "Physics".
-    auto sameName = [](const std::string& a, const std::string& b) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        return a.size() == b.size() &&
-               std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-    };
-    auto present = [&](const std::string& name) {
-        return std::any_of(have.begin(), have.end(),
-                           [&](const platform::PROFILE_SECTION& s) { return sameName(s.name, name); });
-    };
-    std::vector<platform::PROFILE_SECTION> missing;
-    size_t wanted = 0;
-    for (platform::PROFILE_SECTION& section : platform::GetPrivateProfileSectionsA(from)) {
+    int wanted = 0, missingSections = 0, missingKeys = 0, kept = 0;
+    for (const SOURCE_SECTION& section : sections) {
         if (section.entries.empty()) continue; // nothing in it to lose
         ++wanted;
-        if (!present(section.name)) missing.push_back(std::move(section));
+        auto found = std::find_if(have.begin(), have.end(), [&](const platform::PROFILE_SECTION& s) {
+            return Lower(s.name) == section.lower;
+        });
+        std::unordered_set<std::string> present;
+        if (found != have.end()) {
+            ++kept;
+            for (const auto& entry : found->entries) present.insert(Lower(entry.first));
+        } else {
+            ++missingSections;
+        }
+        for (size_t i = 0; i < section.entries.size(); ++i) {
+            if (present.count(section.lowerKeys[i])) continue;
+            if (found != have.end()) ++missingKeys;
+            if (!ReadOnly)
+                platform::WritePrivateProfileStringA(section.name.c_str(), section.entries[i].first.c_str(),
+                                                     section.entries[i].second.c_str(), file);
+        }
     }
-    if (missing.empty()) return 0;
-    const std::string path = platform::ResolveDiskPath(file), source = platform::ResolveDiskPath(from);
-    char text[1024];
-    if (missing.size() == wanted)
-        std::snprintf(text, sizeof text, "Settings: %s cannot be read as a settings file; its settings are taken from %s again\n",
-                      path.c_str(), source.c_str());
-    else
-        std::snprintf(text, sizeof text, "Settings: %s lacks %d of the %d sections of %s; they are taken from there again\n",
-                      path.c_str(), int(missing.size()), int(wanted), source.c_str());
-    Log("%s", text);
-    std::fputs(text, stderr);
-    std::fflush(stderr);
-    SETTINGS_BATCH batch;
-    if (!ReadOnly)
-        for (const platform::PROFILE_SECTION& section : missing)
-            for (const auto& [key, value] : section.entries)
-                platform::WritePrivateProfileStringA(section.name.c_str(), key.c_str(), value.c_str(), file);
-    return int(missing.size());
+    const int repairs = dropped + missingSections + missingKeys;
+    if (repairs == 0 || copied) return repairs;
+    const std::string path = platform::ResolveDiskPath(file), sourcePath = ShownPath(from);
+    std::string said;
+    if (kept == 0 && wanted > 0) {
+        said = "Settings: " + path + " cannot be read as a settings file; its settings are taken from " + sourcePath +
+               " again\n";
+    } else {
+        std::vector<std::string> parts;
+        if (dropped > 0) parts.push_back(Plural(dropped, "damaged line is dropped", "damaged lines are dropped"));
+        if (missingSections > 0 || missingKeys > 0) {
+            std::string lacks = "it lacks ";
+            if (missingSections > 0)
+                lacks += std::to_string(missingSections) + " of the " + std::to_string(wanted) + " sections";
+            if (missingSections > 0 && missingKeys > 0) lacks += " and ";
+            if (missingKeys > 0) lacks += Plural(missingKeys, "key", "keys") + " of the others";
+            parts.push_back(lacks + " of " + sourcePath + ", taken from there again");
+        }
+        said = "Settings: " + path + " is damaged: ";
+        for (size_t i = 0; i < parts.size(); ++i) said += (i ? "; " : "") + parts[i];
+        said += "\n";
+    }
+    Say(said);
+    return repairs;
 }
 
 namespace {

@@ -12,7 +12,10 @@
 // log names the file (its real path), the section, the key, the value and
 // the value used, and the value used is written back to the shared
 // settings file.
+#include "platform/Profile.h"
+
 #include <cstdint>
+#include <vector>
 
 // The base file name that decides where sections without a file of their
 // own live. Must hold its final value before the first section is made: a
@@ -36,12 +39,26 @@ bool SettingsReadOnly();
 // whole on disk. Returns whether everything was written.
 bool SaveSettingsFiles();
 
-// Takes the sections that the settings file file lacks (a damaged, emptied
-// or cut file) from the file from (the installation's), keeping every
-// section of file that can be read, and says so on stderr. The restored
-// sections reach the disk with SaveSettingsFiles. Returns how many were
-// missing. Sections that hold no key do not count.
-int RestoreMissingSections(const char* file, const char* from);
+// Repairs the settings file file (the per-user copy) from the file from
+// (the installation's): lines that are neither blank, a comment, a
+// "[section]" header nor a "key=value" entry, or that hold control bytes
+// (NULs), are dropped; the entries after a damaged line that may have
+// taken its section's header with it go back under that section when the
+// installation's order of sections names it; then every section and key
+// of from that file lacks is taken from from, keeping every value file
+// still holds. One line on stderr says what was repaired, naming file
+// unless copied (file is from's fresh copy, whose damage
+// CheckInstallationSettings names). The repair reaches the disk with
+// SaveSettingsFiles. Returns the number of lines dropped, sections and
+// keys restored. Sections that hold no key do not count.
+int RepairSettingsFile(const char* file, const char* from, bool copied = false);
+
+// Checks the installation's settings file from before it is used: damaged
+// lines as RepairSettingsFile drops them, a last line without its line end
+// (the file cut off), and the sections and keys of expected (what the
+// program reads) that it lacks. Says what is wrong in one line on stderr,
+// naming from as the installation's file; returns whether it is whole.
+bool CheckInstallationSettings(const char* from, const std::vector<platform::PROFILE_SECTION>& expected);
 
 // While one is alive, this thread's settings reads look each file up and
 // check it on disk once, not once per key: a class reading its many keys

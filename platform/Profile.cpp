@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace platform {
@@ -117,8 +119,8 @@ std::unordered_map<std::string, SECTION_AT> Index(const std::string& text)
 template <typename VISIT>
 void Walk(const std::string& text, VISIT visit)
 {
-    std::unordered_map<std::string, std::vector<std::string>> seen; // section -> keys, lower-case
-    std::vector<std::string>* keys = nullptr;
+    std::unordered_map<std::string, std::unordered_set<std::string>> seen; // section -> keys, lower-case
+    std::unordered_set<std::string>* keys = nullptr;
     std::string current;
     size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     while (at < text.size()) {
@@ -145,11 +147,7 @@ void Walk(const std::string& text, VISIT visit)
         Trim(text, valueBegin, valueEnd);
         std::string key = text.substr(keyBegin, keyEnd - keyBegin);
         if (key.empty()) continue;
-        const std::string lower = Lower(key);
-        bool again = false;
-        for (const std::string& k : *keys) again = again || k == lower;
-        if (again) continue;
-        keys->push_back(lower);
+        if (!keys->insert(Lower(key)).second) continue;
         visit(current, key, text.substr(valueBegin, valueEnd - valueBegin));
     }
 }
@@ -193,6 +191,7 @@ struct PROFILE {
     std::string onDisk;     // the text as last read or written
     std::string text;       // onDisk with the pending writes made
     std::vector<PENDING> pending;
+    bool replaced = false;  // text was set whole (SetPrivateProfileText): to be written
     std::unordered_map<std::string, SECTION_AT> sections; // of text
     IDENTITY identity;
     int64_t readAt = 0;     // coarse wall-clock time of the last read or write
@@ -297,6 +296,7 @@ void Load(PROFILE& profile, const std::string& path, bool present, const struct 
     profile.text = profile.onDisk;
     profile.sections = Index(profile.text);
     profile.readAt = Now();
+    profile.replaced = false; // a text set whole was made from what the file held before
     if (!profile.readable) profile.pending.clear(); // never to replace a file we cannot read
     for (const PENDING& write : profile.pending) Apply(profile, write);
 }
@@ -385,10 +385,55 @@ const std::string& LowerInto(std::string& buffer, const char* text)
     return buffer;
 }
 
+// When this process began, by the clock file times are taken from: a
+// temporary file last changed before then is no write of this run's.
+const int64_t ProcessStart = [] {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return Nanoseconds(now);
+}();
+
+// Whether name is path's file name followed by '.' and the six letters or
+// digits mkstemp puts in place of "XXXXXX".
+bool IsTemporaryName(const std::string& name, const std::string& base)
+{
+    if (name.size() != base.size() + 7 || name.compare(0, base.size(), base) != 0 || name[base.size()] != '.')
+        return false;
+    for (size_t i = base.size() + 1; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+    }
+    return true;
+}
+
+// Deletes the temporary files a write of path cut off in an earlier run left
+// beside it (the process killed, its file size limit reached): ours, plain
+// files, last changed before this process began. Only one instance of the
+// program runs, and this one's own writes clean up after themselves, so a
+// newer one belongs to a writer still at work and is left alone.
+void RemoveLeftovers(const std::string& path)
+{
+    const std::string folder = FolderOf(path);
+    const size_t slash = path.rfind('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) return;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (!IsTemporaryName(name, base)) continue;
+        struct stat st;
+        if (::fstatat(::dirfd(listing), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || Nanoseconds(st.st_mtim) >= ProcessStart) continue;
+        ::unlinkat(::dirfd(listing), name.c_str(), 0);
+    }
+    ::closedir(listing);
+}
+
 // Writes text into a new file beside path, flushes it, renames it over path
 // and flushes the folder. Returns 0 or the errno value of the failure.
 int ReplaceFile(const std::string& path, const std::string& text)
 {
+    RemoveLeftovers(path);
     struct stat st;
     mode_t mode;
     if (::stat(path.c_str(), &st) == 0) {
@@ -428,10 +473,11 @@ int ReplaceFile(const std::string& path, const std::string& text)
 
 int Flush(PROFILE& profile, const std::string& path)
 {
-    if (profile.pending.empty()) return 0;
+    if (profile.pending.empty() && !profile.replaced) return 0;
     int error = ReplaceFile(path, profile.text);
     if (error != 0) return error;
     profile.pending.clear();
+    profile.replaced = false;
     profile.onDisk = profile.text;
     profile.present = true;
     struct stat st {};
@@ -538,6 +584,30 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
             return true;
         }
     profile.pending.push_back(write);
+    return true;
+}
+
+std::optional<std::string> GetPrivateProfileText(const char* file)
+{
+    if (!file) return std::nullopt;
+    std::lock_guard<std::mutex> hold(ProfilesLock);
+    const PROFILE& profile = Find(Absolute(ResolveDiskPath(file)));
+    if (!profile.present || !profile.readable) return std::nullopt;
+    return profile.text;
+}
+
+bool SetPrivateProfileText(const char* file, const std::string& text)
+{
+    if (!file) return false;
+    std::lock_guard<std::mutex> hold(ProfilesLock);
+    BATCHED& named = FindByName(file);
+    PROFILE& profile = *named.profile;
+    if (named.folderWritable < 0) named.folderWritable = ::access(FolderOf(named.path).c_str(), W_OK | X_OK) == 0;
+    if (!profile.readable || !named.folderWritable) return false;
+    profile.text = text;
+    profile.pending.clear();
+    profile.replaced = true;
+    profile.sections = Index(profile.text);
     return true;
 }
 

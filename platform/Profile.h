@@ -14,6 +14,7 @@
 // FlushPrivateProfiles (or WritePrivateProfileStringA with only the file
 // name) writes each changed file back in one go.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,17 @@ struct PROFILE_SECTION {
 // missing file. One pass over the file.
 std::vector<PROFILE_SECTION> GetPrivateProfileSectionsA(const char* file);
 
+// The file's whole text as it is kept (its writes not yet on disk made),
+// or nothing for a missing file or one that cannot be read.
+std::optional<std::string> GetPrivateProfileText(const char* file);
+
+// Replaces the kept text of file whole (a repaired file): reads see it at
+// once, and the next flush writes it. Writes made after it go on top of it.
+// When the file changes on disk before that flush, the new text is dropped
+// and the file read as it is then. False, changing nothing, as for
+// WritePrivateProfileStringA.
+bool SetPrivateProfileText(const char* file, const std::string& text);
+
 // A file whose changes could not be written back, and why (an errno value).
 struct PROFILE_WRITE_FAILURE {
     std::string path;
@@ -71,6 +83,8 @@ struct PROFILE_WRITE_FAILURE {
 // Writes every changed file back: its whole text into a new file beside it,
 // flushed to the disk, renamed over the old one, then the folder flushed, so
 // that a crash or a full disk leaves either the old file or the new one.
+// The temporary files of a write cut off in an earlier run (name.XXXXXX
+// beside the file, ours, older than this process) are deleted first.
 // Returns the files that could not be written; they stay changed in memory,
 // and the old file on disk is left whole.
 std::vector<PROFILE_WRITE_FAILURE> FlushPrivateProfiles();

@@ -7,7 +7,9 @@
 #include "core/Memory.h"
 #include "core/SaveStorage.h"
 #include "engine/Engine.h"
+#include "game/settings/SettingsKeys.h"
 #include "program/GameMain.h"
+#include "platform/DiskPath.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 #include "platform/Shell.h"
@@ -18,13 +20,17 @@
 #include "render/VideoCard.h"
 #include "render/sprites/Language.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr float WINDOWED_FRAME_RATE_CAP = 30.0f;
+constexpr const char* INSTALLATION_SETTINGS = ".\\KESTRIX.INI";
 constexpr D3DCOLOR BLANK_FRAME_COLOUR = 0xFF000000u; // opaque black
 
 std::string CommandLine;
@@ -39,30 +45,69 @@ void RunGame()
     GameMain();
 }
 
+// What went wrong in the first start's copy: it runs before the game's
+// message hook is installed, where a file error would end the program
+// before the part copy could be deleted.
+char CopyFailure[256];
+void KeepCopyFailure(int, const char* text)
+{
+    const int error = errno;
+    if (CopyFailure[0]) return;
+    if (error != 0) std::snprintf(CopyFailure, sizeof CopyFailure, "%s", std::strerror(error));
+    else std::snprintf(CopyFailure, sizeof CopyFailure, "%s", text);
+}
+
 // The whole installation copy, read and written through the file system in
 // pieces of a fixed size: exactly the bytes read go out, and no block as
 // large as the file (which may be near the 2 GiB a handle can address) is
-// ever needed.
+// ever needed. A copy that fails is deleted (a part copy would be taken for
+// the player's own file at the next start) and said on stderr.
 bool CopySettingsFile(const char* to)
 {
     constexpr int PIECE = 64 * 1024;
-    FILE_HANDLE* in = FileSystem.Open(".\\KESTRIX.INI", FILE_MODE_READ);
+    FILE_HANDLE* in = FileSystem.Open(INSTALLATION_SETTINGS, FILE_MODE_READ);
     if (!in) return false;
+    CopyFailure[0] = '\0';
+    const FILE_ERROR_CALLBACK previous = FILE_SYSTEM::SetThreadErrorCallback(KeepCopyFailure);
+    errno = 0;
     FILE_HANDLE* out = FileSystem.Open(to, FILE_MODE_WRITE);
+    if (!out) KeepCopyFailure(6, "it cannot be created");
     char* buffer = static_cast<char*>(Malloc(PIECE));
-    const bool opened = out != nullptr;
-    bool copied = opened;
-    for (int left = in->size; copied && left > 0;) {
+    for (int left = in->size; out && !CopyFailure[0] && left > 0;) {
         const int want = left < PIECE ? left : PIECE;
-        copied = in->Read(buffer, want) == want && out->Write(buffer, want) == want;
+        errno = 0;
+        if (in->Read(buffer, want) != want) KeepCopyFailure(6, "the installation's file changed while read");
+        else if (out->Write(buffer, want) != want) KeepCopyFailure(6, "a short write");
         left -= want;
     }
     Free(buffer);
     delete in;
-    delete out;
-    // A part copy would be taken for the player's own file at the next start.
-    if (opened && !copied) platform::DeleteFileA(to);
-    return copied;
+    if (out) {
+        // Buffered bytes go out here: a full disk may show only now.
+        errno = 0;
+        out->Close();
+        delete out;
+    }
+    FILE_SYSTEM::SetThreadErrorCallback(previous);
+    if (!CopyFailure[0]) return true;
+    if (out) platform::DeleteFileA(to);
+    const std::string path = platform::ResolveDiskPath(to);
+    Log("Settings: the installation's settings could not be copied to %s: %s; using the installation's settings, "
+        "changes will not be saved\n", path.c_str(), CopyFailure);
+    std::fprintf(stderr, "Settings: the installation's settings could not be copied to %s: %s; using the "
+                         "installation's settings, changes will not be saved\n", path.c_str(), CopyFailure);
+    return false;
+}
+
+// What the program reads from the shared settings file: the engine's two
+// sections (their keys are the engine's own business) and every section and
+// key of the game's. The installation's file is checked against it.
+std::vector<platform::PROFILE_SECTION> SettingsRead()
+{
+    std::vector<platform::PROFILE_SECTION> read = {{"Video Card (Adapter 0)", {}}, {"Physics", {}}};
+    for (SETTINGS_SECTION& section : DefaultGameSettingsSections())
+        read.push_back({std::move(section.name), std::move(section.keys)});
+    return read;
 }
 
 // The window shows black from the moment it opens, instead of nothing,
@@ -96,17 +141,26 @@ void ChooseSettingsFile()
         std::snprintf(file, sizeof file, "%s\\KESTRIX.INI", folder);
         if (FileSystem.Exists(file)) {
             SetIniPath(file);
-            RestoreMissingSections(file, ".\\KESTRIX.INI");
+            if (RepairSettingsFile(file, INSTALLATION_SETTINGS) > 0)
+                CheckInstallationSettings(INSTALLATION_SETTINGS, SettingsRead());
             return;
         }
-        if ((platform::PathFileExistsA(folder) || platform::SHCreateDirectoryExA(folder) == 0) &&
-            CopySettingsFile(file)) {
-            SetIniPath(file);
+        if (platform::PathFileExistsA(folder) || platform::SHCreateDirectoryExA(folder) == 0) {
+            // A damaged installation file is said before it is copied; its
+            // copy then loses the lines that cannot be read.
+            CheckInstallationSettings(INSTALLATION_SETTINGS, SettingsRead());
+            if (CopySettingsFile(file)) {
+                SetIniPath(file);
+                RepairSettingsFile(file, INSTALLATION_SETTINGS, true);
+                return;
+            }
+            SetSettingsReadOnly(true);
             return;
         }
     }
     // The installation's own file is read, never written: it is shared by
     // every user and may be read-only.
+    CheckInstallationSettings(INSTALLATION_SETTINGS, SettingsRead());
     SetSettingsReadOnly(true);
     Log("No per-user folder for the settings: using the installation's settings; changes will not be saved\n");
     std::fprintf(stderr, "No per-user folder for the settings: using the installation's settings; changes will "

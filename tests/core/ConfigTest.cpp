@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,8 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <unistd.h>
+#include <vector>
 #include "TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -386,25 +389,195 @@ TEST_F(ConfigTest, ReadOnlySettingsAreReadButNeverWritten)
     EXPECT_EQ(Text("KESTRIX.ini"), "[Tuning]\nLives=4\n");
 }
 
-// A header cut by NUL bytes ("[Video Card (Adapter 0)" and then NULs and
-// more text) names a section of its own: the real one is still missing and
-// comes back from the installation's file, whatever C text functions would
-// see up to the first NUL.
-TEST_F(ConfigTest, AHeaderHoldingNulBytesDoesNotPassForTheSectionItBegins)
+namespace {
+
+// One installation file, and the per-user copy a player made of it (their
+// own values in every section); the damaged files below are made from them.
+const char* const Installed = "[Video Card (Adapter 0)]\n"
+                              "Active=1\nWidth=640\nHeight=480\nBitsPerPixel=32\nFullScreen=0\n"
+                              "[Physics]\n"
+                              "COR_Low=0.166666\nCOR_High=0.833333\nCOF_Low=0.200000\nCOF_High=1.000000\n"
+                              "[Settings]\n"
+                              "PickupTime=10\nPickupCash=100\nDrawDistance=1000.000000\n"
+                              "[Medals]\n"
+                              "Gold=300\nSilver=400\n";
+const char* const Played = "[Video Card (Adapter 0)]\n"
+                           "Active=1\nWidth=1024\nHeight=768\nBitsPerPixel=16\nFullScreen=1\n"
+                           "[Physics]\n"
+                           "COR_Low=0.1\nCOR_High=0.9\nCOF_Low=0.3\nCOF_High=0.7\n"
+                           "[Settings]\n"
+                           "PickupTime=20\nPickupCash=200\nDrawDistance=500.000000\n"
+                           "[Medals]\n"
+                           "Gold=301\nSilver=401\n";
+
+// text with the bytes from the end of the line holding from to the start of
+// the line holding to overwritten by NULs (a block of a disk gone to zeros
+// that takes the header between them).
+std::string ZerosBetween(std::string text, const std::string& from, const std::string& to, size_t more = 0)
 {
-    std::ofstream("install.ini") << "[Video Card (Adapter 0)]\nFullScreen=1\n[Settings]\nPickupTime=10\n[Physics]\nG=9.8\n";
-    const std::string user = std::string("[Video Card (Adapter 0)") + std::string(27, '\0') +
-                             "abc\r\nFullScreen=7\r\nGamSettingsttings]\r\nPickupTi-0x7fffffff\r\n[Physics]\r\nG=2\r\n";
-    std::ofstream("user.ini", std::ios::binary) << user;
+    const size_t begin = text.find(from) + from.size() - 2, end = text.find(to) + 2 + more;
+    for (size_t i = begin; i < end; ++i) text[i] = '\0';
+    return text;
+}
+
+std::string Value(const char* section, const char* key, const char* file)
+{
+    char value[64];
+    if (!platform::FindPrivateProfileString(section, key, value, sizeof value, file)) return "(missing)";
+    return value;
+}
+
+} // namespace
+
+// A per-user file damaged in the ways a disk, a cut copy or a stray write
+// damage one: the lines that cannot be read go, entries that lost their
+// header to the damage go back under it, and what the file lacks comes from
+// the installation's file key by key; the player's surviving values stay.
+TEST_F(ConfigTest, DamagedSettingsFilesAreRepairedFromTheInstallationsKeepingThePlayersValues)
+{
+    std::ofstream("install.ini", std::ios::binary) << Installed;
+    const std::string played = Played;
+    struct CASE {
+        const char* what;
+        std::string user;
+        std::string said; // a piece of the one line said; empty: nothing said
+        std::vector<std::array<const char*, 3>> reads; // section, key, value read after the repair
+    } cases[] = {
+        {"whole", played, "", {{"Physics", "COR_Low", "0.1"}, {"Medals", "Silver", "401"}}},
+        {"cut inside a section", played.substr(0, played.find("COF_Low=0.3") + 5),
+         "1 damaged line is dropped; it lacks 2 of the 4 sections and 2 keys of the others of " +
+             (fs::current_path() / "install.ini").string() + ", taken from there again",
+         {{"Video Card (Adapter 0)", "Width", "1024"}, {"Physics", "COR_High", "0.9"},
+          {"Physics", "COF_Low", "0.200000"}, {"Physics", "COF_High", "1.000000"}, {"Settings", "PickupTime", "10"},
+          {"Medals", "Gold", "300"}}},
+        {"cut after a whole line", played.substr(0, played.find("[Settings]")),
+         "it lacks 2 of the 4 sections of ", {{"Physics", "COF_High", "0.7"}, {"Medals", "Silver", "400"}}},
+        {"cut inside a value's first character", played.substr(0, played.find("Height=") + 7),
+         "1 damaged line is dropped; it lacks 3 of the 4 sections and 3 keys of the others",
+         {{"Video Card (Adapter 0)", "Width", "1024"}, {"Video Card (Adapter 0)", "Height", "480"},
+          {"Video Card (Adapter 0)", "FullScreen", "0"}}},
+        {"zeros over a header", ZerosBetween(played, "COF_High=0.7\n", "[Settings]\n", 14),
+         "1 damaged line is dropped; it lacks 2 keys of the others",
+         {{"Physics", "COF_Low", "0.3"}, {"Physics", "COF_High", "1.000000"}, {"Physics", "PickupCash", "(missing)"},
+          {"Settings", "PickupTime", "10"}, {"Settings", "PickupCash", "200"}, {"Settings", "DrawDistance", "500"}}},
+        {"zeros inside a section", ZerosBetween(played, "COR_Low=0.1\n", "COR_High=0.9\n"),
+         "1 damaged line is dropped; it lacks 2 keys of the others",
+         {{"Physics", "COR_Low", "0.166666"}, {"Physics", "COR_High", "0.833333"}, {"Physics", "COF_Low", "0.3"}}},
+        {"a line of garbage", std::string(Played).insert(played.find("Gold="), "G\x01ld\xff\n#\n"),
+         "2 damaged lines are dropped", {{"Medals", "Gold", "301"}}},
+        {"a header holding NUL bytes",
+         std::string("[Video Card (Adapter 0)") + std::string(27, '\0') +
+             "abc\r\nFullScreen=7\r\nGamSettingsttings]\r\nPickupTi-0x7fffffff\r\n[Physics]\r\nCOR_Low=2\r\n",
+         "3 damaged lines are dropped; it lacks 2 of the 4 sections and 7 keys of the others",
+         {{"Video Card (Adapter 0)", "FullScreen", "7"}, {"Video Card (Adapter 0)", "Width", "640"},
+          {"Settings", "PickupTime", "10"}, {"Physics", "COR_Low", "2"}, {"Physics", "COF_High", "1.000000"}}},
+        {"nothing but zeros", std::string(400, '\0'), "cannot be read as a settings file",
+         {{"Physics", "COR_Low", "0.166666"}, {"Medals", "Gold", "300"}}},
+    };
+    for (const CASE& c : cases) {
+        platform::ForgetPrivateProfiles();
+        std::ofstream("user.ini", std::ios::binary | std::ios::trunc) << c.user;
+        testing::internal::CaptureStderr();
+        const int repairs = RepairSettingsFile("user.ini", "install.ini");
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (!c.said.empty()) {
+            EXPECT_GT(repairs, 0) << c.what;
+            EXPECT_NE(said.find(c.said), std::string::npos) << c.what << ": " << said;
+            EXPECT_EQ(said.rfind("Settings: user.ini ", 0), 0u) << c.what << ": " << said;
+            EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+        } else {
+            EXPECT_EQ(repairs, 0) << c.what;
+            EXPECT_EQ(said, "") << c.what;
+        }
+        for (const auto& [section, key, value] : c.reads)
+            EXPECT_EQ(Value(section, key, "user.ini").substr(0, std::strlen(value)), value)
+                << c.what << ": [" << section << "] " << key;
+        ASSERT_TRUE(SaveSettingsFiles()) << c.what;
+        const std::string after = Text("user.ini");
+        EXPECT_EQ(after.find('\0'), std::string::npos) << c.what;
+        if (c.said.empty()) {
+            EXPECT_EQ(after, c.user) << "a whole file is left as it is";
+        }
+        // Read again from the disk, the repaired file needs nothing more.
+        platform::ForgetPrivateProfiles();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RepairSettingsFile("user.ini", "install.ini"), 0) << c.what << "\n" << after;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.what;
+    }
+}
+
+// The installation's file as the program checks it before copying: one
+// line naming it for every kind of damage, nothing for a whole file.
+TEST_F(ConfigTest, ADamagedInstallationFileIsNamedAsTheInstallations)
+{
+    const std::vector<platform::PROFILE_SECTION> read = {
+        {"Video Card (Adapter 0)", {{"Active", ""}, {"Width", ""}, {"Height", ""}, {"BitsPerPixel", ""}, {"FullScreen", ""}}},
+        {"Settings", {{"PickupTime", ""}, {"PickupCash", ""}, {"DrawDistance", ""}}},
+        {"Medals", {{"Gold", ""}, {"Silver", ""}}},
+    };
+    const std::string installed = Installed;
+    std::string flipped = installed;
+    flipped[flipped.find("Width")] ^= 0x04; // "Sidth"
+    std::string flippedHigh = installed;
+    flippedHigh[flippedHigh.find("Silver")] ^= 0x80;
+    struct CASE {
+        const char* what;
+        std::string text;
+        const char* said; // null: whole
+    } cases[] = {
+        {"whole", installed, nullptr},
+        {"cut in half", installed.substr(0, installed.find("COR_High") + 3), "its last line is cut off; it lacks 2 of the 3 sections"},
+        {"cut inside Width=", installed.substr(0, installed.find("Width=") + 6),
+         "its last line is cut off; it lacks 2 of the 3 sections and 4 keys of the others that the program reads"},
+        {"cut after a whole line", installed.substr(0, installed.find("[Medals]")), "it lacks 1 of the 3 sections that"},
+        {"a bit flipped in a key", flipped, "it lacks 1 key of the others"},
+        {"a high bit flipped in a key", flippedHigh, "1 line cannot be read; it lacks 1 key of the others"},
+        {"zeros", ZerosBetween(installed, "Active=1\n", "Width=640\n"), "1 line cannot be read; it lacks 2 keys"},
+    };
+    for (const CASE& c : cases) {
+        platform::ForgetPrivateProfiles();
+        std::ofstream("KESTRIX.INI", std::ios::binary | std::ios::trunc) << c.text;
+        testing::internal::CaptureStderr();
+        const bool whole = CheckInstallationSettings(".\\KESTRIX.INI", read);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(whole, c.said == nullptr) << c.what;
+        if (!c.said) {
+            EXPECT_EQ(said, "") << c.what;
+            continue;
+        }
+        EXPECT_EQ(said.rfind("Settings: the installation's settings file " + (fs::current_path() / "KESTRIX.INI").string() +
+                                 " is damaged: ", 0),
+                  0u)
+            << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.what << ": " << said;
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+    }
+}
+
+// A failing write is said once, however often the end of the run flushes,
+// and again when it fails once more after a write that worked.
+TEST_F(ConfigTest, AFailedSaveIsSaidOnce)
+{
+    fs::create_directories("User Folder");
+    SetBase("User Folder/KESTRIX.INI");
+    TEST_CONFIG config;
+    config.lives = 7;
+    config.Save();
+    fs::remove_all("User Folder"); // the write has nowhere to go
     testing::internal::CaptureStderr();
-    EXPECT_EQ(RestoreMissingSections("user.ini", "install.ini"), 2);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("lacks 2 of the 3 sections"), std::string::npos);
-    char value[16];
-    platform::GetPrivateProfileStringA("Video Card (Adapter 0)", "FullScreen", "", value, sizeof value, "user.ini");
-    EXPECT_STREQ(value, "1");
-    platform::GetPrivateProfileStringA("Settings", "PickupTime", "", value, sizeof value, "user.ini");
-    EXPECT_STREQ(value, "10");
-    platform::GetPrivateProfileStringA("Physics", "G", "", value, sizeof value, "user.ini");
-    EXPECT_STREQ(value, "2");
-    EXPECT_EQ(RestoreMissingSections("user.ini", "install.ini"), 0);
+    EXPECT_FALSE(SaveSettingsFiles());
+    EXPECT_FALSE(SaveSettingsFiles());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("The settings could not be saved to "), std::string::npos) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << "once: " << said;
+    fs::create_directories("User Folder");
+    EXPECT_TRUE(SaveSettingsFiles());
+    config.lives = 8;
+    config.Save();
+    fs::remove_all("User Folder");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(SaveSettingsFiles());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("could not be saved"), std::string::npos) << "said again";
+    fs::create_directories("User Folder");
+    EXPECT_TRUE(SaveSettingsFiles());
 }

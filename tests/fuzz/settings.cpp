@@ -1,8 +1,10 @@
-// A whole per-user settings file, as the program starts with it: the
-// sections it lacks are taken from the installation's file, then every
+// A whole per-user settings file, as the program starts with it: its
+// damaged lines are dropped and the sections and keys it lacks are taken
+// from the installation's file, then every
 // settings section read at start checks its keys. Whatever the file held:
-// no read goes out of bounds, every section of the installation's file is
-// there afterwards, and reading everything a second time finds nothing to
+// no read goes out of bounds, every section and key of the installation's
+// file is there afterwards with no NUL byte left, a second repair finds
+// nothing to do, and reading everything a second time finds nothing to
 // reject, as each rejected value was replaced by the value in use.
 #include "fuzz/FuzzSupport.h"
 #include "core/Config.h"
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,10 +108,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::snprintf(IniBasePath, sizeof IniBasePath, "%s", file.c_str());
 
     try {
-        Said([&] { RestoreMissingSections(file.c_str(), installation.c_str()); });
+        Said([&] { RepairSettingsFile(file.c_str(), installation.c_str()); });
         const std::vector<std::string> have = LowerSectionNames(file.c_str(), false);
         for (const std::string& section : LowerSectionNames(installation.c_str(), true))
             Check(std::find(have.begin(), have.end(), section) != have.end(), "a section was not restored");
+        const std::optional<std::string> repaired = platform::GetPrivateProfileText(file.c_str());
+        Check(repaired && repaired->find('\0') == std::string::npos, "a NUL byte was kept");
+        for (const platform::PROFILE_SECTION& section : platform::GetPrivateProfileSectionsA(installation.c_str()))
+            for (const auto& entry : section.entries) {
+                char value[256];
+                Check(platform::FindPrivateProfileString(section.name.c_str(), entry.first.c_str(), value, sizeof value,
+                                                         file.c_str()),
+                      "a key was not restored");
+            }
+        // Repaired once, the file needs nothing more.
+        const std::string again = Said([&] { RepairSettingsFile(file.c_str(), installation.c_str()); });
+        if (!again.empty()) std::fprintf(stderr, "%s", again.c_str());
+        Check(again.empty(), "a second repair");
         Said(ReadEverySection);
         const std::string second = Said(ReadEverySection);
         if (!second.empty()) std::fprintf(stderr, "%s", second.c_str());

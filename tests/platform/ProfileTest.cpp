@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <iterator>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 #include "TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -292,4 +295,31 @@ TEST_F(ProfileTest, AFailedFlushNamesTheFileKeepsTheOldOneAndTheChanges)
     char buffer[8];
     GetPrivateProfileStringA("A", "x", "", buffer, sizeof buffer, inFolder.c_str());
     EXPECT_STREQ(buffer, "2");
+}
+
+// A write cut off in an earlier run (killed, its file size limit reached)
+// left its temporary file: the next write deletes it, and only it. A newer
+// one (a writer at work), another file's, another name's and a folder stay.
+TEST_F(ProfileTest, AWriteDeletesTheTemporaryFilesACutOffWriteLeft)
+{
+    Put("[A]\nx=1\n");
+    const auto leave = [&](const std::string& name, bool old) {
+        std::ofstream(root / name, std::ios::binary) << "[A]\nx=";
+        if (old)
+            fs::last_write_time(root / name, fs::last_write_time(root / name) - std::chrono::hours(1));
+    };
+    leave("settings.ini.a1B2c3", true);
+    leave("settings.ini.Zz9999", true);
+    leave("settings.ini.fresh1", false);
+    leave("settings.ini.toolong1", true);
+    leave("settings.ini.ab-cde", true);
+    leave("other.ini.a1B2c3", true);
+    fs::create_directories(root / "settings.ini.folder");
+    EXPECT_TRUE(WritePrivateProfileStringA("A", "x", "2", file.c_str()));
+    EXPECT_EQ(Get(), "[A]\nx=2\n");
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(root)) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"other.ini.a1B2c3", "settings.ini", "settings.ini.ab-cde",
+                                              "settings.ini.folder", "settings.ini.fresh1", "settings.ini.toolong1"}));
 }

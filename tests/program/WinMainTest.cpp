@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 std::vector<std::string> Events;
@@ -78,6 +80,25 @@ TEST_F(EntryTest, AnythingElseThrownIsShownAndFollowedByShutdown)
     EXPECT_EQ(Events.back(), "shutdown");
 }
 
+// The engine's shut-down writes the settings, and the program writes them
+// again after it: a disk that takes neither hears of it once.
+TEST_F(EntryTest, ASaveThatFailsAtTheEndIsSaidOnce)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("settings-once-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "KESTRIX.INI").string();
+    ASSERT_TRUE(platform::WritePrivateProfileStringA("Settings", "A", "1", file.c_str()));
+    std::filesystem::remove_all(folder); // nowhere to write to
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunGuarded([] {}, [] { SaveSettingsFiles(); }), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const size_t at = said.find("The settings could not be saved to " + file);
+    EXPECT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.find("could not be saved", at + 20), std::string::npos) << "once: " << said;
+    platform::ForgetPrivateProfiles();
+}
+
 TEST(Language, TheFirstLowerCaseLAndItsDigitChooseTheTable)
 {
     struct CASE {
@@ -137,8 +158,8 @@ struct SettingsFileTest : ::testing::Test {
 
 TEST_F(SettingsFileTest, TheFirstStartCopiesExactlyTheInstallationsBytes)
 {
-    // Line ends, a byte of zero and no final line end: nothing added, nothing lost.
-    const std::string original = std::string("[Settings]\r\nA=1\r\n", 18) + std::string(1, '\0') + "B=2";
+    // Either line end, blank lines and comments: nothing added, nothing lost.
+    const std::string original = "[Settings]\r\nA=1\n\r\n; a comment\nB=2\r\n";
     files.Write("KESTRIX.INI", original);
     ChooseSettingsFile();
     EXPECT_EQ(std::string(IniBasePath), files.data().string() + "\\harrowdel\\kestrix\\KESTRIX.INI");
@@ -157,8 +178,9 @@ TEST_F(SettingsFileTest, TheFirstStartCopiesExactlyTheInstallationsBytes)
     const std::string told = testing::internal::GetCapturedStderr();
     EXPECT_STREQ(IniBasePath, "KESTRIX.INI");
     EXPECT_TRUE(SettingsReadOnly());
-    EXPECT_NE(told.find("changes will not be saved"), std::string::npos) << told;
-    EXPECT_EQ(told.find('\n'), told.size() - 1) << "one line";
+    const size_t said = told.find("changes will not be saved");
+    EXPECT_NE(said, std::string::npos) << told;
+    EXPECT_EQ(told.find("changes will not be saved", said + 1), std::string::npos) << "once: " << told;
 }
 
 size_t LargestAllocation = 0;
@@ -172,8 +194,9 @@ void* CountingAllocate(size_t size)
 // file near the 2 GiB a handle can address copies as a small one does.
 TEST_F(SettingsFileTest, TheCopyOfALargeFileNeedsNoBlockOfItsSize)
 {
-    std::string original(3 * 1024 * 1024 + 17, 'x');
-    for (size_t i = 0; i < original.size(); i += 61) original[i] = char('0' + i % 10);
+    std::string original = "[Settings]\n";
+    for (int key = 0; original.size() < 3 * 1024 * 1024 + 17; ++key)
+        original += "K" + std::to_string(key) + "=" + std::string(1000, char('a' + key % 26)) + "\n";
     files.Write("KESTRIX.INI", original);
     const HEAP counting = {CountingAllocate, std::realloc, std::free};
     LargestAllocation = 0;
@@ -201,8 +224,11 @@ TEST_F(SettingsFileTest, DamagedPerUserFilesGetTheirMissingSectionsBack)
         {"empty", "", "cannot be read as a settings file", {"A=1", "G=9.8", "Gold=300"}},
         {"garbage", std::string("\x7f\x45\x4c\x46\0\x01[\xff=\x02\n\x13\x37", 14), "cannot be read as a settings file",
          {"A=1", "G=9.8", "Gold=300"}},
-        {"cut short", "[Settings]\nA=5\nB=", "lacks 2 of the 3 sections", {"A=5", "G=9.8", "Gold=300"}},
-        {"whole", "[settings]\nA=7\n[PHYSICS]\nG=1\n[Medals]\nGold=1\n", nullptr, {"A=7", "G=1", "Gold=1"}},
+        {"cut short", "[Settings]\nA=5\nB=", "1 damaged line is dropped; it lacks 2 of the 3 sections and 1 key",
+         {"A=5", "B=2", "G=9.8", "Gold=300"}},
+        {"whole", "[settings]\nA=7\nb=3\n[PHYSICS]\nG=1\n[Medals]\nGold=1\n", nullptr, {"A=7", "G=1", "Gold=1"}},
+        {"a section cut short", "[Settings]\nA=5\n[Physics]\nG=1\n[Medals]\nGold=1\n", "it lacks 1 key of the others",
+         {"A=5\nB=2\n", "G=1", "Gold=1"}},
     };
     for (const CASE& c : cases) {
         std::filesystem::create_directories(files.userSettings().parent_path());
@@ -215,8 +241,8 @@ TEST_F(SettingsFileTest, DamagedPerUserFilesGetTheirMissingSectionsBack)
         const std::string after = game_test::INSTALLATION::Read(files.userSettings());
         if (c.said) {
             EXPECT_NE(told.find(c.said), std::string::npos) << c.what << ": " << told;
-            EXPECT_NE(told.find(files.userSettings().string()), std::string::npos) << "the real path: " << told;
-            EXPECT_EQ(told.find('\n'), told.size() - 1) << "one line: " << told;
+            EXPECT_EQ(told.rfind("Settings: " + files.userSettings().string() + " ", 0), 0u) << "the real path: " << told;
+            EXPECT_EQ(told.find(files.userSettings().string(), 11), std::string::npos) << "one line: " << told;
         } else {
             EXPECT_EQ(told, "") << c.what;
             EXPECT_EQ(after, c.user) << "a whole file is left as it is";
@@ -229,4 +255,84 @@ TEST_F(SettingsFileTest, DamagedPerUserFilesGetTheirMissingSectionsBack)
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.what;
     }
     platform::ForgetPrivateProfiles();
+}
+
+// The first start with the installation's file damaged: one line names
+// the installation's file and what is wrong with it, nothing blames the
+// per-user copy, and the copy holds only lines that can be read. A later
+// start finds nothing to say.
+TEST_F(SettingsFileTest, ADamagedInstallationFileIsSaidAndNotCopiedAsItIs)
+{
+    const std::filesystem::path generated = std::filesystem::path(KESTRIX_BINARY_DIR) / "data" / "KESTRIX.INI";
+    if (!std::filesystem::exists(generated)) GTEST_SKIP() << "no generated data tree";
+    const std::string installed = game_test::INSTALLATION::Read(generated);
+    std::string flipped = installed;
+    flipped[flipped.find("PickupTime=") + 9] ^= 0x10; // PickupTimu
+    std::string zeroed = installed;
+    std::fill_n(zeroed.begin() + std::ptrdiff_t(zeroed.find("[Medals]") - 200), 400, '\0');
+    struct CASE {
+        const char* what;
+        std::string text;
+        const char* said; // null: nothing said
+    } cases[] = {
+        {"whole", installed, nullptr},
+        {"cut in half", installed.substr(0, installed.size() / 2 - 3), "its last line is cut off; it lacks 37 of the 80 sections"},
+        {"cut inside Width=", installed.substr(0, installed.find("Width=") + 6),
+         "its last line is cut off; it lacks 79 of the 80 sections"},
+        {"cut after a whole line", installed.substr(0, installed.find("[Theme05a]")), "it lacks 48 of the 80 sections"},
+        {"a bit flipped in a key", flipped, "it lacks 1 key of the others"},
+        {"400 zero bytes", zeroed, "1 line cannot be read; it lacks 3 of the 80 sections and 5 keys"},
+    };
+    for (const CASE& c : cases) {
+        std::filesystem::remove_all(files.data());
+        std::filesystem::create_directories(files.data());
+        files.Write("KESTRIX.INI", c.text);
+        platform::ForgetPrivateProfiles();
+        testing::internal::CaptureStderr();
+        ChooseSettingsFile();
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(SettingsReadOnly()) << c.what;
+        EXPECT_TRUE(SaveSettingsFiles()) << c.what;
+        const std::string copy = game_test::INSTALLATION::Read(files.userSettings());
+        if (!c.said) {
+            EXPECT_EQ(told, "") << c.what;
+            EXPECT_TRUE(copy == installed) << c.what;
+            continue;
+        }
+        const std::string line = "Settings: the installation's settings file " +
+                                 (files.install() / "KESTRIX.INI").string() + " is damaged: ";
+        EXPECT_EQ(told.rfind(line, 0), 0u) << c.what << ": " << told;
+        EXPECT_NE(told.find(c.said), std::string::npos) << c.what << ": " << told;
+        EXPECT_EQ(told.find('\n'), told.size() - 1) << c.what << ", one line: " << told;
+        EXPECT_EQ(copy.find('\0'), std::string::npos) << c.what;
+        EXPECT_EQ(copy.back(), '\n') << c.what << ": no piece of a line is copied";
+        EXPECT_EQ(copy.find("\nWidth=\n"), std::string::npos) << c.what;
+        platform::ForgetPrivateProfiles();
+        testing::internal::CaptureStderr();
+        ChooseSettingsFile();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.what << ": a later start";
+    }
+    platform::ForgetPrivateProfiles();
+}
+
+// The first start's copy failing (here the per-user file leads to a full
+// device): the program goes on with the installation's settings, says why
+// once, and leaves no part copy to be taken for the player's file.
+TEST_F(SettingsFileTest, AFirstStartCopyThatFailsIsDeletedAndSaid)
+{
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    files.Write("KESTRIX.INI", std::string(game_test::Settings()) + std::string(100000, ';') + "\n");
+    std::filesystem::create_directories(files.userSettings().parent_path());
+    std::filesystem::create_symlink("/dev/full", files.userSettings());
+    testing::internal::CaptureStderr();
+    ChooseSettingsFile(); // not fatal: the file error comes back to the copy
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(SettingsReadOnly());
+    EXPECT_STREQ(IniBasePath, "KESTRIX.INI");
+    EXPECT_NE(told.find("Settings: the installation's settings could not be copied to " + files.userSettings().string() +
+                        ": No space left on device; using the installation's settings, changes will not be saved\n"),
+              std::string::npos)
+        << told;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(files.userSettings()))) << "the copy is deleted";
+    for (int i = 0; i < FILE_HANDLE_SLOTS; ++i) EXPECT_EQ(FileSystem.GetSlot(i), nullptr) << "slot " << i;
 }
