@@ -403,7 +403,14 @@ void VIEW::MotionBlurPass()
         t.flags &= ~(VIEW_CLEAR_TARGET | VIEW_CLEAR_DEPTH | VIEW_CLEAR_STENCIL);
         t.Begin();
         DrawQuad(pictureCopySlot, 0, 0, COLOUR_ARGB(1.0f, 1.0f, 1.0f, kept), 0, 14);
+        // The history is the picture, not a read-out over it: it leaves the
+        // depth buffer to the scene. Written at its layer's depth, it would
+        // hide every layer behind that one (the pause menu's tint and the
+        // highlight bars) whenever the picture blurs.
+        card->PushRenderState();
+        card->SetRenderState(D3DRS_ZENABLE, 0);
         t.Render(true);
+        card->PopRenderState();
     }
     // The blended picture is the next frame's history.
     CopyPicture();

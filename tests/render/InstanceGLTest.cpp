@@ -409,4 +409,26 @@ TEST_F(InstanceGL, TheTwoDimensionalLayerStaysOutOfTheBlurAndTheGlow)
     EXPECT_TRUE(Close(Pixel(2, 2), 0xFF000000u, 2)) << std::hex << Pixel(2, 2);
 }
 
+// Every layer in front of the scene shows over a blurred picture as over a
+// sharp one, the last of them (where the pause menu puts its tint) too.
+TEST_F(InstanceGL, EveryLayerInFrontOfTheSceneShowsOverABlurredPicture)
+{
+    INSTANCE instance;
+    SquareScene(instance);
+    for (float rate : {0.0f, 1.0f}) {
+        view->motionBlurRate = rate;
+        for (int layer : {0, 14, 15}) {
+            SCOPED_TRACE(testing::Message() << "blur rate " << rate << ", layer " << layer);
+            // A blurred frame keeps a history, so the second frame blends it.
+            for (int frame = 0; frame < 2; ++frame) {
+                view->Begin();
+                instance.Draw();
+                if (frame == 1) VIEW::DrawColourQuad(COLOUR_ARGB(0xFFFFFFFFu), 0, layer);
+                view->Render();
+            }
+            EXPECT_TRUE(Close(Pixel(2, 2), 0xFFFFFFFFu)) << std::hex << Pixel(2, 2);
+        }
+    }
+}
+
 } // namespace
