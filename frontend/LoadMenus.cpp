@@ -47,7 +47,9 @@ constexpr float SPLASH_LAST_WAIT_TIME = 0.5f;
 // texture: narrowed by a texel of a 1024-wide texture on each side.
 constexpr int NARROWED_SPRITES[] = {27, 28};
 constexpr float NARROW_BY = 0.0009765625f;
-constexpr int MENU_SPRITES_NEEDED = 29;
+// The last sprites the screens take are the key mappings' key pictures
+// (64 to 66).
+constexpr int MENU_SPRITES_NEEDED = 67;
 
 constexpr int MENU_SOUND_COUNT = 5;
 constexpr int TITLE_TUNE = 0;

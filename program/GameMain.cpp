@@ -14,6 +14,7 @@
 #include "game/settings/GameConfig.h"
 #include "game/settings/LevelConfig.h"
 #include "game/settings/SpecialConfig.h"
+#include "ui/Loading.h"
 #include "ui/MenuController.h"
 #include "input/Controller.h"
 #include "render/Camera.h"
@@ -38,8 +39,7 @@ constexpr float ERROR_BOX_HALF_HEIGHT = 64.0f;
 constexpr int ERROR_TEXT_LENGTH = 256;
 constexpr int ERROR_LAYER = 0;
 
-// Menu font metrics: first character, extra advance, line spacing.
-constexpr int FONT_FIRST_CHARACTER = 32;
+// The big menu font's line spacing.
 constexpr int FONT_LINE_SPACING = 4;
 
 template <typename T>
@@ -69,17 +69,6 @@ void LoadSettings()
     LoadingFrame(false);
 }
 
-// The screens' big font: glyph advances as their widths, the space half as
-// wide as its glyph.
-void LoadMenuFont()
-{
-    GAME_FONT& font = MenuController.fonts[FONT_30];
-    font.Load("Menus\\Font30.spr");
-    font.Init(FONT_INIT_FIXED_ADVANCE);
-    font.FreeFileData();
-    if (font.spriteCount > 0) font.sprites[0].advance *= 0.5f;
-    font.SetMetrics(FONT_FIRST_CHARACTER, 0, FONT_LINE_SPACING);
-}
 
 } // namespace
 
@@ -118,7 +107,8 @@ void GameMain()
     SaveData.onLoaded = [] { MenuController.SetMusicVolume(1.0f); };
     AllLevelsUnlocked = false;
     ComboController.Init();
-    LoadMenuFont();
+    // The screens' big font, checked like every menu font.
+    LoadMenuFont(MenuController.fonts[FONT_30], "Menus\\Font30.spr", 0, FONT_LINE_SPACING);
     LoadingFrame(false);
 
     // Player 0 plays with the configured controller, player 1 with the

@@ -31,6 +31,9 @@ namespace {
 
 constexpr float WINDOWED_FRAME_RATE_CAP = 30.0f;
 constexpr const char* INSTALLATION_SETTINGS = ".\\KESTRIX.INI";
+// The texts the game looks up are ids 0 to 497: the key mappings' labels
+// (482 to 497) are the last.
+constexpr int GAME_TEXTS_USED = 498;
 constexpr D3DCOLOR BLANK_FRAME_COLOUR = 0xFF000000u; // opaque black
 
 std::string CommandLine;
@@ -200,7 +203,7 @@ void StartEngine(const std::string& commandLine)
     FileErrorCallback = ShowErrorMessage;
     SfxWindowHandle = AppWindow->window;
     SfxInit();
-    LoadLanguage(LanguageFromCommandLine(commandLine, GetSystemLanguage()));
+    LoadLanguage(LanguageFromCommandLine(commandLine, GetSystemLanguage()), GAME_TEXTS_USED);
     SaveStorage.Init("Kestrix", "harrowdel", "kestrix", "Kestrix", "Kestrix", "");
     VideoCards[0]->settings->LockWindowFrameRate = WINDOWED_FRAME_RATE_CAP;
 }

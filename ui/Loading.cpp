@@ -6,6 +6,10 @@
 #include "render/Texture.h"
 #include "render/model/EntityBank.h"
 
+#include <cstdio>
+#include <set>
+#include <string>
+
 namespace {
 
 constexpr int MENU_FONT_FIRST = 32;
@@ -44,18 +48,49 @@ void LoadModelBank(ENTITY_BANK& bank, const char* file)
     bank.FreeFileData();
 }
 
-void LoadSpriteBank(SPRITE_BANK& bank, const char* file)
+namespace {
+
+// Loads the bank and answers how many sprites it holds; a bank of fewer
+// than needed is released again, so that no user draws from part of it.
+int LoadBank(SPRITE_BANK& bank, const char* file, int needed)
 {
     bank.Load(file);
     bank.Init();
     bank.FreeFileData();
+    const int held = bank.spriteCount;
+    if (held < needed) bank.Release();
+    return held;
+}
+
+} // namespace
+
+void LoadSpriteBank(SPRITE_BANK& bank, const char* file)
+{
+    LoadSpriteBankWith(bank, file, 1);
 }
 
 void LoadSpriteBankWith(SPRITE_BANK& bank, const char* file, int needed)
 {
-    LoadSpriteBank(bank, file);
-    if (bank.spriteCount < needed)
-        FatalError("LoadSpriteBank, Bank %s holds %d sprites, %d needed", file, bank.spriteCount, needed);
+    const int held = LoadBank(bank, file, needed);
+    if (held < needed) FatalError("LoadSpriteBank, Bank %s holds %d sprites, %d needed", file, held, needed);
+}
+
+bool LoadOptionalSpriteBank(SPRITE_BANK& bank, const char* file, int needed)
+{
+    const int held = LoadBank(bank, file, needed);
+    if (held >= needed) return true;
+    // Loaded again for every level: said once a run.
+    static std::set<std::string> told;
+    if (told.insert(file).second) {
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "LoadSpriteBank, Bank %s holds %d sprites, %d needed: the game goes on without it\n", file, held,
+                      needed);
+        Log("%s", text);
+        std::fputs(text, stderr);
+        std::fflush(stderr);
+    }
+    return false;
 }
 
 void LoadMenuFont(GAME_FONT& font, const char* file, int extra, int spacing)
@@ -63,7 +98,12 @@ void LoadMenuFont(GAME_FONT& font, const char* file, int extra, int spacing)
     font.Load(file);
     font.Init(FONT_INIT_FIXED_ADVANCE);
     font.FreeFileData();
-    if (font.spriteCount > 0) font.sprites[0].advance *= 0.5f;
+    if (font.spriteCount < MENU_FONT_GLYPHS) {
+        const int held = font.spriteCount;
+        font.Release();
+        FatalError("LoadMenuFont, Font %s holds %d glyphs, %d needed", file, held, MENU_FONT_GLYPHS);
+    }
+    font.sprites[0].advance *= 0.5f;
     font.SetMetrics(MENU_FONT_FIRST, extra, spacing);
 }
 

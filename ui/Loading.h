@@ -16,13 +16,22 @@ constexpr int LOADING_BAR_SPRITES = 2;
 
 // Load, build and drop the file image.
 void LoadModelBank(ENTITY_BANK& bank, const char* file);
-// Load, make the textures and drop the file image.
+// Load, make the textures and drop the file image. A bank without a sprite
+// (an empty or zeroed file) is fatal, naming the bank.
 void LoadSpriteBank(SPRITE_BANK& bank, const char* file);
-// The same for a bank whose sprites from 0 to needed - 1 the loaders use:
+// The same for a bank whose sprites from 0 to needed - 1 its users take:
 // a bank with fewer is fatal, naming the bank.
 void LoadSpriteBankWith(SPRITE_BANK& bank, const char* file, int needed);
+// The same for a bank the game can do without: one with fewer sprites is
+// released again and named once a run on stderr; false then.
+bool LoadOptionalSpriteBank(SPRITE_BANK& bank, const char* file, int needed);
+
+// The glyphs every menu font holds: the characters ' ' to 'z' that the
+// numbers, the clock and the headings are printed with.
+constexpr int MENU_FONT_GLYPHS = 'z' - ' ' + 1;
 // A menu font: glyph advances as their widths, the space half as wide as
-// its glyph, then the metrics.
+// its glyph, then the metrics. A font of fewer than MENU_FONT_GLYPHS glyphs
+// is fatal, naming the file.
 void LoadMenuFont(GAME_FONT& font, const char* file, int extra, int spacing);
 
 // The picture's sprite 0 over the whole screen.

@@ -4,6 +4,7 @@
 #include "audio/Listener.h"
 #include "core/FileSystem.h"
 #include "core/Memory.h"
+#include "ui/Loading.h"
 #include "ui/MenuHooks.h"
 #include "ui/UserInterface.h"
 #include "render/Material.h"
@@ -540,9 +541,7 @@ void MENU_CONTROLLER::LoadBackground(int bank, const char* file)
 {
     if (bank < 0 || bank >= BACKGROUND_BANKS) FatalError("MENU_CONTROLLER::LoadBackground, No bank %d", bank);
     SPRITE_BANK& background = backgrounds[bank];
-    background.Load(file);
-    background.Init();
-    background.FreeFileData();
+    LoadSpriteBank(background, file);
     if (!DrawableBackgroundCount(background.spriteCount)) {
         int sprites = background.spriteCount;
         background.Release();

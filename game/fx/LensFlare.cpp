@@ -8,6 +8,7 @@
 #include "render/Light.h"
 #include "render/Primitive.h"
 #include "render/View.h"
+#include "ui/Loading.h"
 
 #include <cstdio>
 
@@ -18,6 +19,9 @@ const FLARE_ELEMENT FlareElements[FLARE_ELEMENTS] = {
 
 namespace {
 
+// The elements' sprites, 0 to 2.
+constexpr int FLARE_SPRITES_USED = 3;
+
 // cos 60°: beyond this angle off the view axis the flare is gone.
 constexpr float FLARE_CONE_COS = 0.5f;
 
@@ -27,9 +31,7 @@ void LENS_FLARE::Load(int theme)
 {
     char file[64];
     std::snprintf(file, sizeof file, "Game\\Flare%d.spr", theme + 1);
-    SPRITE_BANK::Load(file);
-    Init();
-    FreeFileData();
+    LoadSpriteBankWith(*this, file, FLARE_SPRITES_USED);
     target = fade = 0.0f;
     loaded = true;
 }

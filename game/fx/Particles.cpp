@@ -4,6 +4,7 @@
 #include "render/Entity.h"
 #include "render/Instance.h"
 #include "render/effects/Emitter.h"
+#include "ui/Loading.h"
 
 #include <cstdio>
 
@@ -60,9 +61,7 @@ void PARTICLE_MANAGER::Load()
     char file[300];
     std::snprintf(file, sizeof file, "Game\\%s", PARTICLE_SPRITES);
     auto* sprites = spriteBanks.Add(new SPRITE_BANK);
-    sprites->Load(file);
-    sprites->Init();
-    sprites->FreeFileData();
+    LoadSpriteBank(*sprites, file);
     for (const char* name : PARTICLE_EFFECT_FILES) {
         std::snprintf(file, sizeof file, "Game\\%s", name);
         auto* bank = templates.Add(new EFFECT_BANK);

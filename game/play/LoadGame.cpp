@@ -1,7 +1,9 @@
 #include "game/play/LoadGame.h"
 
 #include "core/Memory.h"
+#include "game/fx/LevelEffects.h"
 #include "game/play/Game.h"
+#include "game/play/ResultsOverlay.h"
 #include "game/input/GameInput.h"
 #include "game/objects/EntityNames.h"
 #include "game/player/Player.h"
@@ -97,9 +99,26 @@ bool Empty(const SPRITE_BANK& bank)
     return !bank.HasTextures() && bank.spriteCount == 0;
 }
 
-void LoadIfEmpty(SPRITE_BANK& bank, const char* file)
+// The sprites each of the game's banks serves, from 0 up: the overlays'
+// last is the score sheet; the effect bank's the air-brake halo (2); the
+// shadows are one texture; the weather's the falling batches from sprite
+// 3 on; the bolts come in two.
+constexpr int OVERLAY_SPRITES_USED = OVERLAY_SCORE_SHEET + 1;
+constexpr int EFFECT_SPRITES_USED = 3;
+constexpr int SHADOW_SPRITES_USED = 1;
+constexpr int WEATHER_SPRITES_USED = 3 + AMBIENT_BATCHES;
+constexpr int LIGHTNING_SPRITES_USED = 2;
+
+void LoadIfEmpty(SPRITE_BANK& bank, const char* file, int needed)
 {
-    if (Empty(bank)) LoadSpriteBank(bank, file);
+    if (Empty(bank)) LoadSpriteBankWith(bank, file, needed);
+}
+
+// A bank whose users draw nothing without it: the crash rings, sparks and
+// weather.
+void LoadOptionalIfEmpty(SPRITE_BANK& bank, const char* file, int needed)
+{
+    if (Empty(bank)) LoadOptionalSpriteBank(bank, file, needed);
 }
 
 void LoadIfEmpty(ENTITY_BANK& bank, const char* file)
@@ -325,20 +344,20 @@ int MENU_LOAD_GAME::RunStep(int s)
         if (!Game.multiplayer && Game.theme >= 0 && Game.theme < 8 && (FLARE_THEMES_MASK >> Game.theme & 1))
             level.lensFlare.Load(Game.theme);
         break;
-    case 10: LoadIfEmpty(Game.sprites[GAME_SPRITES_OVERLAYS], "Game\\Overlays.spr"); break;
-    case 11: LoadIfEmpty(Game.sprites[GAME_SPRITES_SWAVE], "Game\\SWave.spr"); break;
-    case 12: LoadIfEmpty(Game.sprites[GAME_SPRITES_EFFECT], "Game\\Effect.spr"); break;
-    case 13: LoadIfEmpty(Game.sprites[GAME_SPRITES_EXPLODE], "Game\\Explode.spr"); break;
+    case 10: LoadIfEmpty(Game.sprites[GAME_SPRITES_OVERLAYS], "Game\\Overlays.spr", OVERLAY_SPRITES_USED); break;
+    case 11: LoadOptionalIfEmpty(Game.sprites[GAME_SPRITES_SWAVE], "Game\\SWave.spr", 1); break;
+    case 12: LoadIfEmpty(Game.sprites[GAME_SPRITES_EFFECT], "Game\\Effect.spr", EFFECT_SPRITES_USED); break;
+    case 13: LoadOptionalIfEmpty(Game.sprites[GAME_SPRITES_EXPLODE], "Game\\Explode.spr", 1); break;
     case 14:
         if (Game.IsBowling()) LoadNeeding(level.banks[LEVEL_BANK_PINS], "Game\\bpin.3df", PinModels);
         break;
     case 15:
-        LoadIfEmpty(Game.sprites[GAME_SPRITES_WEATHER], "Game\\weather.spr");
-        LoadIfEmpty(Game.sprites[GAME_SPRITES_LIGHTNING], "Game\\Lightning.spr");
+        LoadOptionalIfEmpty(Game.sprites[GAME_SPRITES_WEATHER], "Game\\weather.spr", WEATHER_SPRITES_USED);
+        LoadOptionalIfEmpty(Game.sprites[GAME_SPRITES_LIGHTNING], "Game\\Lightning.spr", LIGHTNING_SPRITES_USED);
         break;
     case 16: LoadSpecularMap(); break;
     case 18:
-        LoadIfEmpty(Game.sprites[GAME_SPRITES_SHADOWS], "Game\\Shadows.spr");
+        LoadIfEmpty(Game.sprites[GAME_SPRITES_SHADOWS], "Game\\Shadows.spr", SHADOW_SPRITES_USED);
         return RunStep(LOAD_GAME_FIRST_SAMPLE_STEP);
     case LOAD_GAME_PARTICLES_STEP: Game.particles.Load(); break;
     case LOAD_GAME_BUILD_STEP:

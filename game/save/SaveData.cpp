@@ -7,7 +7,10 @@
 #include "game/settings/SpecialConfig.h"
 #include "ui/MenuHooks.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -61,10 +64,25 @@ void WriteEntry(uint8_t* at, const RECORD_ENTRY& entry)
     PutText(at + 4, RECORD_NAME_BYTES, entry.name);
 }
 
-void ReadEntry(RECORD_ENTRY& entry, const uint8_t* at)
+// An entry as stored; one that cannot be a record (a time that is not a
+// finite number of seconds from 0 up, FLT_MAX being the empty row, or a
+// name that fills its field without an end) comes back as an empty row:
+// false then.
+bool ReadEntry(RECORD_ENTRY& entry, const uint8_t* at)
 {
     entry.time = GetFloat(at);
     GetText(entry.name, RECORD_NAME_BYTES, at + 4);
+    const bool sound = std::isfinite(entry.time) && entry.time >= 0.0f &&
+                       std::memchr(at + 4, 0, RECORD_NAME_BYTES) != nullptr;
+    if (!sound) EmptyEntry(entry);
+    return sound;
+}
+
+// The places of a table keep their order with the empty rows last, so that
+// a row emptied on loading leaves no gap above the times behind it.
+void CloseGaps(RECORD_ENTRY* table, int places)
+{
+    std::stable_partition(table, table + places, [](const RECORD_ENTRY& e) { return e.time != FLT_MAX; });
 }
 
 // The level's objective time k (0 gold, 1 silver, 2 bronze) for a class;
@@ -135,19 +153,31 @@ int SAVE_DATA::Read(const uint8_t* content, int size)
     if (size != SAVE_CONTENT_BYTES || GetInt32(content + SAVE_VERSION_AT) != SAVE_VERSION) return SAVE_FAILED;
     for (int n = 0; n < SAVE_PROFILES; ++n) profiles[n].Copy(content + SAVE_PROFILES_AT + PROFILE_BYTES * n);
     const uint8_t* at = content + SAVE_RECORDS_AT;
+    int emptied = 0;
     for (auto& type : records)
         for (auto& theme : type)
-            for (auto& level : theme)
+            for (auto& level : theme) {
+                int before = emptied;
                 for (RECORD_ENTRY& entry : level) {
-                    ReadEntry(entry, at);
+                    if (!ReadEntry(entry, at)) ++emptied;
                     at += SAVE_ENTRY_BYTES;
                 }
+                if (emptied != before) CloseGaps(level, RECORD_PLACES);
+            }
     at = content + SAVE_BESTS_AT;
     for (auto& theme : bests)
         for (RECORD_ENTRY& entry : theme) {
-            ReadEntry(entry, at);
+            if (!ReadEntry(entry, at)) ++emptied;
             at += SAVE_ENTRY_BYTES;
         }
+    if (emptied > 0) {
+        char text[128];
+        std::snprintf(text, sizeof text, "SAVE_DATA: the save's records were repaired: %d damaged entries emptied\n",
+                      emptied);
+        Log("%s", text);
+        std::fputs(text, stderr);
+        std::fflush(stderr);
+    }
     musicVolume = GetFloat(content + SAVE_MUSIC_VOLUME_AT);
     effectsVolume = GetFloat(content + SAVE_EFFECTS_VOLUME_AT);
     option3 = GetFloat(content + SAVE_OPTION3_AT);

@@ -38,11 +38,19 @@ void SPECIAL_CONFIG::Load()
 {
     total = 0;
     for (SPECIAL_RECORD& record : records) record.positions.Free();
-    char name[16], key[16];
+    char name[16], key[16], text[256];
+    // The game and the content both write every level's section with its
+    // count and every position whole: a file that lacks one was cut or
+    // damaged. What it holds is read all the same (a missing key takes its
+    // default) and the file is named once.
+    int missingSections = 0, cutLevels = 0;
+    char firstMissing[16] = "", firstCut[16] = "";
     for (int r = 0; r < SPECIAL_LOADED_RECORDS; ++r) {
         LevelSectionName(r, name);
         SetSection(name);
         SPECIAL_RECORD& record = records[r];
+        if (!ReadValue("NumberOfSpecials", text) && missingSections++ == 0)
+            std::snprintf(firstMissing, sizeof firstMissing, "%s", name);
         ReadInt("NumberOfSpecials", record.count, 0);
         // The levels before this one are loaded, the ones after still empty:
         // the capacity is what the earlier levels left.
@@ -54,17 +62,40 @@ void SPECIAL_CONFIG::Load()
         }
         total += record.count;
         VECTOR* positions = record.positions.Add(record.count);
+        bool whole = true;
         for (int s = 0; s < record.count; ++s) {
             VECTOR& p = positions[s];
             p = VECTOR(0.0f, 0.0f, 0.0f, 1.0f);
-            PositionKey(key, 'X', s);
-            ReadFloat(key, p.x, 0.0f);
-            PositionKey(key, 'Y', s);
-            ReadFloat(key, p.y, 0.0f);
-            PositionKey(key, 'Z', s);
-            ReadFloat(key, p.z, 0.0f);
+            float* axes[3] = {&p.x, &p.y, &p.z};
+            for (int axis = 0; axis < 3; ++axis) {
+                PositionKey(key, "XYZ"[axis], s);
+                whole = ReadValue(key, text) && whole;
+                ReadFloat(key, *axes[axis], 0.0f);
+            }
         }
+        if (!whole && cutLevels++ == 0) std::snprintf(firstCut, sizeof firstCut, "%s", name);
     }
+    char said[640];
+    if (missingSections == SPECIAL_LOADED_RECORDS)
+        std::snprintf(said, sizeof said,
+                      "Special.ini: %s holds no level's specials (missing, empty or zeroed): the career has none\n",
+                      GetPath());
+    else if (missingSections > 0 || cutLevels > 0) {
+        char sections[96] = "", positions[96] = "";
+        if (missingSections > 0)
+            std::snprintf(sections, sizeof sections, "%d levels without a section, the first [%s]", missingSections,
+                          firstMissing);
+        if (cutLevels > 0)
+            std::snprintf(positions, sizeof positions, "%d levels short of positions, the first [%s]", cutLevels,
+                          firstCut);
+        std::snprintf(said, sizeof said, "Special.ini: %s is cut or damaged (%s%s%s): what it holds is kept, the rest at 0\n",
+                      GetPath(), sections, *sections && *positions ? "; " : "", positions);
+    } else {
+        return;
+    }
+    Log("%s", said);
+    std::fputs(said, stderr);
+    std::fflush(stderr);
 }
 
 void SPECIAL_CONFIG::Save()

@@ -111,11 +111,14 @@ LANGUAGE_TABLE_FILE LanguageTableFor(int32_t language)
     }
 }
 
-void LoadLanguage(int32_t language)
+void LoadLanguage(int32_t language, int textsUsed)
 {
     LANGUAGE_TABLE_FILE table = LanguageTableFor(language);
     StringTable.Load(table.fileName, table.slot);
     StringTable.SetLanguage(table.slot);
+    const int held = StringTable.Count();
+    if (held < textsUsed)
+        FatalError("LoadLanguage, Table %s holds %d texts, %d needed", table.fileName, held, textsUsed);
 }
 
 int32_t GetSystemLanguage()

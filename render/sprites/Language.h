@@ -59,8 +59,10 @@ struct LANGUAGE_TABLE_FILE {
     int32_t slot;
 };
 LANGUAGE_TABLE_FILE LanguageTableFor(int32_t language);
-// Loads that table into StringTable and selects its slot.
-void LoadLanguage(int32_t language);
+// Loads that table into StringTable and selects its slot. A table of fewer
+// than textsUsed texts (ids 0 to textsUsed - 1 are looked up) is fatal,
+// naming the file.
+void LoadLanguage(int32_t language, int textsUsed = 0);
 
 // The language number of the system's default locale (on Linux the first
 // of LC_ALL, LC_MESSAGES and LANG that is set).

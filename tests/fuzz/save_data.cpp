@@ -12,6 +12,7 @@
 #include "game/save/SaveData.h"
 #include "game/settings/SpecialConfig.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -130,6 +131,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         for (int t = 0; t < RECORD_GAME_TYPES; ++t)
             if (std::strlen(saveData->GetRecord(t, 7, 5, 8)->name) >= size_t(RECORD_NAME_BYTES)) std::abort();
+        // Every record taken is a time from 0 up (the largest float when empty).
+        for (int t = 0; t < RECORD_GAME_TYPES; ++t)
+            for (int theme = 0; theme < SAVED_THEMES; ++theme)
+                for (int level = 0; level < LEVELS_PER_THEME; ++level) {
+                    for (int place = 0; place < RECORD_PLACES; ++place) {
+                        const float time = saveData->GetRecord(t, theme, level, place)->time;
+                        if (!std::isfinite(time) || time < 0.0f) std::abort();
+                    }
+                    const float best = saveData->GetBestRecord(0, theme, level)->time;
+                    if (t == 0 && (!std::isfinite(best) || best < 0.0f)) std::abort();
+                }
         // What was taken reads back to itself.
         auto again = std::make_unique<SAVE_DATA>();
         again->Reset();

@@ -39,6 +39,14 @@ inline fixtures::FONT_DESCRIPTION BlockFont()
     return font;
 }
 
+// A language table of as many texts as the game looks up (the rest empty),
+// beginning with the given ones.
+inline std::vector<std::string> Texts(std::vector<std::string> first)
+{
+    first.resize(498);
+    return first;
+}
+
 // The settings the tests start from: windowed at 640 × 480.
 inline const char* Settings()
 {
@@ -60,9 +68,9 @@ public:
         fixtures::WriteFile((install() / "Menus" / "Font22.spr").string(), font);
         fixtures::WriteFile((install() / "Menus" / "Font30.spr").string(), font);
         fixtures::WriteFile((install() / "Language" / "English.txf").string(),
-                            fixtures::LanguageFile({"HELLO", "DEEPER"}));
+                            fixtures::LanguageFile(Texts({"HELLO", "DEEPER"})));
         fixtures::WriteFile((install() / "Language" / "French.txf").string(),
-                            fixtures::LanguageFile({"BONJOUR", "PLUS LOIN"}));
+                            fixtures::LanguageFile(Texts({"BONJOUR", "PLUS LOIN"})));
     }
     ~INSTALLATION() { std::filesystem::remove_all(root); }
     INSTALLATION(const INSTALLATION&) = delete;

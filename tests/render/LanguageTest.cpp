@@ -140,6 +140,34 @@ TEST_F(LanguageTest, BadFilesAndSlotsAreFatalWithTheFileName)
     EXPECT_EQ(Fatal([&] { table.Load("missing.txf", 0); }), "FILE_SYSTEM::Load - File missing.txf not found\n");
 }
 
+// The game's tables must reach the highest id it looks up: a zeroed or a
+// short table ends in the named text instead of "*** Invalid string id ***"
+// on every screen; one that holds them all loads.
+TEST_F(LanguageTest, TheGamesTableHoldsEveryIdItLooksUp)
+{
+    struct CASE {
+        int32_t language;
+        const char* file;
+        std::vector<uint8_t> bytes;
+        const char* text;
+    } cases[] = {
+        {LANGUAGE_ENGLISH, "English.txf", std::vector<uint8_t>(4096, 0),
+         "LoadLanguage, Table Language\\English.txf holds 0 texts, 498 needed"},
+        {LANGUAGE_FRENCH, "French.txf", std::vector<uint8_t>(4, 0),
+         "LoadLanguage, Table Language\\French.txf holds 0 texts, 498 needed"},
+        {LANGUAGE_GERMAN, "German.txf", fixtures::LanguageFile(Texts(497, "de")),
+         "LoadLanguage, Table Language\\German.txf holds 497 texts, 498 needed"},
+        {LANGUAGE_SPANISH, "Spanish.txf", fixtures::LanguageFile(Texts(498, "es")), "(nothing thrown)"},
+    };
+    for (const CASE& c : cases) {
+        Write(std::string("Language/") + c.file, c.bytes);
+        EXPECT_EQ(Fatal([&] { LoadLanguage(c.language, 498); }), c.text) << c.file;
+    }
+    EXPECT_EQ(StringTable.GetString(497), std::string("es497"));
+    StringTable.Free();
+    StringTable.SetLanguage(-1);
+}
+
 // ---- the system language ----------------------------------------------------------
 
 // Sets the three locale variables for one scope and puts them back.

@@ -240,6 +240,10 @@ TEST_F(GameFontTest, ABackgroundBankThatCannotBeDrawnFailsWhenItLoads)
             EXPECT_EQ(fatal,
                       "MENU_CONTROLLER::Draw, Don't know how to draw background image: 5 Sprites in bank");
             EXPECT_EQ(MenuController.backgrounds[1].spriteCount, 0);
+        } else if (sprites == 0) {
+            // An empty (or zeroed) file would draw a black screen: it is named.
+            EXPECT_EQ(fatal, "LoadSpriteBank, Bank " + file + " holds 0 sprites, 1 needed");
+            EXPECT_FALSE(MenuController.backgrounds[1].HasTextures());
         } else {
             EXPECT_EQ(fatal, "(nothing thrown)") << sprites;
             EXPECT_EQ(MenuController.backgrounds[1].spriteCount, sprites);

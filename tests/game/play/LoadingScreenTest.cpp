@@ -27,8 +27,10 @@
 #include "TestEnvironment.h"
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -338,6 +340,64 @@ TEST_F(LoaderTest, ABankWithoutTheSpritesTheLoadersUseIsRefusedByName)
               "LoadSpriteBank, Bank " + path + " holds 1 sprites, 29 needed");
     SPRITE_BANK enough;
     EXPECT_EQ(Fatal([&] { LoadSpriteBankWith(enough, path.c_str(), 1); }), "(nothing thrown)");
+}
+
+std::string LoaderLog;
+void CollectLoaderLog(const char* text) { LoaderLog += text; }
+
+// Zero-filled copies of the banks, found ahead of the generated tree: a bank
+// the game needs ends in its named text at the step that loads it; one it
+// can do without is said once, however often it is loaded.
+TEST_F(LoaderTest, ZeroedBanksEndInTheirNamedTextOrAreSaidOnce)
+{
+    const fs::path zeroed = root / "zeroed";
+    FileSystem.ClearPaths();
+    FileSystem.Path(zeroed.c_str());
+    FileSystem.Path(DataTree.c_str());
+    Game.type = GAME_TYPE_LEVEL_SELECT;
+    Game.theme = 0; // a theme with a flare
+    Game.level = 0;
+    Game.multiplayer = false;
+    LoaderLog.clear();
+    SetLogSink(CollectLoaderLog);
+    auto gameStep = [](int step) { return [step] { MENU_LOAD_GAME(true).RunStep(step); }; };
+    auto menuStep = [](int step) { return [step] { MENU_LOAD_MENUS(false).RunStep(step); }; };
+    const std::string bank = "LoadSpriteBank, Bank ", font = "LoadMenuFont, Font ";
+    struct CASE {
+        const char* file;
+        std::function<void()> load;
+        std::string want; // the fatal text, or what the log says once
+        bool fatal;
+    } cases[] = {
+        {"Game/Overlays.spr", gameStep(10), bank + "Game\\Overlays.spr holds 0 sprites, 22 needed", true},
+        {"Game/Effect.spr", gameStep(12), bank + "Game\\Effect.spr holds 0 sprites, 3 needed", true},
+        {"Game/Shadows.spr", gameStep(18), bank + "Game\\Shadows.spr holds 0 sprites, 1 needed", true},
+        {"Game/Flare1.spr", gameStep(9), bank + "Game\\Flare1.spr holds 0 sprites, 3 needed", true},
+        {"Game/SparkSO.spr", gameStep(LOAD_GAME_PARTICLES_STEP), bank + "Game\\SparkSO.spr holds 0 sprites, 1 needed",
+         true},
+        {"Menus/MemCard.spr", menuStep(0), bank + "Menus\\MemCard.spr holds 0 sprites, 1 needed", true},
+        {"Menus/Font30.spr", menuStep(3), font + "Menus\\Font30.spr holds 0 glyphs, 91 needed", true},
+        {"Menus/Font60.spr", menuStep(5), font + "Menus\\Font60.spr holds 0 glyphs, 91 needed", true},
+        {"Menus/Menus.spr", menuStep(6), bank + "Menus\\Menus.spr holds 0 sprites, 67 needed", true},
+        {"Menus/MenuBkg1.spr", menuStep(8), bank + "Menus\\MenuBkg1.spr holds 0 sprites, 1 needed", true},
+        {"Game/weather.spr", gameStep(15), bank + "Game\\weather.spr holds 0 sprites, 9 needed", false},
+        {"Game/SWave.spr", gameStep(11), bank + "Game\\SWave.spr holds 0 sprites, 1 needed", false},
+    };
+    for (const CASE& c : cases) {
+        fs::create_directories((zeroed / c.file).parent_path());
+        ASSERT_TRUE(fixtures::WriteFile((zeroed / c.file).string(), std::vector<uint8_t>(4096, 0)));
+        if (c.fatal) {
+            EXPECT_EQ(Fatal(c.load), c.want) << c.file;
+        } else {
+            EXPECT_EQ(Fatal(c.load), "(nothing thrown)") << c.file;
+            EXPECT_EQ(Fatal(c.load), "(nothing thrown)") << c.file << ", again";
+            const size_t at = LoaderLog.find(c.want + ": the game goes on without it");
+            EXPECT_NE(at, std::string::npos) << LoaderLog;
+            EXPECT_EQ(LoaderLog.find(c.want, at + 1), std::string::npos) << "said once: " << LoaderLog;
+        }
+        fs::remove(zeroed / c.file);
+    }
+    SetLogSink(nullptr);
 }
 
 // A ball bank that reads well but holds no ball that can be a body is

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -301,7 +302,7 @@ TEST_F(SaveDataTest, LoadedFieldsThatIndexTablesAreKeptInRange)
     Put32(content, at + 716, 9);                     // arcade row
     ASSERT_EQ(data->Read(content.data(), int(content.size())), SAVE_DONE);
     EXPECT_EQ(std::string(data->profiles[3].name), std::string(11, 'N'));
-    EXPECT_EQ(std::string(data->GetRecord(1, 1, 1, 1)->name), std::string(11, 'R'));
+    EXPECT_STREQ(data->GetRecord(1, 1, 1, 1)->name, "") << "a name without its end is no record";
     EXPECT_EQ(data->profiles[3].ballClass, 0);
     EXPECT_EQ(data->profiles[3].arcadeRow, 0);
     EXPECT_NE(Logged.find("ball class 3"), std::string::npos);
@@ -313,6 +314,84 @@ TEST_F(SaveDataTest, LoadedFieldsThatIndexTablesAreKeptInRange)
     data->profiles[0].SetName("ABCDEFGHIJKLMNOP");
     EXPECT_EQ(data->InsertRecord(data->profiles[0], 5.0f, 0, 0, 0), 0);
     EXPECT_STREQ(data->GetRecord(0, 0, 0, 0)->name, "ABCDEFGHIJK");
+}
+
+// Entries that cannot be records, written into a save by hand with its sum
+// made right: each comes back as an empty row (the places behind it move
+// up), the load is said to have repaired them once, and nothing else of the
+// save is lost. Zero and huge finite times are times; the largest float is
+// how an empty row is stored.
+TEST_F(SaveDataTest, DamagedRecordsComeBackAsEmptyRowsSaidOnce)
+{
+    const float NaN = std::numeric_limits<float>::quiet_NaN(), Inf = std::numeric_limits<float>::infinity();
+    struct CASE {
+        const char* what;
+        float time;
+        std::string name; // up to 12 bytes as stored; 12 leave no terminator
+        bool kept;
+    } cases[] = {
+        {"not a number", NaN, "Nan", false},
+        {"plus infinity", Inf, "Inf", false},
+        {"minus infinity", -Inf, "MInf", false},
+        {"negative", -1.5f, "Neg", false},
+        {"the smallest negative", -FLT_MIN, "Tiny", false},
+        {"a name filling its field", 12.0f, "ABCDEFGHIJKL", false},
+        {"a longest name with its end", 13.0f, "ABCDEFGHIJK", true},
+        {"zero", 0.0f, "Zero", true},
+        {"huge", 1e30f, "Huge", true},
+    };
+    BYTES content = FreshContent();
+    std::memset(&content[ProfileAt(2)], 0, 22);
+    PutS(content, ProfileAt(2), "Keeper");
+    Put32(content, ProfileAt(2) + 708, 4321); // credits
+    // Case i at place 1 of table (type i, theme 1, level 2), behind a good
+    // record and ahead of another; and in the table of bests at (i % 8, i / 8).
+    auto put = [&](size_t at, float time, const std::string& name) {
+        PutF(content, at, time);
+        for (size_t k = 0; k < name.size(); ++k) content[at + 4 + k] = uint8_t(name[k]);
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        put(RecordAt(i, 1, 2, 0), 1.0f, "First");
+        put(RecordAt(i, 1, 2, 1), cases[i].time, cases[i].name);
+        put(RecordAt(i, 1, 2, 2), 99.0f, "Third");
+        put(BestAt(0, i % 8, i / 8), cases[i].time, cases[i].name);
+    }
+    WriteSaveFile(content);
+    ASSERT_EQ(data->Load(), SAVE_DONE);
+    int emptied = 0;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const CASE& c = cases[i];
+        const RECORD_ENTRY* first = data->GetRecord(i, 1, 2, 0);
+        const RECORD_ENTRY* second = data->GetRecord(i, 1, 2, 1);
+        const RECORD_ENTRY* third = data->GetRecord(i, 1, 2, 2);
+        const RECORD_ENTRY* best = data->GetBestRecord(0, i % 8, i / 8);
+        EXPECT_STREQ(first->name, "First") << c.what;
+        if (c.kept) {
+            EXPECT_EQ(std::memcmp(&second->time, &c.time, 4), 0) << c.what;
+            EXPECT_EQ(second->name, c.name) << c.what;
+            EXPECT_STREQ(third->name, "Third") << c.what;
+            EXPECT_EQ(best->name, c.name) << c.what;
+        } else {
+            emptied += 2;
+            EXPECT_STREQ(second->name, "Third") << c.what << ": the place behind moves up";
+            EXPECT_EQ(second->time, 99.0f) << c.what;
+            EXPECT_EQ(third->time, FLT_MAX) << c.what;
+            EXPECT_STREQ(third->name, "") << c.what;
+            EXPECT_EQ(best->time, FLT_MAX) << c.what;
+            EXPECT_STREQ(best->name, "") << c.what;
+        }
+    }
+    const std::string said = "the save's records were repaired: " + std::to_string(emptied) + " damaged entries";
+    EXPECT_NE(Logged.find(said), std::string::npos) << Logged;
+    EXPECT_EQ(Logged.find("records were repaired"), Logged.rfind("records were repaired")) << "said once";
+    EXPECT_STREQ(data->profiles[2].name, "Keeper");
+    EXPECT_EQ(data->profiles[2].credits, 4321);
+
+    // A save with nothing damaged, empty rows included, repairs nothing.
+    Logged.clear();
+    WriteSaveFile(FreshContent());
+    ASSERT_EQ(data->Load(), SAVE_DONE);
+    EXPECT_EQ(Logged.find("repaired"), std::string::npos) << Logged;
 }
 
 TEST_F(SaveDataTest, SpecialsCountsAtLoadTimeRule)

@@ -358,3 +358,53 @@ TEST_F(GameSettingsTest, SpecialCountsAreCutToWhatTheSaveAndTheKeysHold)
     EXPECT_EQ(specials.Capacity(7), 800);
     EXPECT_TRUE(specials.AddPosition(7, VECTOR()));
 }
+
+// A specials file as the game writes it (every level's section, every
+// position whole), then cut, zeroed or emptied: each is read for what it
+// holds and named once on the log; a whole file says nothing.
+TEST_F(GameSettingsTest, ACutOrZeroedSpecialsFileIsNamedOnceAndWhatItHoldsKept)
+{
+    std::string whole;
+    for (int t = 1; t <= 10; ++t)
+        for (char l = 'a'; l <= 'f'; ++l) {
+            char section[160];
+            std::snprintf(section, sizeof section,
+                          "[Theme%02d%c]\nNumberOfSpecials=2\nPosX000=%d.5\nPosY000=1\nPosZ000=2\nPosX001=3\nPosY001=4\n"
+                          "PosZ001=5\n",
+                          t, l, t);
+            whole += section;
+        }
+    const size_t theme03 = whole.find("[Theme03a]");
+    const size_t midPosition = whole.find("PosY001", theme03);
+    struct CASE {
+        const char* what;
+        std::string text;
+        int total;       // the specials counted
+        float lastX;     // x of level 59's first special
+        const char* said; // what the log says, or "" for nothing
+    } cases[] = {
+        {"whole", whole, 120, 10.5f, ""},
+        {"zeroed", std::string(4096, '\0'), 0, 0, "holds no level's specials (missing, empty or zeroed)"},
+        {"empty", "", 0, 0, "holds no level's specials (missing, empty or zeroed)"},
+        {"cut before a section", whole.substr(0, theme03), 24, 0,
+         "is cut or damaged (48 levels without a section, the first [Theme03a]): what it holds is kept"},
+        {"cut inside a position", whole.substr(0, midPosition + 3), 26, 0,
+         "is cut or damaged (47 levels without a section, the first [Theme03b]; 1 levels short of positions, the "
+         "first [Theme03a])"},
+    };
+    for (const CASE& c : cases) {
+        WriteText("Special.ini", c.text);
+        platform::ForgetPrivateProfiles();
+        Logged.clear();
+        SPECIAL_CONFIG specials("SPECIALS", "Special.ini");
+        EXPECT_EQ(specials.total, c.total) << c.what;
+        EXPECT_FLOAT_EQ(specials.records[59].count ? specials.records[59].positions[0].x : 0.0f, c.lastX) << c.what;
+        if (c.total >= 24) EXPECT_FLOAT_EQ(specials.records[6].positions[0].x, 2.5f) << c.what << ": what it holds";
+        if (*c.said == '\0') {
+            EXPECT_EQ(Logged, "") << c.what;
+        } else {
+            EXPECT_NE(Logged.find(c.said), std::string::npos) << c.what << ": " << Logged;
+            EXPECT_EQ(Logged.find("Special.ini: "), Logged.rfind("Special.ini: ")) << c.what << ", said once: " << Logged;
+        }
+    }
+}
