@@ -527,7 +527,7 @@ TEST_F(LoaderTest, DamagedFilesEndInATextNamingThem)
         {"zeroed pins", "Game/bpin.3df", zeroed, GAME_TYPE_BOWLING, 10, 0, 1, 14,
          "ENTITY_BANK::Load(Game\\bpin.3df) - no entity bpin"},
         {"a zeroed specular map", "Game/spec01.spr", zeroed, GAME_TYPE_LEVEL_SELECT, 0, 0, 1, 16,
-         "No specular map in Game\\spec01.spr: 0 textures, 1 needed"},
+         "LoadSpriteBank, Bank Game\\spec01.spr holds 0 sprites, 1 needed"},
         {"zeroed planets", "Game/Planets.3df", zeroed, GAME_TYPE_LEVEL_SELECT, 0, 0, 1, -1,
          "ENTITY_BANK::Load(Game\\Planets.3df) - no entity Capritos"},
         {"planets without the stars", "Game/Planets.3df",

@@ -399,7 +399,9 @@ TEST_F(GameSettingsTest, ACutOrZeroedSpecialsFileIsNamedOnceAndWhatItHoldsKept)
         SPECIAL_CONFIG specials("SPECIALS", "Special.ini");
         EXPECT_EQ(specials.total, c.total) << c.what;
         EXPECT_FLOAT_EQ(specials.records[59].count ? specials.records[59].positions[0].x : 0.0f, c.lastX) << c.what;
-        if (c.total >= 24) EXPECT_FLOAT_EQ(specials.records[6].positions[0].x, 2.5f) << c.what << ": what it holds";
+        if (c.total >= 24) {
+            EXPECT_FLOAT_EQ(specials.records[6].positions[0].x, 2.5f) << c.what << ": what it holds";
+        }
         if (*c.said == '\0') {
             EXPECT_EQ(Logged, "") << c.what;
         } else {
