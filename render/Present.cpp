@@ -10,6 +10,7 @@
 #include "render/VideoCard.h"
 #include "render/effects/Stream.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -39,19 +40,37 @@ float PeriodsSinceLastPresent(const VIDEO_CARD& card)
 // A full-screen frame lasts at least this many refresh periods.
 constexpr float FULL_SCREEN_FRAME_PERIODS = 0.9f;
 
-// How much of a pacing wait is spun rather than slept: a sleep may end
-// about this much late.
-constexpr float SPIN_SECONDS = 0.0005f;
+// How much of a pacing wait is spun rather than slept: as much as the
+// sleeps have lately overshot, at least half a millisecond and at most two.
+// A quiet machine wakes about a tenth of a millisecond late; a shared or
+// virtual one wakes a millisecond or more late now and then, and each such
+// frame would be shown late (a late frame cannot be made up).
+constexpr float MIN_SPIN_SECONDS = 0.0005f;
+constexpr float MAX_SPIN_SECONDS = 0.002f;
+// The remembered overshoot fades by this share a sleep: a late wake-up
+// keeps the spin longer for a couple of seconds.
+constexpr float OVERSHOOT_FADE = 0.99f;
 
 // Waits until secondsLeft() is no longer above 0: asleep for all but the
-// last spin seconds, which are spun to end on time.
+// spin, which is spun to end on time. overshoot remembers how late the
+// sleeps woke.
 template <typename SECONDS_LEFT>
-void SleepThenSpin(SECONDS_LEFT secondsLeft)
+void SleepThenSpin(float& overshoot, SECONDS_LEFT secondsLeft)
 {
+    float asked = 0.0f, leftBefore = 0.0f;
     for (;;) {
         const float left = secondsLeft();
+        if (asked > 0.0f) {
+            overshoot = std::max((leftBefore - left) - asked, overshoot * OVERSHOOT_FADE);
+            asked = 0.0f;
+        }
         if (left <= 0.0f) return;
-        if (left > SPIN_SECONDS) PacingSleep(left - SPIN_SECONDS);
+        const float spin = std::clamp(overshoot, MIN_SPIN_SECONDS, MAX_SPIN_SECONDS);
+        if (left > spin) {
+            asked = left - spin;
+            leftBefore = left;
+            PacingSleep(asked);
+        }
     }
 }
 
@@ -64,11 +83,11 @@ int64_t CapPeriodCounts(float framesPerSecond)
 
 // Waits until the counter (less the pauses) reads due; returns the reading
 // that ended the wait.
-int64_t WaitUntilCount(int64_t due)
+int64_t WaitUntilCount(float& overshoot, int64_t due)
 {
     const double frequency = double(platform::QueryPerformanceFrequency());
     int64_t now = 0;
-    SleepThenSpin([&] {
+    SleepThenSpin(overshoot, [&] {
         now = TimerNow();
         return float(double(due - now) / frequency);
     });
@@ -103,7 +122,7 @@ void VIDEO_CARD::Present(bool paced)
             // and the next comes a whole period after it.
             int64_t presentAt = TimerNow();
             if (!settings->FullScreen && paced && settings->LockWindowFrameRate > 0.0f)
-                presentAt = WaitUntilCount(presentedAt + CapPeriodCounts(settings->LockWindowFrameRate));
+                presentAt = WaitUntilCount(pacingOvershoot, presentedAt + CapPeriodCounts(settings->LockWindowFrameRate));
             beforePresent = PeriodsSinceLastPresent(*this);
             HRESULT result = device->Present(nullptr, nullptr, nullptr, nullptr);
             if (SUCCEEDED(result)) {
@@ -122,7 +141,7 @@ void VIDEO_CARD::Present(bool paced)
             // Just under one refresh per frame.
             if (wait > 0.0f && wait < FULL_SCREEN_FRAME_PERIODS) {
                 const float until = LastPresentTime + FULL_SCREEN_FRAME_PERIODS / float(refreshRate);
-                SleepThenSpin([&] { return until - timer.GetElapsed(); });
+                SleepThenSpin(pacingOvershoot, [&] { return until - timer.GetElapsed(); });
                 wait = PeriodsSinceLastPresent(*this);
             }
         }

@@ -185,6 +185,8 @@ public:
     float beforePresent = 0.0f, afterPresent = 0.0f, wait = 0.0f;
     // The counter (less the pauses) just before the last successful present.
     int64_t presentedAt = 0;
+    // How late the pacing sleeps have woken of late, in seconds (see Present).
+    float pacingOvershoot = 0.0f;
     bool screenTextureOn = false;
     int32_t screenTextureSlot = -1;
     TIMER timer;

@@ -221,6 +221,26 @@ TEST_F(CappedPresentTest, FramesComeAtTheCapsRate)
     EXPECT_NEAR(double(FRAMES) * 1e9 / double(shown.back() - shown.front()), CAP, 0.01);
 }
 
+// A machine whose sleeps wake later than half a millisecond (a busy or
+// virtual one) loses a frame's lateness each time; the spin grows to the
+// overshoot it sees, up to two milliseconds, and the rate holds again.
+TEST_F(CappedPresentTest, TheSpinLearnsHowLateTheSleepsWake)
+{
+    Tick = Millisecond / 1000;
+    for (int64_t lateness : {Millisecond, 15 * Millisecond / 10, 2 * Millisecond}) {
+        SCOPED_TRACE(testing::Message() << "wake-ups " << double(lateness) / double(Millisecond) << " ms late");
+        Oversleep = lateness;
+        for (int i = 0; i < 3; ++i) card->Present(); // the first overshoot seen
+        const size_t first = shown.size() - 1;
+        constexpr int FRAMES = 90;
+        for (int i = 0; i < FRAMES; ++i) {
+            card->Present();
+            EXPECT_GE(LastGap(), PERIOD) << "frame " << i;
+        }
+        EXPECT_NEAR(double(FRAMES) * 1e9 / double(shown.back() - shown[first]), CAP, 0.01);
+    }
+}
+
 TEST_F(PresentTest, FrameRateIsTheInverseOfThePresentCallsDuration)
 {
     card->refreshRate = 60;
