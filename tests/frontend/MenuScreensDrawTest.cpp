@@ -4,6 +4,7 @@
 // dark strip, the difficulty readable beside the theme's picture and the
 // record line.
 #include "core/AppWindow.h"
+#include "core/SaveStorage.h"
 #include "frontend/ArcadeMenu.h"
 #include "frontend/ArcadeReward.h"
 #include "frontend/CareerMap.h"
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -280,6 +282,14 @@ protected:
 
 TEST_F(CareerScreensDrawTest, TheSaveAndLoadScreensDimTheScreenAndShowTheirMessage)
 {
+    // A per-user folder to save into: without one the save screen has
+    // nothing to do and ends at once.
+    const char* oldDataHome = std::getenv("XDG_DATA_HOME");
+    const std::string savedDataHome = oldDataHome ? oldDataHome : "";
+    ::setenv("XDG_DATA_HOME", (root / "appdata").c_str(), 1);
+    SaveStorage.Init("Kestrix", "harrowdel", "kestrix", "Kestrix", "Kestrix", "");
+    if (oldDataHome) ::setenv("XDG_DATA_HOME", savedDataHome.c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
     MENU_SAVE save(SAVE_FLOW_GAME);
     save.Activate();
     Draw(save);
@@ -297,6 +307,7 @@ TEST_F(CareerScreensDrawTest, TheSaveAndLoadScreensDimTheScreenAndShowTheirMessa
     Draw(load);
     EXPECT_FALSE(GlyphsIn(0, 405, 640, 435).empty()) << "going on without saving";
     EXPECT_FALSE(GlyphsIn(0, 445, 640, 475).empty()) << "deleting";
+    SaveStorage = SAVE_STORAGE();
 }
 
 TEST_F(CareerScreensDrawTest, TheRewardThemeAndCreditsScreensDrawTheirParts)
