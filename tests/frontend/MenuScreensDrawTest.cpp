@@ -4,7 +4,6 @@
 // dark strip, the difficulty readable beside the theme's picture and the
 // record line.
 #include "core/AppWindow.h"
-#include "core/SaveStorage.h"
 #include "frontend/ArcadeMenu.h"
 #include "frontend/ArcadeReward.h"
 #include "frontend/CareerMap.h"
@@ -24,12 +23,12 @@
 #include "render/sprites/Language.h"
 
 #include "render/SpriteTestSupport.h"
+#include "tests/game/SaveFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cfloat>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -284,12 +283,7 @@ TEST_F(CareerScreensDrawTest, TheSaveAndLoadScreensDimTheScreenAndShowTheirMessa
 {
     // A per-user folder to save into: without one the save screen has
     // nothing to do and ends at once.
-    const char* oldDataHome = std::getenv("XDG_DATA_HOME");
-    const std::string savedDataHome = oldDataHome ? oldDataHome : "";
-    ::setenv("XDG_DATA_HOME", (root / "appdata").c_str(), 1);
-    SaveStorage.Init("Kestrix", "harrowdel", "kestrix", "Kestrix", "Kestrix", "");
-    if (oldDataHome) ::setenv("XDG_DATA_HOME", savedDataHome.c_str(), 1);
-    else ::unsetenv("XDG_DATA_HOME");
+    game_test::SAVE_FOLDER saves("save-screen-draw");
     MENU_SAVE save(SAVE_FLOW_GAME);
     save.Activate();
     Draw(save);
@@ -307,7 +301,6 @@ TEST_F(CareerScreensDrawTest, TheSaveAndLoadScreensDimTheScreenAndShowTheirMessa
     Draw(load);
     EXPECT_FALSE(GlyphsIn(0, 405, 640, 435).empty()) << "going on without saving";
     EXPECT_FALSE(GlyphsIn(0, 445, 640, 475).empty()) << "deleting";
-    SaveStorage = SAVE_STORAGE();
 }
 
 TEST_F(CareerScreensDrawTest, TheRewardThemeAndCreditsScreensDrawTheirParts)
