@@ -37,6 +37,9 @@ public:
     bool Tournament() const override { return Game.tournament != 0; }
     int MatchIndex() const override { return Game.matchIndex; }
     int ScoreMode() const override { return Game.scoreMode; }
+    // A battle to a time limit without a limit is played to the target of
+    // kills too.
+    bool KillsCount() const override { return Game.BattleToKills(); }
     bool GhostPose(MATRIX& pose) const override
     {
         if (!Game.ghost.Playing()) return false;

@@ -65,6 +65,9 @@ public:
     virtual int MatchIndex() const { return 0; }
     // The match's scoring, SCORE_TO_TIME_LIMIT or SCORE_TO_TARGET.
     virtual int ScoreMode() const { return SCORE_TO_TIME_LIMIT; }
+    // Whether a knock-out changes the killer's match points: in a match
+    // played to a target of kills.
+    virtual bool KillsCount() const { return ScoreMode() == SCORE_TO_TARGET; }
     // The recorded run's pose while the ghost plays one; false when not.
     virtual bool GhostPose(MATRIX& pose) const { (void)pose; return false; }
 

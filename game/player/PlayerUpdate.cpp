@@ -239,7 +239,7 @@ void PLAYER::UpdateLost(float dt)
     if (r <= RESPAWN_LIFE_TAKEN && RESPAWN_LIFE_TAKEN < r + dt) {
         if (game->Multiplayer()) {
             // Match points are kills: they count only in a match played to a target.
-            if (game->GameType() == GAME_TYPE_MULTIPLAYER && game->ScoreMode() == SCORE_TO_TARGET && killer != -1) {
+            if (game->GameType() == GAME_TYPE_MULTIPLAYER && game->KillsCount() && killer != -1) {
                 // The killer's match points: a killer outside the players is ignored.
                 if (PLAYER* k = game->Player(killer)) k->matchPoints += k == this ? -1 : 1;
             }

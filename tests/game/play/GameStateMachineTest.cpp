@@ -354,6 +354,14 @@ TEST_F(GameStateMachine, ABattleWithoutAClockEndsWhenTheKillsReachTheTarget)
         }
         Game.state = GAME_STATE_PLAY;
         PLAYER& second = *Game.players[1];
+        // A knock-out by the second player counts where kills end the match.
+        second.matchPoints = 1;
+        PLAYER& first = *Game.players[0];
+        first.state = PLAYER_ROLLING;
+        first.killer = 1;
+        first.Lose();
+        for (int i = 0; i < 75; ++i) Frame(); // past the life taken, short of the respawn
+        EXPECT_EQ(second.matchPoints, mode.endsOnKills ? 2 : 1) << "the knock-out";
         for (int score : {3, 100, 246}) {
             second.score = score;
             second.matchPoints = 2;
