@@ -52,12 +52,9 @@ bool SaveSettingsFiles()
         // then the program's): a failure said already is not said again.
         auto said = FailedWrites.find(failure.path);
         if (said != FailedWrites.end() && said->second == failure.error) continue;
-        Log("The settings could not be saved to %s: %s\n", failure.path.c_str(), std::strerror(failure.error));
-        std::fprintf(stderr, "The settings could not be saved to %s: %s\n", failure.path.c_str(),
-                     std::strerror(failure.error));
+        Warn("The settings could not be saved to %s: %s\n", failure.path.c_str(), std::strerror(failure.error));
     }
     FailedWrites = std::move(failed);
-    std::fflush(stderr);
     return saved;
 }
 
@@ -223,14 +220,32 @@ std::string ShownPath(const char* file)
 
 void Say(const std::string& text)
 {
-    Log("%s", text.c_str());
-    std::fputs(text.c_str(), stderr);
-    std::fflush(stderr);
+    Warn("%s", text.c_str());
 }
 
 std::string Plural(int count, const char* one, const char* many)
 {
     return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// "it lacks 2 of the 80 sections and 3 keys of the others"; empty when it
+// lacks nothing.
+std::string Lacks(int missingSections, size_t sections, int missingKeys)
+{
+    if (missingSections == 0 && missingKeys == 0) return "";
+    std::string lacks = "it lacks ";
+    if (missingSections > 0) lacks += std::to_string(missingSections) + " of the " + std::to_string(sections) + " sections";
+    if (missingSections > 0 && missingKeys > 0) lacks += " and ";
+    if (missingKeys > 0) lacks += Plural(missingKeys, "key", "keys") + " of the others";
+    return lacks;
+}
+
+// The faults of a file, one after the other.
+std::string Joined(const std::vector<std::string>& parts)
+{
+    std::string joined;
+    for (size_t i = 0; i < parts.size(); ++i) joined += (i ? "; " : "") + parts[i];
+    return joined;
 }
 
 // Rebuilds the per-user file's lines without the damaged ones. The keys
@@ -356,19 +371,11 @@ bool CheckInstallationSettings(const char* from, const std::vector<platform::PRO
     std::vector<std::string> faults;
     if (split.damaged > 0) faults.push_back(Plural(split.damaged, "line cannot be read", "lines cannot be read"));
     if (split.cut) faults.push_back("its last line is cut off");
-    if (missingSections > 0 || missingKeys > 0) {
-        std::string lacks = "it lacks ";
-        if (missingSections > 0)
-            lacks += std::to_string(missingSections) + " of the " + std::to_string(expected.size()) + " sections";
-        if (missingSections > 0 && missingKeys > 0) lacks += " and ";
-        if (missingKeys > 0) lacks += Plural(missingKeys, "key", "keys") + " of the others";
-        faults.push_back(lacks + " that the program reads");
-    }
+    const std::string lacks = Lacks(missingSections, expected.size(), missingKeys);
+    if (!lacks.empty()) faults.push_back(lacks + " that the program reads");
     if (faults.empty()) return true;
-    std::string said = "Settings: the installation's settings file " + ShownPath(from) + " is damaged: ";
-    for (size_t i = 0; i < faults.size(); ++i) said += (i ? "; " : "") + faults[i];
-    said += "; what it lacks takes its defaults\n";
-    Say(said);
+    Say("Settings: the installation's settings file " + ShownPath(from) + " is damaged: " + Joined(faults) +
+        "; what it lacks takes its defaults\n");
     return false;
 }
 
@@ -430,17 +437,9 @@ int RepairSettingsFile(const char* file, const char* from, bool copied)
     } else {
         std::vector<std::string> parts;
         if (dropped > 0) parts.push_back(Plural(dropped, "damaged line is dropped", "damaged lines are dropped"));
-        if (missingSections > 0 || missingKeys > 0) {
-            std::string lacks = "it lacks ";
-            if (missingSections > 0)
-                lacks += std::to_string(missingSections) + " of the " + std::to_string(wanted) + " sections";
-            if (missingSections > 0 && missingKeys > 0) lacks += " and ";
-            if (missingKeys > 0) lacks += Plural(missingKeys, "key", "keys") + " of the others";
-            parts.push_back(lacks + " of " + sourcePath + ", taken from there again");
-        }
-        said = "Settings: " + path + " is damaged: ";
-        for (size_t i = 0; i < parts.size(); ++i) said += (i ? "; " : "") + parts[i];
-        said += "\n";
+        const std::string lacks = Lacks(missingSections, size_t(wanted), missingKeys);
+        if (!lacks.empty()) parts.push_back(lacks + " of " + sourcePath + ", taken from there again");
+        said = "Settings: " + path + " is damaged: " + Joined(parts) + "\n";
     }
     Say(said);
     return repairs;

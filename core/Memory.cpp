@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 
 MEMORY_TRACKER MemoryTracker;
 
@@ -137,6 +140,47 @@ void Log(const char* format, ...)
     std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
     sink(text);
+}
+
+namespace {
+
+void WarnText(const char* format, va_list args)
+{
+    va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (length < 0) return;
+    std::string text(size_t(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(size_t(length));
+    Log("%s", text.c_str());
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+void Warn(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    WarnText(format, args);
+    va_end(args);
+}
+
+void WarnOnce(const char* key, const char* format, ...)
+{
+    static std::mutex lock;
+    static std::set<std::string> said;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!said.insert(key ? key : "").second) return;
+    }
+    va_list args;
+    va_start(args, format);
+    WarnText(format, args);
+    va_end(args);
 }
 
 void LogIndent() {}

@@ -26,6 +26,13 @@ void LogIndent();
 void LogUnindent();
 void SetLogSink(void (*sink)(const char* text)); // null: back to writing nothing
 
+// What the program says and plays on after (a damaged file it can do
+// without, a repair, a failed write): to the debug log and to stderr, at
+// once. WarnOnce says it only the first time for its key in a run, for a
+// file that is loaded again every level.
+void Warn(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void WarnOnce(const char* key, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 // A fatal error raised on a background thread cannot unwind into the entry
 // point. The thread stores its text here (the first one wins) and ends; the
 // main thread raises it with RaisePendingFatalError at a safe point.

@@ -6,10 +6,6 @@
 #include "render/Texture.h"
 #include "render/model/EntityBank.h"
 
-#include <cstdio>
-#include <set>
-#include <string>
-
 namespace {
 
 constexpr int MENU_FONT_FIRST = 32;
@@ -80,16 +76,8 @@ bool LoadOptionalSpriteBank(SPRITE_BANK& bank, const char* file, int needed)
     const int held = LoadBank(bank, file, needed);
     if (held >= needed) return true;
     // Loaded again for every level: said once a run.
-    static std::set<std::string> told;
-    if (told.insert(file).second) {
-        char text[512];
-        std::snprintf(text, sizeof text,
-                      "LoadSpriteBank, Bank %s holds %d sprites, %d needed: the game goes on without it\n", file, held,
-                      needed);
-        Log("%s", text);
-        std::fputs(text, stderr);
-        std::fflush(stderr);
-    }
+    WarnOnce(file, "LoadSpriteBank, Bank %s holds %d sprites, %d needed: the game goes on without it\n", file, held,
+             needed);
     return false;
 }
 

@@ -170,14 +170,7 @@ int SAVE_DATA::Read(const uint8_t* content, int size)
             if (!ReadEntry(entry, at)) ++emptied;
             at += SAVE_ENTRY_BYTES;
         }
-    if (emptied > 0) {
-        char text[128];
-        std::snprintf(text, sizeof text, "SAVE_DATA: the save's records were repaired: %d damaged entries emptied\n",
-                      emptied);
-        Log("%s", text);
-        std::fputs(text, stderr);
-        std::fflush(stderr);
-    }
+    if (emptied > 0) Warn("SAVE_DATA: the save's records were repaired: %d damaged entries emptied\n", emptied);
     musicVolume = GetFloat(content + SAVE_MUSIC_VOLUME_AT);
     effectsVolume = GetFloat(content + SAVE_EFFECTS_VOLUME_AT);
     option3 = GetFloat(content + SAVE_OPTION3_AT);

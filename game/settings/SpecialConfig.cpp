@@ -93,9 +93,7 @@ void SPECIAL_CONFIG::Load()
     } else {
         return;
     }
-    Log("%s", said);
-    std::fputs(said, stderr);
-    std::fflush(stderr);
+    Warn("%s", said);
 }
 
 void SPECIAL_CONFIG::Save()

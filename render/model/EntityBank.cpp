@@ -17,9 +17,6 @@
 #include "render/model/SpatialTree.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <set>
-#include <string>
 #include <strings.h>
 #include <vector>
 
@@ -262,11 +259,7 @@ bool ENTITY_BANK::WantEntities(std::span<const char* const> names, const char* w
 {
     const char* missing = MissingEntity(names);
     if (!missing) return true;
-    static std::set<std::string> said;
-    if (said.insert(path).second) {
-        std::fprintf(stderr, "%s: no entity %s; %s\n", path, missing, without);
-        std::fflush(stderr);
-    }
+    WarnOnce(path, "%s: no entity %s; %s\n", path, missing, without);
     return false;
 }
 
