@@ -28,6 +28,18 @@ struct PLAYER_STATE : ::testing::Test {
     {
         for (float t = 0; t < seconds - 1e-4f; t += dt) player.Update(dt);
     }
+    // One frame of the ball falling below the level just after hitter (as
+    // player 1 of a match) hit it.
+    void FallAfterAHitInAMatch(PLAYER& hitter)
+    {
+        game.players[1] = &hitter;
+        game.type = GAME_TYPE_MULTIPLAYER;
+        game.multiplayer = true;
+        game.record.objectLimitHeight = 1;
+        player.creditTimer = 5;
+        player.lastHitter = 1;
+        player.Update(0.1f);
+    }
 };
 
 TEST_F(PLAYER_STATE, BelowTheLimitHeightTheBallIsLostAndTheClockStops)
@@ -167,13 +179,7 @@ TEST_F(PLAYER_STATE, ABusySlotDropsTheNewMessageAndBadSlotsAreFatal)
 TEST_F(PLAYER_STATE, AFallAfterAHitPaysTheHitterInAMatchAndAnUnknownHitterIsIgnored)
 {
     PLAYER hitter;
-    game.players[1] = &hitter;
-    game.type = GAME_TYPE_MULTIPLAYER;
-    game.multiplayer = true;
-    game.record.objectLimitHeight = 1;
-    player.creditTimer = 5;
-    player.lastHitter = 1;
-    player.Update(0.1f);
+    FallAfterAHitInAMatch(hitter);
     EXPECT_EQ(hitter.score, 100);
     EXPECT_EQ(player.lastHitter, -1);
     // The fallen ball shows the knock-out panel of 25.
@@ -253,13 +259,7 @@ TEST_F(PLAYER_STATE, AMessageOrPanelShownDuringAFrameStartsInThatFrame)
     // A fall after a hit in a match: the knock-out panel, sent away with the
     // loss, pays and starts to fade in the same frame.
     PLAYER hitter;
-    game.players[1] = &hitter;
-    game.type = GAME_TYPE_MULTIPLAYER;
-    game.multiplayer = true;
-    game.record.objectLimitHeight = 1;
-    player.creditTimer = 5;
-    player.lastHitter = 1;
-    player.Update(0.1f);
+    FallAfterAHitInAMatch(hitter);
     ASSERT_EQ(player.stunts.stunts.size(), 1u);
     EXPECT_EQ(player.stunts.stunts[0]->state, STUNT_FADING);
     game.players[1] = nullptr;

@@ -327,27 +327,24 @@ TEST_F(XorbPiecesTest, APieceFliesInTheBoxItsModelStores)
     EXPECT_NEAR(Mesh(1)->extents.x, 0.4f, 1e-5f);
     EXPECT_NEAR(Mesh(1)->extents.y, 0.1f, 1e-5f);
     EXPECT_NEAR(Mesh(1)->extents.z, 0.6f, 1e-5f);
-    std::vector<VECTOR> moved = Positions(0, Mesh(1));
-    for (size_t k = 0; k < moved.size(); ++k) {
-        VECTOR was = plates[0][k], now = moved[k];
-        plateWorld.Transform(was, was);
-        flying.Transform(now, now);
-        EXPECT_LT(Distance(was, now), 1e-4f) << k;
-    }
+    // Each corner of a flying plate stands where it stood on the ball.
+    auto expectWhereItWas = [&](int p, MATRIX onBall, MATRIX inFlight) {
+        std::vector<VECTOR> moved = Positions(0, Mesh(p + 1));
+        for (size_t k = 0; k < moved.size(); ++k) {
+            VECTOR was = plates[size_t(p)][k], now = moved[k];
+            onBall.Transform(was, was);
+            inFlight.Transform(now, now);
+            EXPECT_LT(Distance(was, now), 1e-4f) << p << " " << k;
+        }
+    };
+    expectWhereItWas(0, plateWorld, flying);
 
     // A flat box's piece flies along the model's axes, where the plate was.
     XORB_PIECE& side = *Pieces().pieces[1];
     MATRIX sideWorld = player.ball.GetWorldMatrix(side.node);
     side.Detach(&player, VECTOR(1.05f, 0, 0), 0, 0, false);
     ASSERT_FALSE(side.attached);
-    MATRIX sideFlying = side.instance.GetWorldMatrix(0);
-    std::vector<VECTOR> sideMoved = Positions(0, Mesh(2));
-    for (size_t k = 0; k < sideMoved.size(); ++k) {
-        VECTOR was = plates[1][k], now = sideMoved[k];
-        sideWorld.Transform(was, was);
-        sideFlying.Transform(now, now);
-        EXPECT_LT(Distance(was, now), 1e-4f) << k;
-    }
+    expectWhereItWas(1, sideWorld, side.instance.GetWorldMatrix(0));
 
     Pieces().ReattachAll();
     for (int p = 0; p < 2; ++p) {
