@@ -31,7 +31,9 @@ void LENS_FLARE::Load(int theme)
 {
     char file[64];
     std::snprintf(file, sizeof file, "Game\\Flare%d.spr", theme + 1);
-    LoadSpriteBankWith(*this, file, FLARE_SPRITES_USED);
+    // The flare is decoration: a bank short of its sprites is said once and
+    // left empty, and an empty bank draws nothing.
+    LoadOptionalSpriteBank(*this, file, FLARE_SPRITES_USED);
     target = fade = 0.0f;
     loaded = true;
 }

@@ -27,7 +27,8 @@ public:
     using SPRITE_BANK::Draw;
     using SPRITE_BANK::Load;
 
-    // "Game\\Flare<theme + 1>.spr", its textures, no fade.
+    // "Game\\Flare<theme + 1>.spr", its textures, no fade. A bank without
+    // the three sprites the elements use is said once and left empty.
     void Load(int theme);
     void Free() { Release(); loaded = false; target = fade = 0.0f; }
     // The fade moves towards the target by at most FLARE_FADE_RATE · dt.

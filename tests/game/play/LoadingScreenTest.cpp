@@ -372,7 +372,6 @@ TEST_F(LoaderTest, ZeroedBanksEndInTheirNamedTextOrAreSaidOnce)
         {"Game/Overlays.spr", gameStep(10), bank + "Game\\Overlays.spr holds 0 sprites, 22 needed", true},
         {"Game/Effect.spr", gameStep(12), bank + "Game\\Effect.spr holds 0 sprites, 3 needed", true},
         {"Game/Shadows.spr", gameStep(18), bank + "Game\\Shadows.spr holds 0 sprites, 1 needed", true},
-        {"Game/Flare1.spr", gameStep(9), bank + "Game\\Flare1.spr holds 0 sprites, 3 needed", true},
         {"Game/SparkSO.spr", gameStep(LOAD_GAME_PARTICLES_STEP), bank + "Game\\SparkSO.spr holds 0 sprites, 1 needed",
          true},
         {"Menus/MemCard.spr", menuStep(0), bank + "Menus\\MemCard.spr holds 0 sprites, 1 needed", true},
@@ -382,6 +381,7 @@ TEST_F(LoaderTest, ZeroedBanksEndInTheirNamedTextOrAreSaidOnce)
         {"Menus/MenuBkg1.spr", menuStep(8), bank + "Menus\\MenuBkg1.spr holds 0 sprites, 1 needed", true},
         {"Game/weather.spr", gameStep(15), bank + "Game\\weather.spr holds 0 sprites, 9 needed", false},
         {"Game/SWave.spr", gameStep(11), bank + "Game\\SWave.spr holds 0 sprites, 1 needed", false},
+        {"Game/Flare1.spr", gameStep(9), bank + "Game\\Flare1.spr holds 0 sprites, 3 needed", false},
     };
     for (const CASE& c : cases) {
         fs::create_directories((zeroed / c.file).parent_path());
