@@ -119,10 +119,10 @@ bool PROJECTILE::Attract(VECTOR& out, bool& inner, const VECTOR& from, const VEC
 {
     out = to - from;
     float length = out.Length();
-    if (length > MIN_ATTRACT_DISTANCE)
-        out /= length;
-    else
-        out = VECTOR(0, 1, 0);
+    // Closer than this there is no direction to push along: the difference
+    // is kept as it is, so a blast on a ball's centre moves it next to
+    // nothing rather than along a made-up axis.
+    if (length > MIN_ATTRACT_DISTANCE) out /= length;
     if (radius <= 0) return false;
     float k = (radius - length) / radius;
     if (k <= 0) return false;
@@ -281,10 +281,12 @@ void PROJECTILE::OnContact(PHYSICS_CONTACT* contact)
         break;
     case WEAPON_MINE:
         if (victim >= 0) {
+            // A ball touching the mine lies well inside the blast: its push
+            // is added as Attract leaves it, whatever Attract answers.
             VECTOR push;
             bool inner = false;
-            if (Attract(push, inner, position, hit->BallPosition(), BLAST_RADIUS, BLAST_STRENGTH))
-                hit->physics->AddLinearVelocity(VECTOR(push.x, push.y * BLAST_LIFT, push.z), 0);
+            Attract(push, inner, position, hit->BallPosition(), BLAST_RADIUS, BLAST_STRENGTH);
+            hit->physics->AddLinearVelocity(VECTOR(push.x, push.y * BLAST_LIFT, push.z), 0);
             Damage(true, hitSpeed, victim, contact->plane, owner, contact);
             ScoreOwner(victim);
             state = PROJECTILE_EXPLODING;

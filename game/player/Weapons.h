@@ -81,9 +81,10 @@ public:
     void Damage(bool apply, float speed, int victim, const PLANE& plane, int attacker,
                 const PHYSICS_CONTACT* contact = nullptr);
     // The push of a mine or a blast from `from` towards `to` within
-    // `radius`: false outside the radius; `inner` in its inner half, where
-    // the push is the whole strength, fading to none at the edge. Two equal
-    // points push along +y rather than dividing by a zero distance.
+    // `radius`: false outside the radius (out then the unit direction);
+    // `inner` in its inner half, where the push is the whole strength,
+    // fading to none at the edge. Points closer than a millionth are not
+    // divided by their distance: their push is their tiny difference.
     static bool Attract(VECTOR& out, bool& inner, const VECTOR& from, const VECTOR& to, float radius,
                         float strength);
     // Sets instance's matrix: its z axis along direction, its x axis level.

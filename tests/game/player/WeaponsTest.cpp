@@ -463,16 +463,18 @@ TEST_F(WeaponsWorld, TheEmpHomesOnItsLockedTargetAndFliesStraightWithoutOne)
 }
 
 // The blast around a projectile: only the first player in its inner half
-// (3 of its 6 units) is pushed and, unshielded, damaged.
+// (3 of its 6 units) is blasted: pushed and, unshielded, damaged. A blast on
+// a ball's very centre has no direction to push it in.
 TEST_F(WeaponsWorld, ABlastPushesAndHurtsTheFirstPlayerInItsInnerHalf)
 {
     struct CASE {
         float distance;
         bool shield;
-        bool pushed, hurt;
+        bool blasted, pushed, hurt;
     };
-    const CASE cases[] = {{1.5f, false, true, true}, {2.9f, false, true, true}, {3.2f, false, false, false},
-                          {2.0f, true, true, false}, {0.0f, false, true, true}};
+    const CASE cases[] = {{1.5f, false, true, true, true},    {2.9f, false, true, true, true},
+                          {3.2f, false, false, false, false}, {2.0f, true, true, true, false},
+                          {0.0f, false, true, false, true}};
     AddPlayer(0, -40, 0);
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.distance);
@@ -483,11 +485,11 @@ TEST_F(WeaponsWorld, ABlastPushesAndHurtsTheFirstPlayerInItsInnerHalf)
         PROJECTILE& mine = *weapons.Slot(slot);
         mine.points = 45;
         mine.position = near.BallPosition() - VECTOR(c.distance, 0, 0);
-        EXPECT_EQ(mine.Blast(), c.pushed);
+        EXPECT_EQ(mine.Blast(), c.blasted);
         EXPECT_EQ(near.LinearVelocity().Length() > 1.0f, c.pushed);
         EXPECT_EQ(near.health < 1.0f, c.hurt);
         EXPECT_FALSE(std::isnan(near.LinearVelocity().x));
-        EXPECT_EQ(Panels(players[0]), c.pushed ? std::vector<int>{45} : std::vector<int>{});
+        EXPECT_EQ(Panels(players[0]), c.blasted ? std::vector<int>{45} : std::vector<int>{});
         players[0].stunts.Clear();
         weapons.Clear();
         PhysicsWorld.RemoveObject(near.physics);
@@ -512,6 +514,45 @@ TEST_F(WeaponsWorld, AMineWaitsForAPlayerAndCostsItsOwnLayerAQuarter)
     EXPECT_EQ(layer.score, 88); // less a quarter of 45, truncated
     EXPECT_EQ(Panels(layer), std::vector<int>{-12});
     EXPECT_LT(layer.health, 1.0f);
+}
+
+// A mine touched by a ball pushes it from the mine, the rise five times
+// over: fully near it, by the bare direction beyond the blast's reach (the
+// push is added whatever Attract answers), and not at all from its centre.
+TEST_F(WeaponsWorld, AMineTouchedPushesTheBallFromItsCentreWhateverTheDistance)
+{
+    struct CASE {
+        float distance; // from the mine below and behind the ball, along (0.6, 0.8, 0)
+        VECTOR push;
+    };
+    const CASE cases[] = {
+        {0.0f, VECTOR(0, 0, 0)},
+        {2.0f, VECTOR(6, 40, 0)},   // the inner half: the whole strength of 10
+        {4.5f, VECTOR(3, 20, 0)},   // a quarter of the way in: half of it
+        {7.0f, VECTOR(0.6f, 4, 0)}, // beyond the blast: the unit direction
+    };
+    AddPlayer(0, -40, 0);
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.distance);
+        PLAYER& victim = AddPlayer(1, 0, 0);
+        int slot = weapons.Fire(WEAPON_MINE, 0);
+        PROJECTILE& mine = *weapons.Slot(slot);
+        mine.position = victim.BallPosition() - VECTOR(0.6f, 0.8f, 0) * c.distance;
+        PHYSICS_CONTACT touch;
+        touch.otherInstance = &victim.ball;
+        touch.plane.Set(mine.position, VECTOR(0, 1, 0));
+        weapons.ImpactHandler(&mine.instance, 0, &touch);
+        EXPECT_EQ(mine.state, PROJECTILE_EXPLODING);
+        VECTOR v = victim.LinearVelocity();
+        EXPECT_NEAR(v.x, c.push.x, 1e-3f);
+        EXPECT_NEAR(v.y, c.push.y, 1e-3f);
+        EXPECT_NEAR(v.z, c.push.z, 1e-3f);
+        EXPECT_LT(victim.health, 1.0f);
+        weapons.Clear();
+        PhysicsWorld.RemoveObject(victim.physics);
+        victim.physics = nullptr;
+        victim.ball.Clear();
+    }
 }
 
 TEST_F(WeaponsWorld, TheBurstFiresFiveShotsATenthOfASecondInAndEveryThirdAfter)
@@ -735,28 +776,35 @@ TEST_F(WeaponsWorld, PointAlongLaysTheZAxisAlongTheFlightAndTheXAxisLevel)
     rocket.Clear();
 }
 
+// Attract from the origin: the whole strength in the inner half, fading to
+// the edge, the unit direction outside; closer than a millionth there is no
+// direction, and the push is the difference itself, next to nothing.
 TEST(WeaponsBlast, AttractFadesToTheEdgeAndNeverDividesByZero)
 {
     struct CASE {
         VECTOR to;
         bool pushes;
         bool inner;
-        float strength;
+        VECTOR out;
     };
     const CASE cases[] = {
-        {VECTOR(0, 0, 1), true, true, 10},    // inner half: the whole strength
-        {VECTOR(4.5f, 0, 0), true, false, 5}, // k = 0.25: half of it
-        {VECTOR(0, 6, 0), false, false, 1},   // the edge: nothing
-        {VECTOR(0, 9, 0), false, false, 1},   // outside
-        {VECTOR(0, 0, 0), true, true, 10},    // the same point: straight up
+        {VECTOR(0, 0, 1), true, true, VECTOR(0, 0, 10)},     // inner half: the whole strength
+        {VECTOR(4.5f, 0, 0), true, false, VECTOR(5, 0, 0)},  // k = 0.25: half of it
+        {VECTOR(0, 6, 0), false, false, VECTOR(0, 1, 0)},    // the edge: nothing
+        {VECTOR(0, 9, 0), false, false, VECTOR(0, 1, 0)},    // outside
+        {VECTOR(0, 0, 0), true, true, VECTOR(0, 0, 0)},      // the same point
+        {VECTOR(0, 5e-7f, 0), true, true, VECTOR(0, 5e-6f, 0)}, // just under a millionth
+        {VECTOR(0, 2e-6f, 0), true, true, VECTOR(0, 10, 0)}, // just over it: a direction
     };
     for (const CASE& c : cases) {
+        SCOPED_TRACE(c.to.x + c.to.y + c.to.z);
         VECTOR out;
         bool inner = false;
         EXPECT_EQ(PROJECTILE::Attract(out, inner, VECTOR(0, 0, 0), c.to, 6, 10), c.pushes);
         EXPECT_EQ(inner, c.inner);
-        EXPECT_FALSE(std::isnan(out.x) || std::isnan(out.y) || std::isnan(out.z));
-        EXPECT_NEAR(out.Length(), c.strength, 1e-4f);
+        EXPECT_NEAR(out.x, c.out.x, 1e-4f);
+        EXPECT_NEAR(out.y, c.out.y, 1e-4f);
+        EXPECT_NEAR(out.z, c.out.z, 1e-4f);
     }
     VECTOR out;
     bool inner = false;
