@@ -95,6 +95,9 @@ int PARTICLE_MANAGER::Spawn(int number, const VECTOR& position, const VECTOR& ro
     placed.w = 1.0f;
     effect->instance->SetPos(placed, 0);
     effect->instance->SetRot(rotation, 0);
+    // Emitters give birth where their node's world matrix stands; until the
+    // first drawing it would stand at the world's origin.
+    effect->instance->UpdateMatrices();
     live.Add(effect);
     return live.count - 1;
 }
@@ -149,6 +152,9 @@ void PARTICLE_MANAGER::Update(float dt)
             else at = effect.owner->GetPos(0);
             effect.instance->SetPos(at, 0);
         }
+        // The effect may have been moved since it was last drawn (its owner,
+        // or its caller placing it): its emitters give birth where it is now.
+        effect.instance->UpdateMatrices();
         effect.instance->PostUpdate();
         effect.instance->Animate(dt);
     }

@@ -77,7 +77,8 @@ public:
     INSTANCE* Find(INSTANCE* instance) const;
     // Deletes the effect of that instance; nothing when none has it.
     void Remove(INSTANCE* instance);
-    // Followers moved to their owners, everything animated, then the burnt
+    // Followers moved to their owners, every effect's matrices set where it
+    // stands (its births start there), everything animated, then the burnt
     // out ones deleted.
     void Update(float dt);
     void Draw();

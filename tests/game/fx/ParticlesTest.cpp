@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -102,6 +103,94 @@ TEST_F(ParticlesTest, AnAttachedEffectFollowsItsOwnerPlacedOrMatrixDriven)
     EXPECT_FLOAT_EQ(at.x, -3);
     EXPECT_FLOAT_EQ(at.y, 4);
     EXPECT_FLOAT_EQ(at.z, 12);
+}
+
+// Every live particle of the effect's emitters, the effect's own node first.
+std::vector<const PARTICLE*> LiveParticles(const INSTANCE& effect)
+{
+    std::vector<const PARTICLE*> out;
+    for (int n = 0; n < effect.nodes.count; ++n)
+        if (const auto* emitter = dynamic_cast<const EMITTER_INST*>(effect.nodes[n]))
+            for (int i = 0; i < emitter->poolSize; ++i)
+                if (!emitter->particles[i].IsFree()) out.push_back(&emitter->particles[i]);
+    return out;
+}
+
+float Distance(const PARTICLE& p, const VECTOR& at)
+{
+    VECTOR d = p.position - at;
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+// Effects of two emitters that give birth every 5 ms inside a box of 2 and
+// leave their sparks where they are born: spawned far from the origin, or
+// moved between frames with an owner or by their caller, every spark is
+// born where its effect stands, none at the world's origin or where the
+// effect was.
+TEST_F(ParticlesTest, EverySparkIsBornWhereItsEffectStands)
+{
+    fixtures::EFFECT_EMITTER still;
+    still.spawnBox = {2, 2, 2};
+    still.spawnInterval = 0.005f;
+    still.lifetime = 1.0f;
+    Write("Game/Goal.pef", fixtures::EffectFile({"Game\\", "SparkSO.spr", {still, still}}));
+    manager.Load();
+    const float near = 2.0f; // the box's half diagonal is 1.7
+
+    enum MOVE { STAYS, OWNER_PLACED, OWNER_MATRIX, CALLER_MATRIX };
+    struct CASE {
+        const char* what;
+        VECTOR at;
+        MOVE move;
+    };
+    const CASE cases[] = {
+        {"spawned far away", VECTOR(-128, -3.9f, 104), STAYS},
+        {"attached to a placed owner", VECTOR(5, 6, 70), OWNER_PLACED},
+        {"attached to a matrix-driven owner", VECTOR(-60, 3, -80), OWNER_MATRIX},
+        {"turned and moved by its caller", VECTOR(-35.5f, -2, 33.4f), CALLER_MATRIX},
+    };
+    auto placedAt = [](const VECTOR& at) {
+        MATRIX m;
+        m.Identity();
+        m.m[12] = at.x, m.m[13] = at.y, m.m[14] = at.z;
+        return m;
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool attached = c.move == OWNER_PLACED || c.move == OWNER_MATRIX;
+        if (attached) owner.SetPos(c.at, 0);
+        int index = attached ? manager.SpawnAttached(EFFECT_GOAL, &owner)
+                             : manager.Spawn(EFFECT_GOAL, c.at, VECTOR(0.3f, 1.2f, 0, 0));
+        ASSERT_GE(index, 0);
+        INSTANCE* effect = manager.LiveInstance(index);
+        ASSERT_EQ(effect->nodes.count, 2);
+        manager.Update(0.05f);
+        std::vector<const PARTICLE*> born = LiveParticles(*effect);
+        ASSERT_GE(born.size(), 10u);
+        for (const PARTICLE* p : born) {
+            EXPECT_LT(Distance(*p, c.at), near);
+            EXPECT_GT(Distance(*p, VECTOR(0, 0, 0)), near);
+        }
+        manager.Draw(); // as the game's frame ends
+        if (c.move == STAYS) {
+            manager.Remove(effect);
+            continue;
+        }
+        // It moves on; the next update's births start where it went.
+        VECTOR to = c.at + VECTOR(40, 5, -30);
+        if (c.move == OWNER_PLACED) owner.SetPos(to, 0);
+        if (c.move == OWNER_MATRIX) owner.SetMatrix(placedAt(to), 0);
+        if (c.move == CALLER_MATRIX) effect->SetMatrix(placedAt(to), 0);
+        manager.Update(0.05f);
+        int newborn = 0;
+        for (const PARTICLE* p : LiveParticles(*effect)) {
+            if (p->age != 0) continue;
+            ++newborn;
+            EXPECT_LT(Distance(*p, to), near);
+        }
+        EXPECT_GE(newborn, 10);
+        manager.Remove(effect);
+    }
 }
 
 // An effect file with two emitters, a narrow trail and a wide one, both
