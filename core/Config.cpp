@@ -124,7 +124,7 @@ LINE Classify(std::string text)
     const std::string trimmed = Trimmed(body, 0, body.size());
     if (HasControl(body)) line.kind = LINE_KIND::DAMAGED;
     else if (trimmed.empty()) line.kind = LINE_KIND::BLANK;
-    else if (trimmed[0] == ';') line.kind = LINE_KIND::COMMENT;
+    else if (trimmed[0] == ';' || trimmed[0] == '#') line.kind = LINE_KIND::COMMENT; // '#': as people write them
     else if (trimmed[0] == '[') {
         const size_t close = trimmed.find(']');
         line.name = close == std::string::npos ? "" : Trimmed(trimmed, 1, close);

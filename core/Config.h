@@ -40,9 +40,9 @@ bool SettingsReadOnly();
 bool SaveSettingsFiles();
 
 // Repairs the settings file file (the per-user copy) from the file from
-// (the installation's): lines that are neither blank, a comment, a
-// "[section]" header nor a "key=value" entry, or that hold control bytes
-// (NULs), are dropped; the entries after a damaged line that may have
+// (the installation's): lines that are neither blank, a comment (starting
+// with ';' or '#'), a "[section]" header nor a "key=value" entry, or that
+// hold control bytes (NULs), are dropped; the entries after a damaged line that may have
 // taken its section's header with it go back under that section when the
 // installation's order of sections names it; then every section and key
 // of from that file lacks is taken from from, keeping every value file

@@ -463,8 +463,12 @@ TEST_F(ConfigTest, DamagedSettingsFilesAreRepairedFromTheInstallationsKeepingThe
         {"zeros inside a section", ZerosBetween(played, "COR_Low=0.1\n", "COR_High=0.9\n"),
          "1 damaged line is dropped; it lacks 2 keys of the others",
          {{"Physics", "COR_Low", "0.166666"}, {"Physics", "COR_High", "0.833333"}, {"Physics", "COF_Low", "0.3"}}},
-        {"a line of garbage", std::string(Played).insert(played.find("Gold="), "G\x01ld\xff\n#\n"),
+        {"a line of garbage", std::string(Played).insert(played.find("Gold="), "G\x01ld\xff\nGold\n"),
          "2 damaged lines are dropped", {{"Medals", "Gold", "301"}}},
+        {"comments a player wrote", std::string(Played).insert(played.find("[Physics]"), "# tuned by hand\n ;old\n#x\n"),
+         "", {{"Video Card (Adapter 0)", "FullScreen", "1"}}},
+        {"a comment beside damage", std::string(Played).insert(played.find("Gold="), "# note\nG\x01ld\n"),
+         "1 damaged line is dropped", {{"Medals", "Gold", "301"}}},
         {"a header holding NUL bytes",
          std::string("[Video Card (Adapter 0)") + std::string(27, '\0') +
              "abc\r\nFullScreen=7\r\nGamSettingsttings]\r\nPickupTi-0x7fffffff\r\n[Physics]\r\nCOR_Low=2\r\n",
@@ -498,6 +502,10 @@ TEST_F(ConfigTest, DamagedSettingsFilesAreRepairedFromTheInstallationsKeepingThe
         if (c.said.empty()) {
             EXPECT_EQ(after, c.user) << "a whole file is left as it is";
         }
+        for (const char* comment : {"# tuned by hand\n", " ;old\n", "#x\n", "# note\n"})
+            if (c.user.find(comment) != std::string::npos) {
+                EXPECT_NE(after.find(comment), std::string::npos) << c.what << ": " << comment << "kept";
+            }
         // Read again from the disk, the repaired file needs nothing more.
         platform::ForgetPrivateProfiles();
         testing::internal::CaptureStderr();
