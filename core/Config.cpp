@@ -7,6 +7,7 @@
 #include "platform/System.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -39,7 +40,47 @@ bool SettingsReadOnly()
 namespace {
 // The files whose last write failed, with the errno value said for each.
 std::map<std::string, int> FailedWrites;
+// The files that took no change at all (their folder read-only, taken by a
+// file or gone, the file unreadable), with the errno value said for each:
+// said once a run, however many keys the run writes.
+std::map<std::string, int> RefusedWrites;
+
+bool SaidFor(const std::map<std::string, int>& said, const std::string& path, int error)
+{
+    auto found = said.find(path);
+    return found != said.end() && found->second == error;
 }
+
+std::string NormalPath(const std::string& path)
+{
+    return std::filesystem::path(path).lexically_normal().string();
+}
+
+void SayFailedWrite(const std::string& path, int error)
+{
+    Warn("The settings could not be saved to %s: %s\n", path.c_str(), std::strerror(error));
+}
+
+// A file's real path as a message names it: from the root, as the
+// installation's file is named relative to the current folder.
+std::string ShownPath(const char* file)
+{
+    const std::string path = platform::ResolveDiskPath(file);
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+// Says that file took no write, error being the errno value the write left.
+void SayRefusedWrite(const char* file, int error)
+{
+    const std::string path = ShownPath(file);
+    if (RefusedWrites.count(path) || SaidFor(FailedWrites, path, error)) return;
+    RefusedWrites[path] = error;
+    SayFailedWrite(path, error);
+}
+
+} // namespace
 
 bool SaveSettingsFiles()
 {
@@ -47,12 +88,12 @@ bool SaveSettingsFiles()
     std::map<std::string, int> failed;
     for (const platform::PROFILE_WRITE_FAILURE& failure : platform::FlushPrivateProfiles()) {
         saved = false;
-        failed[failure.path] = failure.error;
+        const std::string path = NormalPath(failure.path);
+        failed[path] = failure.error;
         // The end of a run flushes more than once (the engine's shut-down,
         // then the program's): a failure said already is not said again.
-        auto said = FailedWrites.find(failure.path);
-        if (said != FailedWrites.end() && said->second == failure.error) continue;
-        Warn("The settings could not be saved to %s: %s\n", failure.path.c_str(), std::strerror(failure.error));
+        if (SaidFor(FailedWrites, path, failure.error) || SaidFor(RefusedWrites, path, failure.error)) continue;
+        SayFailedWrite(path, failure.error);
     }
     FailedWrites = std::move(failed);
     return saved;
@@ -206,16 +247,6 @@ std::vector<SOURCE_SECTION> SourceSections(const SETTINGS_TEXT& split)
 std::string LineEnd(const std::string& text)
 {
     return text.find("\r\n") != std::string::npos || text.find('\n') == std::string::npos ? "\r\n" : "\n";
-}
-
-// A file's real path as a message names it: from the root, as the
-// installation's file is named relative to the current folder.
-std::string ShownPath(const char* file)
-{
-    const std::string path = platform::ResolveDiskPath(file);
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return error ? path : absolute.lexically_normal().string();
 }
 
 void Say(const std::string& text)
@@ -400,7 +431,8 @@ int RepairSettingsFile(const char* file, const char* from, bool copied)
     int dropped = 0;
     const std::string rebuilt = RebuildLines(split, sections, dropped);
     SETTINGS_BATCH batch;
-    if (rebuilt != *text && !ReadOnly) platform::SetPrivateProfileText(file, rebuilt);
+    int refused = 0; // why the file takes no write, said after what was repaired
+    if (rebuilt != *text && !ReadOnly && !platform::SetPrivateProfileText(file, rebuilt)) refused = errno;
 
     // What survived of each section stays; what it lacks comes from the
     // installation's file, key by key.
@@ -422,26 +454,29 @@ int RepairSettingsFile(const char* file, const char* from, bool copied)
         for (size_t i = 0; i < section.entries.size(); ++i) {
             if (present.count(section.lowerKeys[i])) continue;
             if (found != have.end()) ++missingKeys;
-            if (!ReadOnly)
-                platform::WritePrivateProfileStringA(section.name.c_str(), section.entries[i].first.c_str(),
-                                                     section.entries[i].second.c_str(), file);
+            if (!ReadOnly && !refused &&
+                !platform::WritePrivateProfileStringA(section.name.c_str(), section.entries[i].first.c_str(),
+                                                      section.entries[i].second.c_str(), file))
+                refused = errno;
         }
     }
     const int repairs = dropped + missingSections + missingKeys;
-    if (repairs == 0 || copied) return repairs;
-    const std::string path = platform::ResolveDiskPath(file), sourcePath = ShownPath(from);
-    std::string said;
-    if (kept == 0 && wanted > 0) {
-        said = "Settings: " + path + " cannot be read as a settings file; its settings are taken from " + sourcePath +
-               " again\n";
-    } else {
-        std::vector<std::string> parts;
-        if (dropped > 0) parts.push_back(Plural(dropped, "damaged line is dropped", "damaged lines are dropped"));
-        const std::string lacks = Lacks(missingSections, size_t(wanted), missingKeys);
-        if (!lacks.empty()) parts.push_back(lacks + " of " + sourcePath + ", taken from there again");
-        said = "Settings: " + path + " is damaged: " + Joined(parts) + "\n";
+    if (repairs > 0 && !copied) {
+        const std::string path = platform::ResolveDiskPath(file), sourcePath = ShownPath(from);
+        std::string said;
+        if (kept == 0 && wanted > 0) {
+            said = "Settings: " + path + " cannot be read as a settings file; its settings are taken from " +
+                   sourcePath + " again\n";
+        } else {
+            std::vector<std::string> parts;
+            if (dropped > 0) parts.push_back(Plural(dropped, "damaged line is dropped", "damaged lines are dropped"));
+            const std::string lacks = Lacks(missingSections, size_t(wanted), missingKeys);
+            if (!lacks.empty()) parts.push_back(lacks + " of " + sourcePath + ", taken from there again");
+            said = "Settings: " + path + " is damaged: " + Joined(parts) + "\n";
+        }
+        Say(said);
     }
-    Say(said);
+    if (refused) SayRefusedWrite(file, refused);
     return repairs;
 }
 
@@ -650,29 +685,27 @@ void CONFIG::WriteInt(const char* key, int32_t value)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
-    if (ReadOnly) return;
-    platform::WritePrivateProfileStringA(section, key, text, path);
+    WriteString(key, text);
 }
 
 void CONFIG::WriteBool(const char* key, bool value)
 {
-    if (ReadOnly) return;
-    platform::WritePrivateProfileStringA(section, key, value ? "1" : "0", path);
+    WriteString(key, value ? "1" : "0");
 }
 
 void CONFIG::WriteFloat(const char* key, float value)
 {
-    if (ReadOnly || !std::isfinite(value)) return;
+    if (!std::isfinite(value)) return;
     C_NUMERIC_LOCALE numeric;
     char text[64];
     std::snprintf(text, sizeof text, "%f", double(value));
-    platform::WritePrivateProfileStringA(section, key, text, path);
+    WriteString(key, text);
 }
 
 void CONFIG::WriteString(const char* key, const char* text)
 {
     if (ReadOnly) return;
-    platform::WritePrivateProfileStringA(section, key, text, path);
+    if (!platform::WritePrivateProfileStringA(section, key, text, path)) SayRefusedWrite(path, errno);
 }
 
 CONFIG_GFX::CONFIG_GFX() : CONFIG("Graphics", nullptr) {}

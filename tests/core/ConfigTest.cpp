@@ -6,18 +6,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <csignal>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <cmath>
 #include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 #include "TestEnvironment.h"
@@ -588,4 +593,107 @@ TEST_F(ConfigTest, AFailedSaveIsSaidOnce)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("could not be saved"), std::string::npos) << "said again";
     fs::create_directories("User Folder");
     EXPECT_TRUE(SaveSettingsFiles());
+}
+
+// A per-user file that takes no write (a value repaired, the player's
+// changes) says so once a run, with the file and the reason, however many
+// keys are written and however often the settings are saved; the file on
+// disk stays as it was.
+TEST_F(ConfigTest, AFileThatTakesNoWriteIsSaidOnce)
+{
+    std::ofstream("install.ini") << "[Tuning]\nLives=3\nSpeed=1.5\n";
+    const std::string before = "[Tuning]\nLives=abc\n";
+    struct CASE {
+        const char* what;
+        const char* folder;                              // one each: said once a run for each file
+        std::function<void(const std::string&)> make;    // breaks the folder or the file
+        bool asOrdinaryUser;                             // root writes where an ordinary user cannot
+        const char* reason;
+    } cases[] = {
+        {"the folder read-only", "Read-only",
+         [](const std::string& folder) { fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec); },
+         true, "Permission denied"},
+        {"the file unreadable", "Unreadable",
+         [](const std::string& folder) { fs::permissions(folder + "/KESTRIX.ini", fs::perms::owner_write); }, true,
+         "Permission denied"},
+        {"the folder's name taken by a file", "A file",
+         [](const std::string& folder) {
+             fs::remove_all(folder);
+             std::ofstream(folder) << "not a folder\n";
+         },
+         false, "Not a directory"},
+        {"the folder gone", "Gone", [](const std::string& folder) { fs::remove_all(folder); }, false,
+         "No such file or directory"},
+    };
+    for (const CASE& c : cases) {
+        platform::ForgetPrivateProfiles();
+        const std::string folder = c.folder, file = folder + "/KESTRIX.ini";
+        fs::create_directories(folder);
+        std::ofstream(file) << before;
+        c.make(folder);
+        SetBase(file);
+        testing::internal::CaptureStderr();
+        const auto run = [] {
+            TEST_CONFIG config;
+            RepairSettingsFile(config.GetPath(), "install.ini"); // Speed comes from there
+            config.Load(); // Lives=abc is rejected, and its repair written
+            config.lives = 9;
+            config.Save();
+            config.Save();
+            SaveSettingsFiles();
+            return SaveSettingsFiles(); // nothing was waiting to be written
+        };
+        const bool flushed = c.asOrdinaryUser ? AsOrdinaryUser({folder, file}, run) : run();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(flushed) << c.what;
+        const std::string line =
+            "The settings could not be saved to " + (fs::current_path() / file).string() + ": " + c.reason + "\n";
+        EXPECT_NE(said.find(line), std::string::npos) << c.what << ": " << said;
+        EXPECT_EQ(said.find("could not be saved"), said.rfind("could not be saved")) << c.what << ", once: " << said;
+        std::error_code ignored; // gone or a file in some cases
+        fs::permissions(folder, fs::perms::owner_all, ignored);
+        if (fs::is_directory(folder)) {
+            fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+            std::ifstream in(file);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before) << c.what;
+        }
+    }
+}
+
+// A write past the file size limit (with the signal it raises ignored, as
+// the program ignores it) fails like any other: said with the reason, its
+// temporary file gone, the old file whole.
+TEST_F(ConfigTest, AWriteOverTheFileSizeLimitIsSaidAndLeavesNothingBehind)
+{
+    fs::create_directories("User Folder");
+    const std::string before = "[Tuning]\nLives=4\n";
+    std::ofstream("User Folder/KESTRIX.INI") << before;
+    SetBase("User Folder/KESTRIX.INI");
+    TEST_CONFIG config;
+    config.Load();
+    std::memset(config.name, 'n', sizeof config.name - 1);
+    config.Save();
+    for (const char* key : {"A", "B", "C", "D"}) config.WriteString(key, config.name);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 600; // the new file is larger; the old one and what is said are smaller
+    void (*oldSignal)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = SaveSettingsFiles();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(saved);
+    EXPECT_NE(said.find("could not be saved to " + (fs::current_path() / "User Folder" / "KESTRIX.INI").string() +
+                        ": " + std::strerror(EFBIG) + "\n"),
+              std::string::npos)
+        << said;
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator("User Folder")) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"KESTRIX.INI"});
+    std::ifstream in("User Folder/KESTRIX.INI");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+    EXPECT_TRUE(SaveSettingsFiles()) << "written once the limit is lifted";
 }
