@@ -375,6 +375,27 @@ std::string RebuildLines(const SETTINGS_TEXT& split, const std::vector<SOURCE_SE
     return out;
 }
 
+// The entry a cut left on the last line of a per-user file, by the file's
+// shown path: its section and key (lower case), the value it was left with
+// and the installation's value of its key. A reader that cannot use that
+// value takes the installation's.
+struct CUT_ENTRY {
+    std::string section, key, value, installed;
+};
+std::map<std::string, CUT_ENTRY> CutEntries;
+
+// The section the file's last line stands in, or null when a damaged line
+// comes between it and its header (the rebuild may move it).
+const LINE* HeaderOfLast(const SETTINGS_TEXT& split)
+{
+    for (size_t at = split.lines.size() - 1; at-- > 0;) {
+        const LINE& line = split.lines[at];
+        if (line.kind == LINE_KIND::HEADER) return &line;
+        if (line.kind == LINE_KIND::DAMAGED) return nullptr;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 bool CheckInstallationSettings(const char* from, const std::vector<platform::PROFILE_SECTION>& expected)
@@ -428,6 +449,34 @@ int RepairSettingsFile(const char* file, const char* from, bool copied)
         split.lines.back().kind = LINE_KIND::DAMAGED;
         ++split.damaged;
     }
+    // An entry cut off inside its value: a value the installation's value
+    // of its key begins with is that value cut short, and takes it back
+    // whole. Any other may be the player's own, whole or cut: it is read as
+    // it stands, and a reader that cannot use it takes the installation's.
+    const std::string shownFile = ShownPath(file);
+    CutEntries.erase(shownFile);
+    std::string cutShort; // what is said of the value taken back
+    const SOURCE_SECTION* cutIn = nullptr;
+    if (split.cut && !split.lines.empty() && split.lines.back().kind == LINE_KIND::ENTRY)
+        if (const LINE* header = HeaderOfLast(split))
+            for (const SOURCE_SECTION& section : sections)
+                if (section.lower == Lower(header->name)) cutIn = &section;
+    if (cutIn) {
+        LINE& last = split.lines.back();
+        const std::string lowerKey = Lower(last.name);
+        auto key = std::find(cutIn->lowerKeys.begin(), cutIn->lowerKeys.end(), lowerKey);
+        if (key != cutIn->lowerKeys.end()) {
+            const std::string& installed = cutIn->entries[size_t(key - cutIn->lowerKeys.begin())].second;
+            if (installed.size() > last.value.size() && installed.compare(0, last.value.size(), last.value) == 0) {
+                cutShort = last.name + "=" + last.value + " in [" + cutIn->name + "] is cut short and takes " +
+                           installed + " from " + ShownPath(from) + " again";
+                last.text = last.name + "=" + installed;
+                last.value = installed;
+            } else {
+                CutEntries[shownFile] = {cutIn->lower, lowerKey, last.value, installed};
+            }
+        }
+    }
     int dropped = 0;
     const std::string rebuilt = RebuildLines(split, sections, dropped);
     SETTINGS_BATCH batch;
@@ -460,7 +509,7 @@ int RepairSettingsFile(const char* file, const char* from, bool copied)
                 refused = errno;
         }
     }
-    const int repairs = dropped + missingSections + missingKeys;
+    const int repairs = dropped + missingSections + missingKeys + (cutShort.empty() ? 0 : 1);
     if (repairs > 0 && !copied) {
         const std::string path = platform::ResolveDiskPath(file), sourcePath = ShownPath(from);
         std::string said;
@@ -470,6 +519,7 @@ int RepairSettingsFile(const char* file, const char* from, bool copied)
         } else {
             std::vector<std::string> parts;
             if (dropped > 0) parts.push_back(Plural(dropped, "damaged line is dropped", "damaged lines are dropped"));
+            if (!cutShort.empty()) parts.push_back(cutShort);
             const std::string lacks = Lacks(missingSections, size_t(wanted), missingKeys);
             if (!lacks.empty()) parts.push_back(lacks + " of " + sourcePath + ", taken from there again");
             said = "Settings: " + path + " is damaged: " + Joined(parts) + "\n";
@@ -600,6 +650,16 @@ bool CONFIG::ReadValue(const char* key, char (&text)[256]) const
     return platform::FindPrivateProfileString(section, key, text, sizeof text, path);
 }
 
+const char* CONFIG::InstalledInsteadOfCut(const char* key, const char* text) const
+{
+    if (ownFile || CutEntries.empty()) return nullptr;
+    auto found = CutEntries.find(ShownPath(path));
+    if (found == CutEntries.end()) return nullptr;
+    const CUT_ENTRY& cut = found->second;
+    if (cut.section != Lower(section) || cut.key != Lower(key) || cut.value != text) return nullptr;
+    return cut.installed.c_str();
+}
+
 void CONFIG::Reject(const char* key, const char* text, const char* why, const char* used)
 {
     // The debug log may go nowhere: the player who edited the file reads
@@ -623,9 +683,19 @@ int32_t CONFIG::ReadInt(const char* key, int32_t& field, int32_t defaultValue, i
         else if (value < low || value > high) std::snprintf(why, sizeof why, "outside %d to %d", low, high);
         if (why[0]) {
             value = defaultValue;
+            // A value the file was cut off in gives way to the
+            // installation's, when that one can be used.
+            char said[80];
+            std::snprintf(said, sizeof said, "%s", why);
+            int32_t installed;
+            const char* cut = InstalledInsteadOfCut(key, text);
+            if (cut && !ParseInt(cut, installed) && installed >= low && installed <= high) {
+                value = installed;
+                std::snprintf(said, sizeof said, "cut short (%s)", why);
+            }
             char used[16];
             std::snprintf(used, sizeof used, "%d", value);
-            Reject(key, text, why, used);
+            Reject(key, text, said, used);
         }
     }
     field = value;
@@ -656,8 +726,24 @@ float CONFIG::ReadFloat(const char* key, float& field, float defaultValue, float
     std::snprintf(defaultText, sizeof defaultText, "%f", double(defaultValue));
     if (!ReadValue(key, text))
         std::snprintf(text, sizeof text, "%s", defaultText);
+    // A value the file was cut off in gives way to the installation's, when
+    // that one can be used.
+    float installed = 0.0f;
+    char installedText[64] = "";
+    auto takeInstalled = [&] {
+        const char* cut = InstalledInsteadOfCut(key, text);
+        if (cut && std::sscanf(DecimalPrefix(cut).c_str(), "%f", &installed) == 1 && std::isfinite(installed) &&
+            installed >= low && installed <= high)
+            std::snprintf(installedText, sizeof installedText, "%f", double(installed));
+        return installedText[0] != '\0';
+    };
     float value;
     if (std::sscanf(DecimalPrefix(text).c_str(), "%f", &value) != 1) {
+        if (takeInstalled()) {
+            Reject(key, text, "cut short (not a number)", installedText);
+            field = installed;
+            return field;
+        }
         // The field keeps the value it had; the file gets that value back.
         char used[64];
         std::snprintf(used, sizeof used, "%f", double(field));
@@ -669,8 +755,10 @@ float CONFIG::ReadFloat(const char* key, float& field, float defaultValue, float
         char why[64];
         if (std::isfinite(value)) std::snprintf(why, sizeof why, "outside %g to %g", double(low), double(high));
         else std::snprintf(why, sizeof why, value < 0 ? "too small" : "too large");
-        Reject(key, text, why, defaultText);
-        value = defaultValue;
+        char said[80];
+        std::snprintf(said, sizeof said, takeInstalled() ? "cut short (%s)" : "%s", why);
+        Reject(key, text, said, installedText[0] ? installedText : defaultText);
+        value = installedText[0] ? installed : defaultValue;
     }
     field = value;
     return field;

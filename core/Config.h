@@ -46,12 +46,16 @@ bool SaveSettingsFiles();
 // that may have taken its section's header with it go back under that
 // section when the installation's order of sections names it; then every
 // section and key of from that file lacks is taken from from, keeping
-// every value file still holds. One line on stderr says what was
-// repaired, naming file unless copied (file is from's fresh copy, whose
-// damage CheckInstallationSettings names); a file that takes no write is
-// said once besides. The repair reaches the disk with SaveSettingsFiles.
-// Returns the number of lines dropped, sections and keys restored.
-// Sections that hold no key do not count.
+// every value file still holds. A file cut off inside its last entry's
+// value takes from's value of that key back when that value begins with
+// what is left of it; otherwise the value is read as it stands, and a
+// typed read that cannot use it takes from's value instead of its own
+// default. One line on stderr says what was repaired, naming file unless
+// copied (file is from's fresh copy, whose damage CheckInstallationSettings
+// names); a file that takes no write is said once besides. The repair
+// reaches the disk with SaveSettingsFiles. Returns the number of lines
+// dropped, values, sections and keys restored. Sections that hold no key
+// do not count.
 int RepairSettingsFile(const char* file, const char* from, bool copied = false);
 
 // Checks the installation's settings file from before it is used: damaged
@@ -121,6 +125,10 @@ public:
     void WriteString(const char* key, const char* text);
 
 protected:
+    // The installation's value of key, when the per-user file's repair found
+    // the file cut off inside key's value and that value is still text; null
+    // otherwise. A reader that cannot use text uses it instead of its default.
+    const char* InstalledInsteadOfCut(const char* key, const char* text) const;
     // Reports a value read for key that is not used (file, section, key,
     // value, why, and the value used instead), and writes the value used
     // back to the shared settings file.

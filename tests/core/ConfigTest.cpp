@@ -474,6 +474,17 @@ TEST_F(ConfigTest, DamagedSettingsFilesAreRepairedFromTheInstallationsKeepingThe
          "", {{"Video Card (Adapter 0)", "FullScreen", "1"}}},
         {"a comment beside damage", std::string(Played).insert(played.find("Gold="), "# note\nG\x01ld\n"),
          "1 damaged line is dropped", {{"Medals", "Gold", "301"}}},
+        // A copy of the installation's file that the player left as it was,
+        // cut inside a value: the value comes back whole.
+        {"cut inside a value the installation's begins with",
+         std::string(Installed).substr(0, std::string(Installed).find("Width=640") + 7),
+         "Width=6 in [Video Card (Adapter 0)] is cut short and takes 640 from " +
+             (fs::current_path() / "install.ini").string() + " again; it lacks 3 of the 4 sections and 3 keys",
+         {{"Video Card (Adapter 0)", "Width", "640"}, {"Video Card (Adapter 0)", "Height", "480"}}},
+        // The player's own value, or one whole without its line end: read as
+        // it stands (a typed read that cannot use it takes the installation's).
+        {"cut inside the player's own value", played.substr(0, played.find("Width=1024") + 8),
+         "it lacks 3 of the 4 sections and 3 keys", {{"Video Card (Adapter 0)", "Width", "10"}}},
         {"a header holding NUL bytes",
          std::string("[Video Card (Adapter 0)") + std::string(27, '\0') +
              "abc\r\nFullScreen=7\r\nGamSettingsttings]\r\nPickupTi-0x7fffffff\r\n[Physics]\r\nCOR_Low=2\r\n",
@@ -593,6 +604,76 @@ TEST_F(ConfigTest, AFailedSaveIsSaidOnce)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("could not be saved"), std::string::npos) << "said again";
     fs::create_directories("User Folder");
     EXPECT_TRUE(SaveSettingsFiles());
+}
+
+namespace {
+
+// A section read as the video card reads its own.
+class SCREEN_CONFIG : public CONFIG {
+public:
+    SCREEN_CONFIG() : CONFIG("Screen", nullptr) {}
+    int32_t width = 0;
+    float gamma = 0.0f;
+    void Load() override
+    {
+        ReadInt("Width", width, 800, 320, 16384);
+        ReadFloat("Gamma", gamma, 1.0f, 0.1f, 10.0f);
+    }
+};
+
+} // namespace
+
+// A per-user file cut off inside its last value: a value the reader cannot
+// use takes the installation's, not the reader's own default; one it can
+// use stays, as does a bad value on a line the cut did not reach.
+TEST_F(ConfigTest, AValueCutShortIsTakenFromTheInstallation)
+{
+    std::ofstream("install.ini", std::ios::binary) << "[Screen]\nWidth=640\nGamma=2.000000\n";
+    SetBase("user.ini");
+    struct CASE {
+        const char* what;
+        const char* user;
+        int32_t width;
+        float gamma;
+        const char* said; // a piece of what is said; empty: nothing
+    } cases[] = {
+        {"the installation's value cut", "[Screen]\nGamma=2.000000\nWidth=6", 640, 2.0f,
+         "Width=6 in [Screen] is cut short and takes 640 from "},
+        {"the player's integer cut out of its range", "[Screen]\nGamma=2.000000\nWidth=10", 640, 2.0f,
+         "[Screen] Width=10 is cut short (outside 320 to 16384); using 640\n"},
+        {"the player's float cut out of its range", "[Screen]\nWidth=1024\nGamma=0.", 1024, 2.0f,
+         "[Screen] Gamma=0. is cut short (outside 0.1 to 10); using 2.000000\n"},
+        {"the player's float cut to a sign", "[Screen]\nWidth=1024\nGamma=-", 1024, 2.0f,
+         "[Screen] Gamma=- is cut short (not a number); using 2.000000\n"},
+        {"a whole value without its line end", "[Screen]\nGamma=2.000000\nWidth=1024", 1024, 2.0f, ""},
+        {"a bad value the cut did not reach", "[Screen]\nWidth=10\nGamma=2.000000", 800, 2.0f,
+         "[Screen] Width=10 is outside 320 to 16384; using 800\n"},
+    };
+    const std::string user = SCREEN_CONFIG().GetPath(); // as the program repairs it
+    for (const CASE& c : cases) {
+        platform::ForgetPrivateProfiles();
+        std::ofstream("user.ini", std::ios::binary | std::ios::trunc) << c.user;
+        testing::internal::CaptureStderr();
+        RepairSettingsFile(user.c_str(), "install.ini");
+        SCREEN_CONFIG config;
+        config.Load();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(config.width, c.width) << c.what;
+        EXPECT_FLOAT_EQ(config.gamma, c.gamma) << c.what;
+        if (*c.said) {
+            EXPECT_NE(said.find(c.said), std::string::npos) << c.what << ": " << said;
+        }
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), *c.said ? 1 : 0) << c.what << ": " << said;
+        ASSERT_TRUE(SaveSettingsFiles());
+        // The file holds what is used: the next run reads it without a word.
+        platform::ForgetPrivateProfiles();
+        testing::internal::CaptureStderr();
+        RepairSettingsFile(user.c_str(), "install.ini");
+        SCREEN_CONFIG again;
+        again.Load();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.what;
+        EXPECT_EQ(again.width, c.width) << c.what;
+    }
 }
 
 // A per-user file that takes no write (a value repaired, the player's
