@@ -7,6 +7,7 @@
 #include "platform/System.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -39,7 +40,47 @@ bool SettingsReadOnly()
 namespace {
 // The files whose last write failed, with the errno value said for each.
 std::map<std::string, int> FailedWrites;
+// The files that took no change at all (their folder read-only, taken by a
+// file or gone, the file unreadable), with the errno value said for each:
+// said once a run, however many keys the run writes.
+std::map<std::string, int> RefusedWrites;
+
+bool SaidFor(const std::map<std::string, int>& said, const std::string& path, int error)
+{
+    auto found = said.find(path);
+    return found != said.end() && found->second == error;
 }
+
+std::string NormalPath(const std::string& path)
+{
+    return std::filesystem::path(path).lexically_normal().string();
+}
+
+void SayFailedWrite(const std::string& path, int error)
+{
+    Warn("The settings could not be saved to %s: %s\n", path.c_str(), std::strerror(error));
+}
+
+// A file's real path as a message names it: from the root, as the
+// installation's file is named relative to the current folder.
+std::string ShownPath(const char* file)
+{
+    const std::string path = platform::ResolveDiskPath(file);
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+// Says that file took no write, error being the errno value the write left.
+void SayRefusedWrite(const char* file, int error)
+{
+    const std::string path = ShownPath(file);
+    if (RefusedWrites.count(path) || SaidFor(FailedWrites, path, error)) return;
+    RefusedWrites[path] = error;
+    SayFailedWrite(path, error);
+}
+
+} // namespace
 
 bool SaveSettingsFiles()
 {
@@ -47,12 +88,12 @@ bool SaveSettingsFiles()
     std::map<std::string, int> failed;
     for (const platform::PROFILE_WRITE_FAILURE& failure : platform::FlushPrivateProfiles()) {
         saved = false;
-        failed[failure.path] = failure.error;
+        const std::string path = NormalPath(failure.path);
+        failed[path] = failure.error;
         // The end of a run flushes more than once (the engine's shut-down,
         // then the program's): a failure said already is not said again.
-        auto said = FailedWrites.find(failure.path);
-        if (said != FailedWrites.end() && said->second == failure.error) continue;
-        Warn("The settings could not be saved to %s: %s\n", failure.path.c_str(), std::strerror(failure.error));
+        if (SaidFor(FailedWrites, path, failure.error) || SaidFor(RefusedWrites, path, failure.error)) continue;
+        SayFailedWrite(path, failure.error);
     }
     FailedWrites = std::move(failed);
     return saved;
@@ -124,7 +165,7 @@ LINE Classify(std::string text)
     const std::string trimmed = Trimmed(body, 0, body.size());
     if (HasControl(body)) line.kind = LINE_KIND::DAMAGED;
     else if (trimmed.empty()) line.kind = LINE_KIND::BLANK;
-    else if (trimmed[0] == ';') line.kind = LINE_KIND::COMMENT;
+    else if (trimmed[0] == ';' || trimmed[0] == '#') line.kind = LINE_KIND::COMMENT; // '#': as people write them
     else if (trimmed[0] == '[') {
         const size_t close = trimmed.find(']');
         line.name = close == std::string::npos ? "" : Trimmed(trimmed, 1, close);
@@ -206,16 +247,6 @@ std::vector<SOURCE_SECTION> SourceSections(const SETTINGS_TEXT& split)
 std::string LineEnd(const std::string& text)
 {
     return text.find("\r\n") != std::string::npos || text.find('\n') == std::string::npos ? "\r\n" : "\n";
-}
-
-// A file's real path as a message names it: from the root, as the
-// installation's file is named relative to the current folder.
-std::string ShownPath(const char* file)
-{
-    const std::string path = platform::ResolveDiskPath(file);
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return error ? path : absolute.lexically_normal().string();
 }
 
 void Say(const std::string& text)
@@ -344,6 +375,27 @@ std::string RebuildLines(const SETTINGS_TEXT& split, const std::vector<SOURCE_SE
     return out;
 }
 
+// The entry a cut left on the last line of a per-user file, by the file's
+// shown path: its section and key (lower case), the value it was left with
+// and the installation's value of its key. A reader that cannot use that
+// value takes the installation's.
+struct CUT_ENTRY {
+    std::string section, key, value, installed;
+};
+std::map<std::string, CUT_ENTRY> CutEntries;
+
+// The section the file's last line stands in, or null when a damaged line
+// comes between it and its header (the rebuild may move it).
+const LINE* HeaderOfLast(const SETTINGS_TEXT& split)
+{
+    for (size_t at = split.lines.size() - 1; at-- > 0;) {
+        const LINE& line = split.lines[at];
+        if (line.kind == LINE_KIND::HEADER) return &line;
+        if (line.kind == LINE_KIND::DAMAGED) return nullptr;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 bool CheckInstallationSettings(const char* from, const std::vector<platform::PROFILE_SECTION>& expected)
@@ -397,10 +449,39 @@ int RepairSettingsFile(const char* file, const char* from, bool copied)
         split.lines.back().kind = LINE_KIND::DAMAGED;
         ++split.damaged;
     }
+    // An entry cut off inside its value: a value the installation's value
+    // of its key begins with is that value cut short, and takes it back
+    // whole. Any other may be the player's own, whole or cut: it is read as
+    // it stands, and a reader that cannot use it takes the installation's.
+    const std::string shownFile = ShownPath(file);
+    CutEntries.erase(shownFile);
+    std::string cutShort; // what is said of the value taken back
+    const SOURCE_SECTION* cutIn = nullptr;
+    if (split.cut && !split.lines.empty() && split.lines.back().kind == LINE_KIND::ENTRY)
+        if (const LINE* header = HeaderOfLast(split))
+            for (const SOURCE_SECTION& section : sections)
+                if (section.lower == Lower(header->name)) cutIn = &section;
+    if (cutIn) {
+        LINE& last = split.lines.back();
+        const std::string lowerKey = Lower(last.name);
+        auto key = std::find(cutIn->lowerKeys.begin(), cutIn->lowerKeys.end(), lowerKey);
+        if (key != cutIn->lowerKeys.end()) {
+            const std::string& installed = cutIn->entries[size_t(key - cutIn->lowerKeys.begin())].second;
+            if (installed.size() > last.value.size() && installed.compare(0, last.value.size(), last.value) == 0) {
+                cutShort = last.name + "=" + last.value + " in [" + cutIn->name + "] is cut short and takes " +
+                           installed + " from " + ShownPath(from) + " again";
+                last.text = last.name + "=" + installed;
+                last.value = installed;
+            } else {
+                CutEntries[shownFile] = {cutIn->lower, lowerKey, last.value, installed};
+            }
+        }
+    }
     int dropped = 0;
     const std::string rebuilt = RebuildLines(split, sections, dropped);
     SETTINGS_BATCH batch;
-    if (rebuilt != *text && !ReadOnly) platform::SetPrivateProfileText(file, rebuilt);
+    int refused = 0; // why the file takes no write, said after what was repaired
+    if (rebuilt != *text && !ReadOnly && !platform::SetPrivateProfileText(file, rebuilt)) refused = errno;
 
     // What survived of each section stays; what it lacks comes from the
     // installation's file, key by key.
@@ -422,26 +503,30 @@ int RepairSettingsFile(const char* file, const char* from, bool copied)
         for (size_t i = 0; i < section.entries.size(); ++i) {
             if (present.count(section.lowerKeys[i])) continue;
             if (found != have.end()) ++missingKeys;
-            if (!ReadOnly)
-                platform::WritePrivateProfileStringA(section.name.c_str(), section.entries[i].first.c_str(),
-                                                     section.entries[i].second.c_str(), file);
+            if (!ReadOnly && !refused &&
+                !platform::WritePrivateProfileStringA(section.name.c_str(), section.entries[i].first.c_str(),
+                                                      section.entries[i].second.c_str(), file))
+                refused = errno;
         }
     }
-    const int repairs = dropped + missingSections + missingKeys;
-    if (repairs == 0 || copied) return repairs;
-    const std::string path = platform::ResolveDiskPath(file), sourcePath = ShownPath(from);
-    std::string said;
-    if (kept == 0 && wanted > 0) {
-        said = "Settings: " + path + " cannot be read as a settings file; its settings are taken from " + sourcePath +
-               " again\n";
-    } else {
-        std::vector<std::string> parts;
-        if (dropped > 0) parts.push_back(Plural(dropped, "damaged line is dropped", "damaged lines are dropped"));
-        const std::string lacks = Lacks(missingSections, size_t(wanted), missingKeys);
-        if (!lacks.empty()) parts.push_back(lacks + " of " + sourcePath + ", taken from there again");
-        said = "Settings: " + path + " is damaged: " + Joined(parts) + "\n";
+    const int repairs = dropped + missingSections + missingKeys + (cutShort.empty() ? 0 : 1);
+    if (repairs > 0 && !copied) {
+        const std::string path = platform::ResolveDiskPath(file), sourcePath = ShownPath(from);
+        std::string said;
+        if (kept == 0 && wanted > 0) {
+            said = "Settings: " + path + " cannot be read as a settings file; its settings are taken from " +
+                   sourcePath + " again\n";
+        } else {
+            std::vector<std::string> parts;
+            if (dropped > 0) parts.push_back(Plural(dropped, "damaged line is dropped", "damaged lines are dropped"));
+            if (!cutShort.empty()) parts.push_back(cutShort);
+            const std::string lacks = Lacks(missingSections, size_t(wanted), missingKeys);
+            if (!lacks.empty()) parts.push_back(lacks + " of " + sourcePath + ", taken from there again");
+            said = "Settings: " + path + " is damaged: " + Joined(parts) + "\n";
+        }
+        Say(said);
     }
-    Say(said);
+    if (refused) SayRefusedWrite(file, refused);
     return repairs;
 }
 
@@ -565,6 +650,16 @@ bool CONFIG::ReadValue(const char* key, char (&text)[256]) const
     return platform::FindPrivateProfileString(section, key, text, sizeof text, path);
 }
 
+const char* CONFIG::InstalledInsteadOfCut(const char* key, const char* text) const
+{
+    if (ownFile || CutEntries.empty()) return nullptr;
+    auto found = CutEntries.find(ShownPath(path));
+    if (found == CutEntries.end()) return nullptr;
+    const CUT_ENTRY& cut = found->second;
+    if (cut.section != Lower(section) || cut.key != Lower(key) || cut.value != text) return nullptr;
+    return cut.installed.c_str();
+}
+
 void CONFIG::Reject(const char* key, const char* text, const char* why, const char* used)
 {
     // The debug log may go nowhere: the player who edited the file reads
@@ -588,9 +683,19 @@ int32_t CONFIG::ReadInt(const char* key, int32_t& field, int32_t defaultValue, i
         else if (value < low || value > high) std::snprintf(why, sizeof why, "outside %d to %d", low, high);
         if (why[0]) {
             value = defaultValue;
+            // A value the file was cut off in gives way to the
+            // installation's, when that one can be used.
+            char said[80];
+            std::snprintf(said, sizeof said, "%s", why);
+            int32_t installed;
+            const char* cut = InstalledInsteadOfCut(key, text);
+            if (cut && !ParseInt(cut, installed) && installed >= low && installed <= high) {
+                value = installed;
+                std::snprintf(said, sizeof said, "cut short (%s)", why);
+            }
             char used[16];
             std::snprintf(used, sizeof used, "%d", value);
-            Reject(key, text, why, used);
+            Reject(key, text, said, used);
         }
     }
     field = value;
@@ -621,8 +726,24 @@ float CONFIG::ReadFloat(const char* key, float& field, float defaultValue, float
     std::snprintf(defaultText, sizeof defaultText, "%f", double(defaultValue));
     if (!ReadValue(key, text))
         std::snprintf(text, sizeof text, "%s", defaultText);
+    // A value the file was cut off in gives way to the installation's, when
+    // that one can be used.
+    float installed = 0.0f;
+    char installedText[64] = "";
+    auto takeInstalled = [&] {
+        const char* cut = InstalledInsteadOfCut(key, text);
+        if (cut && std::sscanf(DecimalPrefix(cut).c_str(), "%f", &installed) == 1 && std::isfinite(installed) &&
+            installed >= low && installed <= high)
+            std::snprintf(installedText, sizeof installedText, "%f", double(installed));
+        return installedText[0] != '\0';
+    };
     float value;
     if (std::sscanf(DecimalPrefix(text).c_str(), "%f", &value) != 1) {
+        if (takeInstalled()) {
+            Reject(key, text, "cut short (not a number)", installedText);
+            field = installed;
+            return field;
+        }
         // The field keeps the value it had; the file gets that value back.
         char used[64];
         std::snprintf(used, sizeof used, "%f", double(field));
@@ -634,8 +755,10 @@ float CONFIG::ReadFloat(const char* key, float& field, float defaultValue, float
         char why[64];
         if (std::isfinite(value)) std::snprintf(why, sizeof why, "outside %g to %g", double(low), double(high));
         else std::snprintf(why, sizeof why, value < 0 ? "too small" : "too large");
-        Reject(key, text, why, defaultText);
-        value = defaultValue;
+        char said[80];
+        std::snprintf(said, sizeof said, takeInstalled() ? "cut short (%s)" : "%s", why);
+        Reject(key, text, said, installedText[0] ? installedText : defaultText);
+        value = installedText[0] ? installed : defaultValue;
     }
     field = value;
     return field;
@@ -650,29 +773,27 @@ void CONFIG::WriteInt(const char* key, int32_t value)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
-    if (ReadOnly) return;
-    platform::WritePrivateProfileStringA(section, key, text, path);
+    WriteString(key, text);
 }
 
 void CONFIG::WriteBool(const char* key, bool value)
 {
-    if (ReadOnly) return;
-    platform::WritePrivateProfileStringA(section, key, value ? "1" : "0", path);
+    WriteString(key, value ? "1" : "0");
 }
 
 void CONFIG::WriteFloat(const char* key, float value)
 {
-    if (ReadOnly || !std::isfinite(value)) return;
+    if (!std::isfinite(value)) return;
     C_NUMERIC_LOCALE numeric;
     char text[64];
     std::snprintf(text, sizeof text, "%f", double(value));
-    platform::WritePrivateProfileStringA(section, key, text, path);
+    WriteString(key, text);
 }
 
 void CONFIG::WriteString(const char* key, const char* text)
 {
     if (ReadOnly) return;
-    platform::WritePrivateProfileStringA(section, key, text, path);
+    if (!platform::WritePrivateProfileStringA(section, key, text, path)) SayRefusedWrite(path, errno);
 }
 
 CONFIG_GFX::CONFIG_GFX() : CONFIG("Graphics", nullptr) {}

@@ -40,17 +40,22 @@ bool SettingsReadOnly();
 bool SaveSettingsFiles();
 
 // Repairs the settings file file (the per-user copy) from the file from
-// (the installation's): lines that are neither blank, a comment, a
-// "[section]" header nor a "key=value" entry, or that hold control bytes
-// (NULs), are dropped; the entries after a damaged line that may have
-// taken its section's header with it go back under that section when the
-// installation's order of sections names it; then every section and key
-// of from that file lacks is taken from from, keeping every value file
-// still holds. One line on stderr says what was repaired, naming file
-// unless copied (file is from's fresh copy, whose damage
-// CheckInstallationSettings names). The repair reaches the disk with
-// SaveSettingsFiles. Returns the number of lines dropped, sections and
-// keys restored. Sections that hold no key do not count.
+// (the installation's): lines that are neither blank, a comment (starting
+// with ';' or '#'), a "[section]" header nor a "key=value" entry, or that
+// hold control bytes (NULs), are dropped; the entries after a damaged line
+// that may have taken its section's header with it go back under that
+// section when the installation's order of sections names it; then every
+// section and key of from that file lacks is taken from from, keeping
+// every value file still holds. A file cut off inside its last entry's
+// value takes from's value of that key back when that value begins with
+// what is left of it; otherwise the value is read as it stands, and a
+// typed read that cannot use it takes from's value instead of its own
+// default. One line on stderr says what was repaired, naming file unless
+// copied (file is from's fresh copy, whose damage CheckInstallationSettings
+// names); a file that takes no write is said once besides. The repair
+// reaches the disk with SaveSettingsFiles. Returns the number of lines
+// dropped, values, sections and keys restored. Sections that hold no key
+// do not count.
 int RepairSettingsFile(const char* file, const char* from, bool copied = false);
 
 // Checks the installation's settings file from before it is used: damaged
@@ -110,15 +115,20 @@ public:
 
     // Typed writes: create the file, the section and the key when missing,
     // replace the value otherwise, all in the kept copy. A file that cannot
-    // be written (its folder missing) is skipped without a word; with the
-    // settings read-only nothing is written. A float that is not finite is
-    // never written.
+    // be written (its folder missing, read-only or a file, the file itself
+    // unreadable) takes no change: that is said once a run on stderr and in
+    // the log, with the file and the reason. With the settings read-only
+    // nothing is written. A float that is not finite is never written.
     void WriteInt(const char* key, int32_t value);
     void WriteBool(const char* key, bool value);        // 1 or 0
     void WriteFloat(const char* key, float value);      // "%f": six digits after '.'
     void WriteString(const char* key, const char* text);
 
 protected:
+    // The installation's value of key, when the per-user file's repair found
+    // the file cut off inside key's value and that value is still text; null
+    // otherwise. A reader that cannot use text uses it instead of its default.
+    const char* InstalledInsteadOfCut(const char* key, const char* text) const;
     // Reports a value read for key that is not used (file, section, key,
     // value, why, and the value used instead), and writes the value used
     // back to the shared settings file.

@@ -348,7 +348,7 @@ struct BATCHED {
     std::string file;
     std::string path;        // as the disk names it
     PROFILE* profile = nullptr;
-    int folderWritable = -1; // not asked yet
+    int folderError = -1; // not asked yet; else 0 or why its folder takes no file (an errno value)
 };
 thread_local int BatchDepth = 0;
 thread_local std::vector<BATCHED> Batched;
@@ -373,8 +373,25 @@ BATCHED& FindByName(const char* file)
     found.file = file;
     found.path = Absolute(ResolveDiskPath(file));
     found.profile = &Find(found.path);
-    found.folderWritable = -1;
+    found.folderError = -1;
     return found;
+}
+
+// Why named takes no write, as an errno value, or 0 when it does. A file
+// that is there but cannot be read must not be replaced by one holding
+// nothing but the write; one that could never be written back must not take
+// changes that would only be lost.
+int WriteRefusal(BATCHED& named)
+{
+    if (!named.profile->readable) return ::access(named.path.c_str(), R_OK) != 0 ? errno : EIO;
+    if (named.folderError < 0) {
+        const std::string folder = FolderOf(named.path);
+        struct stat st;
+        if (::stat(folder.c_str(), &st) != 0) named.folderError = errno;
+        else if (!S_ISDIR(st.st_mode)) named.folderError = ENOTDIR;
+        else named.folderError = ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+    }
+    return named.folderError;
 }
 
 // text in lower case, in a buffer of this thread's that is reused.
@@ -560,22 +577,25 @@ int32_t GetPrivateProfileIntA(const char* section, const char* key, int32_t defa
 
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* file)
 {
-    if (!file) return false;
-    if (!section && !key && !value) {
+    if (!section && !key && !value && file) {
         const std::string path = Absolute(ResolveDiskPath(file));
         std::lock_guard<std::mutex> hold(ProfilesLock);
         auto found = Profiles.find(path);
-        return found == Profiles.end() || Flush(found->second, path) == 0;
+        const int error = found == Profiles.end() ? 0 : Flush(found->second, path);
+        if (error != 0) errno = error;
+        return error == 0;
     }
-    if (!section || !key || !value) return false;
+    if (!file || !section || !key || !value) {
+        errno = EINVAL;
+        return false;
+    }
     std::lock_guard<std::mutex> hold(ProfilesLock);
     BATCHED& named = FindByName(file);
     PROFILE& profile = *named.profile;
-    // A file that is there but cannot be read must not be replaced by one
-    // holding nothing but this key; one that could never be written back
-    // must not take changes that would only be lost.
-    if (named.folderWritable < 0) named.folderWritable = ::access(FolderOf(named.path).c_str(), W_OK | X_OK) == 0;
-    if (!profile.readable || !named.folderWritable) return false;
+    if (const int refused = WriteRefusal(named)) {
+        errno = refused;
+        return false;
+    }
     const PENDING write{section, key, value};
     Apply(profile, write);
     for (PENDING& earlier : profile.pending)
@@ -598,12 +618,17 @@ std::optional<std::string> GetPrivateProfileText(const char* file)
 
 bool SetPrivateProfileText(const char* file, const std::string& text)
 {
-    if (!file) return false;
+    if (!file) {
+        errno = EINVAL;
+        return false;
+    }
     std::lock_guard<std::mutex> hold(ProfilesLock);
     BATCHED& named = FindByName(file);
     PROFILE& profile = *named.profile;
-    if (named.folderWritable < 0) named.folderWritable = ::access(FolderOf(named.path).c_str(), W_OK | X_OK) == 0;
-    if (!profile.readable || !named.folderWritable) return false;
+    if (const int refused = WriteRefusal(named)) {
+        errno = refused;
+        return false;
+    }
     profile.text = text;
     profile.pending.clear();
     profile.replaced = true;

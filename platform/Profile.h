@@ -48,9 +48,10 @@ int32_t GetPrivateProfileIntA(const char* section, const char* key, int32_t defa
 // line ends (CR LF for a new file). The change reaches the disk at the next
 // flush. Returns false, changing nothing, when the file is there but cannot
 // be read, cannot be written (its folder missing or not ours, for example)
-// or an argument is null.
+// or an argument is null; errno then says why.
 // With section, key and value all null, writes file's changes back now and
-// returns whether it could (true when there was nothing to write).
+// returns whether it could (true when there was nothing to write; errno
+// says why it could not).
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* file);
 
 // A section as GetPrivateProfileSectionsA lists it.
@@ -71,8 +72,8 @@ std::optional<std::string> GetPrivateProfileText(const char* file);
 // Replaces the kept text of file whole (a repaired file): reads see it at
 // once, and the next flush writes it. Writes made after it go on top of it.
 // When the file changes on disk before that flush, the new text is dropped
-// and the file read as it is then. False, changing nothing, as for
-// WritePrivateProfileStringA.
+// and the file read as it is then. False, changing nothing, errno saying
+// why, as for WritePrivateProfileStringA.
 bool SetPrivateProfileText(const char* file, const std::string& text);
 
 // A file whose changes could not be written back, and why (an errno value).

@@ -6,18 +6,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <csignal>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <cmath>
 #include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 #include "TestEnvironment.h"
@@ -463,8 +468,23 @@ TEST_F(ConfigTest, DamagedSettingsFilesAreRepairedFromTheInstallationsKeepingThe
         {"zeros inside a section", ZerosBetween(played, "COR_Low=0.1\n", "COR_High=0.9\n"),
          "1 damaged line is dropped; it lacks 2 keys of the others",
          {{"Physics", "COR_Low", "0.166666"}, {"Physics", "COR_High", "0.833333"}, {"Physics", "COF_Low", "0.3"}}},
-        {"a line of garbage", std::string(Played).insert(played.find("Gold="), "G\x01ld\xff\n#\n"),
+        {"a line of garbage", std::string(Played).insert(played.find("Gold="), "G\x01ld\xff\nGold\n"),
          "2 damaged lines are dropped", {{"Medals", "Gold", "301"}}},
+        {"comments a player wrote", std::string(Played).insert(played.find("[Physics]"), "# tuned by hand\n ;old\n#x\n"),
+         "", {{"Video Card (Adapter 0)", "FullScreen", "1"}}},
+        {"a comment beside damage", std::string(Played).insert(played.find("Gold="), "# note\nG\x01ld\n"),
+         "1 damaged line is dropped", {{"Medals", "Gold", "301"}}},
+        // A copy of the installation's file that the player left as it was,
+        // cut inside a value: the value comes back whole.
+        {"cut inside a value the installation's begins with",
+         std::string(Installed).substr(0, std::string(Installed).find("Width=640") + 7),
+         "Width=6 in [Video Card (Adapter 0)] is cut short and takes 640 from " +
+             (fs::current_path() / "install.ini").string() + " again; it lacks 3 of the 4 sections and 3 keys",
+         {{"Video Card (Adapter 0)", "Width", "640"}, {"Video Card (Adapter 0)", "Height", "480"}}},
+        // The player's own value, or one whole without its line end: read as
+        // it stands (a typed read that cannot use it takes the installation's).
+        {"cut inside the player's own value", played.substr(0, played.find("Width=1024") + 8),
+         "it lacks 3 of the 4 sections and 3 keys", {{"Video Card (Adapter 0)", "Width", "10"}}},
         {"a header holding NUL bytes",
          std::string("[Video Card (Adapter 0)") + std::string(27, '\0') +
              "abc\r\nFullScreen=7\r\nGamSettingsttings]\r\nPickupTi-0x7fffffff\r\n[Physics]\r\nCOR_Low=2\r\n",
@@ -498,6 +518,10 @@ TEST_F(ConfigTest, DamagedSettingsFilesAreRepairedFromTheInstallationsKeepingThe
         if (c.said.empty()) {
             EXPECT_EQ(after, c.user) << "a whole file is left as it is";
         }
+        for (const char* comment : {"# tuned by hand\n", " ;old\n", "#x\n", "# note\n"})
+            if (c.user.find(comment) != std::string::npos) {
+                EXPECT_NE(after.find(comment), std::string::npos) << c.what << ": " << comment << "kept";
+            }
         // Read again from the disk, the repaired file needs nothing more.
         platform::ForgetPrivateProfiles();
         testing::internal::CaptureStderr();
@@ -580,4 +604,177 @@ TEST_F(ConfigTest, AFailedSaveIsSaidOnce)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("could not be saved"), std::string::npos) << "said again";
     fs::create_directories("User Folder");
     EXPECT_TRUE(SaveSettingsFiles());
+}
+
+namespace {
+
+// A section read as the video card reads its own.
+class SCREEN_CONFIG : public CONFIG {
+public:
+    SCREEN_CONFIG() : CONFIG("Screen", nullptr) {}
+    int32_t width = 0;
+    float gamma = 0.0f;
+    void Load() override
+    {
+        ReadInt("Width", width, 800, 320, 16384);
+        ReadFloat("Gamma", gamma, 1.0f, 0.1f, 10.0f);
+    }
+};
+
+} // namespace
+
+// A per-user file cut off inside its last value: a value the reader cannot
+// use takes the installation's, not the reader's own default; one it can
+// use stays, as does a bad value on a line the cut did not reach.
+TEST_F(ConfigTest, AValueCutShortIsTakenFromTheInstallation)
+{
+    std::ofstream("install.ini", std::ios::binary) << "[Screen]\nWidth=640\nGamma=2.000000\n";
+    SetBase("user.ini");
+    struct CASE {
+        const char* what;
+        const char* user;
+        int32_t width;
+        float gamma;
+        const char* said; // a piece of what is said; empty: nothing
+    } cases[] = {
+        {"the installation's value cut", "[Screen]\nGamma=2.000000\nWidth=6", 640, 2.0f,
+         "Width=6 in [Screen] is cut short and takes 640 from "},
+        {"the player's integer cut out of its range", "[Screen]\nGamma=2.000000\nWidth=10", 640, 2.0f,
+         "[Screen] Width=10 is cut short (outside 320 to 16384); using 640\n"},
+        {"the player's float cut out of its range", "[Screen]\nWidth=1024\nGamma=0.", 1024, 2.0f,
+         "[Screen] Gamma=0. is cut short (outside 0.1 to 10); using 2.000000\n"},
+        {"the player's float cut to a sign", "[Screen]\nWidth=1024\nGamma=-", 1024, 2.0f,
+         "[Screen] Gamma=- is cut short (not a number); using 2.000000\n"},
+        {"a whole value without its line end", "[Screen]\nGamma=2.000000\nWidth=1024", 1024, 2.0f, ""},
+        {"a bad value the cut did not reach", "[Screen]\nWidth=10\nGamma=2.000000", 800, 2.0f,
+         "[Screen] Width=10 is outside 320 to 16384; using 800\n"},
+    };
+    const std::string user = SCREEN_CONFIG().GetPath(); // as the program repairs it
+    for (const CASE& c : cases) {
+        platform::ForgetPrivateProfiles();
+        std::ofstream("user.ini", std::ios::binary | std::ios::trunc) << c.user;
+        testing::internal::CaptureStderr();
+        RepairSettingsFile(user.c_str(), "install.ini");
+        SCREEN_CONFIG config;
+        config.Load();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(config.width, c.width) << c.what;
+        EXPECT_FLOAT_EQ(config.gamma, c.gamma) << c.what;
+        if (*c.said) {
+            EXPECT_NE(said.find(c.said), std::string::npos) << c.what << ": " << said;
+        }
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), *c.said ? 1 : 0) << c.what << ": " << said;
+        ASSERT_TRUE(SaveSettingsFiles());
+        // The file holds what is used: the next run reads it without a word.
+        platform::ForgetPrivateProfiles();
+        testing::internal::CaptureStderr();
+        RepairSettingsFile(user.c_str(), "install.ini");
+        SCREEN_CONFIG again;
+        again.Load();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.what;
+        EXPECT_EQ(again.width, c.width) << c.what;
+    }
+}
+
+// A per-user file that takes no write (a value repaired, the player's
+// changes) says so once a run, with the file and the reason, however many
+// keys are written and however often the settings are saved; the file on
+// disk stays as it was.
+TEST_F(ConfigTest, AFileThatTakesNoWriteIsSaidOnce)
+{
+    std::ofstream("install.ini") << "[Tuning]\nLives=3\nSpeed=1.5\n";
+    const std::string before = "[Tuning]\nLives=abc\n";
+    struct CASE {
+        const char* what;
+        const char* folder;                              // one each: said once a run for each file
+        std::function<void(const std::string&)> make;    // breaks the folder or the file
+        bool asOrdinaryUser;                             // root writes where an ordinary user cannot
+        const char* reason;
+    } cases[] = {
+        {"the folder read-only", "Read-only",
+         [](const std::string& folder) { fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec); },
+         true, "Permission denied"},
+        {"the file unreadable", "Unreadable",
+         [](const std::string& folder) { fs::permissions(folder + "/KESTRIX.ini", fs::perms::owner_write); }, true,
+         "Permission denied"},
+        {"the folder's name taken by a file", "A file",
+         [](const std::string& folder) {
+             fs::remove_all(folder);
+             std::ofstream(folder) << "not a folder\n";
+         },
+         false, "Not a directory"},
+        {"the folder gone", "Gone", [](const std::string& folder) { fs::remove_all(folder); }, false,
+         "No such file or directory"},
+    };
+    for (const CASE& c : cases) {
+        platform::ForgetPrivateProfiles();
+        const std::string folder = c.folder, file = folder + "/KESTRIX.ini";
+        fs::create_directories(folder);
+        std::ofstream(file) << before;
+        c.make(folder);
+        SetBase(file);
+        testing::internal::CaptureStderr();
+        const auto run = [] {
+            TEST_CONFIG config;
+            RepairSettingsFile(config.GetPath(), "install.ini"); // Speed comes from there
+            config.Load(); // Lives=abc is rejected, and its repair written
+            config.lives = 9;
+            config.Save();
+            config.Save();
+            SaveSettingsFiles();
+            return SaveSettingsFiles(); // nothing was waiting to be written
+        };
+        const bool flushed = c.asOrdinaryUser ? AsOrdinaryUser({folder, file}, run) : run();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(flushed) << c.what;
+        const std::string line =
+            "The settings could not be saved to " + (fs::current_path() / file).string() + ": " + c.reason + "\n";
+        EXPECT_NE(said.find(line), std::string::npos) << c.what << ": " << said;
+        EXPECT_EQ(said.find("could not be saved"), said.rfind("could not be saved")) << c.what << ", once: " << said;
+        std::error_code ignored; // gone or a file in some cases
+        fs::permissions(folder, fs::perms::owner_all, ignored);
+        if (fs::is_directory(folder)) {
+            fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+            std::ifstream in(file);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before) << c.what;
+        }
+    }
+}
+
+// A write past the file size limit (with the signal it raises ignored, as
+// the program ignores it) fails like any other: said with the reason, its
+// temporary file gone, the old file whole.
+TEST_F(ConfigTest, AWriteOverTheFileSizeLimitIsSaidAndLeavesNothingBehind)
+{
+    fs::create_directories("User Folder");
+    const std::string before = "[Tuning]\nLives=4\n";
+    std::ofstream("User Folder/KESTRIX.INI") << before;
+    SetBase("User Folder/KESTRIX.INI");
+    TEST_CONFIG config;
+    config.Load();
+    std::memset(config.name, 'n', sizeof config.name - 1);
+    config.Save();
+    for (const char* key : {"A", "B", "C", "D"}) config.WriteString(key, config.name);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 600; // the new file is larger; the old one and what is said are smaller
+    void (*oldSignal)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = SaveSettingsFiles();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(saved);
+    EXPECT_NE(said.find("could not be saved to " + (fs::current_path() / "User Folder" / "KESTRIX.INI").string() +
+                        ": " + std::strerror(EFBIG) + "\n"),
+              std::string::npos)
+        << said;
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator("User Folder")) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"KESTRIX.INI"});
+    std::ifstream in("User Folder/KESTRIX.INI");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+    EXPECT_TRUE(SaveSettingsFiles()) << "written once the limit is lifted";
 }

@@ -234,9 +234,13 @@ TEST_F(ProfileTest, FileNameIsMatchedWithoutCaseAndBackslashesWork)
 TEST_F(ProfileTest, WriteIntoAMissingFolderFailsAndCreatesNothing)
 {
     const std::string inMissing = (root / "no" / "such" / "x.ini").string();
-    EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "v", inMissing.c_str()));
+    bool written = WritePrivateProfileStringA("S", "k", "v", inMissing.c_str());
+    EXPECT_EQ(errno, ENOENT) << "why, for the caller to say";
+    EXPECT_FALSE(written);
     EXPECT_FALSE(fs::exists(root / "no"));
-    EXPECT_FALSE(WritePrivateProfileStringA("S", nullptr, "v", file.c_str()));
+    written = WritePrivateProfileStringA("S", nullptr, "v", file.c_str());
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_FALSE(written);
     EXPECT_FALSE(fs::exists(file));
 }
 
