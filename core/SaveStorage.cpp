@@ -75,14 +75,22 @@ int SAVE_STORAGE::Check(const char* name, int size, int* out1, int* out2)
     (void)size;
     if (out1) *out1 = -1;
     if (out2) *out2 = -1;
+    unreadable[0] = '\0';
     if (!name) return SAVE_NO_NAME;
     if (!HasFolder()) {
         if (out1) *out1 = 0;
         if (out2) *out2 = 0;
         return SAVE_NO_FILE;
     }
-    const std::string path = std::string(folder) + "\\" + saveName;
-    const int result = FileSystem.Exists(path.c_str()) ? SAVE_PRESENT : SAVE_NO_FILE;
+    const std::string diskName = platform::ResolveDiskPath(UpperCase(std::string(folder) + "\\" + saveName));
+    std::string reason;
+    const platform::FILE_PRESENCE presence = platform::ProbeFileToRead(diskName, &reason);
+    const int result = presence == platform::FILE_READABLE  ? SAVE_PRESENT
+                       : presence == platform::FILE_MISSING ? SAVE_NO_FILE
+                                                            : SAVE_UNREADABLE;
+    unreadable[0] = '\0';
+    if (result == SAVE_UNREADABLE)
+        std::snprintf(unreadable, sizeof unreadable, "%s (%s)", diskName.c_str(), reason.c_str());
     if (out1) *out1 = 0;
     if (out2) *out2 = 0;
     return result;
@@ -134,6 +142,14 @@ int SAVE_STORAGE::Save(const char* name, const void* data, int length, bool with
     // the new file is written beside it and renamed over it only once every
     // byte has reached the disk.
     const std::string path = std::string(folder) + "\\" + name;
+    const std::string diskName = platform::ResolveDiskPath(UpperCase(path));
+    std::string reason;
+    if (platform::ProbeFileToRead(diskName, &reason) == platform::FILE_UNREADABLE) {
+        std::fprintf(stderr, "SAVE_STORAGE::Save - The save %s cannot be read (%s): it is not written over; the game "
+                             "is not saved\n", diskName.c_str(), reason.c_str());
+        std::fflush(stderr);
+        return SAVE_FAILED;
+    }
     const std::string temporary = path + ".tmp";
     errno = 0;
     handle = FileSystem.Open(temporary.c_str(), FILE_MODE_WRITE, 0);

@@ -13,6 +13,7 @@ enum : int {
     SAVE_NO_NAME = 1,   // Check called with no name
     SAVE_FAILED = 2,    // missing file, wrong size, short read or write, wrong checksum
     SAVE_NO_FILE = 3,   // Check: no save file
+    SAVE_UNREADABLE = 4, // Check: something is there under the save's name that cannot be read
     SAVE_PRESENT = 11,  // Check: a save file is there
 };
 
@@ -28,9 +29,15 @@ public:
     void InitDefaults();
 
     // SAVE_NO_NAME for a null name, else SAVE_PRESENT when the stored save
-    // name's file exists (whatever name was passed), else SAVE_NO_FILE. out1
-    // and out2, where given, end as 0 (-1 after SAVE_NO_NAME). size is unused.
+    // name's file exists and may be read (whatever name was passed),
+    // SAVE_UNREADABLE when something stands under that name that cannot be
+    // read (a file closed to this user, a folder, a link loop: GetUnreadable
+    // says which and why), else SAVE_NO_FILE. out1 and out2, where given, end
+    // as 0 (-1 after SAVE_NO_NAME). size is unused.
     int Check(const char* name, int size, int* out1, int* out2);
+    // After Check returned SAVE_UNREADABLE: the save's name on disk and why
+    // it cannot be read, "<path> (<reason>)"; empty after any other result.
+    const char* GetUnreadable() const { return unreadable; }
     // Reads folder\name into data. SAVE_DONE only when the file is exactly
     // length + 4 bytes, both reads are complete and the sum matches ("  Checksum
     // Error\n" is logged when not). After SAVE_FAILED data may hold partly
@@ -40,8 +47,10 @@ public:
     int Load(const char* name, void* data, int length, bool withChecksum);
     // Writes folder\name, creating the folder when missing. The old file is
     // replaced only once the new one is completely on disk: a failed or
-    // interrupted save leaves it as it was. SAVE_DONE or SAVE_FAILED; a
-    // failure is also said on stderr, with the file and the reason.
+    // interrupted save leaves it as it was. A file there that cannot be read
+    // is never written over: it may be the only copy of the player's
+    // progress. SAVE_DONE or SAVE_FAILED; a failure is also said on stderr,
+    // with the file and the reason.
     int Save(const char* name, const void* data, int length);
     // As above; a 0 is stored in place of the sum when withChecksum is false.
     int Save(const char* name, const void* data, int length, bool withChecksum);
@@ -67,6 +76,7 @@ private:
     char saveName[32] = "";
     char folder[512] = "";
     char title[64] = "";
+    char unreadable[640] = "";
 };
 
 extern SAVE_STORAGE SaveStorage;

@@ -29,6 +29,18 @@ constexpr float SLIDE = 440.0f;
 // A part's skin beside its row: the skin's picture at half size.
 constexpr float SWATCH_SCALE = 0.5f, SWATCH_SIZE = 31.0f;
 
+// A save that holds a value the shop never offers is repaired on loading:
+// the two must agree on what it offers.
+static_assert(FIRST_BONUS_SHELL + BONUS_SHELLS == PROFILE_PART_VALUES[SHELL_PART]);
+constexpr bool SaveKnowsEverySkin()
+{
+    for (int part = SHELL_PART + 1; part < CUSTOMISE_PARTS; ++part)
+        if (PART_BASE_COUNTS[part] + BONUS_SET_SKINS * (ARCADE_SETS + SAVED_THEMES) != PROFILE_PART_VALUES[part])
+            return false;
+    return CUSTOMISE_PARTS == PROFILE_PARTS;
+}
+static_assert(SaveKnowsEverySkin());
+
 int DefaultSkinCount(int shell, int part)
 {
     if (shell < 0 || shell >= XORB_MODEL_BANKS) return 0;

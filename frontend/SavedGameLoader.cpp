@@ -16,6 +16,8 @@
 #include "render/sprites/Language.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -40,6 +42,7 @@ constexpr float TITLE_Y = 30.0f;
 constexpr float PROMPT_Y = 440.0f;
 constexpr float MESSAGE_MARGIN = 70.0f;
 constexpr float MESSAGE_TOP = 100.0f, MESSAGE_BOTTOM = 350.0f;
+constexpr float DETAIL_FILE_Y = 366.0f, DETAIL_REASON_Y = 386.0f;
 constexpr float CONTINUE_Y = 420.0f, DELETE_Y = 460.0f;
 constexpr float UNCHOSEN_SIZE = 0.8f;
 constexpr float CHOICE_BAR_HALF_WIDTH = 200.0f, CHOICE_BAR_HALF_HEIGHT = 16.0f;
@@ -71,6 +74,7 @@ void MENU_LOAD::Activate()
     queuedState = 0;
     prompt = false;
     question = false;
+    detail[0] = '\0';
     state = LOAD_STATE_LOOKING;
     // Run before the menu loader has filled the menus, the screen still has
     // what it shows.
@@ -155,15 +159,7 @@ void MENU_LOAD::Update(bool isActive, float dt)
         }
     }
     switch (state) {
-    case LOAD_STATE_LOOKING:
-        SaveWanted = true;
-        if (SaveData.CheckStorage(&check1, &check2) == SAVE_PRESENT) {
-            SetState(LOAD_STATE_LOADING);
-        } else {
-            ProfileChanged = true;
-            SetState(LOAD_STATE_FINISHED);
-        }
-        break;
+    case LOAD_STATE_LOOKING: LookForTheSave(); break;
     case LOAD_STATE_LOADING: SetState(SaveData.Load() == SAVE_DONE ? LOAD_STATE_LOADED : LOAD_STATE_UNREADABLE); break;
     case LOAD_STATE_LOADED:
         if (!accept) break;
@@ -200,6 +196,27 @@ void MENU_LOAD::Update(bool isActive, float dt)
     }
 }
 
+void MENU_LOAD::LookForTheSave()
+{
+    SaveWanted = true;
+    const int found = SaveData.CheckStorage(&check1, &check2);
+    detail[0] = '\0';
+    if (found == SAVE_PRESENT) {
+        SetState(LOAD_STATE_LOADING);
+    } else if (found == SAVE_UNREADABLE) {
+        // Taken for no save, it would be written over by the first save
+        // of fresh profiles. It may be the only copy of the player's
+        // progress: the player decides, and until then nothing is saved.
+        std::snprintf(detail, sizeof detail, "%s", SaveStorage.GetUnreadable());
+        Warn("The saved game %s cannot be read: it is kept, and the game is not saved unless it is deleted\n",
+             detail);
+        SetState(LOAD_STATE_UNREADABLE);
+    } else {
+        ProfileChanged = true;
+        SetState(LOAD_STATE_FINISHED);
+    }
+}
+
 int MENU_LOAD::MessageText() const
 {
     switch (state) {
@@ -212,6 +229,22 @@ int MENU_LOAD::MessageText() const
     case LOAD_STATE_DELETE_FAILED: return DELETE_FAILED_TEXT;
     default: return -1;
     }
+}
+
+// A file name and the system's reason are no text of the tables: they show
+// as they are, the file on one line and the reason ("(...)") on the next,
+// each smaller where it would not fit.
+void MENU_LOAD::DrawDetail(COLOUR_ARGB colour) const
+{
+    const std::string text = detail;
+    const size_t split = text.rfind(" (");
+    const std::string file = text.substr(0, split), reason = split == std::string::npos ? "" : text.substr(split + 1);
+    const int centred = FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE;
+    const float width = LAYOUT_WIDTH - 2 * MESSAGE_MARGIN;
+    PrintTextFitted(FONT_15, LAYOUT_WIDTH / 2, DETAIL_FILE_Y, file.c_str(), width, TEXT_LAYER, centred, colour);
+    if (!reason.empty())
+        PrintTextFitted(FONT_15, LAYOUT_WIDTH / 2, DETAIL_REASON_Y, reason.c_str(), width, TEXT_LAYER, centred,
+                        colour);
 }
 
 void MENU_LOAD::Draw()
@@ -228,6 +261,7 @@ void MENU_LOAD::Draw()
         DrawLayoutSpriteScaled(MenuController.memCard, CARD_SPRITE, LAYOUT_WIDTH / 2, LAYOUT_HEIGHT / 2, CARD_LAYER,
                                COLOUR_ARGB(CARD_COLOUR), CARD_SCALE);
     }
+    if (state == LOAD_STATE_UNREADABLE && detail[0]) DrawDetail(white);
     if (!question) return;
     for (int answer : {LOAD_CHOICE_CONTINUE, LOAD_CHOICE_DELETE}) {
         const float y = answer == LOAD_CHOICE_CONTINUE ? CONTINUE_Y : DELETE_Y;

@@ -1,10 +1,13 @@
 #pragma once
 // The saved-game loader: runs once, the first time the player accepts on
 // the title. It looks for the save, loads it, says how that went, offers to
-// delete a save that cannot be read, and hands over to the profile screen.
+// delete a save that cannot be read (damaged, or closed to this user: the
+// second also named with its file and the reason, on screen and on stderr),
+// and hands over to the profile screen.
 // Going on without a readable save clears SaveWanted, so nothing is written
 // for the rest of the run; finding no save sets ProfileChanged, so the first
 // save runs once a profile is chosen.
+#include "core/Colour.h"
 #include "ui/Menu.h"
 
 #include <cstdint>
@@ -47,6 +50,11 @@ public:
     void SetState(int s);
     // The message the state shows (a text id), or -1.
     int MessageText() const;
+    // The first step: loading a save that is there, the question for one
+    // that cannot be read, straight on to the profiles without one.
+    void LookForTheSave();
+    // The unreadable save's file and reason, under its message.
+    void DrawDetail(COLOUR_ARGB colour) const;
 
     int32_t state = 0;
     int32_t queuedState = 0;
@@ -56,5 +64,8 @@ public:
     int32_t check1 = 0, check2 = 0;
     bool prompt = false;   // the continue prompt shows
     bool question = false; // the two stacked answers show
+    // Under the unreadable save's message: its file and why it cannot be
+    // read, when the storage could say; empty for a damaged save.
+    char detail[640] = "";
     bool stay;
 };

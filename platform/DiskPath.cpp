@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 #include <string_view>
@@ -203,6 +205,26 @@ long long ReadableFileSize(const std::string& path)
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     if (faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) return -1;
     return (long long)st.st_size;
+}
+
+FILE_PRESENCE ProbeFileToRead(const std::string& path, std::string* reason)
+{
+    std::string why;
+    FILE_PRESENCE presence = FILE_READABLE;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        // A part of the path that is a file holds no file either.
+        if (errno == ENOENT || errno == ENOTDIR) presence = FILE_MISSING;
+        else presence = FILE_UNREADABLE, why = std::strerror(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        presence = FILE_UNREADABLE, why = "it is a folder";
+    } else if (!S_ISREG(st.st_mode)) {
+        presence = FILE_UNREADABLE, why = "it is not a regular file";
+    } else if (faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) {
+        presence = FILE_UNREADABLE, why = std::strerror(errno);
+    }
+    if (reason) *reason = why;
+    return presence;
 }
 
 long long OpenFileSize(std::FILE* stream)

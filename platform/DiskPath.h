@@ -25,6 +25,18 @@ bool IsRegularFile(const std::string& path);
 // The size of the regular file that path names when this process may read
 // it, else -1: what opening it for reading would find, without opening it.
 long long ReadableFileSize(const std::string& path);
+// What path (a POSIX path) holds for a file this process means to read,
+// following links.
+enum FILE_PRESENCE {
+    FILE_READABLE,   // a regular file that opening for reading would find
+    FILE_MISSING,    // nothing there: no such file, a link that leads nowhere
+    FILE_UNREADABLE, // something there that cannot be read; reason says why
+};
+// reason, where given, receives the system's text for what stands in the way
+// ("Permission denied" for a file or a folder on the way closed to us, "Too
+// many levels of symbolic links"), or "it is a folder", "it is not a
+// regular file"; it is emptied otherwise.
+FILE_PRESENCE ProbeFileToRead(const std::string& path, std::string* reason);
 // The size of an open stream's file (the position it would have at its
 // end), or -1.
 long long OpenFileSize(std::FILE* stream);

@@ -81,15 +81,98 @@ std::string SharedTemporaryFolder()
     return temporary && temporary[0] == '/' ? temporary : "/tmp";
 }
 
-std::string LockPath(const char* name)
+thread_local std::string FailureText;
+
+// Says what stands in the lock's way: the caller must not take a second
+// copy's lock for it, nor run without one in its place.
+int Refuse(const std::string& lock, const std::string& reason)
+{
+    FailureText = "The single-instance lock " + lock + " cannot be taken: " + reason;
+    LastError = LOCK_ERROR_ACCESS_DENIED;
+    return -1;
+}
+
+// Nothing is in the way, there is only nowhere to make the lock: the one
+// copy runs, and the user learns why nothing stops a second.
+int CannotMake(const std::string& lock, int error)
+{
+    std::fprintf(stderr, "The single-instance lock %s cannot be made (%s); a second copy will not be stopped\n",
+                 lock.c_str(), std::strerror(error));
+    std::fflush(stderr);
+    return -1;
+}
+
+// Why a folder's status (from lstat, or from fstat of the folder opened
+// without following a link) does not make it the user's private folder;
+// empty when it does.
+std::string NotPrivate(const std::string& folder, const struct stat& st)
+{
+    if (S_ISLNK(st.st_mode)) return "its folder " + folder + " is a link";
+    if (!S_ISDIR(st.st_mode)) return "its folder " + folder + " is not a folder";
+    if (st.st_uid != geteuid())
+        return "its folder " + folder + " belongs to another user (user id " + std::to_string(st.st_uid) + ")";
+    return "";
+}
+
+// The user's own folder in the shared temporary folder, open, or -1: made
+// 0700 when missing, used only when it is a folder of the user's (never a
+// link, which another user could point anywhere), and closed to others
+// when it was left open to them.
+int OpenPrivateFolder(const std::string& folder, const std::string& lock)
+{
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return CannotMake(lock, errno);
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0) return CannotMake(lock, errno);
+    std::string problem = NotPrivate(folder, st);
+    if (!problem.empty()) return Refuse(lock, problem);
+    // Checked again on what was opened: the name may have been replaced in
+    // between.
+    int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) return Refuse(lock, "its folder " + folder + ": " + std::strerror(errno));
+    if (fstat(descriptor, &st) != 0) problem = "its folder " + folder + ": " + std::strerror(errno);
+    else problem = NotPrivate(folder, st);
+    if (problem.empty() && (st.st_mode & 077) != 0 && fchmod(descriptor, 0700) != 0)
+        problem = "its folder " + folder + " is open to other users and cannot be closed to them (" +
+                  std::strerror(errno) + ")";
+    if (problem.empty()) return descriptor;
+    close(descriptor);
+    return Refuse(lock, problem);
+}
+
+// The lock file opened (made when missing) in folder, or -1 with
+// LastError and the texts set.
+int OpenLockFile(int folder, const std::string& file, const std::string& lock)
+{
+    int descriptor = openat(folder, file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor >= 0) return descriptor;
+    const int error = errno;
+    if (error == ELOOP) return Refuse(lock, "it is a link, which is not followed");
+    if (error == EACCES || error == EPERM || error == EISDIR) return Refuse(lock, std::strerror(error));
+    return CannotMake(lock, error);
+}
+
+// The lock's file, opened and not yet locked, or -1; lock receives its
+// path.
+int OpenLock(const char* name, std::string& lock)
 {
     std::string file = name;
     for (char& c : file)
         if (c == '/' || c == '\\') c = '_';
-    if (const char* runtime = SessionRuntimeFolder()) return std::string(runtime) + "/" + file + ".lock";
-    // The shared temporary folder needs the user in the name: two users
-    // each get their own lock.
-    return SharedTemporaryFolder() + "/" + file + "-" + std::to_string(getuid()) + ".lock";
+    file += ".lock";
+    int folder = -1;
+    if (const char* runtime = SessionRuntimeFolder()) {
+        lock = std::string(runtime) + "/" + file;
+        folder = open(runtime, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0) return CannotMake(lock, errno);
+    } else {
+        const std::string own = SharedTemporaryFolder() + "/kestrix-" + std::to_string(geteuid());
+        lock = own + "/" + file;
+        folder = OpenPrivateFolder(own, lock);
+        if (folder < 0) return -1;
+    }
+    const int descriptor = OpenLockFile(folder, file, lock);
+    close(folder);
+    return descriptor;
 }
 
 } // namespace
@@ -97,19 +180,15 @@ std::string LockPath(const char* name)
 MUTEX_HANDLE* CreateMutexA(const char* name)
 {
     LastError = LOCK_ERROR_NONE;
-    const std::string path = LockPath(name);
-    int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (descriptor < 0) {
-        const int error = errno;
-        LastError = (error == EACCES || error == EPERM) ? LOCK_ERROR_ACCESS_DENIED : LOCK_ERROR_NONE;
-        if (LastError != LOCK_ERROR_NONE) return new MUTEX_HANDLE{};
-        // Nothing stops a second copy now: the user learns why.
-        std::fprintf(stderr, "The single-instance lock %s cannot be made (%s); a second copy will not be stopped\n",
-                     path.c_str(), std::strerror(error));
-        std::fflush(stderr);
-        return nullptr;
+    FailureText.clear();
+    std::string lock;
+    int descriptor = OpenLock(name, lock);
+    if (descriptor < 0) return LastError == LOCK_ERROR_NONE ? nullptr : new MUTEX_HANDLE{};
+    // Only a lock another handle holds is a second copy.
+    if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) LastError = LOCK_ERROR_ALREADY_EXISTS;
+        else Refuse(lock, std::strerror(errno));
     }
-    if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) LastError = LOCK_ERROR_ALREADY_EXISTS;
     if (LastError != LOCK_ERROR_NONE) {
         // The handle still stands for the lock, as the caller closes it.
         close(descriptor);
@@ -118,6 +197,11 @@ MUTEX_HANDLE* CreateMutexA(const char* name)
         Hold(descriptor);
     }
     return new MUTEX_HANDLE{descriptor};
+}
+
+const char* LockFailureText()
+{
+    return FailureText.c_str();
 }
 
 uint32_t GetLastError()
@@ -143,6 +227,11 @@ uint32_t GetVersion()
 void SetVersionForTesting(uint32_t version)
 {
     TestVersion = version;
+}
+
+void IgnoreFileSizeSignal()
+{
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 void RaiseProcessPriority()

@@ -4,8 +4,12 @@
 //
 // The single-instance lock is an exclusive lock on a per-user file,
 // $XDG_RUNTIME_DIR/<name>.lock when that variable names a folder we can
-// write in, else <temporary folder>/<name>-<user id>.lock ($TMPDIR when it
-// is an absolute path, else /tmp).
+// write in, else <temporary folder>/kestrix-<user id>/<name>.lock ($TMPDIR
+// when it is an absolute path, else /tmp). Everyone may write in the
+// temporary folder, so the lock is kept in a folder of the user's own there,
+// made 0700 and used only when it is a real folder (not a link) that the
+// user owns; a folder of ours open to others is closed to them first. The
+// lock file itself is never reached through a link.
 // The system drops the lock with the process that holds it, so a crashed
 // run never leaves it taken; a child process does not inherit it (and is
 // ended with its parent); a test gives each run its own runtime folder.
@@ -21,12 +25,17 @@ constexpr uint32_t LOCK_ERROR_ACCESS_DENIED = 5;
 constexpr uint32_t LOCK_ERROR_ALREADY_EXISTS = 183;
 
 // Takes the named lock. The handle is null only when the lock file cannot be
-// made at all (a line on stderr then says so). GetLastError then tells
-// LOCK_ERROR_ALREADY_EXISTS when another handle (in any process) holds the
-// lock, LOCK_ERROR_ACCESS_DENIED when the file is not ours to open, else
-// LOCK_ERROR_NONE.
+// made at all, for want of a folder to make it in (a line on stderr then
+// says so). GetLastError then tells LOCK_ERROR_ALREADY_EXISTS when another
+// handle (in any process) holds the lock, LOCK_ERROR_ACCESS_DENIED when
+// something not ours stands in its place (a file we may not open, a link,
+// another user's folder: LockFailureText says which), else LOCK_ERROR_NONE.
 MUTEX_HANDLE* CreateMutexA(const char* name);
 uint32_t GetLastError();
+// After LOCK_ERROR_ACCESS_DENIED: the file or folder in the lock's way and
+// why, in one line without its end ("The single-instance lock ... cannot be
+// taken: ..."); empty after any other outcome.
+const char* LockFailureText();
 // Releases the lock if held and frees the handle. Null is ignored.
 void CloseHandle(MUTEX_HANDLE* handle);
 
@@ -36,6 +45,11 @@ void CloseHandle(MUTEX_HANDLE* handle);
 // (0 restores the real one).
 uint32_t GetVersion();
 void SetVersionForTesting(uint32_t version);
+
+// A write past the file-size limit (ulimit -f) then fails with EFBIG, to be
+// said like any other failed write, rather than ending the process by
+// SIGXFSZ with its file half written.
+void IgnoreFileSizeSignal();
 
 // Asks for a higher scheduling priority; without the privilege it stays as
 // it was. A hint only: nothing depends on the outcome.

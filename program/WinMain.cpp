@@ -266,12 +266,23 @@ int RunGuarded(void (*run)(), void (*shutdown)())
 int WinMain(int argc, char** argv)
 {
     platform::MUTEX_HANDLE* instance = platform::CreateMutexA("Kestrix_PC");
-    uint32_t error = platform::GetLastError();
-    if (error == platform::LOCK_ERROR_ALREADY_EXISTS || error == platform::LOCK_ERROR_ACCESS_DENIED) {
+    const uint32_t error = platform::GetLastError();
+    if (error == platform::LOCK_ERROR_ALREADY_EXISTS) {
         platform::CloseHandle(instance);
         std::fprintf(stderr, "Kestrix is already running.\n");
         return 0;
     }
+    if (error == platform::LOCK_ERROR_ACCESS_DENIED) {
+        // Nothing says another copy runs: what is in the lock's way is
+        // named, and the player can clear it.
+        const std::string text = std::string(platform::LockFailureText()) + ". Kestrix does not start.";
+        platform::CloseHandle(instance);
+        platform::ShowMessageBox("Kestrix", text, true);
+        return 1;
+    }
+    // A write past the user's file-size limit fails and is said, rather
+    // than ending the program with its settings half written.
+    platform::IgnoreFileSizeSignal();
     // A request to end from outside (the session ending, Ctrl+C in the
     // terminal) closes the window as the player would.
     platform::CatchQuitSignals();

@@ -6,7 +6,10 @@
 // afterwards.
 #include <string>
 
-// The program proper: returns the process exit code.
+// The program proper: returns the process exit code. A second start while
+// one runs says "Kestrix is already running." and returns 0; a lock that
+// cannot be taken for something else in its way (a file or folder of
+// another user's, a link) is said with what and why, and returns 1.
 int WinMain(int argc, char** argv);
 
 // The handler around run: on anything thrown it logs "Hopwell has exited on

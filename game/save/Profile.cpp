@@ -6,6 +6,7 @@
 #include "game/settings/SpecialConfig.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -15,7 +16,45 @@ namespace {
 
 enum : int { FIRST_PROFILE_NAME_TEXT = 30 };
 
+void Repaired(REPAIRED_FIELDS* repaired, const char* kind)
+{
+    if (repaired) repaired->Add(kind);
+}
+
+// Puts a field back to its fresh value when it holds what the game never
+// writes.
+template <typename T, typename SOUND>
+void KeepSound(T& field, T fresh, SOUND sound, const char* kind, REPAIRED_FIELDS* repaired)
+{
+    if (sound(field)) return;
+    field = fresh;
+    Repaired(repaired, kind);
+}
+
+bool IsFraction(float v) { return v >= 0.0f && v <= 1.0f; } // false for not a number
+bool IsTime(float v) { return std::isfinite(v) && v >= 0.0f; } // FLT_MAX, the empty best, is finite
+bool IsCount(int32_t v) { return v >= 0; }
+
+void RepairFields(PROFILE& p, REPAIRED_FIELDS* repaired)
+{
+    KeepSound(p.credits, 0, IsCount, "credits", repaired);
+    KeepSound(p.specialsCollected, 0, IsCount, "specials collected", repaired);
+    for (int i = 0; i < PROFILE_PARTS; ++i)
+        KeepSound(p.parts[i], 0, [i](int32_t v) { return v >= 0 && v < PROFILE_PART_VALUES[i]; }, "part", repaired);
+    for (float& attribute : p.attributes) KeepSound(attribute, 0.0f, IsFraction, "attribute", repaired);
+    for (float& best : p.bestTime) KeepSound(best, FLT_MAX, IsTime, "best time", repaired);
+}
+
 } // namespace
+
+void REPAIRED_FIELDS::Add(const char* kind)
+{
+    ++count;
+    const std::string name = kind;
+    // Each kind once: the list is searched as whole names between commas.
+    if ((", " + kinds + ",").find(", " + name + ",") != std::string::npos) return;
+    kinds += (kinds.empty() ? "" : ", ") + name;
+}
 
 void PROFILE::SetName(const char* text)
 {
@@ -106,7 +145,7 @@ void PROFILE::Write(uint8_t* image) const
     PutInt32(image + PROFILE_SPECIALS_COLLECTED_AT, specialsCollected);
 }
 
-void PROFILE::Copy(const uint8_t* image)
+void PROFILE::Copy(const uint8_t* image, REPAIRED_FIELDS* repaired)
 {
     GetText(name, PROFILE_NAME_BYTES, image + PROFILE_NAME_AT);
     if (std::strlen(name) > size_t(PROFILE_NAME_LENGTH)) name[PROFILE_NAME_LENGTH] = '\0';
@@ -143,10 +182,14 @@ void PROFILE::Copy(const uint8_t* image)
     if (ballClass != 0) {
         Log("PROFILE::Copy: ball class %d taken as 0\n", ballClass);
         ballClass = 0;
+        Repaired(repaired, "ball class");
     }
     if (arcadeRow < 0 || arcadeRow >= ARCADE_ROWS) {
         Log("PROFILE::Copy: arcade row %d taken as 0\n", arcadeRow);
         arcadeRow = 0;
+        Repaired(repaired, "arcade row");
     }
     if (arcadeColumn < 0 || arcadeColumn > arcadeRow) arcadeColumn = 0;
+    RepairFields(*this, repaired);
 }
+

@@ -6,6 +6,7 @@
 #include "core/BoolArray.h"
 
 #include <cstdint>
+#include <string>
 
 constexpr int PROFILE_BYTES = 1900;
 constexpr int PROFILE_NAME_BYTES = 22;
@@ -17,6 +18,17 @@ constexpr int PROFILE_PARTS = 5;        // shell, bodywork, hatch, trim, light
 constexpr int PROFILE_ATTRIBUTES = 6;   // acceleration, brake, air control, traction, maximum speed, maximum boost speed
 constexpr int RESERVED_BLOCKS = 5;
 constexpr int RESERVED_BLOCK_BYTES = 64;
+// The values the paint shop can give each part: shells 0..12, and for each
+// other part its own skins followed by six from each of the ten bonus sets.
+constexpr int PROFILE_PART_VALUES[PROFILE_PARTS] = {13, 73, 67, 67, 67};
+
+// The fields a load found holding what the game never writes and put back
+// to their defaults: how many, and the kinds met, each named once.
+struct REPAIRED_FIELDS {
+    int count = 0;
+    std::string kinds; // "credits, best time"
+    void Add(const char* kind);
+};
 
 class PROFILE {
 public:
@@ -33,7 +45,12 @@ public:
     // as many bytes as it holds. The arcade column is not taken. The name is
     // cut to fit; a ball class other than 0 and an arcade row outside the
     // ladder are put back in range with a log line, since both index tables.
-    void Copy(const uint8_t* image);
+    // A field holding what the game never writes (credits or a count of
+    // specials below 0, a part outside PROFILE_PART_VALUES, an attribute
+    // outside 0..1, a best time that is not a finite number from 0 up, not
+    // a number included) goes back to its fresh value, the rest is kept; each
+    // such field, and the class and row, is counted in repaired when given.
+    void Copy(const uint8_t* image, REPAIRED_FIELDS* repaired = nullptr);
     // The 1900 bytes of the profile as saved.
     void Write(uint8_t* image) const;
 

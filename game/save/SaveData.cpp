@@ -103,6 +103,16 @@ bool BeatsObjective(const PROFILE& profile, int ballClass, int theme, int level,
     return profile.bestTime[theme * LEVELS_PER_THEME + level] < objective;
 }
 
+// A volume as stored; one outside 0..1 (not a number included), which no
+// volume control writes, comes back as the fresh full volume.
+float LoadedVolume(const uint8_t* at, const char* kind, REPAIRED_FIELDS& repaired)
+{
+    const float volume = GetFloat(at);
+    if (volume >= 0.0f && volume <= 1.0f) return volume;
+    repaired.Add(kind);
+    return 1.0f;
+}
+
 bool IsArcadeCell(int row, int column) { return row >= 0 && row < ARCADE_ROWS && column >= 0 && column <= row; }
 
 } // namespace
@@ -151,7 +161,9 @@ void SAVE_DATA::Write(uint8_t* content) const
 int SAVE_DATA::Read(const uint8_t* content, int size)
 {
     if (size != SAVE_CONTENT_BYTES || GetInt32(content + SAVE_VERSION_AT) != SAVE_VERSION) return SAVE_FAILED;
-    for (int n = 0; n < SAVE_PROFILES; ++n) profiles[n].Copy(content + SAVE_PROFILES_AT + PROFILE_BYTES * n);
+    REPAIRED_FIELDS repaired;
+    for (int n = 0; n < SAVE_PROFILES; ++n)
+        profiles[n].Copy(content + SAVE_PROFILES_AT + PROFILE_BYTES * n, &repaired);
     const uint8_t* at = content + SAVE_RECORDS_AT;
     int emptied = 0;
     for (auto& type : records)
@@ -171,8 +183,11 @@ int SAVE_DATA::Read(const uint8_t* content, int size)
             at += SAVE_ENTRY_BYTES;
         }
     if (emptied > 0) Warn("SAVE_DATA: the save's records were repaired: %d damaged entries emptied\n", emptied);
-    musicVolume = GetFloat(content + SAVE_MUSIC_VOLUME_AT);
-    effectsVolume = GetFloat(content + SAVE_EFFECTS_VOLUME_AT);
+    musicVolume = LoadedVolume(content + SAVE_MUSIC_VOLUME_AT, "music volume", repaired);
+    effectsVolume = LoadedVolume(content + SAVE_EFFECTS_VOLUME_AT, "effects volume", repaired);
+    if (repaired.count > 0)
+        Warn("SAVE_DATA: the save's profiles and volumes were repaired: %d damaged fields set back to their "
+             "defaults (%s)\n", repaired.count, repaired.kinds.c_str());
     option3 = GetFloat(content + SAVE_OPTION3_AT);
     option4 = GetFloat(content + SAVE_OPTION4_AT);
     return SAVE_DONE;

@@ -465,6 +465,18 @@ TEST_F(ScreenFitGL, SetUpLoaderAndCreditsScreensInEveryLanguageKeepTheirTextsApa
         else MenuController.Replace(new MENU_LOAD(true), FADE_NONE);
         first = false;
         Check("saved-game loader", false, 0, 1);
+        // A save that cannot be read: the question, with the file and the
+        // reason under the message at a long path's length.
+        auto* unreadable = new MENU_LOAD(true);
+        MenuController.Replace(unreadable, FADE_NONE);
+        game_test::RunFrames(1, [] { return false; }); // activated, still looking
+        unreadable->timer = 0.0f;
+        unreadable->queued = false;
+        unreadable->SetState(LOAD_STATE_UNREADABLE);
+        std::snprintf(unreadable->detail, sizeof unreadable->detail,
+                      "/home/a-player-with-a-long-name/.local/share/harrowdel/kestrix/KESTRIX (%s)",
+                      "Too many levels of symbolic links");
+        Check("saved-game loader, a save that cannot be read", false, 0, 1);
         for (int type : {GAME_TYPE_BALL_GAME, GAME_TYPE_MULTIPLAYER}) {
             Game.type = type;
             Game.scoreMode = 0;

@@ -349,3 +349,79 @@ TEST_F(SaveStorageTest, ADeleteThatCannotRemoveTheSaveSaysSo)
     EXPECT_EQ(SaveStorage.Delete("Kestrix"), SAVE_DONE);
     EXPECT_FALSE(fs::exists(SaveFile()));
 }
+
+// Something under the save's name that the player cannot read is no
+// missing save: Check says so with the file and the reason, and no save
+// writes over it, since it may be the only copy of the player's progress.
+// The file closed to the player (mode 000, or another user's of mode 0600)
+// is checked as an ordinary user ("nobody" when the tests run as root, who
+// reads every file); a folder in the save's place and a link loop stand in
+// the way of root as well.
+TEST_F(SaveStorageTest, ASaveThatCannotBeReadIsSaidWithItsReasonAndNeverWrittenOver)
+{
+    const bool asRoot = ::geteuid() == 0;
+    struct CASE {
+        const char* name;
+        bool needsRoot;       // another user's file can only be made as root
+        bool handTheFile;     // the file becomes the player's
+        void (*make)(const fs::path& save);
+        const char* reason;   // null: no save there at all
+    } cases[] = {
+        {"a file closed to the player", false, true,
+         [](const fs::path& save) {
+             std::ofstream(save) << "the only copy";
+             fs::permissions(save, fs::perms::none);
+         },
+         "Permission denied"},
+        {"another user's file", true, false,
+         [](const fs::path& save) {
+             std::ofstream(save) << "the only copy";
+             fs::permissions(save, fs::perms::owner_read | fs::perms::owner_write);
+         },
+         "Permission denied"},
+        {"a folder in the save's place", false, false,
+         [](const fs::path& save) { fs::create_directories(save / "inside"); }, "it is a folder"},
+        {"a link loop", false, false, [](const fs::path& save) { fs::create_symlink(save.filename(), save); },
+         "Too many levels of symbolic links"},
+        {"a link that leads nowhere", false, false,
+         [](const fs::path& save) { fs::create_symlink("gone", save); }, nullptr},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !asRoot) continue; // no other user's file to make
+        fs::remove_all(root / "appdata");
+        fs::create_directories(SaveFile().parent_path());
+        c.make(SaveFile());
+        const fs::path said = root / "stderr.txt";
+        std::ofstream{said};
+        std::vector<std::string> handed = {SaveFile().parent_path().string(), said.string()};
+        if (c.handTheFile) handed.push_back(SaveFile().string());
+        const std::string want = c.reason ? SaveFile().string() + " (" + c.reason + ")" : "";
+        EXPECT_TRUE(AsOrdinaryUser(handed, [&] {
+            if (!std::freopen(said.c_str(), "w", stderr)) return false;
+            const int check = SaveStorage.Check("Kestrix", 0, nullptr, nullptr);
+            const bool named = SaveStorage.GetUnreadable() == want;
+            std::fprintf(stderr, "Check %d, \"%s\"\n", check, SaveStorage.GetUnreadable());
+            const uint8_t data[1] = {1};
+            const int saved = SaveStorage.Save("Kestrix", data, 1);
+            return named && (c.reason ? check == SAVE_UNREADABLE && saved == SAVE_FAILED
+                                      : check == SAVE_NO_FILE && saved == SAVE_DONE);
+        }));
+        const BYTES bytes = Bytes(said);
+        const std::string text(bytes.begin(), bytes.end());
+        if (!c.reason) continue;
+        EXPECT_NE(text.find("SAVE_STORAGE::Save - The save " + want.substr(0, want.find(" (")) + " cannot be read (" +
+                            c.reason + "): it is not written over; the game is not saved\n"),
+                  std::string::npos)
+            << text;
+        // Left exactly as it was, and nothing beside it.
+        const fs::file_status status = fs::symlink_status(SaveFile());
+        if (fs::is_regular_file(status)) {
+            fs::permissions(SaveFile(), fs::perms::owner_read);
+            EXPECT_EQ(Bytes(SaveFile()), (BYTES{'t', 'h', 'e', ' ', 'o', 'n', 'l', 'y', ' ', 'c', 'o', 'p', 'y'}));
+        } else {
+            EXPECT_TRUE(fs::is_directory(status) || fs::is_symlink(status));
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(SaveFile().parent_path()), fs::directory_iterator()), 1);
+    }
+}

@@ -374,6 +374,59 @@ TEST_F(SavedGameLoaderTest, AnUnreadableSaveIsKeptOrDeletedAsThePlayerChooses)
     }
 }
 
+// Something under the save's name that cannot be read (here a folder, and
+// a link loop: both stand in the way of root too, under whom the tests may
+// run) is no missing save. The loader names it with the reason on screen
+// and on stderr and asks, starting on going on without saving; going on,
+// nothing is saved over it for the rest of the run.
+TEST_F(SavedGameLoaderTest, ASaveThatCannotBeReadIsNamedAndNotTakenForAFirstStart)
+{
+    struct CASE {
+        const char* name;
+        void (*make)(const std::filesystem::path& save);
+        const char* reason;
+    } cases[] = {
+        {"a folder", [](const std::filesystem::path& save) { std::filesystem::create_directories(save / "inside"); },
+         "it is a folder"},
+        {"a link loop", [](const std::filesystem::path& save) { std::filesystem::create_symlink("KESTRIX", save); },
+         "Too many levels of symbolic links"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        saves.Empty();
+        SetUp();
+        std::filesystem::create_directories(saves.Folder());
+        c.make(saves.File());
+        testing::internal::CaptureStderr();
+        MENU_LOAD* loader = Start();
+        Wait(3.2f);
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(loader->state, LOAD_STATE_UNREADABLE) << "not taken for a first start";
+        EXPECT_EQ(loader->MessageText(), 427);
+        const std::string named = saves.File().string() + " (" + c.reason + ")";
+        EXPECT_EQ(std::string(loader->detail), named) << "shown under the message";
+        EXPECT_NE(said.find("The saved game " + named + " cannot be read: it is kept, and the game is not saved "
+                            "unless it is deleted\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(loader->choice, LOAD_CHOICE_CONTINUE);
+        EXPECT_FALSE(ProfileChanged) << "no first save is asked for";
+        Accept();
+        Frame();
+        EXPECT_TRUE(Left(loader));
+        EXPECT_FALSE(SaveWanted) << "nothing is saved for the rest of the run";
+
+        // A save flow later in the run ends without writing.
+        auto* flow = new MENU_SAVE(SAVE_FLOW_PUSHED);
+        MenuController.Push(flow, FADE_NONE);
+        Frame();
+        EXPECT_TRUE(flow->Finished());
+        const std::filesystem::file_status kept = std::filesystem::symlink_status(saves.File());
+        EXPECT_TRUE(std::filesystem::is_directory(kept) || std::filesystem::is_symlink(kept));
+    }
+}
+
 // ---- credits and rewards ---------------------------------------------------------------
 
 class CreditsTest : public ::testing::Test {

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -301,6 +302,11 @@ TEST_F(CareerScreensDrawTest, TheSaveAndLoadScreensDimTheScreenAndShowTheirMessa
     Draw(load);
     EXPECT_FALSE(GlyphsIn(0, 405, 640, 435).empty()) << "going on without saving";
     EXPECT_FALSE(GlyphsIn(0, 445, 640, 475).empty()) << "deleting";
+    EXPECT_TRUE(GlyphsIn(0, 365, 640, 395).empty()) << "a damaged save has no file named";
+    std::snprintf(load.detail, sizeof load.detail, "/home/player/.local/share/harrowdel/kestrix/KESTRIX (%s)",
+                  "Permission denied");
+    Draw(load);
+    EXPECT_FALSE(GlyphsIn(0, 365, 640, 395).empty()) << "the file that cannot be read and why";
 }
 
 TEST_F(CareerScreensDrawTest, TheRewardThemeAndCreditsScreensDrawTheirParts)

@@ -128,7 +128,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (std::strlen(p.name) > size_t(PROFILE_NAME_LENGTH)) std::abort();
             if (p.ballClass != 0 || p.arcadeRow < 0 || p.arcadeRow >= ARCADE_ROWS) std::abort();
             if (p.arcadeColumn < 0 || p.arcadeColumn > p.arcadeRow) std::abort();
+            // Only what the game writes itself is taken.
+            if (p.credits < 0 || p.specialsCollected < 0) std::abort();
+            for (int i = 0; i < PROFILE_PARTS; ++i)
+                if (p.parts[i] < 0 || p.parts[i] >= PROFILE_PART_VALUES[i]) std::abort();
+            for (float a : p.attributes)
+                if (!(a >= 0.0f && a <= 1.0f)) std::abort();
+            for (float t : p.bestTime)
+                if (!std::isfinite(t) || t < 0.0f) std::abort();
         }
+        for (float v : {saveData->musicVolume, saveData->effectsVolume})
+            if (!(v >= 0.0f && v <= 1.0f)) std::abort();
         for (int t = 0; t < RECORD_GAME_TYPES; ++t)
             if (std::strlen(saveData->GetRecord(t, 7, 5, 8)->name) >= size_t(RECORD_NAME_BYTES)) std::abort();
         // Every record taken is a time from 0 up (the largest float when empty).

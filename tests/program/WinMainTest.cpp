@@ -7,6 +7,7 @@
 #include "render/sprites/Language.h"
 
 #include "GameTestSupport.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -97,6 +99,44 @@ TEST_F(EntryTest, ASaveThatFailsAtTheEndIsSaidOnce)
     EXPECT_NE(at, std::string::npos) << said;
     EXPECT_EQ(said.find("could not be saved", at + 20), std::string::npos) << "once: " << said;
     platform::ForgetPrivateProfiles();
+}
+
+// A lock file the player may not open (left by a run with other rights)
+// is no running copy: the program names it and why, and does not start.
+// As root the check runs as "nobody", for whom root's file is closed.
+TEST(SingleInstanceLock, ALockThatCannotBeTakenIsSaidAsWhatItIsNotAsASecondCopy)
+{
+    namespace fs = std::filesystem;
+    const fs::path runtime = fs::temp_directory_path() / ("lock-refused-" + std::to_string(::getpid()));
+    fs::remove_all(runtime);
+    fs::create_directories(runtime);
+    const fs::path lock = runtime / "Kestrix_PC.lock", said = runtime / "stderr.txt";
+    std::ofstream(lock) << "";
+    fs::permissions(lock, fs::perms::none);
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string previous = old ? old : "";
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    int code = -1;
+    const bool ran = AsOrdinaryUser({runtime.string()}, [&] {
+        const int kept = ::dup(2), out = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(out, 2);
+        char name[] = "kestrix";
+        char* argv[] = {name, nullptr};
+        code = WinMain(1, argv);
+        ::dup2(kept, 2);
+        ::close(out);
+        ::close(kept);
+        return code == 1;
+    });
+    if (old) setenv("XDG_RUNTIME_DIR", previous.c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+    const std::string text = game_test::INSTALLATION::Read(said);
+    fs::remove_all(runtime);
+    EXPECT_TRUE(ran) << "exit status 1, not 0: " << text;
+    EXPECT_NE(text.find("The single-instance lock " + lock.string() + " cannot be taken: Permission denied"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("already running"), std::string::npos) << text;
 }
 
 TEST(Language, TheFirstLowerCaseLAndItsDigitChooseTheTable)

@@ -394,6 +394,115 @@ TEST_F(SaveDataTest, DamagedRecordsComeBackAsEmptyRowsSaidOnce)
     EXPECT_EQ(Logged.find("repaired"), std::string::npos) << Logged;
 }
 
+// Profile fields and volumes holding what the game never writes, each put
+// into a save by hand with its sum made right: the field comes back as a
+// fresh profile has it, the load says once how many fields it repaired and
+// of which kinds, and the rest of the save is kept. The edges of what the
+// game writes are kept as they are.
+TEST_F(SaveDataTest, DamagedProfileFieldsAndVolumesGoBackToTheirDefaultsSaidOnce)
+{
+    const float NaN = std::numeric_limits<float>::quiet_NaN(), Inf = std::numeric_limits<float>::infinity();
+    const size_t p = ProfileAt(1);
+    struct CASE {
+        const char* what;
+        size_t at;        // where the value is stored
+        uint32_t stored;  // its bits
+        float (*read)(const SAVE_DATA&);
+        float want;
+        const char* kind; // null when kept
+    };
+    auto bits = [](float f) { uint32_t v; std::memcpy(&v, &f, 4); return v; };
+    auto credits = [](const SAVE_DATA& d) { return float(d.profiles[1].credits); };
+    auto music = [](const SAVE_DATA& d) { return d.musicVolume; };
+    auto effects = [](const SAVE_DATA& d) { return d.effectsVolume; };
+    auto best = [](const SAVE_DATA& d) { return d.profiles[1].bestTime[9]; };
+    auto shell = [](const SAVE_DATA& d) { return float(d.profiles[1].parts[0]); };
+    auto body = [](const SAVE_DATA& d) { return float(d.profiles[1].parts[1]); };
+    auto light = [](const SAVE_DATA& d) { return float(d.profiles[1].parts[4]); };
+    auto load = [](const SAVE_DATA& d) { return d.profiles[1].attributes[2]; };
+    auto specials = [](const SAVE_DATA& d) { return float(d.profiles[1].specialsCollected); };
+    const CASE cases[] = {
+        {"credits -5", p + 708, uint32_t(-5), credits, 0.0f, "credits"},
+        {"credits the least int", p + 708, 0x80000000u, credits, 0.0f, "credits"},
+        {"credits 0", p + 708, 0, credits, 0.0f, nullptr},
+        {"credits many", p + 708, 2000000000u, credits, 2e9f, nullptr},
+        {"music volume NaN", 4, bits(NaN), music, 1.0f, "music volume"},
+        {"music volume 1.5", 4, bits(1.5f), music, 1.0f, "music volume"},
+        {"music volume 0", 4, bits(0.0f), music, 0.0f, nullptr},
+        {"effects volume NaN", 8, bits(NaN), effects, 1.0f, "effects volume"},
+        {"effects volume -0.25", 8, bits(-0.25f), effects, 1.0f, "effects volume"},
+        {"effects volume 0.6", 8, bits(0.6f), effects, 0.6f, nullptr},
+        {"best time NaN", p + 144 + 4 * 9, bits(NaN), best, FLT_MAX, "best time"},
+        {"best time -1", p + 144 + 4 * 9, bits(-1.0f), best, FLT_MAX, "best time"},
+        {"best time infinite", p + 144 + 4 * 9, bits(Inf), best, FLT_MAX, "best time"},
+        {"best time 0", p + 144 + 4 * 9, bits(0.0f), best, 0.0f, nullptr},
+        {"shell 99", p + 336, 99, shell, 0.0f, "part"},
+        {"shell 13", p + 336, 13, shell, 0.0f, "part"},
+        {"shell 12, the last bonus shell", p + 336, 12, shell, 12.0f, nullptr},
+        {"bodywork 73", p + 336 + 4, 73, body, 0.0f, "part"},
+        {"bodywork 72, the last theme skin", p + 336 + 4, 72, body, 72.0f, nullptr},
+        {"light -1", p + 336 + 16, uint32_t(-1), light, 0.0f, "part"},
+        {"light 67", p + 336 + 16, 67, light, 0.0f, "part"},
+        {"light 66", p + 336 + 16, 66, light, 66.0f, nullptr},
+        {"attribute NaN", p + 356 + 8, bits(NaN), load, 0.0f, "attribute"},
+        {"attribute 1.5", p + 356 + 8, bits(1.5f), load, 0.0f, "attribute"},
+        {"attribute -0.1", p + 356 + 8, bits(-0.1f), load, 0.0f, "attribute"},
+        {"attribute full", p + 356 + 8, bits(1.0f), load, 1.0f, nullptr},
+        {"specials collected -3", p + 1896, uint32_t(-3), specials, 0.0f, "specials collected"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        BYTES content = FreshContent();
+        std::memset(&content[ProfileAt(2)], 0, 22);
+        PutS(content, ProfileAt(2), "Keeper");
+        Put32(content, ProfileAt(2) + 708, 4321);
+        Put32(content, p + 708, 77); // credits: a case that damages another field keeps them
+        PutF(content, RecordAt(0, 1, 2, 0), 5.0f);
+        PutS(content, RecordAt(0, 1, 2, 0) + 4, "First");
+        Put32(content, c.at, c.stored);
+        WriteSaveFile(content);
+        data->Reset();
+        Logged.clear();
+        ASSERT_EQ(data->Load(), SAVE_DONE);
+        const float got = c.read(*data);
+        EXPECT_TRUE(got == c.want) << got;
+        const std::string said = "SAVE_DATA: the save's profiles and volumes were repaired: 1 damaged fields set "
+                                 "back to their defaults (" + std::string(c.kind ? c.kind : "") + ")\n";
+        if (c.kind) {
+            EXPECT_NE(Logged.find(said), std::string::npos) << Logged;
+        } else {
+            EXPECT_EQ(Logged.find("were repaired"), std::string::npos) << Logged;
+        }
+        EXPECT_STREQ(data->profiles[2].name, "Keeper");
+        EXPECT_EQ(data->profiles[2].credits, 4321);
+        if (c.at != p + 708) {
+            EXPECT_EQ(data->profiles[1].credits, 77);
+        }
+        EXPECT_STREQ(data->GetRecord(0, 1, 2, 0)->name, "First");
+    }
+
+    // The damage as found in the field, all in one save: said once, each
+    // kind named once.
+    BYTES content = FreshContent();
+    Put32(content, p + 708, uint32_t(-5));
+    PutF(content, 4, NaN);
+    PutF(content, 8, NaN);
+    PutF(content, p + 144, NaN);
+    PutF(content, p + 144 + 4, NaN);
+    Put32(content, p + 336 + 8, 99);
+    PutF(content, p + 356, NaN);
+    WriteSaveFile(content);
+    Logged.clear();
+    ASSERT_EQ(data->Load(), SAVE_DONE);
+    EXPECT_NE(Logged.find("were repaired: 7 damaged fields set back to their defaults (credits, part, attribute, "
+                          "best time, music volume, effects volume)"),
+              std::string::npos)
+        << Logged;
+    EXPECT_EQ(Logged.find("were repaired"), Logged.rfind("were repaired")) << "said once";
+    EXPECT_EQ(data->profiles[1].credits, 0);
+    EXPECT_EQ(data->profiles[1].parts[2], 0);
+}
+
 TEST_F(SaveDataTest, SpecialsCountsAtLoadTimeRule)
 {
     PROFILE& p = data->profiles[0];
