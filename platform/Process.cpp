@@ -75,6 +75,19 @@ const char* SessionRuntimeFolder()
     return runtime && runtime[0] == '/' && IsWritableFolder(runtime) ? runtime : nullptr;
 }
 
+// The user's cache folder ($XDG_CACHE_HOME when absolute, else ~/.cache),
+// made 0700 when missing; empty when there is none we can write in. No other
+// user can make names there, so a lock kept under it cannot be taken from us.
+std::string OwnCacheFolder()
+{
+    std::string base;
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/') base = cache;
+    else if (const char* home = std::getenv("HOME"); home && home[0] == '/') base = std::string(home) + "/.cache";
+    else return "";
+    ::mkdir(base.c_str(), 0700);
+    return IsWritableFolder(base.c_str()) ? base : "";
+}
+
 std::string SharedTemporaryFolder()
 {
     const char* temporary = std::getenv("TMPDIR");
@@ -114,7 +127,7 @@ std::string NotPrivate(const std::string& folder, const struct stat& st)
     return "";
 }
 
-// The user's own folder in the shared temporary folder, open, or -1: made
+// The user's own folder for the lock, open, or -1: made
 // 0700 when missing, used only when it is a folder of the user's (never a
 // link, which another user could point anywhere), and closed to others
 // when it was left open to them.
@@ -165,7 +178,11 @@ int OpenLock(const char* name, std::string& lock)
         folder = open(runtime, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder < 0) return CannotMake(lock, errno);
     } else {
-        const std::string own = SharedTemporaryFolder() + "/kestrix-" + std::to_string(geteuid());
+        // The cache folder under the user's home first: in the shared
+        // temporary folder another user could take the name of ours first.
+        const std::string cache = OwnCacheFolder();
+        const std::string own = !cache.empty() ? cache + "/kestrix"
+                                               : SharedTemporaryFolder() + "/kestrix-" + std::to_string(geteuid());
         lock = own + "/" + file;
         folder = OpenPrivateFolder(own, lock);
         if (folder < 0) return -1;

@@ -4,10 +4,13 @@
 //
 // The single-instance lock is an exclusive lock on a per-user file,
 // $XDG_RUNTIME_DIR/<name>.lock when that variable names a folder we can
-// write in, else <temporary folder>/kestrix-<user id>/<name>.lock ($TMPDIR
-// when it is an absolute path, else /tmp). Everyone may write in the
-// temporary folder, so the lock is kept in a folder of the user's own there,
-// made 0700 and used only when it is a real folder (not a link) that the
+// write in, else <cache folder>/kestrix/<name>.lock ($XDG_CACHE_HOME when it
+// is an absolute path, else ~/.cache, made 0700 when missing), and only when
+// there is no cache folder we can write in
+// <temporary folder>/kestrix-<user id>/<name>.lock ($TMPDIR when it is an
+// absolute path, else /tmp). Everyone may write in the temporary folder, so
+// the lock is kept in a folder of the user's own there too; the lock's folder
+// is made 0700 and used only when it is a real folder (not a link) that the
 // user owns; a folder of ours open to others is closed to them first. The
 // lock file itself is never reached through a link.
 // The system drops the lock with the process that holds it, so a crashed

@@ -22,21 +22,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Each test has its own runtime folder, and no cache folder (one under a
+// folder that is not there), so that without the runtime folder the lock
+// goes to the temporary folder unless a test gives it a cache folder.
 struct ProcessTest : ::testing::Test {
     fs::path runtime;
-    std::string previous;
+    std::string previous, previousCache;
+    bool hadCache = false;
 
     void SetUp() override
     {
         if (const char* old = std::getenv("XDG_RUNTIME_DIR")) previous = old;
+        if (const char* old = std::getenv("XDG_CACHE_HOME")) hadCache = true, previousCache = old;
         runtime = fs::temp_directory_path() / ("runtime-" + std::to_string(::getpid()));
         fs::create_directories(runtime);
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        setenv("XDG_CACHE_HOME", (runtime / "gone" / "cache").c_str(), 1);
     }
     void TearDown() override
     {
         if (previous.empty()) unsetenv("XDG_RUNTIME_DIR");
         else setenv("XDG_RUNTIME_DIR", previous.c_str(), 1);
+        if (hadCache) setenv("XDG_CACHE_HOME", previousCache.c_str(), 1);
+        else unsetenv("XDG_CACHE_HOME");
         fs::remove_all(runtime);
     }
 };
@@ -130,7 +138,39 @@ TEST_F(ProcessTest, WithTheRuntimeFolderMissingTheLockStillKeepsASecondOut)
     else unsetenv("TMPDIR");
 }
 
-// Without a runtime folder the lock lives in the shared temporary folder,
+// Without a runtime folder the lock goes to the user's cache folder (made
+// 0700 when missing), where no other user makes names: what another user
+// leaves in the temporary folder under the player's names is never looked at.
+TEST_F(ProcessTest, WithoutARuntimeFolderTheLockLivesInTheUsersCacheFolder)
+{
+    const char* oldTemporary = std::getenv("TMPDIR");
+    const std::string previousTemporary = oldTemporary ? oldTemporary : "";
+    const fs::path temporary = runtime / "temporary", cache = runtime / "home" / ".cache";
+    fs::create_directories(temporary);
+    fs::create_directories(cache.parent_path());
+    // Another user's file under the name of the player's folder there.
+    std::ofstream(temporary / ("kestrix-" + std::to_string(geteuid()))) << "";
+    setenv("TMPDIR", temporary.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (runtime / "gone").c_str(), 1);
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+
+    platform::MUTEX_HANDLE* first = platform::CreateMutexA("Kestrix_PC");
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(platform::GetLastError(), platform::LOCK_ERROR_NONE) << platform::LockFailureText();
+    EXPECT_TRUE(fs::exists(cache / "kestrix" / "Kestrix_PC.lock"));
+    EXPECT_EQ(fs::status(cache).permissions(), fs::perms::owner_all) << "a missing cache folder made private";
+    EXPECT_EQ(fs::status(cache / "kestrix").permissions(), fs::perms::owner_all);
+    platform::MUTEX_HANDLE* second = platform::CreateMutexA("Kestrix_PC");
+    EXPECT_EQ(platform::GetLastError(), platform::LOCK_ERROR_ALREADY_EXISTS);
+    platform::CloseHandle(second);
+    platform::CloseHandle(first);
+
+    if (oldTemporary) setenv("TMPDIR", previousTemporary.c_str(), 1);
+    else unsetenv("TMPDIR");
+}
+
+// Without a runtime folder and a cache folder the lock lives in the shared
+// temporary folder,
 // where every user may write. What another user leaves there (a file under
 // the name the lock once had, a link or a folder of theirs under the name of
 // the player's own folder, a link under the lock file's name) neither passes
