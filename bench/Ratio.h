@@ -84,6 +84,7 @@ inline int Main(int argc, char** argv, const std::vector<PAIR>& pairs, bool inte
                     ours->second / reference->second);
     }
     benchmark::Shutdown();
+    std::fflush(stdout); // the ratios first, then what is missing
     for (const std::string& failure : reporter.failed) std::fprintf(stderr, "failed: %s\n", failure.c_str());
     if (missing > 0) std::fprintf(stderr, "%d of %zu ratios missing\n", missing, pairs.size());
     return missing > 0 || !reporter.failed.empty() ? 1 : 0;
