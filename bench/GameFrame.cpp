@@ -77,6 +77,7 @@ struct SCENE {
         std::string missing = game_test::DATA_TREE_GAME::Missing();
         if (!missing.empty()) return Fail(missing);
         game.Start(); // uncapped, as the game runs in the tests
+        KeepWindowActive();
         if (!game.LoadMenus())
             return Fail("the menu loader did not finish in " + std::to_string(game_test::MENU_LOAD_FRAMES) + " frames");
         menusLoaded = true;
@@ -244,7 +245,7 @@ bool Loaded(benchmark::State& state, CASE c)
 {
     SCENE& scene = Scene();
     if (scene.Load(c)) return true;
-    state.SkipWithError(scene.error.c_str());
+    SkipRun(state, scene.error);
     return false;
 }
 
@@ -254,16 +255,11 @@ benchmark::Counter PerFrame(double seconds)
     return benchmark::Counter(seconds * 1e3, benchmark::Counter::kAvgIterations);
 }
 
-// One frame as the main loop runs it, timed part by part.
-void GameFrame(benchmark::State& state, CASE c)
+// The frames of a run as the main loop runs them, timed part by part
+// (seconds summed over the run).
+void TimedFrames(benchmark::State& state, CASE c, double& update, double& draw, double& present,
+                 double& drawProcessor)
 {
-    if (!Loaded(state, c)) return;
-    double update = 0, draw = 0, present = 0, drawProcessor = 0;
-    if (c >= BLUR_AND_GLOW) SetLook(c);
-    // Split views draw without the glow and the blur: so does the view they
-    // are held against.
-    HeldGlow held(c == ARENA_SINGLE_VIEW);
-    HiddenBalls hidden(c == SPLIT_SCREEN_ONE_BALL);
     for (auto _ : state) {
         // The ball's speed may set the blur going again; split views never blur.
         if (c == ARENA_SINGLE_VIEW && Game.views.count > 0) Game.views[0]->motionBlurRate = 0.0f;
@@ -282,6 +278,19 @@ void GameFrame(benchmark::State& state, CASE c)
         EndFrame();
         present += Since(at);
     }
+}
+
+// One frame as the main loop runs it, timed part by part.
+void GameFrame(benchmark::State& state, CASE c)
+{
+    if (!Loaded(state, c)) return;
+    double update = 0, draw = 0, present = 0, drawProcessor = 0;
+    if (c >= BLUR_AND_GLOW) SetLook(c);
+    // Split views draw without the glow and the blur: so does the view they
+    // are held against.
+    HeldGlow held(c == ARENA_SINGLE_VIEW);
+    HiddenBalls hidden(c == SPLIT_SCREEN_ONE_BALL);
+    RunGuarded(state, [&] { TimedFrames(state, c, update, draw, present, drawProcessor); });
     state.counters["update_ms"] = PerFrame(update);
     state.counters["draw_ms"] = PerFrame(draw);
     state.counters["draw_cpu_ms"] = PerFrame(drawProcessor);
@@ -297,18 +306,20 @@ void EffectInTurn(benchmark::State& state, CASE c)
 {
     if (!Loaded(state, c)) return;
     double with = 0, without = 0;
-    for (auto _ : state) {
-        for (bool on : {false, true}) {
-            SetLook(on ? (c == GLOW_IN_TURN ? GLOW_ONLY : BLUR_ONLY) : NO_BLUR_NO_GLOW);
-            for (int frame = 0; frame < 2; ++frame) {
-                auto at = std::chrono::steady_clock::now();
-                MenuController.Update(FRAME);
-                MenuController.Draw();
-                EndFrame();
-                if (frame == 1) (on ? with : without) += Since(at);
+    RunGuarded(state, [&] {
+        for (auto _ : state) {
+            for (bool on : {false, true}) {
+                SetLook(on ? (c == GLOW_IN_TURN ? GLOW_ONLY : BLUR_ONLY) : NO_BLUR_NO_GLOW);
+                for (int frame = 0; frame < 2; ++frame) {
+                    auto at = std::chrono::steady_clock::now();
+                    MenuController.Update(FRAME);
+                    MenuController.Draw();
+                    EndFrame();
+                    if (frame == 1) (on ? with : without) += Since(at);
+                }
             }
         }
-    }
+    });
     SetLook(NO_BLUR_NO_GLOW);
     state.counters["on_ms"] = PerFrame(with);
     state.counters["off_ms"] = PerFrame(without);

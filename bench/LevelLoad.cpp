@@ -75,6 +75,7 @@ struct SCENE {
         if (!error.empty()) return false;
         try {
             game.Start();
+            KeepWindowActive();
             SetCap(0.0f);
             if (!game.LoadMenus()) error = "the menu loader did not finish";
             // One load not counted, so that every counted one goes from the
@@ -116,19 +117,21 @@ void LevelLoad(benchmark::State& state, float cap)
 {
     SCENE& scene = Scene();
     if (!scene.Start()) {
-        state.SkipWithError(scene.error.c_str());
+        SkipRun(state, scene.error);
         return;
     }
     SetCap(cap);
     int64_t frames = 0;
-    for (auto _ : state) {
-        int n = scene.Load();
-        if (n == 0) {
-            state.SkipWithError("the level's first frame never came");
-            break;
+    RunGuarded(state, [&] {
+        for (auto _ : state) {
+            int n = scene.Load();
+            if (n == 0) {
+                state.SkipWithError("the level's first frame never came");
+                break;
+            }
+            frames += n;
         }
-        frames += n;
-    }
+    });
     SetCap(0.0f);
     state.counters["frames"] = benchmark::Counter(double(frames), benchmark::Counter::kAvgIterations);
 }

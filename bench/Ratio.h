@@ -28,6 +28,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
+            if (run.error_occurred) failed.push_back(run.benchmark_name() + ": " + run.error_message);
             if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
             // Named by function and arguments, without the time type.
             const std::string name =
@@ -41,12 +42,14 @@ public:
     }
     std::map<std::string, double> cpu, real;
     std::map<std::string, double> counters; // by "name counter"
+    std::vector<std::string> failed;         // "name: why" of every run that ended in an error
 };
 
 // Runs the benchmarks (9 repetitions unless the command line says
 // otherwise, interleaved unless interleave is false: cases whose switch costs
 // far more than they measure) and prints "ours / reference = ratio" for
-// each pair.
+// each pair. Returns 1, with what is missing said, when a run ended in an
+// error or a pair has no ratio (one of its two never ran to the end).
 inline int Main(int argc, char** argv, const std::vector<PAIR>& pairs, bool interleave = true)
 {
     std::vector<char*> args(argv, argv + argc);
@@ -66,17 +69,25 @@ inline int Main(int argc, char** argv, const std::vector<PAIR>& pairs, bool inte
     MEDIAN_REPORTER reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nRatios of medians (ours / reference, below 1 is faster):\n");
+    int missing = 0;
     for (const PAIR& pair : pairs) {
         const auto& values = pair.counter ? reporter.counters : pair.real ? reporter.real : reporter.cpu;
         const std::string suffix = pair.counter ? std::string(" ") + pair.counter : "";
         const auto ours = values.find(pair.ours + suffix);
         const auto reference = values.find(pair.reference + suffix);
-        if (ours == values.end() || reference == values.end() || reference->second <= 0) continue;
+        if (ours == values.end() || reference == values.end() || reference->second <= 0) {
+            std::printf("  %-40s / %-40s : no ratio\n", (pair.ours + suffix).c_str(), (pair.reference + suffix).c_str());
+            ++missing;
+            continue;
+        }
         std::printf("  %-40s / %-40s = %.3f\n", (pair.ours + suffix).c_str(), (pair.reference + suffix).c_str(),
                     ours->second / reference->second);
     }
     benchmark::Shutdown();
-    return 0;
+    std::fflush(stdout); // the ratios first, then what is missing
+    for (const std::string& failure : reporter.failed) std::fprintf(stderr, "failed: %s\n", failure.c_str());
+    if (missing > 0) std::fprintf(stderr, "%d of %zu ratios missing\n", missing, pairs.size());
+    return missing > 0 || !reporter.failed.empty() ? 1 : 0;
 }
 
 } // namespace bench_ratio

@@ -404,6 +404,9 @@ public:
     virtual HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) = 0;
     // Rectangles must be null: the whole back buffer is shown.
     virtual HRESULT Present(const RECT* source, const RECT* destination, HWND window, const void* dirty) = 0;
+    // platform::QueryPerformanceCounter's reading when the last successful
+    // Present returned from putting its picture on the screen; 0 before one.
+    virtual int64_t LastShownCount() = 0;
     virtual HRESULT GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** surface) = 0;
     // Copies rectangles of a picture (the back buffer or a render target's
     // level) into a render target's level: rects null

@@ -1,5 +1,7 @@
 #include "platform/GraphicsDevice.h"
 
+#include "platform/System.h"
+
 #include <algorithm>
 #include <array>
 #include <new>
@@ -806,7 +808,11 @@ HRESULT DEVICE_BASE::Present(const RECT* source, const RECT* destination, HWND w
     if (HRESULT r = Enter("Present")) return r;
     if (source || destination || window || dirty) return D3DERR_INVALIDCALL;
     if (inScene) return D3DERR_INVALIDCALL;
-    return OnPresent();
+    const HRESULT result = OnPresent();
+    // Taken after the back end's swap has returned: a swap's own time
+    // (a flush, a wait for the window system) moves when a frame is seen.
+    if (SUCCEEDED(result)) shownCount = platform::QueryPerformanceCounter();
+    return result;
 }
 
 HRESULT DEVICE_BASE::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** surface)

@@ -292,6 +292,7 @@ public:
     HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) override;
     HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override;
     HRESULT Present(const RECT* source, const RECT* destination, HWND window, const void* dirty) override;
+    int64_t LastShownCount() override { return shownCount; }
     HRESULT GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** surface) override;
     HRESULT CopyRects(IDirect3DSurface8* source, const RECT* rects, UINT count, IDirect3DSurface8* destination,
                       const void* points) override;
@@ -396,6 +397,7 @@ protected:
     uint32_t changes = CHANGE_ALL;
 
 private:
+    int64_t shownCount = 0; // LastShownCount
     HRESULT CheckDraw(DRAW& draw);
     // A texture of this size and format is one the card can make.
     bool TextureShapeFits(UINT width, UINT height, D3DFORMAT format) const;

@@ -119,7 +119,10 @@ void VIDEO_CARD::Present(bool paced)
         if (!lost) {
             // The windowed cap holds the frame back until a period after the
             // last present and shows it then: a late frame is shown at once
-            // and the next comes a whole period after it.
+            // and the next comes a whole period after it. It spaces the
+            // presents' starts; what the device's swap takes after the start
+            // (its LastShownCount) is beyond it, and a busy machine makes that
+            // uneven.
             int64_t presentAt = TimerNow();
             if (!settings->FullScreen && paced && settings->LockWindowFrameRate > 0.0f)
                 presentAt = WaitUntilCount(pacingOvershoot, presentedAt + CapPeriodCounts(settings->LockWindowFrameRate));

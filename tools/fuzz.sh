@@ -2,7 +2,10 @@
 # Runs every libFuzzer target for a while, several at once, and prints one
 # line per target: runs, runs per second, coverage (edges and features) and
 # findings (crash, leak and time-out inputs kept under build/fuzz/findings/;
-# every sanitizer report, UBSan's among them, ends its run as a crash).
+# every sanitizer report, UBSan's among them, ends its run as a crash, and an
+# input that runs longer than FUZZ_TIMEOUT seconds, default 5, ends it as a
+# time-out). Each run starts its targets' findings folders empty, so the
+# table counts only what this run found.
 #
 #   bash tools/fuzz.sh [minutes] [target...]    hunting: default 15 minutes per target
 #   bash tools/fuzz.sh --seconds N [target...]  the test command's short runs
@@ -26,6 +29,8 @@ case "${1:-}" in
 esac
 only=("$@")
 jobs=${FUZZ_JOBS:-$(nproc)}
+# libFuzzer's own limit (1,200 s) is longer than a whole run.
+timeout=${FUZZ_TIMEOUT:-5}
 
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKESTRIX_FUZZ=ON -DKESTRIX_TESTS=OFF -DKESTRIX_BENCH=OFF >/dev/null
@@ -35,8 +40,9 @@ out="$root/build/fuzz"
 mkdir -p "$out/logs"
 
 run_one() {
-  local name=$1 seconds=$2 out=$3 root=$4
+  local name=$1 seconds=$2 out=$3 root=$4 timeout=$5
   local corpus="$out/corpus/$name" findings="$out/findings/$name"
+  rm -rf "$findings"
   mkdir -p "$corpus" "$findings"
   local seeds=()
   for dir in "$out/seeds/$name" "$root/tests/fuzz/seeds/$name"; do
@@ -48,9 +54,14 @@ run_one() {
   # are built not to recover, and the options say so again at run time.
   (cd "$out" && SDL_AUDIODRIVER=dummy KESTRIX_HEADLESS=1 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ASAN_OPTIONS=halt_on_error=1 \
-    "$out/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 \
+    exec "$out/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout="$timeout" -print_final_stats=1 \
     -artifact_prefix="$findings/" "${dict[@]}" "$corpus" "${seeds[@]}" \
-    >"$out/logs/$name.log" 2>&1) || true
+    >"$out/logs/$name.log" 2>&1) &
+  local pid=$!
+  wait "$pid" || true
+  # A run that ends in a sanitizer report or a time-out skips the target's
+  # exit handlers, and with them the removal of its scratch folder.
+  rm -rf "/dev/shm/kestrix-fuzz-$pid" "/tmp/kestrix-fuzz-$pid"
 }
 export -f run_one
 
@@ -62,17 +73,23 @@ if [ ${#only[@]} -gt 0 ]; then
   done
   names=("${only[@]}")
 fi
-echo "== fuzzing ${#names[@]} targets for ${seconds}s each, $jobs at a time"
-printf '%s\n' "${names[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$out" "$root"
+echo "== fuzzing ${#names[@]} targets for ${seconds}s each, $jobs at a time, ${timeout}s an input at most"
+printf '%s\n' "${names[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$out" "$root" "$timeout"
+
+# The last value of a statistic in a log; empty when the run never printed
+# it (a target that fails on a seed stops before its coverage line).
+last_stat() {
+  grep -o "$1[[:space:]]*[0-9][0-9]*" "$2" | awk '{print $NF}' | tail -1 || true
+}
 
 found=0
 printf '%-16s %12s %10s %8s %8s %9s\n' target runs runs/s edges features findings
 for name in "${names[@]}"; do
   log="$out/logs/$name.log"
-  runs=$(grep -o 'stat::number_of_executed_units:[[:space:]]*[0-9]*' "$log" | awk '{print $2}' | tail -1)
-  rate=$(grep -o 'stat::average_exec_per_sec:[[:space:]]*[0-9]*' "$log" | awk '{print $2}' | tail -1)
-  edges=$(grep -o 'cov: [0-9]*' "$log" | awk '{print $2}' | tail -1)
-  features=$(grep -o 'ft: [0-9]*' "$log" | awk '{print $2}' | tail -1)
+  runs=$(last_stat 'stat::number_of_executed_units:' "$log")
+  rate=$(last_stat 'stat::average_exec_per_sec:' "$log")
+  edges=$(last_stat 'cov:' "$log")
+  features=$(last_stat 'ft:' "$log")
   findings=$(find "$out/findings/$name" -type f | wc -l)
   # A sanitizer report that left no input behind still counts.
   reports=$(grep -c 'SUMMARY: [A-Za-z]*Sanitizer' "$log" || true)

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -238,6 +240,48 @@ TEST_F(CappedPresentTest, TheSpinLearnsHowLateTheSleepsWake)
             EXPECT_GE(LastGap(), PERIOD) << "frame " << i;
         }
         EXPECT_NEAR(double(FRAMES) * 1e9 / double(shown.back() - shown[first]), CAP, 0.01);
+    }
+}
+
+// The cap spaces the starts of the presents; what the swap takes after the
+// start (a flush, a wait for the window system) comes on top, and the
+// device's shown stamp is taken where it ends. A slow swap followed by a
+// quick one puts the second frame on the screen sooner than a period after
+// the first: the shown stamps must see it, though the starts never come
+// sooner than a period apart.
+TEST_F(CappedPresentTest, TheShownStampsSeeTheGapsTheSwapsMake)
+{
+    struct CASE {
+        const char* what;
+        int64_t swaps[2]; // in turn
+        int64_t shortestShown;
+    } cases[] = {
+        {"even 2 ms swaps", {2 * Millisecond, 2 * Millisecond}, PERIOD},
+        {"a 10 ms swap, then a 2 ms one", {10 * Millisecond, 2 * Millisecond}, PERIOD - 8 * Millisecond},
+        // The next present is due before the slow swap ends: it starts at once.
+        {"a 40 ms swap, then a 2 ms one", {40 * Millisecond, 2 * Millisecond}, 2 * Millisecond},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        int swap = 0;
+        script.fail = [&](const platform::GRAPHICS_CALL& call) {
+            if (call.name == "Present") Now += c.swaps[swap++ % 2];
+            return D3D_OK;
+        };
+        card->Present();
+        int64_t started = card->presentedAt, shownAt = card->device->LastShownCount();
+        int64_t shortestStart = INT64_MAX, shortestShown = INT64_MAX;
+        for (int i = 0; i < 8; ++i) {
+            card->Present();
+            shortestStart = std::min(shortestStart, card->presentedAt - started);
+            shortestShown = std::min(shortestShown, card->device->LastShownCount() - shownAt);
+            started = card->presentedAt;
+            shownAt = card->device->LastShownCount();
+        }
+        EXPECT_GE(shortestStart, PERIOD);
+        // Give or take the present's own readings of the clock (each moves it on).
+        EXPECT_GE(shortestShown, c.shortestShown);
+        EXPECT_LT(shortestShown, c.shortestShown + Millisecond);
     }
 }
 
