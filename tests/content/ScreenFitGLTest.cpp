@@ -25,6 +25,8 @@
 // - a text over a picture (a theme's picture, an arrow, a pip, an emblem)
 //   stands on a backing drawn in front of that picture;
 // - a plate from a sprite bank keeps clear of its view's edges.
+// The screens that show a player's name show the widest name a player can
+// type.
 #include "frontend/ArcadeMenu.h"
 #include "frontend/BowlingMenu.h"
 #include "frontend/CareerMap.h"
@@ -55,6 +57,7 @@
 #include "ui/GameFont.h"
 #include "render/View.h"
 #include "ui/MenuController.h"
+#include "ui/MenuLayout.h"
 #include "ui/UserInterface.h"
 #include "TestEnvironment.h"
 #include "tests/game/DataTreeTest.h"
@@ -215,6 +218,10 @@ bool Across(const BOX& b)
     return (b.x0 <= v.x0 + SLACK && b.x1 >= v.x1 - SLACK) || (b.y0 <= v.y0 + SLACK && b.y1 >= v.y1 - SLACK);
 }
 
+// One character of a strip of them: the name entry's letters run out to
+// both sides of the screen.
+bool StripCharacter(const BOX& b) { return b.kind == BOX_TEXT && b.name.size() == 3; }
+
 bool HasLetterOrDigit(const std::string& name)
 {
     return std::any_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
@@ -253,9 +260,10 @@ bool PlateAtViewEdge(const BOX& b)
            b.y1 > v.y1 - PLATE_MARGIN;
 }
 
-// What is wrong with the drawn boxes, one line each. Texts shorter than
-// minHeight are too small to read. Where texts roll under bars, a bar across
-// the view in front of a text hides what passes under it.
+// What is wrong with the drawn boxes, one line each. With a strip across
+// the view, its characters may leave the view at the sides. Texts shorter
+// than minHeight are too small to read. Where texts roll under bars, a bar
+// across the view in front of a text hides what passes under it.
 std::vector<std::string> Faults(const std::vector<BOX>& boxes, bool stripAcross, float minHeight, bool rolling)
 {
     std::vector<std::string> faults;
@@ -265,7 +273,7 @@ std::vector<std::string> Faults(const std::vector<BOX>& boxes, bool stripAcross,
         if (PlateAtViewEdge(b)) faults.push_back(Describe(b) + " meets the edge of its view");
         if (InsideView(b) || (b.kind != BOX_TEXT && Across(b))) continue;
         const bool offTheSides = b.y0 >= b.view.y0 - SLACK && b.y1 <= b.view.y1 + SLACK;
-        if (!(stripAcross && b.kind == BOX_TEXT && offTheSides)) faults.push_back(Describe(b) + " leaves its view");
+        if (!(stripAcross && StripCharacter(b) && offTheSides)) faults.push_back(Describe(b) + " leaves its view");
     }
     for (size_t i = 0; i < boxes.size(); ++i) {
         const BOX& text = boxes[i];
@@ -301,9 +309,9 @@ protected:
     }
 
     // The screen settled, then one frame with what it draws recorded and
-    // checked. A strip that runs out to both screen edges lets its texts
-    // leave the frame at the sides; texts shorter than minHeight fail; on a
-    // rolling screen texts may pass under the bars across it.
+    // checked. A strip that runs out to both screen edges lets its
+    // characters leave the frame at the sides; texts shorter than minHeight
+    // fail; on a rolling screen texts may pass under the bars across it.
     void Check(const std::string& screen, bool stripAcross = false, float minHeight = 0,
                int settleFrames = SETTLE_FRAMES, bool rolling = false)
     {
@@ -341,6 +349,31 @@ protected:
 
 };
 
+// The widest name a player can type: the widest of the name entry's
+// characters, as many times as a name holds.
+std::string WidestName()
+{
+    GAME_FONT& font = MenuController.fonts[FONT_30];
+    CurrentFontSize = FontSizeClass(FONT_30);
+    char widest = NAME_CHARACTERS[0];
+    float widestWidth = 0.0f;
+    for (int c = 0; c < NAME_CHARACTER_COUNT; ++c) {
+        const char one[2] = {NAME_CHARACTERS[c], 0};
+        VECTOR2 size;
+        font.MeasureText(size, one);
+        if (size.x > widestWidth) {
+            widest = NAME_CHARACTERS[c];
+            widestWidth = size.x;
+        }
+    }
+    return std::string(size_t(PROFILE_NAME_LENGTH), widest);
+}
+
+void GiveEveryProfile(const std::string& name)
+{
+    for (PROFILE& profile : SaveData.profiles) std::snprintf(profile.name, sizeof profile.name, "%s", name.c_str());
+}
+
 // A planet's description is typed into a panel of a few lines; one that
 // needs more scrolls its beginning away before the player has read it.
 TEST_F(ScreenFitGL, EveryPlanetsDescriptionFitsItsPanelInEveryLanguage)
@@ -369,6 +402,7 @@ TEST_F(ScreenFitGL, EveryPlanetsDescriptionFitsItsPanelInEveryLanguage)
 TEST_F(ScreenFitGL, EveryScreenInEveryLanguageKeepsItsTextsApartAndInside)
 {
     ASSERT_TRUE(game.LoadMenus());
+    GiveEveryProfile(WidestName());
     bool first = true;
     for (const auto& language : Languages) {
         SCOPED_TRACE(language.name);
@@ -451,6 +485,7 @@ TEST_F(ScreenFitGL, EveryScreenInEveryLanguageKeepsItsTextsApartAndInside)
 TEST_F(ScreenFitGL, SetUpLoaderAndCreditsScreensInEveryLanguageKeepTheirTextsApartAndInside)
 {
     ASSERT_TRUE(game.LoadMenus());
+    GiveEveryProfile(WidestName());
     TIME_ATTACK_RESULT* ranked = TimeAttack.Entry(0, 0);
     ASSERT_NE(ranked, nullptr);
     for (int place = 0; place < TIME_ATTACK_RUNNERS; ++place) {
