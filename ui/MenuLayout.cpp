@@ -7,6 +7,7 @@
 #include "render/Texture.h"
 #include "render/sprites/Language.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -233,6 +234,16 @@ void PlaceArrow(MENU_ARROW& arrow, float x, float y, float alpha)
     arrow.y = at.y;
     arrow.colour = FadedWhite(alpha).argb;
     arrow.Draw();
+}
+
+void PlaceValueArrows(MENU_ARROW* left, MENU_ARROW* right, float x, float y, float valueWidth, float leftX,
+                      float rightX, float alpha)
+{
+    // Half an arrow and a gap from the value's edges.
+    constexpr float ARROW_ROOM = 14.0f;
+    const float half = valueWidth * 0.5f;
+    if (left) PlaceArrow(*left, std::min(leftX, x - half - ARROW_ROOM), y, alpha);
+    if (right) PlaceArrow(*right, std::max(rightX, x + half + ARROW_ROOM), y, alpha);
 }
 
 void DrawLevelBox(float x, float y, int level, int sprite, int font, int boxLayer, int textLayer, COLOUR_ARGB colour)

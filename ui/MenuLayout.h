@@ -86,6 +86,11 @@ void CountDownFlash(MENU_ARROW& arrow, float dt);
 
 // An arrow drawn at a layout point in white with alpha (0..1).
 void PlaceArrow(MENU_ARROW& arrow, float x, float y, float alpha);
+// The arrows either side of a value valueWidth wide centred at (x, y): at
+// leftX and rightX, or further out where the value is wider, so that they
+// keep clear of it. An arrow that is null is not drawn.
+void PlaceValueArrows(MENU_ARROW* left, MENU_ARROW* right, float x, float y, float valueWidth, float leftX,
+                      float rightX, float alpha);
 
 // A level's box, a menu sprite with its top-left corner at a layout point
 // and the level's number (level + 1, mod 10) in its middle in font.

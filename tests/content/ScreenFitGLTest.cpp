@@ -26,7 +26,8 @@
 //   stands on a backing drawn in front of that picture;
 // - a plate from a sprite bank keeps clear of its view's edges.
 // The screens that show a player's name show the widest name a player can
-// type.
+// type, and each set-up line is checked at every value it takes, its arrows
+// clear of it.
 #include "frontend/ArcadeMenu.h"
 #include "frontend/BowlingMenu.h"
 #include "frontend/CareerMap.h"
@@ -97,6 +98,10 @@ constexpr float PLATE_MARGIN = 2.0f;
 // A record time with every digit shown, in the arcade's record table.
 constexpr float RECORD_TIME = 83.45f;
 constexpr int ARCADE_RECORDS = GAME_TYPE_ARCADE;
+// The set-up screens' value: its row's middle, left of the wheel; and the
+// arrows beside it.
+constexpr float VALUE_ROW_Y = 298.0f, VALUE_ROW_END = 400.0f;
+const std::string ARROW_SPRITE = "Menus\\Menus.spr sprite " + std::to_string(MENU_ARROW_SPRITE);
 
 enum BOX_KIND { BOX_TEXT, BOX_PICTURE, BOX_BACKING };
 
@@ -347,6 +352,58 @@ protected:
         }
     }
 
+    // A set-up line at each of its values (show puts the screen at the
+    // value): the value is drawn, and every arrow drawn beside it keeps
+    // clear of it.
+    void CheckEveryValue(const std::string& line, int values, const std::function<void(int)>& show)
+    {
+        for (int value = 0; value < values; ++value) {
+            show(value);
+            const std::string name = line + " value " + std::to_string(value);
+            Check(name, false, 0, 1);
+            const BOX* shown = nullptr;
+            for (const BOX& b : Drawn)
+                if (b.kind == BOX_TEXT && b.y0 <= VALUE_ROW_Y && b.y1 >= VALUE_ROW_Y && b.x1 < VALUE_ROW_END) shown = &b;
+            ASSERT_NE(shown, nullptr) << name << ": no value drawn";
+            int arrows = 0;
+            for (const BOX& b : Drawn) {
+                if (b.name != ARROW_SPRITE || !(b.y0 <= VALUE_ROW_Y && b.y1 >= VALUE_ROW_Y)) continue;
+                ++arrows;
+                EXPECT_FALSE(Overlap(b, *shown)) << name << ": " << Describe(b) << " covers " << Describe(*shown);
+            }
+            EXPECT_GT(arrows, 0) << name << ": no arrow beside the value";
+        }
+    }
+
+    // Each line of an arena mode's set-up that takes a value, at each value;
+    // the minutes end at no limit. The settings are put back after.
+    void CheckSetUpValues(const std::string& name, MENU_MULTIPLAYER1* setUp)
+    {
+        const int32_t minutes = Game.matchMinutes, goals = Game.goalsToWin, target = Game.targetScore;
+        for (int line = 0; line < setUp->itemCount; ++line) {
+            setUp->selection = line;
+            const std::string at = name + " line " + std::to_string(line);
+            switch (setUp->items[line]) {
+            case MP_ITEM_BALL_ARENA:
+            case MP_ITEM_BATTLE_ARENA:
+                CheckEveryValue(at, ArenaCount(Game.type), [&](int value) { setUp->arena = value; });
+                break;
+            case MP_ITEM_MINUTES:
+                CheckEveryValue(at, MATCH_MINUTES_MAX, [&](int value) { Game.matchMinutes = value + 1; });
+                break;
+            case MP_ITEM_GOALS:
+                CheckEveryValue(at, GOALS_MAX, [&](int value) { Game.goalsToWin = value + 1; });
+                break;
+            case MP_ITEM_SCORE:
+                CheckEveryValue(at, TARGET_SCORE_MAX, [&](int value) { Game.targetScore = value + 1; });
+                break;
+            default: break;
+            }
+            Game.matchMinutes = minutes;
+            Game.goalsToWin = goals;
+            Game.targetScore = target;
+        }
+    }
 };
 
 // The widest name a player can type: the widest of the name entry's
@@ -479,9 +536,11 @@ TEST_F(ScreenFitGL, EveryScreenInEveryLanguageKeepsItsTextsApartAndInside)
     }
 }
 
-// The set-up screens of the multiplayer modes and of time attack (each row,
-// and the results table with every place taken), the saved-game loader and
-// the credits roll as its lines pass the prompt.
+// The choice of multiplayer mode with the players' names, the set-up
+// screens of the multiplayer modes, their tournaments and the bowling
+// tournament (each line at each of its values) and of time attack (each
+// row, and the results table with every place taken), the saved-game loader
+// and the credits roll as its lines pass the prompt.
 TEST_F(ScreenFitGL, SetUpLoaderAndCreditsScreensInEveryLanguageKeepTheirTextsApartAndInside)
 {
     ASSERT_TRUE(game.LoadMenus());
@@ -500,18 +559,44 @@ TEST_F(ScreenFitGL, SetUpLoaderAndCreditsScreensInEveryLanguageKeepTheirTextsApa
         else MenuController.Replace(new MENU_LOAD(true), FADE_NONE);
         first = false;
         Check("saved-game loader", false, 0, 1);
+        auto* modes = new MENU_MULTIPLAYER();
+        CheckEveryItem("multiplayer", modes, modes->itemCount);
         for (int type : {GAME_TYPE_BALL_GAME, GAME_TYPE_MULTIPLAYER}) {
+            const std::string mode = type == GAME_TYPE_BALL_GAME ? "ball game" : "battle";
             Game.type = type;
             Game.scoreMode = 0;
             auto* setUp = new MENU_MULTIPLAYER1();
-            CheckEveryItem(type == GAME_TYPE_BALL_GAME ? "ball game set-up" : "battle set-up", setUp, setUp->itemCount);
+            CheckEveryItem(mode + " set-up", setUp, setUp->itemCount);
+            CheckSetUpValues(mode + " set-up", setUp);
+            auto* tournament = new MENU_MULTIPLAYER_TOURNAMENT();
+            CheckEveryItem(mode + " tournament", tournament, tournament->itemCount);
+            tournament->selection = 0;
+            CheckEveryValue(mode + " tournament matches", TOURNAMENT_LENGTHS,
+                            [&](int value) { tournament->lengthChoice = value; });
+            tournament->selection = 1;
+            CheckEveryValue(mode + " tournament arenas", ArenaCount(type) + 2,
+                            [&](int value) { tournament->arenaChoice = value; });
         }
         // Without a time limit the battle's set-up adds its target row.
         Game.matchMinutes = NO_MATCH_LIMIT;
         auto* noLimit = new MENU_MULTIPLAYER1();
         EXPECT_EQ(noLimit->items[noLimit->itemCount - 1], MP_ITEM_SCORE);
         CheckEveryItem("battle set-up without a time limit", noLimit, noLimit->itemCount);
+        CheckSetUpValues("battle set-up without a time limit", noLimit);
         Game.matchMinutes = 3;
+        // The bowling tournament's matches, and its lanes beyond the
+        // pictured ones: at random and in order.
+        auto* bowling = new MENU_BOWLING_TOURNAMENT(2);
+        CheckEveryItem("bowling tournament", bowling, bowling->itemCount);
+        for (int line = 0; line < bowling->itemCount; ++line) {
+            bowling->selection = line;
+            if (bowling->items[line] == TOURNAMENT_ITEM_MATCHES)
+                CheckEveryValue("bowling tournament matches", TOURNAMENT_LENGTHS,
+                                [&](int value) { bowling->lengthChoice = value; });
+            if (bowling->items[line] == TOURNAMENT_ITEM_LANE)
+                CheckEveryValue("bowling tournament lanes", 2,
+                                [&](int value) { bowling->laneChoice = BowlingLaneCount + value; });
+        }
         Game.type = GAME_TYPE_TIME_ATTACK;
         auto* timeAttack = new MENU_TIMEATTACK1();
         MenuController.Replace(timeAttack, FADE_NONE);
