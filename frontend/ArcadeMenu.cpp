@@ -33,6 +33,8 @@ constexpr int REACHABLE_SPRITE = 37;
 constexpr int CLOSED_SPRITE = 38;
 constexpr int ROW_LABEL_SPRITE = 40;
 constexpr int RECORD_LEFT_SPRITE = 29;
+// The record's name plate, and the name on it as far in from either end.
+constexpr float RECORD_LEFT_X = 72.0f, RECORD_NAME_X = 87.0f;
 constexpr int RECORD_RIGHT_SPRITE = 30;
 constexpr float RECORD_SLIDE = 440.0f;
 // The time's plate ends short of the right edge, its rounded end whole.
@@ -189,12 +191,14 @@ void MENU_ARCADE::Draw()
     PrintTextId(FONT_30, 386.0f, 329.0f, LABEL_TEXT, 14, FONT_ALIGN_RIGHT, faded);
 
     const RECORD_ENTRY* record = SaveData.GetRecord(ARCADE_RECORD_TYPE, theme, level, 0);
-    DrawMenuSprite(RECORD_LEFT_SPRITE, 72.0f - RECORD_SLIDE * (1.0f - a), 360.0f, 15, faded);
+    DrawMenuSprite(RECORD_LEFT_SPRITE, RECORD_LEFT_X - RECORD_SLIDE * (1.0f - a), 360.0f, 15, faded);
     DrawMenuSprite(RECORD_RIGHT_SPRITE, 370.0f + RECORD_SLIDE * (1.0f - a), 360.0f, 15, faded, RECORD_TIME_WIDEN);
     if (record) {
         char name[RECORD_NAME_BYTES + 1] = {};
         std::snprintf(name, sizeof name, "%.*s", RECORD_NAME_BYTES, record->name);
-        PrintText(FONT_30B, 87.0f, 360.0f, name, 14, 0, faded);
+        // A name of wide letters is drawn smaller to stay on its plate.
+        PrintTextFitted(FONT_30B, RECORD_NAME_X, 360.0f, name,
+                        MenuSpriteWidth(RECORD_LEFT_SPRITE) - 2.0f * (RECORD_NAME_X - RECORD_LEFT_X), 14, 0, faded);
         FormatRecordTime(text, sizeof text, record->time);
         PrintText(FONT_30, 416.0f, 360.0f, text, 14, 0, faded);
     }

@@ -404,10 +404,10 @@ void MENU_BOWLING_TOURNAMENT::Draw()
             DrawLane(OfferedLane(laneChoice), true, laneChoice > 0, leftArrow, rightArrow, a);
         } else {
             DrawBand(a);
-            PrintTextId(FONT_15, 210.0f, 298.0f, laneChoice == RandomChoice() ? RANDOM_LANE_TEXT : LANES_IN_ORDER_TEXT,
-                        6, centred, FadedWhite(a));
-            PlaceArrow(leftArrow, 147.0f, 298.0f, a);
-            if (laneChoice < InOrderChoice()) PlaceArrow(rightArrow, 247.0f, 298.0f, a);
+            const int choice = laneChoice == RandomChoice() ? RANDOM_LANE_TEXT : LANES_IN_ORDER_TEXT;
+            PrintTextId(FONT_15, 210.0f, 298.0f, choice, 6, centred, FadedWhite(a));
+            PlaceValueArrows(&leftArrow, laneChoice < InOrderChoice() ? &rightArrow : nullptr, 210.0f, 298.0f,
+                             TextWidth(FONT_15, StringTable.GetString(choice)), 147.0f, 247.0f, a);
         }
     } else if (item == TOURNAMENT_ITEM_START) {
         startSelected = 1;

@@ -29,6 +29,8 @@ constexpr int FOOTER_TEXT = 52;
 constexpr int PROFILE_CARD_SPRITE = 34;
 constexpr float CARD_X = 16.0f, CARD_Y = 370.0f;
 constexpr int PROFILE_CARD_TEXT = 180;
+// The name beside the card's letter, kept this far inside its right edge.
+constexpr float CARD_NAME_X = 104.0f, CARD_NAME_MARGIN = 12.0f;
 
 // French and Spanish labels are longer: the wheel moves left and, with
 // Italian, its bars widen.
@@ -130,6 +132,7 @@ void MENU_MAIN::Draw()
     PrintTextId(FONT_15, CARD_X + 9.0f, CARD_Y + 36.0f, PROFILE_CARD_TEXT, 11, FONT_ALIGN_BOTTOM, faded);
     const char letter[2] = {char('A' + ProfileIndex()), 0};
     PrintText(FONT_60, CARD_X + 43.0f, CARD_Y + 28.0f, letter, 11, 0, faded);
-    PrintText(FONT_30, CARD_X + 104.0f, CARD_Y + 54.0f, SaveData.profiles[ProfileIndex()].name, 11, FONT_SHADOW,
-              faded);
+    // A name of wide letters is drawn smaller to stay on the card.
+    PrintTextFitted(FONT_30, CARD_X + CARD_NAME_X, CARD_Y + 54.0f, SaveData.profiles[ProfileIndex()].name,
+                    MenuSpriteWidth(PROFILE_CARD_SPRITE) - CARD_NAME_X - CARD_NAME_MARGIN, 11, FONT_SHADOW, faded);
 }

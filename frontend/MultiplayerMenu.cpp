@@ -31,10 +31,22 @@ constexpr float PANEL_SLIDE = 390.0f;
 constexpr float WHEEL_X = 427.0f, WHEEL_Y = 195.0f;
 constexpr float VALUE_X = 210.0f, VALUE_Y = 298.0f;
 constexpr float VALUE_LEFT_X = 147.0f, VALUE_RIGHT_X = 270.0f;
+// A value wider than this is drawn smaller.
+constexpr float VALUE_WIDTH = 300.0f;
+// The battle's two scorings side by side under the side panel, the chosen
+// one on a strip; each kept inside the strip.
+constexpr float MODE_LEFT_X = 110.0f, MODE_RIGHT_X = 290.0f;
+constexpr float MODE_HALF_WIDTH = 85.0f, MODE_TEXT_WIDTH = 2.0f * MODE_HALF_WIDTH - 6.0f;
+// A player's name under the mode screen's wheel, centred and at most as wide
+// as the room left of the middle.
+constexpr float NAME_X = 100.0f, NAME_WIDTH = 2.0f * (NAME_X - 12.0f);
 constexpr int FOOTER_MODE_TEXT = 51;
 constexpr int FOOTER_BACK_TEXT = 72;
 constexpr int FOOTER_ACCEPT_TEXT = 73;
 constexpr int TOURNAMENT_HEADING = 90;
+// A note beside the heading (the mode, the scoring) against the right edge,
+// clear of a long heading.
+constexpr float NOTE_X = 624.0f, NOTE_Y = 60.0f;
 constexpr int NO_LIMIT_TEXT = 95;
 static_assert(MATCH_MINUTES_MAX == NO_MATCH_LIMIT, "the last step of the minutes is the game's no-limit");
 constexpr int RANDOM_ARENA_TEXT = 100;
@@ -139,13 +151,15 @@ void DrawCommon(int heading, const int32_t* items, int count, int selection, MEN
     }
 }
 
-// A value in the middle of a panel with its arrows where a move is possible.
+// A value in the middle of a panel with its arrows where a move is possible,
+// clear of the value however wide its words are in the language.
 void DrawValue(const char* text, bool canLeft, bool canRight, MENU_ARROW& left, MENU_ARROW& right)
 {
     const float a = MenuController.GetFadeAlpha();
-    PrintText(FONT_30, VALUE_X, VALUE_Y, text, 14, FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE | FONT_SHADOW, FadedWhite(a));
-    if (canLeft) PlaceArrow(left, VALUE_LEFT_X, VALUE_Y, a);
-    if (canRight) PlaceArrow(right, VALUE_RIGHT_X, VALUE_Y, a);
+    PrintTextFitted(FONT_30, VALUE_X, VALUE_Y, text, VALUE_WIDTH, 14, FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE | FONT_SHADOW,
+                    FadedWhite(a));
+    PlaceValueArrows(canLeft ? &left : nullptr, canRight ? &right : nullptr, VALUE_X, VALUE_Y,
+                     std::min(TextWidth(FONT_30, text), VALUE_WIDTH), VALUE_LEFT_X, VALUE_RIGHT_X, a);
 }
 
 void DrawValueId(int id, bool canLeft, bool canRight, MENU_ARROW& left, MENU_ARROW& right)
@@ -230,18 +244,24 @@ void MENU_MULTIPLAYER::Draw()
     const int32_t item = items[selection];
     if (item == MP_ITEM_BATTLE) {
         for (int mode = 0; mode < 2; ++mode) {
-            const float x = 100.0f + (mode == 0 ? -50.0f : 50.0f), y = 280.0f;
+            const float x = mode == 0 ? MODE_LEFT_X : MODE_RIGHT_X, y = 280.0f;
             if (mode == Game.scoreMode) {
-                const VECTOR2 from = Layout(x - 48.0f, y - 14.0f), to = Layout(x + 48.0f, y + 14.0f);
+                const VECTOR2 from = Layout(x - MODE_HALF_WIDTH, y - 14.0f), to = Layout(x + MODE_HALF_WIDTH, y + 14.0f);
                 USER_INTERFACE::FillRect(from.x, from.y, to.x, to.y, 14, NameStrip(a));
             }
-            PrintTextId(FONT_30, x, y, mode == 0 ? TIME_LIMIT_TEXT : SCORE_LIMIT_TEXT, 13,
-                        FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE | FONT_SHADOW,
-                        mode == Game.scoreMode ? FadedWhite(a) : Grey80(a), mode == Game.scoreMode ? 0.6f : 0.5f);
+            // Smaller where the words of the language are too wide for the
+            // strip behind the chosen one.
+            const int id = mode == 0 ? TIME_LIMIT_TEXT : SCORE_LIMIT_TEXT;
+            const float width = TextWidth(FONT_30, StringTable.GetString(id));
+            float size = mode == Game.scoreMode ? 0.6f : 0.5f;
+            if (width * size > MODE_TEXT_WIDTH) size = MODE_TEXT_WIDTH / width;
+            PrintTextId(FONT_30, x, y, id, 13, FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE | FONT_SHADOW,
+                        mode == Game.scoreMode ? FadedWhite(a) : Grey80(a), size);
         }
     } else if (item >= MP_ITEM_NAME_1 && item < MP_ITEM_NAME_1 + NAME_ITEMS) {
-        PrintText(FONT_30, 100.0f, 280.0f, PlayerProfile(item - MP_ITEM_NAME_1).name, 13,
-                  FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE | FONT_SHADOW, FadedWhite(a));
+        // A name of wide letters is drawn smaller to stay on the screen.
+        PrintTextFitted(FONT_30, NAME_X, 280.0f, PlayerProfile(item - MP_ITEM_NAME_1).name, NAME_WIDTH, 13,
+                        FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE | FONT_SHADOW, FadedWhite(a));
     }
 }
 
@@ -357,7 +377,7 @@ void MENU_MULTIPLAYER1::Draw()
     const COLOUR_ARGB faded = FadedWhite(a);
     DrawCommon(ModeHeading(), items, itemCount, selection, upArrow, downArrow, startAllowed, -1);
     if (Game.type == GAME_TYPE_MULTIPLAYER && Game.scoreMode == 1)
-        PrintTextId(FONT_30, 320.0f, 60.0f, SCORE_LIMIT_TEXT, 14, FONT_ALIGN_MIDDLE, faded);
+        PrintTextId(FONT_30, NOTE_X, NOTE_Y, SCORE_LIMIT_TEXT, 14, FONT_ALIGN_RIGHT | FONT_ALIGN_MIDDLE, faded);
 
     // The description, word-wrapped in the small font inside its band (a
     // second line spreads it evenly above and below).
@@ -463,7 +483,7 @@ void MENU_MULTIPLAYER_TOURNAMENT::Draw()
     const float a = MenuController.GetFadeAlpha();
     DrawCommon(TOURNAMENT_HEADING, items, itemCount, selection, upArrow, downArrow, items[selection] == MP_ITEM_START,
                -1);
-    PrintTextId(FONT_30, 320.0f, 60.0f, ModeHeading(), 14, FONT_ALIGN_MIDDLE, FadedWhite(a));
+    PrintTextId(FONT_30, NOTE_X, NOTE_Y, ModeHeading(), 14, FONT_ALIGN_RIGHT | FONT_ALIGN_MIDDLE, FadedWhite(a));
     const int n = ArenaCount(Game.type);
     switch (items[selection]) {
     case MP_ITEM_LENGTH:

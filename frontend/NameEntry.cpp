@@ -23,6 +23,9 @@ constexpr int HELP_TEXT = 192;
 constexpr int LAST_ROW = NAME_ROW_CANCEL;
 constexpr float HIGHLIGHT_RATE = 400.0f; // per second
 constexpr float NAME_Y = 148.0f;
+// The widest the name is drawn: the layout's width less a margin at each
+// side.
+constexpr float NAME_WIDTH = 600.0f;
 constexpr float STRIP_Y = 210.0f;
 constexpr float STRIP_GAP = 0.6f; // of a character's width
 constexpr float ROWS_X = 427.0f, ROWS_Y = 305.0f, ROW_STEP = 20.0f;
@@ -132,8 +135,10 @@ void MENU_NAME_ENTRY::Draw()
     const float a = MenuController.GetFadeAlpha();
     const COLOUR_ARGB faded = FadedWhite(a);
     PrintTextId(FONT_60, 7.0f, 46.0f, TITLE_TEXT, 14, 0, faded);
-    PrintText(FONT_60, LAYOUT_WIDTH * 0.5f, NAME_Y, name, 14, FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE | FONT_SHADOW,
-              faded);
+    // Eleven wide letters in the big font are wider than the screen: a wide
+    // name is drawn smaller.
+    PrintTextFitted(FONT_60, LAYOUT_WIDTH * 0.5f, NAME_Y, name, NAME_WIDTH, 14,
+                    FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE | FONT_SHADOW, faded);
     DrawStrip(a);
     for (int r = NAME_ROW_CONFIRM; r <= LAST_ROW; ++r) {
         const float y = ROWS_Y + ROW_STEP * float(r - NAME_ROW_CONFIRM);

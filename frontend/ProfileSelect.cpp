@@ -41,6 +41,8 @@ constexpr float CARD_X = 40.0f, CARD_Y = 130.0f;
 constexpr float CARD_CAPTION_X = 12.0f, CARD_CAPTION_Y = 14.0f;
 constexpr float CARD_LETTER_X = 22.0f, CARD_LETTER_Y = 30.0f;
 constexpr float CARD_NAME_X = 84.0f, CARD_NAME_Y = 60.0f;
+// The name keeps this far inside the card's right edge.
+constexpr float CARD_NAME_MARGIN = 12.0f;
 // The item carousel: the selected row's middle; the previous row and the
 // up arrow above it, the profile row's value, the down arrow and the next
 // row below it.
@@ -232,8 +234,10 @@ void MENU_PROFILE_SELECT::DrawProfileBlock(float a)
     PrintTextId(FONT_15, x + CARD_CAPTION_X, CARD_Y + CARD_CAPTION_Y, CARD_TEXT, 11, FONT_ALIGN_MIDDLE, faded);
     const char letter[2] = {char('A' + PlayerProfileIndex(player)), 0};
     PrintText(FONT_60, x + CARD_LETTER_X, CARD_Y + CARD_LETTER_Y, letter, 11, 0, faded);
-    PrintText(FONT_30, x + CARD_NAME_X, CARD_Y + CARD_NAME_Y, PlayerProfile(player).name, 11,
-              FONT_ALIGN_MIDDLE | FONT_SHADOW, faded);
+    // A name of wide letters is drawn smaller to stay on the card.
+    PrintTextFitted(FONT_30, x + CARD_NAME_X, CARD_Y + CARD_NAME_Y, PlayerProfile(player).name,
+                    MenuSpriteWidth(CARD_SPRITE) - CARD_NAME_X - CARD_NAME_MARGIN, 11, FONT_ALIGN_MIDDLE | FONT_SHADOW,
+                    faded);
 }
 
 void MENU_PROFILE_SELECT::DrawItems(float a)

@@ -24,6 +24,8 @@ constexpr int THEME_PICTURE_SPRITE = 13;
 constexpr int PLACE_SPRITE = 10;
 constexpr int LEVEL_SPRITE = 11;
 constexpr int NAME_PLATE_SPRITE = 29;
+// A row's name plate, narrowed, and the name on it as far in from either end.
+constexpr float NAME_PLATE_X = 56.0f, NAME_PLATE_WIDEN = 0.6f, NAME_X = 67.0f;
 constexpr int TIME_PLATE_SPRITE = 30;
 constexpr int FRAME_SPRITE = 3;
 // Below the heading's letters, which reach down past y 86.
@@ -164,10 +166,13 @@ void MENU_VIEW_RECORDS::DrawRows(float a)
         std::snprintf(text, sizeof text, "%d", place + 1);
         DrawMenuSprite(PLACE_SPRITE, x, y, 15, faded);
         PrintText(FONT_30, x + 22.0f, y + 20.0f, text, 14, FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE, faded);
-        DrawMenuSprite(NAME_PLATE_SPRITE, x + 56.0f, y + 2.0f, 15, faded, 0.6f);
+        DrawMenuSprite(NAME_PLATE_SPRITE, x + NAME_PLATE_X, y + 2.0f, 15, faded, NAME_PLATE_WIDEN);
         char name[RECORD_NAME_BYTES + 1] = {};
         if (entry) std::snprintf(name, sizeof name, "%.*s", RECORD_NAME_BYTES - 1, entry->name);
-        PrintText(FONT_30B, x + 67.0f, y + 20.0f, name, 14, FONT_ALIGN_MIDDLE, faded);
+        // A name of wide letters is drawn smaller to stay on its plate.
+        PrintTextFitted(FONT_30B, x + NAME_X, y + 20.0f, name,
+                        MenuSpriteWidth(NAME_PLATE_SPRITE) * NAME_PLATE_WIDEN - 2.0f * (NAME_X - NAME_PLATE_X), 14,
+                        FONT_ALIGN_MIDDLE, faded);
         DrawMenuSprite(TIME_PLATE_SPRITE, x + TIME_PLATE_X, y + 2.0f, 15, faded, TIME_PLATE_WIDEN);
         FormatRecordTime(text, int(sizeof text), entry ? entry->time : 3.4028235e38f);
         PrintText(FONT_30, x + TIME_RIGHT, y + 20.0f, text, 14, FONT_ALIGN_RIGHT | FONT_ALIGN_MIDDLE, faded);

@@ -35,6 +35,8 @@ constexpr int PIP_FILLED_SPRITE = 31;
 constexpr int PIP_EMPTY_SPRITE = 32;
 constexpr int PLACE_SPRITE = 10;
 constexpr int NAME_PLATE_SPRITE = 29;
+// A runner's name plate, and the name on it as far in from either end.
+constexpr float NAME_PLATE_X = 92.0f, NAME_X = 107.0f;
 constexpr int TIME_PLATE_SPRITE = 30;
 constexpr float LEFT_ANGLE = 4.712389f;
 constexpr float SLIDE = 440.0f;
@@ -312,9 +314,11 @@ void MENU_TIMEATTACK2::Draw()
         char text[32];
         std::snprintf(text, sizeof text, "%d", i + 1);
         PrintText(FONT_30, 62.0f, y + 20.0f, text, 14, FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE, faded);
-        DrawMenuSprite(NAME_PLATE_SPRITE, 92.0f - slide, y + 4.0f, 15, OpaqueWhite());
+        DrawMenuSprite(NAME_PLATE_SPRITE, NAME_PLATE_X - slide, y + 4.0f, 15, OpaqueWhite());
+        // A name of wide letters is drawn smaller to stay on its plate.
         if (entry->players[i] >= 0)
-            PrintText(FONT_30B, 107.0f - slide, y + 4.0f, ProfileNameOf(entry->players[i]), 14, 0, OpaqueWhite());
+            PrintTextFitted(FONT_30B, NAME_X - slide, y + 4.0f, ProfileNameOf(entry->players[i]),
+                            MenuSpriteWidth(NAME_PLATE_SPRITE) - 2.0f * (NAME_X - NAME_PLATE_X), 14, 0, OpaqueWhite());
         DrawMenuSprite(TIME_PLATE_SPRITE, 390.0f + slide, y + 4.0f, 15, OpaqueWhite(), TIME_PLATE_WIDEN);
         FormatRankedTime(text, sizeof text, entry->times[i]);
         PrintText(FONT_30, 436.0f + slide, y + 4.0f, text, 12, FONT_SHADOW, OpaqueWhite());

@@ -7,6 +7,7 @@
 #include "render/Texture.h"
 #include "render/sprites/Language.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -80,6 +81,12 @@ void DrawMenuSprite(int index, float x, float y, int layer, COLOUR_ARGB colour, 
     DrawLayoutSprite(MenuController.menuSprites, index, x, y, layer, colour, widen);
 }
 
+float MenuSpriteWidth(int index)
+{
+    const SPRITE* sprite = MenuController.menuSprites.GetSprite(index);
+    return sprite ? float(sprite->width) : 0.0f;
+}
+
 void DrawLayoutSpriteScaled(SPRITE_BANK& bank, int index, float x, float y, int layer, COLOUR_ARGB colour, float size)
 {
     VECTOR2 scale = LayoutScale();
@@ -120,15 +127,21 @@ void PrintTextId(int font, float x, float y, int id, int layer, int flags, COLOU
     PrintText(font, x, y, StringTable.GetString(id), layer, flags, colour, size);
 }
 
-void PrintTextFitted(int font, float x, float y, const char* text, float width, int layer, int flags,
-                     COLOUR_ARGB colour)
+float TextWidth(int font, const char* text)
 {
     GAME_FONT& f = MenuController.fonts[font];
-    if (f.spriteCount == 0) return;
+    if (f.spriteCount == 0) return 0.0f;
     CurrentFontSize = FontSizeClass(font);
     VECTOR2 size;
     f.MeasureText(size, text);
-    PrintText(font, x, y, text, layer, flags, colour, size.x > width ? width / size.x : 1.0f);
+    return size.x;
+}
+
+void PrintTextFitted(int font, float x, float y, const char* text, float width, int layer, int flags,
+                     COLOUR_ARGB colour)
+{
+    const float measured = TextWidth(font, text);
+    PrintText(font, x, y, text, layer, flags, colour, measured > width ? width / measured : 1.0f);
 }
 
 void PrintTextIdFitted(int font, float x, float y, int id, float width, int layer, int flags, COLOUR_ARGB colour)
@@ -221,6 +234,16 @@ void PlaceArrow(MENU_ARROW& arrow, float x, float y, float alpha)
     arrow.y = at.y;
     arrow.colour = FadedWhite(alpha).argb;
     arrow.Draw();
+}
+
+void PlaceValueArrows(MENU_ARROW* left, MENU_ARROW* right, float x, float y, float valueWidth, float leftX,
+                      float rightX, float alpha)
+{
+    // Half an arrow and a gap from the value's edges.
+    constexpr float ARROW_ROOM = 14.0f;
+    const float half = valueWidth * 0.5f;
+    if (left) PlaceArrow(*left, std::min(leftX, x - half - ARROW_ROOM), y, alpha);
+    if (right) PlaceArrow(*right, std::max(rightX, x + half + ARROW_ROOM), y, alpha);
 }
 
 void DrawLevelBox(float x, float y, int level, int sprite, int font, int boxLayer, int textLayer, COLOUR_ARGB colour)

@@ -28,6 +28,8 @@ COLOUR_ARGB NameStrip(float a);
 void DrawLayoutSprite(SPRITE_BANK& bank, int index, float x, float y, int layer, COLOUR_ARGB colour,
                       float widen = 1.0f);
 void DrawMenuSprite(int index, float x, float y, int layer, COLOUR_ARGB colour, float widen = 1.0f);
+// A menu sprite's width in layout units; 0 when the bank lacks it.
+float MenuSpriteWidth(int index);
 // The same at size times the layout's scale.
 void DrawLayoutSpriteScaled(SPRITE_BANK& bank, int index, float x, float y, int layer, COLOUR_ARGB colour, float size);
 // The size class (0, 1, 2) a menu font is measured and printed in.
@@ -37,6 +39,9 @@ int FontSizeClass(int font);
 void PrintText(int font, float x, float y, const char* text, int layer, int flags, COLOUR_ARGB colour,
                float size = 1.0f);
 void PrintTextId(int font, float x, float y, int id, int layer, int flags, COLOUR_ARGB colour, float size = 1.0f);
+// A menu font's text's width in layout units at size 1; 0 while the font is
+// not loaded.
+float TextWidth(int font, const char* text);
 // The same, printed smaller where the text would be wider than width layout
 // units.
 void PrintTextFitted(int font, float x, float y, const char* text, float width, int layer, int flags,
@@ -81,6 +86,11 @@ void CountDownFlash(MENU_ARROW& arrow, float dt);
 
 // An arrow drawn at a layout point in white with alpha (0..1).
 void PlaceArrow(MENU_ARROW& arrow, float x, float y, float alpha);
+// The arrows either side of a value valueWidth wide centred at (x, y): at
+// leftX and rightX, or further out where the value is wider, so that they
+// keep clear of it. An arrow that is null is not drawn.
+void PlaceValueArrows(MENU_ARROW* left, MENU_ARROW* right, float x, float y, float valueWidth, float leftX,
+                      float rightX, float alpha);
 
 // A level's box, a menu sprite with its top-left corner at a layout point
 // and the level's number (level + 1, mod 10) in its middle in font.

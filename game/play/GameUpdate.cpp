@@ -122,8 +122,8 @@ void UpdatePlay(GAME& game, float dt)
             if (game.BattleToKills()) {
                 // Playing to a target, or to a time limit without a limit:
                 // the match ends when a player's kills reach the target the
-                // set-up shows and the HUD counts towards. (The time-limit
-                // game still ranks by its score of hits.)
+                // set-up shows and the HUD counts towards, and the results
+                // rank by those kills.
                 for (int i = 0; i < game.players.count && !ended; ++i) {
                     const PLAYER* p = game.players[i];
                     if (p->active) ended = p->matchPoints >= game.targetScore;

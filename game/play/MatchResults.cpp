@@ -67,16 +67,15 @@ PLAYER* PlayerAt(int i) { return i >= 0 && i < Game.players.count ? Game.players
 // The player whose run the results are about (-1 means the first).
 PLAYER* RunningPlayer() { return PlayerAt(Game.currentPlayer == -1 ? 0 : Game.currentPlayer); }
 
-// Bowling and matches played for score rank by score, the rest by points.
+// Bowling and battles played to the clock rank by score; ball games and
+// battles that end on kills (played to a target, or to a time limit of
+// none) rank by points, so the player whose kills end the match wins it.
 bool RanksByScore()
 {
-    return Game.type == GAME_TYPE_BOWLING || (Game.type == GAME_TYPE_MULTIPLAYER && Game.scoreMode == 0);
+    return Game.type == GAME_TYPE_BOWLING || (Game.type == GAME_TYPE_MULTIPLAYER && !Game.BattleToKills());
 }
 
-bool RanksByPoints()
-{
-    return Game.type == GAME_TYPE_BALL_GAME || (Game.type == GAME_TYPE_MULTIPLAYER && Game.scoreMode != 0);
-}
+bool RanksByPoints() { return Game.type == GAME_TYPE_BALL_GAME || Game.BattleToKills(); }
 
 int BowlingPlayers() { return std::clamp(int(Game.currentLevel.bowling.playerCount), 0, BOWLING_PLAYERS); }
 
@@ -417,9 +416,7 @@ void MATCH_RESULTS::DrawStandings(float a, float s) const
         PrintOverlayTextId(FONT_30, TITLE_X + s, SUBTITLE_Y, TEXT_RESULTS, FONT_ALIGN_RIGHT, OpaqueWhite());
     }
     DrawOverlayBand(OVERLAY_BAND, 132.0f, a);
-    int thirdHeading = Game.type == GAME_TYPE_BALL_GAME                            ? TEXT_GOALS
-                       : Game.type == GAME_TYPE_MULTIPLAYER && Game.scoreMode != 0 ? TEXT_POINTS
-                                                                                   : TEXT_SCORE;
+    int thirdHeading = Game.type == GAME_TYPE_BALL_GAME ? TEXT_GOALS : RanksByPoints() ? TEXT_POINTS : TEXT_SCORE;
     PrintOverlayTextId(FONT_15, 60.0f - s, 144.0f, TEXT_PLAYER, 0, OpaqueWhite());
     PrintOverlayTextId(FONT_15, 360.0f + s, 144.0f, TEXT_WINS, FONT_ALIGN_CENTRE, OpaqueWhite());
     PrintOverlayTextId(FONT_15, 500.0f + s, 144.0f, thirdHeading, FONT_ALIGN_CENTRE, OpaqueWhite());

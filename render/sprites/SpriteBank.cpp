@@ -9,6 +9,7 @@
 #include "render/VideoCard.h"
 #include "render/View.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -364,8 +365,15 @@ void SPRITE_BANK::DrawRotated(int index, const VECTOR2& position, int layer, con
     if (angle != 0.0f)
         for (VECTOR2& c : corners) c.Rotate(angle);
     for (VECTOR2& c : corners) c += position;
-    if (SpriteDrawHook && angle == 0.0f) {
-        const VECTOR2 &from = corners[TOP_LEFT], &to = corners[BOTTOM_RIGHT];
+    if (SpriteDrawHook) {
+        // A turned sprite covers the box around its turned corners.
+        VECTOR2 from = corners[0], to = corners[0];
+        for (const VECTOR2& c : corners) {
+            from.x = std::min(from.x, c.x);
+            from.y = std::min(from.y, c.y);
+            to.x = std::max(to.x, c.x);
+            to.y = std::max(to.y, c.y);
+        }
         SpriteDrawHook(*this, index, layer, colour, from.x, from.y, to.x, to.y);
     }
     if (OffScreen(corners)) return;

@@ -44,8 +44,9 @@ constexpr uint8_t KERNING_NO_CLASS = 255;
 class SPRITE_BANK;
 
 // Where 2D sprites land on the screen, for the layout tests: when set, every
-// unturned screen-space draw reports the bank, the sprite, its layer and
-// colour and the box it covers, on the screen or not.
+// screen-space draw reports the bank, the sprite, its layer and colour and
+// the box it covers, on the screen or not (a turned sprite, the box around
+// its turned corners: exact for quarter turns, as the menu arrows turn).
 using SPRITE_DRAW_HOOK = void (*)(const SPRITE_BANK& bank, int index, int layer, const COLOUR_ARGB& colour, float x0,
                                   float y0, float x1, float y1);
 extern SPRITE_DRAW_HOOK SpriteDrawHook;

@@ -25,6 +25,9 @@
 // - a text over a picture (a theme's picture, an arrow, a pip, an emblem)
 //   stands on a backing drawn in front of that picture;
 // - a plate from a sprite bank keeps clear of its view's edges.
+// The screens that show a player's name show the widest name a player can
+// type, and each set-up line is checked at every value it takes, its arrows
+// clear of it.
 #include "frontend/ArcadeMenu.h"
 #include "frontend/BowlingMenu.h"
 #include "frontend/CareerMap.h"
@@ -55,6 +58,7 @@
 #include "ui/GameFont.h"
 #include "render/View.h"
 #include "ui/MenuController.h"
+#include "ui/MenuLayout.h"
 #include "ui/UserInterface.h"
 #include "TestEnvironment.h"
 #include "tests/game/DataTreeTest.h"
@@ -94,6 +98,10 @@ constexpr float PLATE_MARGIN = 2.0f;
 // A record time with every digit shown, in the arcade's record table.
 constexpr float RECORD_TIME = 83.45f;
 constexpr int ARCADE_RECORDS = GAME_TYPE_ARCADE;
+// The set-up screens' value: its row's middle, left of the wheel; and the
+// arrows beside it.
+constexpr float VALUE_ROW_Y = 298.0f, VALUE_ROW_END = 400.0f;
+const std::string ARROW_SPRITE = "Menus\\Menus.spr sprite " + std::to_string(MENU_ARROW_SPRITE);
 
 enum BOX_KIND { BOX_TEXT, BOX_PICTURE, BOX_BACKING };
 
@@ -215,6 +223,10 @@ bool Across(const BOX& b)
     return (b.x0 <= v.x0 + SLACK && b.x1 >= v.x1 - SLACK) || (b.y0 <= v.y0 + SLACK && b.y1 >= v.y1 - SLACK);
 }
 
+// One character of a strip of them: the name entry's letters run out to
+// both sides of the screen.
+bool StripCharacter(const BOX& b) { return b.kind == BOX_TEXT && b.name.size() == 3; }
+
 bool HasLetterOrDigit(const std::string& name)
 {
     return std::any_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
@@ -253,9 +265,10 @@ bool PlateAtViewEdge(const BOX& b)
            b.y1 > v.y1 - PLATE_MARGIN;
 }
 
-// What is wrong with the drawn boxes, one line each. Texts shorter than
-// minHeight are too small to read. Where texts roll under bars, a bar across
-// the view in front of a text hides what passes under it.
+// What is wrong with the drawn boxes, one line each. With a strip across
+// the view, its characters may leave the view at the sides. Texts shorter
+// than minHeight are too small to read. Where texts roll under bars, a bar
+// across the view in front of a text hides what passes under it.
 std::vector<std::string> Faults(const std::vector<BOX>& boxes, bool stripAcross, float minHeight, bool rolling)
 {
     std::vector<std::string> faults;
@@ -265,7 +278,7 @@ std::vector<std::string> Faults(const std::vector<BOX>& boxes, bool stripAcross,
         if (PlateAtViewEdge(b)) faults.push_back(Describe(b) + " meets the edge of its view");
         if (InsideView(b) || (b.kind != BOX_TEXT && Across(b))) continue;
         const bool offTheSides = b.y0 >= b.view.y0 - SLACK && b.y1 <= b.view.y1 + SLACK;
-        if (!(stripAcross && b.kind == BOX_TEXT && offTheSides)) faults.push_back(Describe(b) + " leaves its view");
+        if (!(stripAcross && StripCharacter(b) && offTheSides)) faults.push_back(Describe(b) + " leaves its view");
     }
     for (size_t i = 0; i < boxes.size(); ++i) {
         const BOX& text = boxes[i];
@@ -301,9 +314,9 @@ protected:
     }
 
     // The screen settled, then one frame with what it draws recorded and
-    // checked. A strip that runs out to both screen edges lets its texts
-    // leave the frame at the sides; texts shorter than minHeight fail; on a
-    // rolling screen texts may pass under the bars across it.
+    // checked. A strip that runs out to both screen edges lets its
+    // characters leave the frame at the sides; texts shorter than minHeight
+    // fail; on a rolling screen texts may pass under the bars across it.
     void Check(const std::string& screen, bool stripAcross = false, float minHeight = 0,
                int settleFrames = SETTLE_FRAMES, bool rolling = false)
     {
@@ -339,7 +352,84 @@ protected:
         }
     }
 
+    // A set-up line at each of its values (show puts the screen at the
+    // value): the value is drawn, and every arrow drawn beside it keeps
+    // clear of it.
+    void CheckEveryValue(const std::string& line, int values, const std::function<void(int)>& show)
+    {
+        for (int value = 0; value < values; ++value) {
+            show(value);
+            const std::string name = line + " value " + std::to_string(value);
+            Check(name, false, 0, 1);
+            const BOX* shown = nullptr;
+            for (const BOX& b : Drawn)
+                if (b.kind == BOX_TEXT && b.y0 <= VALUE_ROW_Y && b.y1 >= VALUE_ROW_Y && b.x1 < VALUE_ROW_END) shown = &b;
+            ASSERT_NE(shown, nullptr) << name << ": no value drawn";
+            int arrows = 0;
+            for (const BOX& b : Drawn) {
+                if (b.name != ARROW_SPRITE || !(b.y0 <= VALUE_ROW_Y && b.y1 >= VALUE_ROW_Y)) continue;
+                ++arrows;
+                EXPECT_FALSE(Overlap(b, *shown)) << name << ": " << Describe(b) << " covers " << Describe(*shown);
+            }
+            EXPECT_GT(arrows, 0) << name << ": no arrow beside the value";
+        }
+    }
+
+    // Each line of an arena mode's set-up that takes a value, at each value;
+    // the minutes end at no limit. The settings are put back after.
+    void CheckSetUpValues(const std::string& name, MENU_MULTIPLAYER1* setUp)
+    {
+        const int32_t minutes = Game.matchMinutes, goals = Game.goalsToWin, target = Game.targetScore;
+        for (int line = 0; line < setUp->itemCount; ++line) {
+            setUp->selection = line;
+            const std::string at = name + " line " + std::to_string(line);
+            switch (setUp->items[line]) {
+            case MP_ITEM_BALL_ARENA:
+            case MP_ITEM_BATTLE_ARENA:
+                CheckEveryValue(at, ArenaCount(Game.type), [&](int value) { setUp->arena = value; });
+                break;
+            case MP_ITEM_MINUTES:
+                CheckEveryValue(at, MATCH_MINUTES_MAX, [&](int value) { Game.matchMinutes = value + 1; });
+                break;
+            case MP_ITEM_GOALS:
+                CheckEveryValue(at, GOALS_MAX, [&](int value) { Game.goalsToWin = value + 1; });
+                break;
+            case MP_ITEM_SCORE:
+                CheckEveryValue(at, TARGET_SCORE_MAX, [&](int value) { Game.targetScore = value + 1; });
+                break;
+            default: break;
+            }
+            Game.matchMinutes = minutes;
+            Game.goalsToWin = goals;
+            Game.targetScore = target;
+        }
+    }
 };
+
+// The widest name a player can type: the widest of the name entry's
+// characters, as many times as a name holds.
+std::string WidestName()
+{
+    GAME_FONT& font = MenuController.fonts[FONT_30];
+    CurrentFontSize = FontSizeClass(FONT_30);
+    char widest = NAME_CHARACTERS[0];
+    float widestWidth = 0.0f;
+    for (int c = 0; c < NAME_CHARACTER_COUNT; ++c) {
+        const char one[2] = {NAME_CHARACTERS[c], 0};
+        VECTOR2 size;
+        font.MeasureText(size, one);
+        if (size.x > widestWidth) {
+            widest = NAME_CHARACTERS[c];
+            widestWidth = size.x;
+        }
+    }
+    return std::string(size_t(PROFILE_NAME_LENGTH), widest);
+}
+
+void GiveEveryProfile(const std::string& name)
+{
+    for (PROFILE& profile : SaveData.profiles) std::snprintf(profile.name, sizeof profile.name, "%s", name.c_str());
+}
 
 // A planet's description is typed into a panel of a few lines; one that
 // needs more scrolls its beginning away before the player has read it.
@@ -369,6 +459,7 @@ TEST_F(ScreenFitGL, EveryPlanetsDescriptionFitsItsPanelInEveryLanguage)
 TEST_F(ScreenFitGL, EveryScreenInEveryLanguageKeepsItsTextsApartAndInside)
 {
     ASSERT_TRUE(game.LoadMenus());
+    GiveEveryProfile(WidestName());
     bool first = true;
     for (const auto& language : Languages) {
         SCOPED_TRACE(language.name);
@@ -445,12 +536,15 @@ TEST_F(ScreenFitGL, EveryScreenInEveryLanguageKeepsItsTextsApartAndInside)
     }
 }
 
-// The set-up screens of the multiplayer modes and of time attack (each row,
-// and the results table with every place taken), the saved-game loader and
-// the credits roll as its lines pass the prompt.
+// The choice of multiplayer mode with the players' names, the set-up
+// screens of the multiplayer modes, their tournaments and the bowling
+// tournament (each line at each of its values) and of time attack (each
+// row, and the results table with every place taken), the saved-game loader
+// and the credits roll as its lines pass the prompt.
 TEST_F(ScreenFitGL, SetUpLoaderAndCreditsScreensInEveryLanguageKeepTheirTextsApartAndInside)
 {
     ASSERT_TRUE(game.LoadMenus());
+    GiveEveryProfile(WidestName());
     TIME_ATTACK_RESULT* ranked = TimeAttack.Entry(0, 0);
     ASSERT_NE(ranked, nullptr);
     for (int place = 0; place < TIME_ATTACK_RUNNERS; ++place) {
@@ -477,18 +571,44 @@ TEST_F(ScreenFitGL, SetUpLoaderAndCreditsScreensInEveryLanguageKeepTheirTextsApa
                       "/home/a-player-with-a-long-name/.local/share/harrowdel/kestrix/KESTRIX (%s)",
                       "Too many levels of symbolic links");
         Check("saved-game loader, a save that cannot be read", false, 0, 1);
+        auto* modes = new MENU_MULTIPLAYER();
+        CheckEveryItem("multiplayer", modes, modes->itemCount);
         for (int type : {GAME_TYPE_BALL_GAME, GAME_TYPE_MULTIPLAYER}) {
+            const std::string mode = type == GAME_TYPE_BALL_GAME ? "ball game" : "battle";
             Game.type = type;
             Game.scoreMode = 0;
             auto* setUp = new MENU_MULTIPLAYER1();
-            CheckEveryItem(type == GAME_TYPE_BALL_GAME ? "ball game set-up" : "battle set-up", setUp, setUp->itemCount);
+            CheckEveryItem(mode + " set-up", setUp, setUp->itemCount);
+            CheckSetUpValues(mode + " set-up", setUp);
+            auto* tournament = new MENU_MULTIPLAYER_TOURNAMENT();
+            CheckEveryItem(mode + " tournament", tournament, tournament->itemCount);
+            tournament->selection = 0;
+            CheckEveryValue(mode + " tournament matches", TOURNAMENT_LENGTHS,
+                            [&](int value) { tournament->lengthChoice = value; });
+            tournament->selection = 1;
+            CheckEveryValue(mode + " tournament arenas", ArenaCount(type) + 2,
+                            [&](int value) { tournament->arenaChoice = value; });
         }
         // Without a time limit the battle's set-up adds its target row.
         Game.matchMinutes = NO_MATCH_LIMIT;
         auto* noLimit = new MENU_MULTIPLAYER1();
         EXPECT_EQ(noLimit->items[noLimit->itemCount - 1], MP_ITEM_SCORE);
         CheckEveryItem("battle set-up without a time limit", noLimit, noLimit->itemCount);
+        CheckSetUpValues("battle set-up without a time limit", noLimit);
         Game.matchMinutes = 3;
+        // The bowling tournament's matches, and its lanes beyond the
+        // pictured ones: at random and in order.
+        auto* bowling = new MENU_BOWLING_TOURNAMENT(2);
+        CheckEveryItem("bowling tournament", bowling, bowling->itemCount);
+        for (int line = 0; line < bowling->itemCount; ++line) {
+            bowling->selection = line;
+            if (bowling->items[line] == TOURNAMENT_ITEM_MATCHES)
+                CheckEveryValue("bowling tournament matches", TOURNAMENT_LENGTHS,
+                                [&](int value) { bowling->lengthChoice = value; });
+            if (bowling->items[line] == TOURNAMENT_ITEM_LANE)
+                CheckEveryValue("bowling tournament lanes", 2,
+                                [&](int value) { bowling->laneChoice = BowlingLaneCount + value; });
+        }
         Game.type = GAME_TYPE_TIME_ATTACK;
         auto* timeAttack = new MENU_TIMEATTACK1();
         MenuController.Replace(timeAttack, FADE_NONE);

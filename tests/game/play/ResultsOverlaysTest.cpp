@@ -204,6 +204,52 @@ TEST_F(ResultsOverlays, OpeningAfterAMatchTalliesItsWinner)
     EXPECT_EQ(Game.players[2]->wins, 1) << "the final counts no win";
 }
 
+// The same three players' match in every mode: the first leads on kills,
+// the second on hits, the third on wins. A battle that ends on kills ranks
+// as the battle to a target does, so the player whose kills end it wins.
+TEST_F(ResultsOverlays, EachModeRanksItsStandingsAndABattleEndedByKillsGoesToTheKiller)
+{
+    struct CASE {
+        const char* mode;
+        int32_t type, scoreMode, minutes, tournament;
+        int32_t points[3], scores[3];
+        int32_t winner;
+    } cases[] = {
+        {"battle to the clock", GAME_TYPE_MULTIPLAYER, 0, 3, 0, {3, 1, 0}, {10, 40, 20}, 1},
+        {"battle to a target", GAME_TYPE_MULTIPLAYER, 1, 3, 0, {3, 1, 0}, {10, 40, 20}, 0},
+        {"battle without a limit", GAME_TYPE_MULTIPLAYER, 0, NO_MATCH_LIMIT, 0, {3, 1, 0}, {10, 40, 20}, 0},
+        {"ball game", GAME_TYPE_BALL_GAME, 0, 3, 0, {3, 1, 0}, {10, 40, 20}, 0},
+        // Ties: the first with the top value, all level a draw.
+        {"battle to a target, tied", GAME_TYPE_MULTIPLAYER, 1, 3, 0, {1, 3, 3}, {90, 10, 50}, 1},
+        {"battle without a limit, tied", GAME_TYPE_MULTIPLAYER, 0, NO_MATCH_LIMIT, 0, {1, 3, 3}, {90, 10, 50}, 1},
+        {"battle to a target, level", GAME_TYPE_MULTIPLAYER, 1, 3, 0, {2, 2, 2}, {90, 10, 50}, -1},
+        {"battle without a limit, level", GAME_TYPE_MULTIPLAYER, 0, NO_MATCH_LIMIT, 0, {2, 2, 2}, {90, 10, 50}, -1},
+        // A tournament's end: wins all even, broken by the mode's own value.
+        {"tournament to the clock", GAME_TYPE_MULTIPLAYER, 0, 3, 1, {3, 1, 0}, {10, 40, 20}, 1},
+        {"tournament to a target", GAME_TYPE_MULTIPLAYER, 1, 3, 1, {3, 1, 0}, {10, 40, 20}, 0},
+        {"tournament without a limit", GAME_TYPE_MULTIPLAYER, 0, NO_MATCH_LIMIT, 1, {3, 1, 0}, {10, 40, 20}, 0},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Game.matchResults.Reset();
+        Game.type = c.type;
+        Game.multiplayer = 1;
+        Game.playerCount = 3;
+        Game.scoreMode = c.scoreMode;
+        Game.matchMinutes = c.minutes;
+        Game.tournament = c.tournament;
+        for (int i = 0; i < 3; ++i) {
+            PLAYER& p = *Game.players[i];
+            p.wins = c.tournament ? 2 : 0;
+            p.matchPoints = c.tournament ? 0 : c.points[i];
+            p.totalPoints = c.tournament ? c.points[i] : 0;
+            p.score = c.scores[i];
+        }
+        Game.matchResults.Open(MATCH_RESULTS_FINAL);
+        EXPECT_EQ(Game.matchResults.winner, c.winner);
+    }
+}
+
 TEST_F(ResultsOverlays, ABowlersScoreIsTheLastRunningTotalOfTheSheet)
 {
     int32_t totals[BOWLING_SHEET_CELLS];
