@@ -46,10 +46,11 @@ constexpr long LEVEL_START_FRAMES = 900;
 // A screen's change: the last one's fade out and the next one's fade in,
 // a second each, many times over.
 constexpr long SCREEN_FRAMES = 300;
-// A press taken shows on the screen within a few frames; one not seen in
-// this many was not taken (it landed while a screen still settled in) and
-// is pressed again.
-constexpr long PRESS_SHOWN_FRAMES = 180;
+// A press taken shows on the screen within a few frames, or once a
+// message has stood for its time (from the save loader's accept to the
+// profile screen, about 140); one not seen in this many was not taken (it
+// landed while a screen still settled in) and is pressed again.
+constexpr long PRESS_SHOWN_FRAMES = 450;
 // The pause menu's tint is drawn in the frame after the press is taken.
 constexpr long PAUSE_SHOWN_FRAMES = 90;
 // How long the options' left key is held: a whole scale takes a second.
