@@ -57,6 +57,9 @@ constexpr long PAUSE_SHOWN_FRAMES = 90;
 constexpr long SCALE_FRAMES = 45;
 // The loudest sample of an output that is silent.
 constexpr int SILENCE = 16;
+// Longer than any of the menus' own sounds (a press's sound has played
+// out a quarter of a second after the screen it leads to has settled).
+constexpr int MENU_SOUND_SECONDS = 1;
 // What the sound output writes in a second: 16-bit stereo at 44.1 kHz.
 constexpr uintmax_t HEARD_BYTES_PER_SECOND = 44100 * 2 * 2;
 
@@ -274,6 +277,10 @@ TEST_F(FrontendProgramTest, TitleProfilesMainMenuLevelSelectArcadeOptionsQuitAnd
     ASSERT_TRUE(Settled());
     EXPECT_EQ(ShownName(window), typedName)
         << "the name the first start typed";
+    // The accept's own sound, at the effects' volume, which the save leaves
+    // as it was, plays out first: its tail was still heard after the 30
+    // frames of a machine that draws them fast.
+    LoudestHeardFor(MENU_SOUND_SECONDS);
     EXPECT_LE(LoudestHeardFor(1), SILENCE) << "the saved music volume reaches the mixer (the tune was " << titleTune
                                            << ")";
     ASSERT_TRUE(PressUntil(window, "Escape", [&] { return IsOn(window, MAIN_MENU); })) << "nothing changed, no save";
