@@ -7,13 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include "TestEnvironment.h"
 #include "tests/program/ProgramDriver.h"
 
@@ -27,11 +25,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Each poll waits this long; the waits below are counted in polls.
-constexpr auto POLL = std::chrono::milliseconds(100);
-constexpr int POLLS_PER_SECOND = 10;
-
+using game_test::PROGRAM_TIME_PER_SECOND;
 using game_test::Shell;
+using game_test::WAITED;
+
+// The program's time here is its processor time (see game_test::Waited):
+// its window opens among its first steps, and the splash and the menus'
+// loader come before the first text; many times what each takes.
+constexpr long WINDOW_PROCESSOR_SECONDS = 20;
+constexpr long TEXT_PROCESSOR_SECONDS = 40;
+constexpr long END_PROCESSOR_SECONDS = 30;
 
 class ProgramOnTreeTest : public ::testing::Test {
 protected:
@@ -77,11 +80,15 @@ protected:
 
     Window WindowOf(pid_t pid)
     {
-        for (int i = 0; i < 20 * POLLS_PER_SECOND; ++i) {
-            std::string found = Shell("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null | head -n 1");
-            if (!found.empty()) return Window(std::stoul(found));
-            std::this_thread::sleep_for(POLL);
-        }
+        std::string found;
+        const WAITED opened = game_test::Waited(
+            [&] {
+                found = Shell("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null | head -n 1");
+                return !found.empty();
+            },
+            game_test::ProcessorTimeOf(pid), WINDOW_PROCESSOR_SECONDS * PROGRAM_TIME_PER_SECOND);
+        if (opened.outcome == WAITED::DONE) return Window(std::stoul(found));
+        ADD_FAILURE() << "the program's window: " << opened.said;
         return 0;
     }
 
@@ -123,13 +130,15 @@ protected:
         return size;
     }
 
-    int WaitFor(pid_t pid, int seconds)
+    // The exit code, or -1 when the process did not end (it is killed).
+    int WaitFor(pid_t pid)
     {
-        for (int i = 0; i < seconds * POLLS_PER_SECOND; ++i) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-            std::this_thread::sleep_for(POLL);
-        }
+        int status = 0;
+        const WAITED ended = game_test::Waited([&] { return waitpid(pid, &status, WNOHANG) == pid; },
+                                               game_test::ProcessorTimeOf(pid),
+                                               END_PROCESSOR_SECONDS * PROGRAM_TIME_PER_SECOND);
+        if (ended.outcome == WAITED::DONE) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        ADD_FAILURE() << "the end of the program: " << ended.said;
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         return -1;
@@ -145,12 +154,9 @@ TEST_F(ProgramOnTreeTest, StartsWithTheTreesSettingsIconAndFontsAndClosesCleanly
     Window window = WindowOf(pid);
     ASSERT_NE(window, 0u) << "no window";
     // The splash and the menu loader come first; a busy machine draws them slowly.
-    bool text = false;
-    for (int i = 0; i < 40 * POLLS_PER_SECOND && !text; ++i) {
-        text = ShowsText(window);
-        if (!text) std::this_thread::sleep_for(POLL);
-    }
-    EXPECT_TRUE(text) << "no text on the first screen";
+    const WAITED text = game_test::Waited([&] { return ShowsText(window); }, game_test::ProcessorTimeOf(pid),
+                                          TEXT_PROCESSOR_SECONDS * PROGRAM_TIME_PER_SECOND);
+    EXPECT_EQ(text.outcome, WAITED::DONE) << "text on the first screen: " << text.said;
     XWindowAttributes attributes;
     ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
     EXPECT_EQ(attributes.width, 640);
@@ -158,7 +164,7 @@ TEST_F(ProgramOnTreeTest, StartsWithTheTreesSettingsIconAndFontsAndClosesCleanly
     EXPECT_EQ(IconSize(window), std::make_pair(32L, 32L));
     // Bounded: a focus change that never comes must fail the test, not hang it.
     Shell("timeout 20 xdotool windowfocus --sync " + std::to_string(window) + " key alt+F4");
-    EXPECT_EQ(WaitFor(pid, 30), 0);
+    EXPECT_EQ(WaitFor(pid), 0);
 }
 
 } // namespace

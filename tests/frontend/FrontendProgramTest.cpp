@@ -40,10 +40,26 @@ constexpr long SETTLE_FRAMES = 30;
 constexpr long MENU_AFTER_LEVEL_FRAMES = 60;
 // The loader's frames, then the level's: this long on end without a menu.
 constexpr long WITHOUT_MENUS_FRAMES = 90;
+// The level's loader, which ends a frame for each thing it loads, then
+// those frames without a menu: about 100 in all; many times over.
+constexpr long LEVEL_START_FRAMES = 900;
+// A screen's change: the last one's fade out and the next one's fade in,
+// a second each, many times over.
+constexpr long SCREEN_FRAMES = 300;
+// A press taken shows on the screen within a few frames, or once a
+// message has stood for its time (from the save loader's accept to the
+// profile screen, about 140); one not seen in this many was not taken (it
+// landed while a screen still settled in) and is pressed again.
+constexpr long PRESS_SHOWN_FRAMES = 450;
+// The pause menu's tint is drawn in the frame after the press is taken.
+constexpr long PAUSE_SHOWN_FRAMES = 90;
 // How long the options' left key is held: a whole scale takes a second.
 constexpr long SCALE_FRAMES = 45;
 // The loudest sample of an output that is silent.
 constexpr int SILENCE = 16;
+// Longer than any of the menus' own sounds (a press's sound has played
+// out a quarter of a second after the screen it leads to has settled).
+constexpr int MENU_SOUND_SECONDS = 1;
 // What the sound output writes in a second: 16-bit stereo at 44.1 kHz.
 constexpr uintmax_t HEARD_BYTES_PER_SECOND = 44100 * 2 * 2;
 
@@ -77,25 +93,27 @@ protected:
     {
         return IsTinted(w, 20, 400, 300, 470) && ShowsWhiteIn(w, 430, 195, 640, 340);
     }
-    bool WaitForScreen(const std::string& w, int screen)
+    ::testing::AssertionResult WaitForScreen(const std::string& w, int screen)
     {
-        return WaitUntil([&] { return IsOn(w, screen); });
+        return WaitUntil([&] { return IsOn(w, screen); }, SCREEN_FRAMES, "screen " + std::to_string(screen));
     }
     // A key that moves from one screen to another. A press that lands while
     // the screen is still settling in is not taken, so while the first
     // screen alone stays on show the key is pressed again, a few times.
-    bool Go(const std::string& w, const char* key, int from, int to)
+    ::testing::AssertionResult Go(const std::string& w, const char* key, int from, int to)
     {
         for (int attempt = 0; attempt < 3; ++attempt) {
             Tap(w, key);
-            if (WaitUntil([&] { return IsOn(w, to); }, 6)) return Settled();
+            if (WaitUntil([&] { return IsOn(w, to); }, PRESS_SHOWN_FRAMES, "screen " + std::to_string(to)))
+                return Settled();
             if (!IsOn(w, from)) break;
         }
-        return WaitForScreen(w, to) && Settled();
+        const ::testing::AssertionResult shown = WaitForScreen(w, to);
+        return shown ? Settled() : shown;
     }
     // A screen shows from halfway through its fade in and takes keys once
     // the fade is over.
-    bool Settled() { return WaitFrames(SETTLE_FRAMES); }
+    ::testing::AssertionResult Settled() { return WaitFrames(SETTLE_FRAMES); }
     // The profile screen at start-up, after the saved-game loader.
     bool ProfilesShown(const std::string& w)
     {
@@ -105,13 +123,14 @@ protected:
     // A key pressed until check holds: a press that lands while a screen
     // still settles in or shows its message for its time is not taken.
     template <typename CHECK>
-    bool PressUntil(const std::string& w, const char* key, CHECK check, int attempts = 4)
+    ::testing::AssertionResult PressUntil(const std::string& w, const char* key, CHECK check, int attempts = 4)
     {
-        for (int attempt = 0; attempt < attempts; ++attempt) {
+        ::testing::AssertionResult shown = ::testing::AssertionFailure();
+        for (int attempt = 0; attempt < attempts && !shown; ++attempt) {
             Tap(w, key);
-            if (WaitUntil(check, 6)) return true;
+            shown = WaitUntil(check, PRESS_SHOWN_FRAMES, std::string("what ") + key + " leads to");
         }
-        return false;
+        return shown;
     }
     // The pixels of the name on the profile screen's card.
     std::vector<bool> ShownName(const std::string& w)
@@ -126,9 +145,11 @@ protected:
                             MARKS[LEVEL_SELECT][3]) &&
                !IsOn(w, MAIN_MENU);
     }
-    bool OpenOptions(const std::string& w, const char* keys)
+    ::testing::AssertionResult OpenOptions(const std::string& w, const char* keys)
     {
-        return Tap(w, keys) && WaitUntil([&] { return OptionsShown(w); }) && Settled();
+        ::testing::AssertionResult done = Tap(w, keys);
+        if (done) done = WaitUntil([&] { return OptionsShown(w); }, SCREEN_FRAMES, "the options");
+        return done ? Settled() : done;
     }
     // The music volume the options' slider shows: how far along it its
     // blue fill reaches (0 with no fill).
@@ -153,28 +174,39 @@ protected:
     int LoudestHeardFor(int seconds)
     {
         const uintmax_t from = HeardSoFar(), until = from + uintmax_t(seconds) * HEARD_BYTES_PER_SECOND;
-        if (WaitUntil([&] { return HeardSoFar() >= until; }, 30 + 4 * seconds)) return LoudestHeard(from, until);
-        ADD_FAILURE() << "the sound output stopped short of " << seconds << " s";
+        const game_test::PROGRAM_TIME output = {
+            [&] { return long(HeardSoFar() * game_test::PROGRAM_TIME_PER_SECOND / HEARD_BYTES_PER_SECOND); },
+            "sound output"};
+        // The bound is never reached first: an output that plays gets there
+        // on its way.
+        const ::testing::AssertionResult heard = WaitOn([&] { return HeardSoFar() >= until; }, output,
+                                                        2 * seconds * game_test::PROGRAM_TIME_PER_SECOND,
+                                                        "the sound output of " + std::to_string(seconds) + " s");
+        if (heard) return LoudestHeard(from, until);
+        ADD_FAILURE() << heard.message();
         return -1;
     }
     std::filesystem::path SaveFile() const { return root / "data" / "harrowdel" / "kestrix" / "KESTRIX"; }
     // Accept on the title: the loader looks for a saved game, finds none
     // and opens the profile screen; leaving it saves the new profiles, and
     // accept on the save's message ends on the main menu.
-    bool FirstStartToMainMenu(const std::string& w)
+    ::testing::AssertionResult FirstStartToMainMenu(const std::string& w)
     {
-        return PressUntil(w, "Return", [&] { return ProfilesShown(w); }) && Settled() && LeaveProfilesSaving(w);
+        ::testing::AssertionResult shown = PressUntil(w, "Return", [&] { return ProfilesShown(w); });
+        if (shown) shown = Settled();
+        return shown ? LeaveProfilesSaving(w) : shown;
     }
-    bool LeaveProfilesSaving(const std::string& w)
+    ::testing::AssertionResult LeaveProfilesSaving(const std::string& w)
     {
-        if (!PressUntil(w, "Escape", [&] { return std::filesystem::exists(SaveFile()); })) return false;
-        return PressUntil(w, "Return", [&] { return IsOn(w, MAIN_MENU); }) && Settled();
+        ::testing::AssertionResult done = PressUntil(w, "Escape", [&] { return std::filesystem::exists(SaveFile()); });
+        if (done) done = PressUntil(w, "Return", [&] { return IsOn(w, MAIN_MENU); });
+        return done ? Settled() : done;
     }
     // The first start shows the publisher's splash and the menu loader
     // before the title.
-    bool WaitForTitle(const std::string& w)
+    ::testing::AssertionResult WaitForTitle(const std::string& w)
     {
-        return WaitUntil([&] { return IsOn(w, TITLE); }, 40);
+        return WaitUntil([&] { return IsOn(w, TITLE); }, START_FRAMES, "the title");
     }
 };
 
@@ -198,7 +230,7 @@ TEST_F(FrontendProgramTest, TitleProfilesMainMenuLevelSelectArcadeOptionsQuitAnd
     ASSERT_TRUE(Tap(window, "Escape Escape Escape Escape Escape Escape Escape Escape Escape Escape Return Return Return"
                             " Down Return"))
         << "the name typed";
-    ASSERT_TRUE(WaitUntil([&] { return ProfilesShown(window); })) << "back on the profile screen";
+    ASSERT_TRUE(WaitUntil([&] { return ProfilesShown(window); }, SCREEN_FRAMES, "back on the profile screen"));
     ASSERT_TRUE(Settled());
     const std::vector<bool> typedName = ShownName(window);
     EXPECT_NE(typedName, defaultName);
@@ -221,10 +253,11 @@ TEST_F(FrontendProgramTest, TitleProfilesMainMenuLevelSelectArcadeOptionsQuitAnd
     const std::string beforeOptions = game_test::INSTALLATION::Read(SaveFile());
     // A whole scale a second of game time: held for longer than that.
     ASSERT_TRUE(HoldFor(window, "Left", SCALE_FRAMES)) << "the left key held";
-    ASSERT_TRUE(WaitUntil([&] { return MusicShown(window) == 0.0f; }, 10)) << "the music turned down";
+    ASSERT_TRUE(WaitUntil([&] { return MusicShown(window) == 0.0f; }, SCREEN_FRAMES, "the music turned down"));
     ASSERT_TRUE(PressUntil(window, "Return", [&] { return game_test::INSTALLATION::Read(SaveFile()) != beforeOptions; }))
         << "accept saves the options";
-    ASSERT_TRUE(PressUntil(window, "Return", [&] { return IsOn(window, MAIN_MENU); }) && Settled());
+    ASSERT_TRUE(PressUntil(window, "Return", [&] { return IsOn(window, MAIN_MENU); }));
+    ASSERT_TRUE(Settled());
     ASSERT_TRUE(Tap(window, "Down")); // down from the options to the last item
     Key(window, "Return");
     EXPECT_EQ(WaitFor(pid, 30), 0) << "the quit item ends the program";
@@ -244,6 +277,10 @@ TEST_F(FrontendProgramTest, TitleProfilesMainMenuLevelSelectArcadeOptionsQuitAnd
     ASSERT_TRUE(Settled());
     EXPECT_EQ(ShownName(window), typedName)
         << "the name the first start typed";
+    // The accept's own sound, at the effects' volume, which the save leaves
+    // as it was, plays out first: its tail was still heard after the 30
+    // frames of a machine that draws them fast.
+    LoudestHeardFor(MENU_SOUND_SECONDS);
     EXPECT_LE(LoudestHeardFor(1), SILENCE) << "the saved music volume reaches the mixer (the tune was " << titleTune
                                            << ")";
     ASSERT_TRUE(PressUntil(window, "Escape", [&] { return IsOn(window, MAIN_MENU); })) << "nothing changed, no save";
@@ -278,22 +315,22 @@ TEST_F(FrontendProgramTest, ALevelFromTheLevelSelectPlaysAndThePauseMenuLeadsBac
             clearSince = !IsOn(window, SCREENS) ? -1 : clearSince < 0 ? frame : clearSince;
             return clearSince >= 0 && frame - clearSince >= WITHOUT_MENUS_FRAMES;
         },
-        SecondsFor(WITHOUT_MENUS_FRAMES) + 30))
-        << "the loader and the level without a menu";
+        LEVEL_START_FRAMES, "the loader and the level without a menu"));
     EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "still running";
 
     // A press that lands while the loader or the level's fade-in still runs
     // is not taken; one that is keeps the menu up until the next key.
-    bool paused = false;
+    ::testing::AssertionResult paused = ::testing::AssertionFailure();
     for (int attempt = 0; attempt < 15 && !paused; ++attempt) {
         Tap(window, "Escape");
-        paused = WaitUntil([&] { return IsPaused(window); }, 3);
+        paused = WaitUntil([&] { return IsPaused(window); }, PAUSE_SHOWN_FRAMES, "the pause menu");
     }
     ASSERT_TRUE(paused) << "Escape opens the pause menu over the level";
     ASSERT_TRUE(Tap(window, "Up Return")); // from resume up to the main menu item
-    ASSERT_TRUE(WaitUntil([&] { return ShowsWhiteIn(window, 226, 308, 286, 332); }, 5)) << "its question, yes white";
+    ASSERT_TRUE(WaitUntil([&] { return ShowsWhiteIn(window, 226, 308, 286, 332); }, SCREEN_FRAMES,
+                          "its question, yes white"));
     ASSERT_TRUE(Tap(window, "Left Return")); // yes
-    ASSERT_TRUE(WaitUntil([&] { return IsOn(window, MAIN_MENU); }, 40)) << "the menus loaded again";
+    ASSERT_TRUE(WaitUntil([&] { return IsOn(window, MAIN_MENU); }, START_FRAMES, "the menus loaded again"));
     // The main menu shows from halfway through its fade in, and takes keys
     // once the fade is over.
     ASSERT_TRUE(WaitFrames(MENU_AFTER_LEVEL_FRAMES));

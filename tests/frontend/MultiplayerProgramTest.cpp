@@ -34,6 +34,17 @@ constexpr long THROW_FRAMES = 6;
 // From the throw to the winner's line: the ball's flight, the goal and the
 // match's end, many times over.
 constexpr long GOAL_FRAMES = 600;
+// A screen that keeps moving in the rectangle is taken as it is after this
+// long.
+constexpr long SETTLE_BOUND_FRAMES = 300;
+// A press taken shows on the screen within a few frames; one not seen in
+// this many was not taken (it landed while a screen still faded in) and is
+// pressed again.
+constexpr long PRESS_SHOWN_FRAMES = 120;
+// From the press on the arena to the match in split screen: the arena's
+// loader, which ends a frame for each thing it loads, and the match's first
+// frames, about 130 in all; many times over.
+constexpr long ARENA_LOAD_FRAMES = 900;
 
 class MultiplayerProgramTest : public ProgramDriverTest {
 protected:
@@ -71,20 +82,22 @@ protected:
                 since = frame;
                 return false;
             },
-            SecondsFor(SETTLED_FRAMES));
+            SETTLE_BOUND_FRAMES, "the screen settled");
         return last;
     }
     // The key pressed, once the screen has settled, until the white text
     // inside the rectangle changes: a press that lands while a screen still
     // fades in is not taken.
-    bool PressChanging(const std::string& w, const char* key, const float (&r)[4])
+    ::testing::AssertionResult PressChanging(const std::string& w, const char* key, const float (&r)[4])
     {
         const std::vector<bool> before = Settled(w, r);
-        for (int attempt = 0; attempt < 4; ++attempt) {
+        ::testing::AssertionResult changed = ::testing::AssertionFailure();
+        for (int attempt = 0; attempt < 4 && !changed; ++attempt) {
             Tap(w, key);
-            if (WaitUntil([&] { return WhiteMask(w, r[0], r[1], r[2], r[3]) != before; }, 4)) return true;
+            changed = WaitUntil([&] { return WhiteMask(w, r[0], r[1], r[2], r[3]) != before; }, PRESS_SHOWN_FRAMES,
+                                std::string("the change ") + key + " makes");
         }
-        return false;
+        return changed;
     }
 };
 
@@ -95,11 +108,10 @@ TEST_F(MultiplayerProgramTest, ABallGameMatchFromTheMainMenuToAGoalTheWinnerAndB
     ASSERT_FALSE(window.empty());
     // The title, then the first start's search for a save, the profile
     // screen and the save of the profile chosen.
-    ASSERT_TRUE(WaitUntil([&] { return ShowsWhiteIn(window, 270, 434, 420, 446); }, 40)) << "the title";
+    ASSERT_TRUE(WaitUntil([&] { return ShowsWhiteIn(window, 270, 434, 420, 446); }, START_FRAMES, "the title"));
     for (int attempt = 0; attempt < 6 && !MainMenu(window); ++attempt) {
         Tap(window, "Return");
-        const long until = Reported().frames + NEXT_SCREEN_FRAMES;
-        WaitUntil([&] { return MainMenu(window) || Reported().frames >= until; }, SecondsFor(NEXT_SCREEN_FRAMES));
+        WaitUntil([&] { return MainMenu(window); }, NEXT_SCREEN_FRAMES, "the main menu");
     }
     ASSERT_TRUE(MainMenu(window)) << "the main menu";
     ASSERT_TRUE(WaitFrames(MAIN_MENU_FRAMES));
@@ -114,27 +126,26 @@ TEST_F(MultiplayerProgramTest, ABallGameMatchFromTheMainMenuToAGoalTheWinnerAndB
     for (int i = 0; i < 2; ++i) ASSERT_TRUE(PressChanging(window, "Left", VALUE)) << "goals to win, one fewer";
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(PressChanging(window, "Up", LABEL)) << "back to the arena row";
     ASSERT_TRUE(Tap(window, "Return"));
-    ASSERT_TRUE(WaitUntil([&] { return SplitScreen(window); }, 40)) << "the match in split screen";
+    ASSERT_TRUE(WaitUntil([&] { return SplitScreen(window); }, ARENA_LOAD_FRAMES, "the match in split screen"));
     ASSERT_TRUE(WaitFrames(MATCH_START_FRAMES));
 
     // Player 1 rolls through the ball, which it picks up on the way, and
     // throws at its ring at the far end; the goal ends the match.
     ASSERT_TRUE(HoldFor(window, "Up", ROLL_FRAMES)) << "the roll";
     ASSERT_TRUE(HoldFor(window, "period", THROW_FRAMES)) << "the throw";
-    EXPECT_TRUE(WaitUntil([&] { return Winner(window); }, SecondsFor(GOAL_FRAMES)))
-        << "a goal, and the goal limit ends the match";
+    EXPECT_TRUE(WaitUntil([&] { return Winner(window); }, GOAL_FRAMES, "a goal, and the goal limit ends the match"));
     // The question's "Yes", white beside the chosen "No"; a press that lands
     // while the results still slide in is not taken.
     auto question = [&] { return ShowsWhiteIn(window, 230, 305, 285, 330); };
     for (int attempt = 0; attempt < 4 && !question(); ++attempt) {
         WaitFrames(FADE_FRAMES);
         Tap(window, "Return");
-        WaitUntil(question, 4);
+        WaitUntil(question, PRESS_SHOWN_FRAMES, "the play-again question");
     }
     ASSERT_TRUE(question()) << "the play-again question";
     ASSERT_TRUE(WaitFrames(FADE_FRAMES));
     ASSERT_TRUE(Tap(window, "Return")); // no
-    EXPECT_TRUE(WaitUntil([&] { return MainMenu(window); }, 40)) << "back to the main menu";
+    EXPECT_TRUE(WaitUntil([&] { return MainMenu(window); }, START_FRAMES, "back to the main menu"));
     EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "still running";
 }
 

@@ -46,7 +46,7 @@ TEST_F(EndingsTest, AWindowDestroyedFromOutsideEndsTheRunWithAFailure)
     pid_t pid = Start(true);
     const std::string window = WindowOf(pid);
     ASSERT_FALSE(window.empty());
-    ASSERT_TRUE(WaitUntil([&] { return ShowsWhiteIn(window, 0, 0, 640, 480); }, 40)) << "the first screen";
+    ASSERT_TRUE(WaitUntil([&] { return ShowsWhiteIn(window, 0, 0, 640, 480); }, START_FRAMES, "the first screen"));
     game_test::Shell("xdotool windowclose " + window);
     EXPECT_EQ(WaitFor(pid, 60), 1);
     const std::string errors = Errors();
@@ -66,7 +66,8 @@ TEST_F(EndingsTest, TheFatalBoxEndsWithASignalAndWithItsProgram)
     std::filesystem::remove(install / "Menus" / "Font22.spr");
     for (int signal : {SIGTERM, SIGINT, SIGKILL}) {
         pid_t pid = Start(true, true);
-        ASSERT_TRUE(WaitUntil([&] { return BoxShown(); }, 30)) << "the box for signal " << signal << ": " << Errors();
+        ASSERT_TRUE(WaitUntil([&] { return BoxShown(); }, START_FRAMES, "the box"))
+            << "signal " << signal << ": " << Errors();
         EXPECT_NE(Errors().find("Hopwell::Terminate: "), std::string::npos) << "on stderr while the box is up";
         EXPECT_NE(Errors().find("Font22.spr"), std::string::npos) << Errors();
         kill(pid, signal);
@@ -77,7 +78,8 @@ TEST_F(EndingsTest, TheFatalBoxEndsWithASignalAndWithItsProgram)
             EXPECT_EQ(status, 1) << "signal " << signal;
             EXPECT_EQ(Errors().find("Sanitizer"), std::string::npos) << Errors();
         }
-        EXPECT_TRUE(WaitUntil([&] { return !BoxShown(); }, 10)) << "the box outlived its program, signal " << signal;
+        EXPECT_TRUE(WaitUntil([&] { return !BoxShown(); }, START_FRAMES, "the box gone with its program"))
+            << "signal " << signal;
     }
 }
 
@@ -92,7 +94,8 @@ TEST_F(EndingsTest, AMissingDataFileIsSaidOnStderrAndClosingEndsTheRunAsAFailure
     const std::string window = WindowOf(pid);
     ASSERT_FALSE(window.empty());
     const std::string text = "FILE_SYSTEM::Open - File Menus\\HarrowdelLogo.spr not found\n";
-    ASSERT_TRUE(WaitUntil([&] { return Errors().find(text) != std::string::npos; }, 30)) << Errors();
+    ASSERT_TRUE(WaitUntil([&] { return Errors().find(text) != std::string::npos; }, START_FRAMES, "the text on stderr"))
+        << Errors();
     EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the text stays on the screen";
     AskToClose(window);
     EXPECT_EQ(WaitFor(pid, 30), 1);

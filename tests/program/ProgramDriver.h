@@ -19,6 +19,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iomanip>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -41,6 +44,99 @@ inline std::string Shell(const std::string& command)
         pclose(pipe);
     }
     return out;
+}
+
+// ---- Waits on a program that runs on its own ----
+// A busy machine slows the program without limit: the test that drives it
+// cannot say from the wall clock how far it has got, only from the program's
+// own time. A wait ends when what it waits for holds; it fails when
+//   - the program has gone on for a bound in its own time and not got there
+//     (a program that runs but never gets there is wrong, not slow); the
+//     bound is written from the wait's reason, generously;
+//   - or the program has stopped: its time stood still for STALL_SECONDS.
+// The program's time stands still longest while it ends (its processor
+// time moves little then) or loads between two frames: under a second on a
+// machine of its own, 3 s on 8 cores at a load of 43. A minute stays clear
+// of a machine far busier than that and still ends a stopped run soon.
+constexpr int STALL_SECONDS = 60;
+// How often a wait looks again: it ends at most this long after what it
+// waits for.
+constexpr int POLLS_PER_SECOND = 40;
+inline void Poll() { std::this_thread::sleep_for(std::chrono::milliseconds(1000 / POLLS_PER_SECOND)); }
+
+// How far a program has got, in 30ths of a second: the frames of a stepped
+// run (a 30th of a second of game time each), or else the processor time
+// the process has used, which the load of the machine does not stretch.
+constexpr long PROGRAM_TIME_PER_SECOND = 30;
+struct PROGRAM_TIME {
+    std::function<long()> now;
+    // What is counted: empty for frames, else what the seconds are of.
+    std::string of;
+    std::string Said(long amount) const
+    {
+        if (of.empty()) return std::to_string(amount) + " frames";
+        std::ostringstream said;
+        said << std::fixed << std::setprecision(1) << double(amount) / PROGRAM_TIME_PER_SECOND << " s of " << of;
+        return said.str();
+    }
+};
+// The processor time of a process and all its threads; it stands still
+// (at its last reading, or -1) once the process is gone.
+inline PROGRAM_TIME ProcessorTimeOf(pid_t pid)
+{
+    auto last = std::make_shared<long>(-1);
+    return {[pid, last] {
+                std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+                std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                // The fields after the name (in brackets, which may hold
+                // spaces) start with the third, the state; the 14th and 15th
+                // are the user and system time in clock ticks.
+                const size_t name = stat.rfind(')');
+                if (name == std::string::npos) return *last;
+                std::istringstream fields(stat.substr(name + 1));
+                std::string field;
+                long ticks = 0;
+                for (int number = 3; number <= 15 && fields >> field; ++number)
+                    if (number >= 14) ticks += std::stol(field);
+                *last = ticks * PROGRAM_TIME_PER_SECOND / sysconf(_SC_CLK_TCK);
+                return *last;
+            },
+            "processor time"};
+}
+
+struct WAITED {
+    enum OUTCOME { DONE, BOUND, STOPPED } outcome;
+    std::string said; // how far the program got, when not done
+};
+// Polls until done() holds, the program has gone on for the bound in its
+// own time, or its time has stood still for the stall's seconds.
+template <typename CHECK>
+WAITED Waited(CHECK done, const PROGRAM_TIME& time, long bound, double stallSeconds = STALL_SECONDS)
+{
+    using CLOCK = std::chrono::steady_clock;
+    const CLOCK::time_point begun = CLOCK::now();
+    const long first = time.now();
+    long last = first;
+    CLOCK::time_point moved = begun;
+    for (;;) {
+        // Read before the check: a program that got past the bound before
+        // the check has had its chance to get there.
+        const long now = time.now();
+        if (now != last) {
+            last = now;
+            moved = CLOCK::now();
+        }
+        if (done()) return {WAITED::DONE, ""};
+        const double still = std::chrono::duration<double>(CLOCK::now() - moved).count();
+        const double waited = std::chrono::duration<double>(CLOCK::now() - begun).count();
+        std::ostringstream said;
+        said << std::fixed << std::setprecision(1) << time.Said(now - first) << " in " << waited << " s of waiting";
+        if (time.of.empty()) said << " (up to frame " << now << ")";
+        said << ", no more " << (time.of.empty() ? "frames" : time.of) << " for " << still << " s";
+        if (now - first >= bound) return {WAITED::BOUND, "not within " + time.Said(bound) + ": " + said.str()};
+        if (still >= stallSeconds) return {WAITED::STOPPED, "the program has stopped: " + said.str()};
+        Poll();
+    }
 }
 
 class ProgramDriverTest : public ::testing::Test {
@@ -155,25 +251,11 @@ protected:
     {
         return ShowsWhiteIn(window, 0, y0, 640, y1);
     }
-    // How often a wait looks again: a wait ends at most this long after
-    // what it waits for, and counts its bound in looks, so a loaded machine
-    // that makes each look slow only lengthens it.
-    static constexpr int POLLS_PER_SECOND = 40;
-    static void Poll() { std::this_thread::sleep_for(std::chrono::milliseconds(1000 / POLLS_PER_SECOND)); }
-    // Polls for up to the seconds given until shown() holds.
-    template <typename CHECK>
-    static bool WaitUntil(CHECK shown, int seconds = 10)
-    {
-        for (int i = 0; i < seconds * POLLS_PER_SECOND; ++i) {
-            if (shown()) return true;
-            Poll();
-        }
-        return false;
-    }
-    // ---- Stepped frames: the program's game time, not the wall clock ----
+    // ---- Waits on the program: counted in its own time ----
     // With stepped set before Start, the program's clocks move on a 30th of
     // a second a frame and it reports its frames and the keys it takes (see
-    // core/SteppedFrames.h); these wait on that report.
+    // core/SteppedFrames.h). Otherwise its own time is the processor time it
+    // has used, counted in the same 30ths of a second (see Waited).
     struct FRAME_REPORT {
         long frames = 0; // frames ended so far
         int downs = 0;   // key presses taken
@@ -196,44 +278,82 @@ protected:
         }
         return report;
     }
-    // A bound in seconds for a wait of so many frames: generous enough for
-    // a machine that draws a few frames a second, so it only trips when the
-    // program is stuck.
-    static int SecondsFor(long frames) { return 30 + int(frames / 3); }
+    // The last program started: its frames in a stepped run, else its
+    // processor time.
+    PROGRAM_TIME TimeOfProgram()
+    {
+        if (stepped) return {[this] { return Reported().frames; }, ""};
+        return ProcessorTimeOf(started.empty() ? 0 : started.back());
+    }
+    // Until shown() holds, within the bound in the program's time (in
+    // frames, a 30th of a second of game time each). Once a wait has found
+    // the program stopped, every later wait on it fails at once: a test
+    // that presses on, or tries again, would only wait out the stall again.
+    template <typename CHECK>
+    ::testing::AssertionResult WaitUntil(CHECK shown, long frames, const std::string& what)
+    {
+        return WaitOn(shown, TimeOfProgram(), frames, what);
+    }
+    template <typename CHECK>
+    ::testing::AssertionResult WaitOn(CHECK shown, const PROGRAM_TIME& time, long bound, const std::string& what)
+    {
+        if (!stopped.empty()) return ::testing::AssertionFailure() << what << ": " << stopped;
+        const WAITED waited = Waited(shown, time, bound, stallSeconds);
+        if (waited.outcome == WAITED::STOPPED)
+            stopped = "the program had stopped before, awaiting " + what + ": " + waited.said;
+        if (waited.outcome == WAITED::DONE) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << what << ": " << waited.said;
+    }
+    // From the start to the first screen with text (or to the menus again
+    // after a level): the publisher's splash, then the menus' loader, which
+    // ends a frame for each thing it loads; about 340 frames, or when not
+    // stepped up to 9 s of processor time. Many times over.
+    static constexpr long START_FRAMES = 1200;
     // Until the program has ended the frames given after the last one it
-    // reported; false when it never did.
-    bool WaitFrames(long frames)
+    // reported.
+    ::testing::AssertionResult WaitFrames(long frames)
     {
         const long until = Reported().frames + frames;
-        return WaitUntil([&] { return Reported().frames >= until; }, SecondsFor(frames));
+        return WaitUntil([&] { return Reported().frames >= until; }, frames,
+                         "frame " + std::to_string(until));
     }
+    // A key press reaches the program's keyboard in the first frame that
+    // looks for events after the X server has passed it on; on a busy
+    // machine the server may take its time while the program draws on.
+    // Ten seconds of game time for that is many times what it takes.
+    static constexpr long KEY_TAKEN_FRAMES = 300;
     // Each key of the list (separated by spaces) pressed and released, the
     // next only once the program has taken the release of the last, so that
-    // no two presses fall into one frame; false when a key was not taken.
-    bool Tap(const std::string& window, const std::string& keys)
+    // no two presses fall into one frame; fails when a key was not taken.
+    ::testing::AssertionResult Tap(const std::string& window, const std::string& keys)
     {
         std::istringstream list(keys);
         for (std::string key; list >> key;) {
             const int downs = Reported().downs;
             Shell("timeout 20 xdotool windowfocus --sync " + window + " key " + key);
-            if (!WaitUntil([&] { return Reported().downs > downs && Reported().ups >= Reported().downs; },
-                           SecondsFor(1)))
-                return false;
+            const ::testing::AssertionResult taken =
+                WaitUntil([&] { return Reported().downs > downs && Reported().ups >= Reported().downs; },
+                          KEY_TAKEN_FRAMES, "the key " + key + " taken");
+            if (!taken) return taken;
         }
-        return true;
+        return ::testing::AssertionSuccess();
     }
     // The key held down from the frame that takes it for the frames given
     // after it, however long the machine takes to draw them: the program
     // stands still at the last of them until the test has let go.
-    bool HoldFor(const std::string& window, const char* key, long frames)
+    ::testing::AssertionResult HoldFor(const std::string& window, const char* key, long frames)
     {
         const FRAME_REPORT before = Reported();
         Control("hold " + std::to_string(frames));
         Shell("timeout 20 xdotool windowfocus --sync " + window + " keydown " + key);
-        const bool held = WaitUntil([&] { return Reported().holds > before.holds; }, SecondsFor(frames));
+        const ::testing::AssertionResult held = WaitUntil([&] { return Reported().holds > before.holds; },
+                                                          KEY_TAKEN_FRAMES + frames,
+                                                          std::string("the key ") + key + " held");
         Shell(std::string("timeout 20 xdotool keyup ") + key);
         Control("go");
-        return held && WaitUntil([&] { return Reported().ups >= Reported().downs; }, SecondsFor(1));
+        if (!held) return held;
+        return WaitUntil([&] { return Reported().ups >= Reported().downs; }, KEY_TAKEN_FRAMES,
+                         std::string("the key ") + key + " let go");
     }
     // A command to the program's control file, numbered after the last and
     // put in place whole.
@@ -283,6 +403,7 @@ protected:
         std::filesystem::remove(root / "control.txt");
         report = FRAME_REPORT();
         reportRead = 0;
+        stopped.clear();
         pid_t pid = fork();
         if (pid == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives the test
@@ -327,24 +448,34 @@ protected:
         XFlush(display);
     }
 
+    // The window opens among the program's first steps, after the
+    // sanitizers' and the libraries' start: many times what they take.
+    static constexpr long WINDOW_PROCESSOR_SECONDS = 20;
+    // The program's window, empty when it opened none (a failure of the test).
     std::string WindowOf(pid_t pid)
     {
-        for (int i = 0; i < 20 * POLLS_PER_SECOND; ++i) {
-            std::string found = Shell("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null | head -n 1");
-            if (!found.empty()) return found.substr(0, found.find('\n'));
-            Poll();
-        }
-        return "";
+        std::string found;
+        const ::testing::AssertionResult opened = WaitOn(
+            [&] {
+                found = Shell("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null | head -n 1");
+                return !found.empty();
+            },
+            ProcessorTimeOf(pid), WINDOW_PROCESSOR_SECONDS * PROGRAM_TIME_PER_SECOND, "the program's window");
+        if (!opened) ADD_FAILURE() << opened.message();
+        return found.substr(0, found.find('\n'));
     }
 
-    // The exit code, or -1 when the process did not end in time (it is killed).
-    int WaitFor(pid_t pid, int seconds)
+    // The exit code, or -1 when the process did not end within so many
+    // seconds of its processor time, or stopped on the way (it is killed,
+    // and the reason is a failure of the test).
+    int WaitFor(pid_t pid, int processorSeconds)
     {
-        for (int i = 0; i < seconds * POLLS_PER_SECOND; ++i) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-            Poll();
-        }
+        int status = 0;
+        const ::testing::AssertionResult ended =
+            WaitOn([&] { return waitpid(pid, &status, WNOHANG) == pid; }, ProcessorTimeOf(pid),
+                   processorSeconds * PROGRAM_TIME_PER_SECOND, "the end of process " + std::to_string(pid));
+        if (ended) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        ADD_FAILURE() << ended.message();
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         return -1;
@@ -360,6 +491,9 @@ protected:
     bool stepped = false;
     // Set before Start: the program finds no display to open.
     bool withoutDisplay = false;
+    // How long the program's time may stand still before a wait takes it
+    // as stopped (the test of the waits themselves shortens it).
+    double stallSeconds = STALL_SECONDS;
     std::unique_ptr<INSTALLATION> files;
     Display* display = nullptr;
     std::vector<pid_t> started;
@@ -368,6 +502,7 @@ private:
     FRAME_REPORT report;
     uintmax_t reportRead = 0; // bytes of the report taken into report
     int commands = 0;         // the number of the last control command
+    std::string stopped;      // how a wait found the program stopped
 };
 
 } // namespace game_test

@@ -6,6 +6,7 @@
 #include "ProgramDriver.h"
 
 #include <cctype>
+#include <chrono>
 #include <sstream>
 #include <utility>
 
@@ -22,9 +23,9 @@ protected:
         if (!std::filesystem::exists(install / "Menus" / "Menus.spr")) SKIP_OR_FAIL("no generated data tree");
     }
     // The publisher's splash and the menu loader come first.
-    bool WaitForText(const std::string& window)
+    ::testing::AssertionResult WaitForText(const std::string& window)
     {
-        return WaitUntil([&] { return ShowsTextBetween(window, 0, 480); }, 40);
+        return WaitUntil([&] { return ShowsTextBetween(window, 0, 480); }, START_FRAMES, "text on the screen");
     }
 };
 
@@ -164,4 +165,52 @@ TEST_F(ProgramTest, BadSettingsFullScreenFallbackAndEveryWayToCloseEndLikeQuit)
     AskToClose(window);
     EXPECT_EQ(WaitFor(second, 30), 0);
     EXPECT_NE(Settings().find("\nWidth=800"), std::string::npos) << "the settings written again";
+}
+
+// A wait counts the program's own time, its frames when they are stepped
+// and its processor time when not: one that runs but never gets there
+// fails on that time, however fast it comes; a program that stopped fails
+// the wait once its time has stood still, saying what was awaited and how
+// far the program got; and the waits after that fail at once.
+TEST_F(ProgramTest, AWaitEndsOnTheProgramsOwnTimeAndOnAStoppedProgram)
+{
+    using CLOCK = std::chrono::steady_clock;
+    const auto seconds = [](CLOCK::time_point since) {
+        return std::chrono::duration<double>(CLOCK::now() - since).count();
+    };
+    stallSeconds = 2;
+    for (bool steps : {true, false}) {
+        SCOPED_TRACE(steps ? "stepped" : "not stepped");
+        stepped = steps;
+        const pid_t pid = Start();
+        ASSERT_FALSE(WindowOf(pid).empty());
+        const std::string unit = steps ? " frames" : " s of processor time";
+
+        const ::testing::AssertionResult never = WaitUntil([] { return false; }, 3, "nothing");
+        EXPECT_FALSE(never);
+        EXPECT_EQ(std::string(never.message()).rfind("nothing: not within " + std::string(steps ? "3" : "0.1") + unit,
+                                                     0),
+                  0u)
+            << never.message();
+
+        kill(pid, SIGSTOP);
+        CLOCK::time_point begun = CLOCK::now();
+        const ::testing::AssertionResult stopped = WaitUntil([] { return false; }, START_FRAMES, "the title");
+        EXPECT_GE(seconds(begun), stallSeconds);
+        EXPECT_FALSE(stopped);
+        const std::string said = stopped.message();
+        EXPECT_EQ(said.rfind("the title: the program has stopped: ", 0), 0u) << said;
+        EXPECT_NE(said.find(unit + " in "), std::string::npos) << said;
+        EXPECT_NE(said.find(std::string(", no more ") + (steps ? "frames" : "processor time") + " for 2."),
+                  std::string::npos)
+            << said;
+
+        begun = CLOCK::now();
+        const ::testing::AssertionResult after = WaitUntil([] { return false; }, START_FRAMES, "the menu");
+        EXPECT_LT(seconds(begun), stallSeconds);
+        EXPECT_EQ(std::string(after.message()), "the menu: the program had stopped before, awaiting " + said) << said;
+        kill(pid, SIGKILL);
+        kill(pid, SIGCONT);
+        waitpid(pid, nullptr, 0);
+    }
 }
