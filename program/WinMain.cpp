@@ -20,6 +20,7 @@
 #include "render/Texture.h"
 #include "render/VideoCard.h"
 #include "render/sprites/Language.h"
+#include "ui/Loading.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -209,9 +210,7 @@ void StartEngine(const std::string& commandLine)
     EngineInit();
     GraphicsInit();
     ShowBlankFrame();
-    SystemFont.Load("Menus\\Font22.spr");
-    SystemFont.Init(FONT_INIT_FIXED_ADVANCE);
-    SystemFont.FreeFileData();
+    LoadSystemFont(SystemFont, "Menus\\Font22.spr");
     FileErrorCallback = ShowErrorMessage;
     SfxWindowHandle = AppWindow->window;
     SfxInit();
