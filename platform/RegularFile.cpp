@@ -65,8 +65,8 @@ REGULAR_FILE OpenRegularFile(const std::string& path, long long largest)
     else if (!S_ISREG(st.st_mode)) file.why = "is not a regular file";
     else if (st.st_size > largest) file.why = FileTooLarge(st.st_size, largest);
     if (!file.why.empty()) return file;
-    // Reads of a regular file never wait on O_NONBLOCK, but the readers
-    // above expect the ordinary blocking descriptor.
+    // Reads of a regular file never wait either way, but a caller may hand
+    // the descriptor on (to a stream) and expects an ordinary one.
     const int flags = ::fcntl(opened.Get(), F_GETFL);
     if (flags < 0 || ::fcntl(opened.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
         file.why = SystemFault(errno);
