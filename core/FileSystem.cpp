@@ -275,6 +275,21 @@ FILE_PATH* FILE_SYSTEM::FindPass(const char* name)
     return nullptr;
 }
 
+// Why a lookup that found nothing found nothing: what the disk says of the
+// first folder path's entry that is there but cannot be read, or "not
+// found" when no folder path has the name. Every folder path's last lookup
+// (the failed lookup's last pass) left where on disk it looked.
+std::string FILE_SYSTEM::WhyNotFound(long long largest)
+{
+    for (int i = 0; i < paths.count; ++i) {
+        if (!paths[i]->IsDirectory()) continue;
+        const platform::REGULAR_FILE file =
+            platform::CheckRegularFile(static_cast<PATH_DIR*>(paths[i])->diskPath, largest);
+        if (!file.missing && !file.why.empty()) return file.why;
+    }
+    return "not found";
+}
+
 FILE_PATH* FILE_SYSTEM::Find(const char* name, bool wait)
 {
     ReportPendingFileError();
@@ -294,21 +309,6 @@ FILE_PATH* FILE_SYSTEM::Find(const char* name, bool wait)
         if (FILE_PATH* found = FindPass(name)) return found;
     }
     return nullptr;
-}
-
-// Why a lookup that found nothing found nothing: what the disk says of the
-// first folder path's entry that is there but cannot be read, or "not
-// found" when no folder path has the name. Every folder path's last lookup
-// (the failed lookup's last pass) left where on disk it looked.
-std::string FILE_SYSTEM::WhyNotFound(long long largest)
-{
-    for (int i = 0; i < paths.count; ++i) {
-        if (!paths[i]->IsDirectory()) continue;
-        const platform::REGULAR_FILE file =
-            platform::CheckRegularFile(static_cast<PATH_DIR*>(paths[i])->diskPath, largest);
-        if (!file.missing && !file.why.empty()) return file.why;
-    }
-    return "not found";
 }
 
 bool FILE_SYSTEM::Exists(const char* name)
