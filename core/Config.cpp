@@ -402,8 +402,9 @@ bool CheckInstallationSettings(const char* from, const std::vector<platform::PRO
 {
     const std::optional<std::string> text = platform::GetPrivateProfileText(from);
     if (!text) {
+        const std::string why = platform::WhyPrivateProfileUnreadable(from);
         Say("Settings: the installation's settings file " + ShownPath(from) +
-            " is missing or cannot be read; the settings take their defaults\n");
+            (why.empty() ? " is missing or cannot be read" : " " + why) + "; the settings take their defaults\n");
         return false;
     }
     const SETTINGS_TEXT split = SplitLines(*text);

@@ -3,7 +3,9 @@
 #include "core/FileSystem.h"
 #include "core/Memory.h"
 #include "platform/DiskPath.h"
+#include "platform/RegularFile.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -57,19 +59,23 @@ bool FILE_HANDLE_DISK::OpenDiskPath(const std::string& path, int mode)
 {
     char modeText[4] = {IsWriteMode(mode) ? 'w' : 'r', IsTextMode(mode) ? 't' : 'b', 0};
     if (modeText[1] == 't') modeText[1] = 0; // the C library here knows no text mode
-    if (!IsWriteMode(mode)) {
-        // Folders open as streams here; they are not files.
-        if (!platform::IsRegularFile(path)) return false;
-    }
     if (stream) Release();
-    stream = std::fopen(path.c_str(), modeText);
-    if (!stream) return false;
+    openFault.clear();
+    if (IsWriteMode(mode)) stream = std::fopen(path.c_str(), modeText);
+    // Only a regular file is read, and the open never waits (a FIFO, a
+    // device); one past what 32-bit positions address is refused.
+    else stream = platform::OpenRegularStream(path, INT_MAX, openFault);
+    if (!stream) {
+        if (openFault.empty()) openFault = std::string("cannot be written: ") + std::strerror(errno);
+        return false;
+    }
 
     long long end = platform::OpenFileSize(stream);
     if (end < 0 || end > INT_MAX) {
         // Not addressable with 32-bit positions.
         std::fclose(stream);
         stream = nullptr;
+        openFault = end < 0 ? std::string("cannot be measured") : platform::FileTooLarge(end, INT_MAX);
         return false;
     }
     size = int(end);

@@ -54,8 +54,9 @@ public:
     // Release closes the stream.
     void Close() override;
     // The name is upper-cased and found without case on disk; mode as
-    // FILE_SYSTEM::Open. False when the file cannot be opened (or is not a
-    // regular file).
+    // FILE_SYSTEM::Open. False when the file cannot be opened (for reading:
+    // or is not a regular file, or is past 32-bit positions); OpenFault
+    // then says why. Opening for reading never waits (a FIFO, a device).
     bool Open(const char* name, int mode) override;
     // Open's two steps: the disk path of a name, and opening it.
     static std::string DiskPath(const char* name);
@@ -69,9 +70,13 @@ public:
     void Release() override;
 
     bool IsOpen() const { return stream != nullptr; }
+    // Why the last open failed, as the end of a sentence after the file's
+    // name ("is a folder", "cannot be read: Permission denied"...).
+    const std::string& OpenFault() const { return openFault; }
 
 private:
     std::FILE* stream = nullptr;
+    std::string openFault;
 };
 
 class FILE_HANDLE_MEM : public FILE_HANDLE {

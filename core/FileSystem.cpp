@@ -1,11 +1,13 @@
 #include "core/FileSystem.h"
 
+#include "core/FileKinds.h"
 #include "core/Lifetime.h"
 
 #include "core/Memory.h"
 #include "core/PackFile.h"
 #include "platform/DiskPath.h"
 #include "platform/MessageBox.h"
+#include "platform/RegularFile.h"
 #include "platform/System.h"
 
 #include <atomic>
@@ -273,6 +275,21 @@ FILE_PATH* FILE_SYSTEM::FindPass(const char* name)
     return nullptr;
 }
 
+// Why a lookup that found nothing found nothing: what the disk says of the
+// first folder path's entry that is there but cannot be read, or "not
+// found" when no folder path has the name. Every folder path's last lookup
+// (the failed lookup's last pass) left where on disk it looked.
+std::string FILE_SYSTEM::WhyNotFound(long long largest)
+{
+    for (int i = 0; i < paths.count; ++i) {
+        if (!paths[i]->IsDirectory()) continue;
+        const platform::REGULAR_FILE file =
+            platform::CheckRegularFile(static_cast<PATH_DIR*>(paths[i])->diskPath, largest);
+        if (!file.missing && !file.why.empty()) return file.why;
+    }
+    return "not found";
+}
+
 FILE_PATH* FILE_SYSTEM::Find(const char* name, bool wait)
 {
     ReportPendingFileError();
@@ -309,8 +326,11 @@ int FILE_SYSTEM::GetSize(const char* name)
 void* FILE_SYSTEM::Load(const char* name, void* buffer, int* sizeRead)
 {
     FILE_PATH* path = Find(name, true);
-    if (!path) FatalError("FILE_SYSTEM::Load - File %s not found\n", name);
+    const long long largest = LargestFileOfKind(name);
+    if (!path) FatalError("FILE_SYSTEM::Load - File %s %s\n", name, WhyNotFound(largest).c_str());
     int size = path->GetSize();
+    if (size > largest)
+        FatalError("FILE_SYSTEM::Load - File %s %s\n", name, platform::FileTooLarge(size, largest).c_str());
     if (sizeRead) *sizeRead = size;
     bool own = buffer == nullptr;
     if (own) buffer = Malloc(size);
@@ -383,9 +403,13 @@ FILE_HANDLE* FILE_SYSTEM::Open(const char* name, int mode, int size)
 
     int slot = TakeFreeSlot(name);
     FILE_PATH* path = Find(name, true);
-    if (!path) {
-        char text[FILE_NAME_LENGTH + 64];
-        std::snprintf(text, sizeof(text), "FILE_SYSTEM::Open - File %s not found", name);
+    const long long largest = LargestFileOfKind(name);
+    const std::string fault = !path                       ? WhyNotFound(largest)
+                              : path->GetSize() > largest ? platform::FileTooLarge(path->GetSize(), largest)
+                                                          : std::string();
+    if (!fault.empty()) {
+        char text[FILE_NAME_LENGTH + 128];
+        std::snprintf(text, sizeof(text), "FILE_SYSTEM::Open - File %s %s", name, fault.c_str());
         if (!FileErrorCallback || !IsMainThread()) FatalError("%s", text);
         ShowMissingFileToTheEnd(text);
     }
@@ -395,10 +419,13 @@ FILE_HANDLE* FILE_SYSTEM::Open(const char* name, int mode, int size)
         FILE_HANDLE_DISK* disk = memory ? nullptr : new FILE_HANDLE_DISK;
         FILE_HANDLE* handle = disk ? static_cast<FILE_HANDLE*>(disk) : new FILE_HANDLE_MEM;
         slots[slot] = handle;
-        // The lookup has found the file on disk already.
+        // The lookup has found the file on disk already; what is there may
+        // have changed since, and is checked again as it is opened.
         if (!(disk ? disk->OpenDiskPath(dir->diskPath, mode) : handle->Open(dir->fullName, mode))) {
+            const std::string why = disk ? disk->OpenFault() : std::string("cannot be opened");
             delete handle;
             slots[slot] = nullptr;
+            ReportFileError("FILE_SYSTEM::Open - File %s %s", name, why.c_str());
         }
         return slots[slot];
     }

@@ -77,8 +77,9 @@ public:
     bool Exists(const char* name);
     int GetSize(const char* name);                // a missing file is fatal
     // Reads the whole file into buffer, or into a new Malloc block of its
-    // size when buffer is null (the caller then owns it). A missing file is
-    // fatal; a short read follows the file error rule. size, when given,
+    // size when buffer is null (the caller then owns it). A missing file, or
+    // one that cannot be read or is larger than its kind can be, is fatal
+    // with the reason as Open gives it; a short read follows the file error rule. size, when given,
     // receives the size of the file read: a second lookup could see a file
     // that changed in between.
     void* Load(const char* name, void* buffer, int* size = nullptr);
@@ -86,7 +87,10 @@ public:
     // FILE_MODE_USER_BLOCK. Write modes open the name as given and return
     // null on failure. A file that cannot be found for reading goes to the
     // callback until it ends the program (unattended: once, then fatal), or
-    // is fatal without one.
+    // is fatal without one; so does one larger than its kind can be
+    // (LargestFileOfKind). The text says "File <name> not found" when
+    // nothing has the name, else why it cannot be read ("is a folder",
+    // "is not a regular file", "is too large (...)", the system's text).
     FILE_HANDLE* Open(const char* name, int mode, int size = 0);
     // Closes and deletes the handle in every slot that holds it.
     void Release(FILE_HANDLE* handle);
@@ -116,13 +120,14 @@ public:
 
     FILE_ERROR_CALLBACK FileErrorCallback = nullptr;
 
-    // True once a file that Open could not find has stopped the run: its
-    // text is on the screen and on stderr until the window is closed, and
-    // the run ends as a failure however it ends.
+    // True once a file that Open could not find or read has stopped the
+    // run: its text is on the screen and on stderr until the window is
+    // closed, and the run ends as a failure however it ends.
     bool StoppedOnMissingFile() const { return stoppedOnMissingFile; }
 
 private:
     FILE_PATH* FindPass(const char* name);
+    std::string WhyNotFound(long long largest);
     int TakeFreeSlot(const char* name);
     [[noreturn]] void ShowMissingFileToTheEnd(const char* text);
 

@@ -1,6 +1,7 @@
 #include "platform/Profile.h"
 
 #include "platform/DiskPath.h"
+#include "platform/RegularFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -42,17 +43,14 @@ void Trim(const std::string& text, size_t& begin, size_t& end)
     while (end > begin && IsBlank(text[end - 1])) --end;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path)
+// The whole text of a settings file, or nothing with why set (see
+// ReadRegularFile): a FIFO, a device or a file of any size in its place is
+// never waited on or read into memory.
+std::optional<std::string> ReadWholeFile(const std::string& path, std::string& why)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return std::nullopt;
     std::string text;
-    char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) return std::nullopt;
+    why = ReadRegularFile(path, LARGEST_SETTINGS_FILE, text);
+    if (!why.empty()) return std::nullopt;
     return text;
 }
 
@@ -188,6 +186,7 @@ struct PENDING {
 struct PROFILE {
     bool present = false;   // the file was there when read
     bool readable = true;
+    std::string unreadable; // why it could not be read, when it could not
     std::string onDisk;     // the text as last read or written
     std::string text;       // onDisk with the pending writes made
     std::vector<PENDING> pending;
@@ -286,9 +285,10 @@ void Load(PROFILE& profile, const std::string& path, bool present, const struct 
 {
     profile.present = present;
     profile.readable = true;
+    profile.unreadable.clear();
     profile.onDisk.clear();
     if (present) {
-        std::optional<std::string> text = ReadWholeFile(path);
+        std::optional<std::string> text = ReadWholeFile(path, profile.unreadable);
         profile.readable = text.has_value();
         if (text) profile.onDisk = std::move(*text);
         profile.identity = IdentityOf(st);
@@ -322,7 +322,10 @@ std::string FolderOf(const std::string& path)
 PROFILE& Find(const std::string& path)
 {
     struct stat st {};
-    const bool present = ::stat(path.c_str(), &st) == 0;
+    // Only a name that is not there is a missing file: one that cannot be
+    // looked at (a loop of links, a folder that cannot be searched) is a
+    // file that cannot be read, and is never written over.
+    const bool present = ::stat(path.c_str(), &st) == 0 || errno != ENOENT;
     auto [entry, added] = Profiles.try_emplace(path);
     PROFILE& profile = entry->second;
     if (added) {
@@ -332,7 +335,8 @@ PROFILE& Find(const std::string& path)
     if (!present && !profile.present) return profile;
     if (present && profile.present && SameIdentity(profile.identity, IdentityOf(st))) {
         if (Nanoseconds(st.st_ctim) < profile.readAt) return profile;
-        std::optional<std::string> text = ReadWholeFile(path);
+        std::string why;
+        std::optional<std::string> text = ReadWholeFile(path, why);
         if (text && profile.readable && *text == profile.onDisk) {
             profile.readAt = Now();
             return profile;
@@ -614,6 +618,14 @@ std::optional<std::string> GetPrivateProfileText(const char* file)
     const PROFILE& profile = Find(Absolute(ResolveDiskPath(file)));
     if (!profile.present || !profile.readable) return std::nullopt;
     return profile.text;
+}
+
+std::string WhyPrivateProfileUnreadable(const char* file)
+{
+    if (!file) return std::string();
+    std::lock_guard<std::mutex> hold(ProfilesLock);
+    const PROFILE& profile = Find(Absolute(ResolveDiskPath(file)));
+    return profile.present ? profile.unreadable : std::string();
 }
 
 bool SetPrivateProfileText(const char* file, const std::string& text)

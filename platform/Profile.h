@@ -21,6 +21,13 @@
 
 namespace platform {
 
+// The largest settings file read. The installation's file the content
+// generator writes is about 60 KB and a player's copy holds the same keys;
+// 4 MiB leaves room for any hand edit while a file of no settings kind (a
+// link to a device, a log written over it) is refused before it fills
+// memory.
+constexpr long long LARGEST_SETTINGS_FILE = 4LL << 20;
+
 // Copies the value of key in section into buffer and returns the number of
 // characters copied: at most size - 1, always followed by a terminator (with
 // size 0 nothing is written). One pair of matching quotes ("..." or '...')
@@ -68,6 +75,13 @@ std::vector<PROFILE_SECTION> GetPrivateProfileSectionsA(const char* file);
 // The file's whole text as it is kept (its writes not yet on disk made),
 // or nothing for a missing file or one that cannot be read.
 std::optional<std::string> GetPrivateProfileText(const char* file);
+
+// Why file, which is there, cannot be read: "is not a regular file", "is a
+// folder", "is too large (...)" or "cannot be read: " and the system's
+// text; "" when it is missing or was read. A file that cannot be read
+// reads as missing and takes no writes. Only a regular file of at most
+// LARGEST_SETTINGS_FILE bytes is read; the open never waits (a FIFO).
+std::string WhyPrivateProfileUnreadable(const char* file);
 
 // Replaces the kept text of file whole (a repaired file): reads see it at
 // once, and the next flush writes it. Writes made after it go on top of it.

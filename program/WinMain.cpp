@@ -12,6 +12,7 @@
 #include "platform/DiskPath.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
+#include "platform/Profile.h"
 #include "platform/Shell.h"
 #include "platform/System.h"
 #include "platform/Window.h"
@@ -19,6 +20,7 @@
 #include "render/Texture.h"
 #include "render/VideoCard.h"
 #include "render/sprites/Language.h"
+#include "ui/Loading.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -142,6 +144,17 @@ void ChooseSettingsFile()
     if (platform::SHGetFolderPathA(platform::CSIDL_LOCAL_APPDATA, local)) {
         std::snprintf(folder, sizeof folder, "%s\\harrowdel\\kestrix", local);
         std::snprintf(file, sizeof file, "%s\\KESTRIX.INI", folder);
+        // Something there that cannot be read (a FIFO, a folder, a device,
+        // a file without rights) is the player's: said, and never copied
+        // over.
+        const std::string unreadable = platform::WhyPrivateProfileUnreadable(file);
+        if (!unreadable.empty()) {
+            Warn("Settings: %s %s; using the installation's settings, changes will not be saved\n",
+                 platform::ResolveDiskPath(file).c_str(), unreadable.c_str());
+            CheckInstallationSettings(INSTALLATION_SETTINGS, SettingsRead());
+            SetSettingsReadOnly(true);
+            return;
+        }
         if (FileSystem.Exists(file)) {
             SetIniPath(file);
             if (RepairSettingsFile(file, INSTALLATION_SETTINGS) > 0)
@@ -197,9 +210,7 @@ void StartEngine(const std::string& commandLine)
     EngineInit();
     GraphicsInit();
     ShowBlankFrame();
-    SystemFont.Load("Menus\\Font22.spr");
-    SystemFont.Init(FONT_INIT_FIXED_ADVANCE);
-    SystemFont.FreeFileData();
+    LoadSystemFont(SystemFont, "Menus\\Font22.spr");
     FileErrorCallback = ShowErrorMessage;
     SfxWindowHandle = AppWindow->window;
     SfxInit();

@@ -23,8 +23,9 @@ int RunGuarded(void (*run)(), void (*shutdown)());
 void SetIniPath(const char* path);
 // Points IniBasePath at the per-user settings file, copying the installation
 // folder's ".\\KESTRIX.INI" there first when it does not exist yet. Without a
-// per-user folder, or when it cannot be made or written, "KESTRIX.INI" stays
-// in use, read-only (said once in the log and on stderr).
+// per-user folder, when it cannot be made or written, or when the per-user
+// file is there but cannot be read (never then copied over), "KESTRIX.INI"
+// stays in use, read-only (said once in the log and on stderr).
 void ChooseSettingsFile();
 
 // The language number the command line chooses: the digit after its first

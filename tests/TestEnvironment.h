@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,4 +38,42 @@ inline bool AsOrdinaryUser(const std::vector<std::string>& paths, const std::fun
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child) return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs body in a child process and returns what it returned, or
+// "(no answer after N s)" when it had not ended within seconds (the child is
+// then killed): a reader that waits for ever fails its test instead of
+// stopping the suite. The child ends with _exit, running no exit-time code.
+inline std::string InChildWithin(double seconds, const std::function<std::string()>& body)
+{
+    int ends[2];
+    if (::pipe(ends) != 0) return "(no pipe)";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        const std::string said = body();
+        const bool written = ::write(ends[1], said.data(), said.size()) == ssize_t(said.size());
+        ::_exit(written ? 0 : 3);
+    }
+    ::close(ends[1]);
+    // How often the wait looks: the answer is seen at most this late.
+    const useconds_t LOOK_MICROSECONDS = 5000;
+    int status = 0;
+    pid_t ended = 0;
+    for (double waited = 0; (ended = ::waitpid(child, &status, WNOHANG)) == 0 && waited < seconds;
+         waited += LOOK_MICROSECONDS / 1e6)
+        ::usleep(LOOK_MICROSECONDS);
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        ::close(ends[0]);
+        return "(no answer after " + std::to_string(seconds) + " s)";
+    }
+    std::string said;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(got));
+    ::close(ends[0]);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        said += "(the child ended with status " + std::to_string(status) + ")";
+    return said;
 }

@@ -81,7 +81,11 @@ bool LoadOptionalSpriteBank(SPRITE_BANK& bank, const char* file, int needed)
     return false;
 }
 
-void LoadMenuFont(GAME_FONT& font, const char* file, int extra, int spacing)
+namespace {
+
+// Loads the font with its glyph advances as their widths; one of fewer
+// glyphs than the menus print with is released and fatal, in loader's name.
+void LoadFontOfMenuGlyphs(FONT& font, const char* file, const char* loader)
 {
     font.Load(file);
     font.Init(FONT_INIT_FIXED_ADVANCE);
@@ -89,8 +93,20 @@ void LoadMenuFont(GAME_FONT& font, const char* file, int extra, int spacing)
     if (font.spriteCount < MENU_FONT_GLYPHS) {
         const int held = font.spriteCount;
         font.Release();
-        FatalError("LoadMenuFont, Font %s holds %d glyphs, %d needed", file, held, MENU_FONT_GLYPHS);
+        FatalError("%s, Font %s holds %d glyphs, %d needed", loader, file, held, MENU_FONT_GLYPHS);
     }
+}
+
+} // namespace
+
+void LoadSystemFont(FONT& font, const char* file)
+{
+    LoadFontOfMenuGlyphs(font, file, "LoadSystemFont");
+}
+
+void LoadMenuFont(GAME_FONT& font, const char* file, int extra, int spacing)
+{
+    LoadFontOfMenuGlyphs(font, file, "LoadMenuFont");
     font.sprites[0].advance *= 0.5f;
     font.SetMetrics(MENU_FONT_FIRST, extra, spacing);
 }

@@ -5,6 +5,7 @@
 
 class ENTITY_BANK;
 class SPRITE_BANK;
+class FONT;
 class GAME_FONT;
 
 // The loading text (language table), in the big font.
@@ -33,6 +34,10 @@ constexpr int MENU_FONT_GLYPHS = 'z' - ' ' + 1;
 // its glyph, then the metrics. A font of fewer than MENU_FONT_GLYPHS glyphs
 // is fatal, naming the file.
 void LoadMenuFont(GAME_FONT& font, const char* file, int extra, int spacing);
+// The system font (error messages, small running text): glyph advances as
+// their widths. Fewer than MENU_FONT_GLYPHS glyphs is fatal, naming the
+// file, as for the menu fonts.
+void LoadSystemFont(FONT& font, const char* file);
 
 // The picture's sprite 0 over the whole screen.
 void DrawLoadingPicture(SPRITE_BANK& picture);

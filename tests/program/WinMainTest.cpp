@@ -12,12 +12,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <functional>
 #include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -355,24 +361,94 @@ TEST_F(SettingsFileTest, ADamagedInstallationFileIsSaidAndNotCopiedAsItIs)
     platform::ForgetPrivateProfiles();
 }
 
-// The first start's copy failing (here the per-user file leads to a full
-// device): the program goes on with the installation's settings, says why
-// once, and leaves no part copy to be taken for the player's file.
+// The first start's copy failing (here at the process's file size limit,
+// as on a full disk): the program goes on with the installation's settings,
+// says why once, and leaves no part copy to be taken for the player's file.
 TEST_F(SettingsFileTest, AFirstStartCopyThatFailsIsDeletedAndSaid)
 {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     files.Write("KESTRIX.INI", std::string(game_test::Settings()) + std::string(100000, ';') + "\n");
     std::filesystem::create_directories(files.userSettings().parent_path());
-    std::filesystem::create_symlink("/dev/full", files.userSettings());
+    // A write past the limit fails with EFBIG instead of ending the process.
+    void (*const oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit oldLimit{}, limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
+    limit = oldLimit;
+    limit.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
     testing::internal::CaptureStderr();
     ChooseSettingsFile(); // not fatal: the file error comes back to the copy
     const std::string told = testing::internal::GetCapturedStderr();
+    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+    std::signal(SIGXFSZ, oldHandler);
     EXPECT_TRUE(SettingsReadOnly());
     EXPECT_STREQ(IniBasePath, "KESTRIX.INI");
     EXPECT_NE(told.find("Settings: the installation's settings could not be copied to " + files.userSettings().string() +
-                        ": No space left on device; using the installation's settings, changes will not be saved\n"),
+                        ": " + std::strerror(EFBIG) +
+                        "; using the installation's settings, changes will not be saved\n"),
               std::string::npos)
         << told;
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(files.userSettings()))) << "the copy is deleted";
     for (int i = 0; i < FILE_HANDLE_SLOTS; ++i) EXPECT_EQ(FileSystem.GetSlot(i), nullptr) << "slot " << i;
+}
+
+// A per-user settings file that is there but is no file the program can
+// read (a FIFO, which a copy would wait on for ever; a device, which would
+// swallow the copy and feed endless zeros back; a folder; a loop of links;
+// a file without rights) is the player's: said with its path and why,
+// never written over, and the run goes on with the installation's
+// settings, read-only.
+TEST_F(SettingsFileTest, APerUserFileThatCannotBeReadIsSaidAndLeftAlone)
+{
+    namespace fs = std::filesystem;
+    const fs::path user = files.userSettings();
+    const std::string kept = "[Settings]\nA=1\n";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::string why;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(user.c_str(), 0644), 0); }, "is not a regular file"},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", user); }, "is not a regular file"},
+        {"a folder", [&] { fs::create_directory(user); }, "is a folder"},
+        {"a link to itself", [&] { fs::create_symlink(user, user); },
+         std::string("cannot be read: ") + std::strerror(ELOOP)},
+        {"mode 000",
+         [&] {
+             std::ofstream(user) << kept;
+             fs::permissions(user, fs::perms::none);
+         },
+         std::string("cannot be read: ") + std::strerror(EACCES)},
+    };
+    // A start's choice takes a fraction of a second; one that waits on the
+    // FIFO, or reads the device's zeros, never ends.
+    constexpr double CHOICE_SECONDS = 5;
+    fs::create_directories(user.parent_path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const fs::file_type type = fs::symlink_status(user).type();
+        const bool noRights = type == fs::file_type::regular;
+        const std::string said = InChildWithin(CHOICE_SECONDS, [&] {
+            // Root reads a file without rights: that choice is made as "nobody".
+            if (noRights && ::geteuid() == 0 &&
+                (::chown(user.c_str(), 65534, 65534) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                return std::string("(cannot become nobody)");
+            testing::internal::CaptureStderr();
+            ChooseSettingsFile();
+            const std::string told = testing::internal::GetCapturedStderr();
+            return told + "| " + IniBasePath + (SettingsReadOnly() ? ", read-only" : "");
+        });
+        // The fixture's installation file lacks sections, which is said too.
+        EXPECT_EQ(said.find("Settings: " + user.string() + " " + c.why +
+                            "; using the installation's settings, changes will not be saved\n"),
+                  0u)
+            << said;
+        EXPECT_NE(said.find("| KESTRIX.INI, read-only"), std::string::npos) << said;
+        EXPECT_EQ(fs::symlink_status(user).type(), type) << "left as it was";
+        if (noRights) {
+            fs::permissions(user, fs::perms::owner_read);
+            EXPECT_EQ(game_test::INSTALLATION::Read(user), kept);
+        }
+        fs::remove_all(user);
+    }
 }

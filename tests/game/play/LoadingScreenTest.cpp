@@ -15,6 +15,7 @@
 #include "frontend/LoadMenus.h"
 #include "ui/Loading.h"
 #include "ui/MenuController.h"
+#include "ui/SystemFont.h"
 #include "game/play/PlayGame.h"
 #include "physics/ConfigPhysics.h"
 #include "physics/PhysicsWorld.h"
@@ -377,6 +378,8 @@ TEST_F(LoaderTest, ZeroedBanksEndInTheirNamedTextOrAreSaidOnce)
         {"Menus/MemCard.spr", menuStep(0), bank + "Menus\\MemCard.spr holds 0 sprites, 1 needed", true},
         {"Menus/Font30.spr", menuStep(3), font + "Menus\\Font30.spr holds 0 glyphs, 91 needed", true},
         {"Menus/Font60.spr", menuStep(5), font + "Menus\\Font60.spr holds 0 glyphs, 91 needed", true},
+        {"Menus/Font22.spr", [] { LoadSystemFont(SystemFont, "Menus\\Font22.spr"); },
+         "LoadSystemFont, Font Menus\\Font22.spr holds 0 glyphs, 91 needed", true},
         {"Menus/Menus.spr", menuStep(6), bank + "Menus\\Menus.spr holds 0 sprites, 67 needed", true},
         {"Menus/MenuBkg1.spr", menuStep(8), bank + "Menus\\MenuBkg1.spr holds 0 sprites, 1 needed", true},
         {"Game/weather.spr", gameStep(15), bank + "Game\\weather.spr holds 0 sprites, 9 needed", false},

@@ -1,0 +1,158 @@
+// Files that are not what their names promise (a FIFO, a folder, a device,
+// a loop of links, a file without rights, one far too large) put in the
+// place of a settings file, a data file and a language table: each reader
+// answers at once with the file's name and why, and never waits or reads
+// the file whole first.
+#include "core/FileKinds.h"
+#include "platform/Profile.h"
+#include "render/sprites/Language.h"
+
+#include "FileTestSupport.h"
+#include "TestEnvironment.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+// What is put in the file's place.
+enum class KIND { MISSING, FIFO, FOLDER, DEVICE, LINK_LOOP, NO_RIGHTS, OVER_BOUND, EMPTY };
+
+struct KIND_CASE {
+    const char* name;
+    KIND kind;
+    // Why the readers refuse it, as they all phrase it after the file's
+    // name; empty for a file they take.
+    std::string fault;
+};
+
+// largest: the bound of the reader's kind, which OVER_BOUND passes by a byte.
+std::vector<KIND_CASE> Cases(long long largest)
+{
+    return {
+        {"missing", KIND::MISSING, "not found"},
+        {"FIFO without a writer", KIND::FIFO, "is not a regular file"},
+        {"folder", KIND::FOLDER, "is a folder"},
+        {"link to /dev/zero", KIND::DEVICE, "is not a regular file"},
+        {"link to itself", KIND::LINK_LOOP, std::string("cannot be read: ") + std::strerror(ELOOP)},
+        {"mode 000", KIND::NO_RIGHTS, std::string("cannot be read: ") + std::strerror(EACCES)},
+        {"sparse, a byte over its kind's bound", KIND::OVER_BOUND,
+         "is too large (" + std::to_string(largest + 1) + " bytes; at most " + std::to_string(largest) + ")"},
+        {"empty", KIND::EMPTY, ""},
+    };
+}
+
+bool Make(KIND kind, const std::string& path, long long largest)
+{
+    switch (kind) {
+    case KIND::MISSING: return true;
+    case KIND::FIFO: return ::mkfifo(path.c_str(), 0644) == 0;
+    case KIND::FOLDER: return ::mkdir(path.c_str(), 0755) == 0;
+    case KIND::DEVICE: return ::symlink("/dev/zero", path.c_str()) == 0;
+    case KIND::LINK_LOOP: return ::symlink(path.c_str(), path.c_str()) == 0;
+    case KIND::NO_RIGHTS:
+    case KIND::OVER_BOUND:
+    case KIND::EMPTY: {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, kind == KIND::NO_RIGHTS ? 0 : 0644);
+        if (fd < 0) return false;
+        bool made = true;
+        if (kind == KIND::NO_RIGHTS) made = ::write(fd, "[a]\nb=1\n", 8) == 8;
+        if (kind == KIND::OVER_BOUND) made = ::ftruncate(fd, off_t(largest + 1)) == 0; // sparse: no disk used
+        return ::close(fd) == 0 && made;
+    }
+    }
+    return false;
+}
+
+// A reader of one kind of file, and what it says.
+struct READER {
+    const char* what;
+    const char* file;   // the name it is given, in the scratch folder
+    long long largest;  // its kind's bound
+    std::function<std::string()> read;
+    std::function<std::string(const std::string& fault)> refusal; // what it says of a fault
+    std::string taken;  // what it says of an empty file
+};
+
+std::vector<READER> Readers()
+{
+    return {
+        {"settings reader", "Case.ini", platform::LARGEST_SETTINGS_FILE,
+         [] {
+             platform::ForgetPrivateProfiles();
+             const std::string why = platform::WhyPrivateProfileUnreadable("Case.ini");
+             if (!why.empty()) return why;
+             const auto text = platform::GetPrivateProfileText("Case.ini");
+             return text ? "read " + std::to_string(text->size()) + " bytes" : std::string("not found");
+         },
+         [](const std::string& fault) { return fault; }, "read 0 bytes"},
+        {"data file system's Open", "Case.spr", LargestFileOfKind("Case.spr"),
+         [] {
+             std::string opened;
+             const std::string fatal = Fatal([&] {
+                 FILE_HANDLE* handle = FileSystem.Open("Case.spr", FILE_MODE_READ, 0);
+                 opened = "opened " + std::to_string(handle->size) + " bytes";
+                 FileSystem.Release(handle);
+             });
+             return opened.empty() ? fatal : opened;
+         },
+         [](const std::string& fault) { return "FILE_SYSTEM::Open - File Case.spr " + fault; }, "opened 0 bytes"},
+        {"language table", "Case.txf", LargestFileOfKind("Case.txf"),
+         [] { return Fatal([] { StringTable.Load("Case.txf", 0); }); },
+         [](const std::string& fault) { return "FILE_SYSTEM::Load - File Case.txf " + fault + "\n"; },
+         "STRING_TABLE::Load(Case.txf) - File too short\n"},
+    };
+}
+
+// Root reads a file without rights: as root, the reader of such a file runs
+// as "nobody", the file handed to it.
+std::string AsOrdinaryUserIfRoot(const std::string& path, const std::function<std::string()>& read)
+{
+    const uid_t nobody = 65534;
+    if (::geteuid() == 0 && (::lchown(path.c_str(), nobody, nobody) != 0 || ::setgid(nobody) != 0 ||
+                             ::setuid(nobody) != 0))
+        return std::string("(cannot become nobody: ") + std::strerror(errno) + ")";
+    return read();
+}
+
+} // namespace
+
+TEST_F(FileSystemTest, EveryReaderRefusesAFileThatIsNotOfItsKindAtOnceSayingWhy)
+{
+    // An answer takes milliseconds even under the sanitizers; a reader that
+    // waits for a FIFO's writer or reads gigabytes of zeros takes for ever.
+    constexpr double ANSWER_SECONDS = 1.0;
+    for (const READER& reader : Readers())
+        for (const KIND_CASE& c : Cases(reader.largest)) {
+            SCOPED_TRACE(std::string(reader.what) + ", " + c.name);
+            const std::string path = (root / reader.file).string();
+            std::filesystem::remove_all(path);
+            ASSERT_TRUE(Make(c.kind, path, reader.largest)) << std::strerror(errno);
+            const std::string expected = c.fault.empty() ? reader.taken : reader.refusal(c.fault);
+            const bool ordinaryUser = c.kind == KIND::NO_RIGHTS;
+            const auto read = [&] { return ordinaryUser ? AsOrdinaryUserIfRoot(path, reader.read) : reader.read(); };
+            EXPECT_EQ(InChildWithin(ANSWER_SECONDS, read), expected);
+            std::filesystem::remove_all(path);
+        }
+}
+
+// The bounds are wide of what the game ships: every file the content
+// generator writes is read.
+TEST(FileKinds, EveryFileOfTheGamesDataIsWithinItsKindsBound)
+{
+    const std::filesystem::path data = std::filesystem::path(KESTRIX_BINARY_DIR) / "data";
+    if (!std::filesystem::is_directory(data)) SKIP_OR_FAIL("the game's data is not built");
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data)) {
+        if (!entry.is_regular_file()) continue;
+        ++files;
+        EXPECT_LE((long long)entry.file_size(), LargestFileOfKind(entry.path().c_str()) / 10)
+            << entry.path() << ": less than ten times the largest shipped is no margin for data made by hand";
+    }
+    EXPECT_GT(files, 100);
+}
