@@ -57,18 +57,13 @@ bool FILE_HANDLE_DISK::Open(const char* name, int mode)
 
 bool FILE_HANDLE_DISK::OpenDiskPath(const std::string& path, int mode)
 {
-    char modeText[4] = {IsWriteMode(mode) ? 'w' : 'r', IsTextMode(mode) ? 't' : 'b', 0};
-    if (modeText[1] == 't') modeText[1] = 0; // the C library here knows no text mode
     if (stream) Release();
     openFault.clear();
-    if (IsWriteMode(mode)) stream = std::fopen(path.c_str(), modeText);
-    // Only a regular file is read, and the open never waits (a FIFO, a
-    // device); one past what 32-bit positions address is refused.
+    // Only a regular file is read or written, and the open never waits (a
+    // FIFO, a device); one past what 32-bit positions address is refused.
+    if (IsWriteMode(mode)) stream = platform::OpenRegularStreamToWrite(path, openFault);
     else stream = platform::OpenRegularStream(path, INT_MAX, openFault);
-    if (!stream) {
-        if (openFault.empty()) openFault = std::string("cannot be written: ") + std::strerror(errno);
-        return false;
-    }
+    if (!stream) return false;
 
     long long end = platform::OpenFileSize(stream);
     if (end < 0 || end > INT_MAX) {

@@ -92,6 +92,46 @@ std::FILE* OpenRegularStream(const std::string& path, long long largest, std::st
     return stream;
 }
 
+std::FILE* OpenRegularStreamToWrite(const std::string& path, std::string& why)
+{
+    // O_NONBLOCK: a FIFO without a reader fails at once (ENXIO) rather than
+    // waiting for one; with a reader, or a device, it is refused below.
+    DESCRIPTOR opened(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    struct stat st {};
+    if (opened.Get() < 0) {
+        const int error = errno;
+        why = error == EISDIR ? "is a folder"
+              : error == ENXIO ? "is not a regular file"
+                               : std::string("cannot be written: ") + std::strerror(error);
+        errno = error;
+        return nullptr;
+    }
+    if (::fstat(opened.Get(), &st) != 0) {
+        const int error = errno;
+        why = std::string("cannot be written: ") + std::strerror(error);
+        errno = error;
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = "is not a regular file";
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int flags = ::fcntl(opened.Get(), F_GETFL);
+    std::FILE* stream = flags < 0 || ::fcntl(opened.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0
+                            ? nullptr
+                            : ::fdopen(opened.Get(), "wb");
+    if (!stream) {
+        const int error = errno;
+        why = std::string("cannot be written: ") + std::strerror(error);
+        errno = error;
+        return nullptr;
+    }
+    opened.Release(); // the stream's now
+    why.clear();
+    return stream;
+}
+
 REGULAR_FILE CheckRegularFile(const std::string& path, long long largest)
 {
     REGULAR_FILE file = OpenRegularFile(path, largest);

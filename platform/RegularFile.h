@@ -29,6 +29,14 @@ REGULAR_FILE OpenRegularFile(const std::string& path, long long largest);
 // file is not opened.
 std::FILE* OpenRegularStream(const std::string& path, long long largest, std::string& why);
 
+// Opens path for writing as a binary stdio stream, made (as fopen's "wb"
+// would make it) or emptied, only when it is a regular file: the open never
+// waits on a FIFO or a device in the name's place. Null when not opened,
+// with why set ("is a folder", "is not a regular file", or "cannot be
+// written: " and the system's text) and errno the system's reason (EINVAL
+// for a file of another kind that did open).
+std::FILE* OpenRegularStreamToWrite(const std::string& path, std::string& why);
+
 // What OpenRegularFile finds at path, without keeping the file open: fd is
 // always -1, and why is empty when it would have opened.
 REGULAR_FILE CheckRegularFile(const std::string& path, long long largest);

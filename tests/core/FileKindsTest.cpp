@@ -156,3 +156,45 @@ TEST(FileKinds, EveryFileOfTheGamesDataIsWithinItsKindsBound)
     }
     EXPECT_GT(files, 100);
 }
+
+// A file written (the save's temporary file, the first copy of the
+// settings) is made, or emptied when it is a regular file; anything else
+// in its place is refused at once, never waited on (a FIFO without a
+// reader) nor written through (a link to a device).
+TEST_F(FileSystemTest, AFileOpenedToBeWrittenIsARegularFileOrRefusedAtOnce)
+{
+    constexpr double ANSWER_SECONDS = 1.0;
+    struct CASE {
+        const char* name;
+        KIND kind;
+        const char* answer;
+    } cases[] = {
+        {"missing", KIND::MISSING, "written"},
+        {"regular, emptied", KIND::EMPTY, "written"},
+        {"FIFO without a reader", KIND::FIFO, "refused: No such device or address"},
+        {"folder", KIND::FOLDER, "refused: Is a directory"},
+        {"link to /dev/zero", KIND::DEVICE, "refused: Invalid argument"},
+        {"link to itself", KIND::LINK_LOOP, "refused: Too many levels of symbolic links"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (root / "OUT.TMP").string();
+        std::filesystem::remove_all(path);
+        ASSERT_TRUE(Make(c.kind, path, 0)) << std::strerror(errno);
+        if (c.kind == KIND::EMPTY) {
+            ASSERT_EQ(::truncate(path.c_str(), 5), 0);
+        }
+        const std::string answer = InChildWithin(ANSWER_SECONDS, [] {
+            errno = 0;
+            FILE_HANDLE* handle = FileSystem.Open("OUT.TMP", FILE_MODE_WRITE, 0);
+            if (!handle) return std::string("refused: ") + std::strerror(errno);
+            const bool written = handle->Write("abc", 3) == 3;
+            FileSystem.Release(handle);
+            std::error_code error;
+            return written && std::filesystem::file_size("OUT.TMP", error) == 3 ? std::string("written")
+                                                                               : std::string("short");
+        });
+        EXPECT_EQ(answer, c.answer);
+        std::filesystem::remove_all(path);
+    }
+}
