@@ -396,6 +396,38 @@ const LINE* HeaderOfLast(const SETTINGS_TEXT& split)
     return nullptr;
 }
 
+// An entry cut off inside its value (the file's last line): a value the
+// installation's value of its key begins with is that value cut short, and
+// takes it back whole; what is said of it is returned. Any other may be the
+// player's own, whole or cut: it is read as it stands, and kept in
+// CutEntries so that a reader that cannot use it takes the installation's.
+std::string TakeBackCutValue(SETTINGS_TEXT& split, const std::vector<SOURCE_SECTION>& sections,
+                             const std::string& shownFile, const std::string& shownSource)
+{
+    CutEntries.erase(shownFile);
+    if (!split.cut || split.lines.empty() || split.lines.back().kind != LINE_KIND::ENTRY) return "";
+    const LINE* header = HeaderOfLast(split);
+    if (!header) return "";
+    const SOURCE_SECTION* cutIn = nullptr;
+    for (const SOURCE_SECTION& section : sections)
+        if (section.lower == Lower(header->name)) cutIn = &section;
+    if (!cutIn) return "";
+    LINE& last = split.lines.back();
+    const std::string lowerKey = Lower(last.name);
+    const auto key = std::find(cutIn->lowerKeys.begin(), cutIn->lowerKeys.end(), lowerKey);
+    if (key == cutIn->lowerKeys.end()) return "";
+    const std::string& installed = cutIn->entries[size_t(key - cutIn->lowerKeys.begin())].second;
+    if (installed.size() <= last.value.size() || installed.compare(0, last.value.size(), last.value) != 0) {
+        CutEntries[shownFile] = {cutIn->lower, lowerKey, last.value, installed};
+        return "";
+    }
+    const std::string said = last.name + "=" + last.value + " in [" + cutIn->name + "] is cut short and takes " +
+                             installed + " from " + shownSource + " again";
+    last.text = last.name + "=" + installed;
+    last.value = installed;
+    return said;
+}
+
 } // namespace
 
 bool CheckInstallationSettings(const char* from, const std::vector<platform::PROFILE_SECTION>& expected)
@@ -450,34 +482,7 @@ int RepairSettingsFile(const char* file, const char* from, bool copied)
         split.lines.back().kind = LINE_KIND::DAMAGED;
         ++split.damaged;
     }
-    // An entry cut off inside its value: a value the installation's value
-    // of its key begins with is that value cut short, and takes it back
-    // whole. Any other may be the player's own, whole or cut: it is read as
-    // it stands, and a reader that cannot use it takes the installation's.
-    const std::string shownFile = ShownPath(file);
-    CutEntries.erase(shownFile);
-    std::string cutShort; // what is said of the value taken back
-    const SOURCE_SECTION* cutIn = nullptr;
-    if (split.cut && !split.lines.empty() && split.lines.back().kind == LINE_KIND::ENTRY)
-        if (const LINE* header = HeaderOfLast(split))
-            for (const SOURCE_SECTION& section : sections)
-                if (section.lower == Lower(header->name)) cutIn = &section;
-    if (cutIn) {
-        LINE& last = split.lines.back();
-        const std::string lowerKey = Lower(last.name);
-        auto key = std::find(cutIn->lowerKeys.begin(), cutIn->lowerKeys.end(), lowerKey);
-        if (key != cutIn->lowerKeys.end()) {
-            const std::string& installed = cutIn->entries[size_t(key - cutIn->lowerKeys.begin())].second;
-            if (installed.size() > last.value.size() && installed.compare(0, last.value.size(), last.value) == 0) {
-                cutShort = last.name + "=" + last.value + " in [" + cutIn->name + "] is cut short and takes " +
-                           installed + " from " + ShownPath(from) + " again";
-                last.text = last.name + "=" + installed;
-                last.value = installed;
-            } else {
-                CutEntries[shownFile] = {cutIn->lower, lowerKey, last.value, installed};
-            }
-        }
-    }
+    const std::string cutShort = TakeBackCutValue(split, sections, ShownPath(file), ShownPath(from));
     int dropped = 0;
     const std::string rebuilt = RebuildLines(split, sections, dropped);
     SETTINGS_BATCH batch;
@@ -619,6 +624,15 @@ const char* ParseInt(const char* text, int32_t& value)
     return *at ? "not a whole number" : nullptr;
 }
 
+// The installation's value that takes the place of a value the file was
+// cut off in (cut: see CONFIG::InstalledInsteadOfCut), when it is a number
+// between low and high.
+bool InstalledFloat(const char* cut, float low, float high, float& installed)
+{
+    return cut && std::sscanf(DecimalPrefix(cut).c_str(), "%f", &installed) == 1 && std::isfinite(installed) &&
+           installed >= low && installed <= high;
+}
+
 } // namespace
 
 CONFIG::CONFIG(const char* sectionName, const char* file)
@@ -729,24 +743,16 @@ float CONFIG::ReadFloat(const char* key, float& field, float defaultValue, float
         std::snprintf(text, sizeof text, "%s", defaultText);
     // A value the file was cut off in gives way to the installation's, when
     // that one can be used.
-    float installed = 0.0f;
-    char installedText[64] = "";
-    auto takeInstalled = [&] {
-        const char* cut = InstalledInsteadOfCut(key, text);
-        if (cut && std::sscanf(DecimalPrefix(cut).c_str(), "%f", &installed) == 1 && std::isfinite(installed) &&
-            installed >= low && installed <= high)
-            std::snprintf(installedText, sizeof installedText, "%f", double(installed));
-        return installedText[0] != '\0';
-    };
-    float value;
+    float value, installed = 0.0f;
+    char used[64];
     if (std::sscanf(DecimalPrefix(text).c_str(), "%f", &value) != 1) {
-        if (takeInstalled()) {
-            Reject(key, text, "cut short (not a number)", installedText);
+        if (InstalledFloat(InstalledInsteadOfCut(key, text), low, high, installed)) {
+            std::snprintf(used, sizeof used, "%f", double(installed));
+            Reject(key, text, "cut short (not a number)", used);
             field = installed;
             return field;
         }
         // The field keeps the value it had; the file gets that value back.
-        char used[64];
         std::snprintf(used, sizeof used, "%f", double(field));
         Reject(key, text, text[0] ? "not a number" : "empty", std::isfinite(field) ? used : defaultText);
         if (!std::isfinite(field)) field = defaultValue;
@@ -756,10 +762,12 @@ float CONFIG::ReadFloat(const char* key, float& field, float defaultValue, float
         char why[64];
         if (std::isfinite(value)) std::snprintf(why, sizeof why, "outside %g to %g", double(low), double(high));
         else std::snprintf(why, sizeof why, value < 0 ? "too small" : "too large");
+        const bool cut = InstalledFloat(InstalledInsteadOfCut(key, text), low, high, installed);
+        value = cut ? installed : defaultValue;
         char said[80];
-        std::snprintf(said, sizeof said, takeInstalled() ? "cut short (%s)" : "%s", why);
-        Reject(key, text, said, installedText[0] ? installedText : defaultText);
-        value = installedText[0] ? installed : defaultValue;
+        std::snprintf(said, sizeof said, cut ? "cut short (%s)" : "%s", why);
+        std::snprintf(used, sizeof used, "%f", double(value));
+        Reject(key, text, said, used);
     }
     field = value;
     return field;

@@ -404,9 +404,10 @@ FILE_HANDLE* FILE_SYSTEM::Open(const char* name, int mode, int size)
     int slot = TakeFreeSlot(name);
     FILE_PATH* path = Find(name, true);
     const long long largest = LargestFileOfKind(name);
-    const std::string fault = !path                       ? WhyNotFound(largest)
-                              : path->GetSize() > largest ? platform::FileTooLarge(path->GetSize(), largest)
-                                                          : std::string();
+    const long long found = path ? path->GetSize() : 0;
+    const std::string fault = !path             ? WhyNotFound(largest)
+                              : found > largest ? platform::FileTooLarge(found, largest)
+                                                : std::string();
     if (!fault.empty()) {
         char text[FILE_NAME_LENGTH + 128];
         std::snprintf(text, sizeof(text), "FILE_SYSTEM::Open - File %s %s", name, fault.c_str());

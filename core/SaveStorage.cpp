@@ -88,7 +88,6 @@ int SAVE_STORAGE::Check(const char* name, int size, int* out1, int* out2)
     const int result = presence == platform::FILE_READABLE  ? SAVE_PRESENT
                        : presence == platform::FILE_MISSING ? SAVE_NO_FILE
                                                             : SAVE_UNREADABLE;
-    unreadable[0] = '\0';
     if (result == SAVE_UNREADABLE)
         std::snprintf(unreadable, sizeof unreadable, "%s (%s)", diskName.c_str(), reason.c_str());
     if (out1) *out1 = 0;
@@ -155,7 +154,7 @@ int SAVE_STORAGE::Save(const char* name, const void* data, int length, bool with
     handle = FileSystem.Open(temporary.c_str(), FILE_MODE_WRITE, 0);
     if (!handle) {
         const int error = errno;
-        SayNotSaved("Save", "write", platform::ResolveDiskPath(UpperCase(path)), error);
+        SayNotSaved("Save", "write", diskName, error);
         return SAVE_FAILED;
     }
     errno = 0;
@@ -171,7 +170,7 @@ int SAVE_STORAGE::Save(const char* name, const void* data, int length, bool with
     }
     if (!complete) {
         const int error = errno;
-        SayNotSaved("Save", "write", platform::ResolveDiskPath(UpperCase(path)), error);
+        SayNotSaved("Save", "write", diskName, error);
         platform::DeleteFileA(UpperCase(temporary).c_str());
         return SAVE_FAILED;
     }

@@ -185,8 +185,8 @@ struct PENDING {
 
 struct PROFILE {
     bool present = false;   // the file was there when read
-    bool readable = true;
     std::string unreadable; // why it could not be read, when it could not
+    bool Readable() const { return unreadable.empty(); }
     std::string onDisk;     // the text as last read or written
     std::string text;       // onDisk with the pending writes made
     std::vector<PENDING> pending;
@@ -284,12 +284,10 @@ int64_t Now()
 void Load(PROFILE& profile, const std::string& path, bool present, const struct stat& st)
 {
     profile.present = present;
-    profile.readable = true;
     profile.unreadable.clear();
     profile.onDisk.clear();
     if (present) {
         std::optional<std::string> text = ReadWholeFile(path, profile.unreadable);
-        profile.readable = text.has_value();
         if (text) profile.onDisk = std::move(*text);
         profile.identity = IdentityOf(st);
     }
@@ -297,7 +295,7 @@ void Load(PROFILE& profile, const std::string& path, bool present, const struct 
     profile.sections = Index(profile.text);
     profile.readAt = Now();
     profile.replaced = false; // a text set whole was made from what the file held before
-    if (!profile.readable) profile.pending.clear(); // never to replace a file we cannot read
+    if (!profile.Readable()) profile.pending.clear(); // never to replace a file we cannot read
     for (const PENDING& write : profile.pending) Apply(profile, write);
 }
 
@@ -337,7 +335,7 @@ PROFILE& Find(const std::string& path)
         if (Nanoseconds(st.st_ctim) < profile.readAt) return profile;
         std::string why;
         std::optional<std::string> text = ReadWholeFile(path, why);
-        if (text && profile.readable && *text == profile.onDisk) {
+        if (text && profile.Readable() && *text == profile.onDisk) {
             profile.readAt = Now();
             return profile;
         }
@@ -387,7 +385,7 @@ BATCHED& FindByName(const char* file)
 // changes that would only be lost.
 int WriteRefusal(BATCHED& named)
 {
-    if (!named.profile->readable) return ::access(named.path.c_str(), R_OK) != 0 ? errno : EIO;
+    if (!named.profile->Readable()) return ::access(named.path.c_str(), R_OK) != 0 ? errno : EIO;
     if (named.folderError < 0) {
         const std::string folder = FolderOf(named.path);
         struct stat st;
@@ -616,7 +614,7 @@ std::optional<std::string> GetPrivateProfileText(const char* file)
     if (!file) return std::nullopt;
     std::lock_guard<std::mutex> hold(ProfilesLock);
     const PROFILE& profile = Find(Absolute(ResolveDiskPath(file)));
-    if (!profile.present || !profile.readable) return std::nullopt;
+    if (!profile.present || !profile.Readable()) return std::nullopt;
     return profile.text;
 }
 

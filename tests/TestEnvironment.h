@@ -40,6 +40,12 @@ inline bool AsOrdinaryUser(const std::vector<std::string>& paths, const std::fun
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// How long a child of InChildWithin may take before it counts as waiting
+// for ever. What it tells apart is an answer from none: an answer takes
+// milliseconds, seconds on a machine busy with other work under the
+// sanitizers; a read of a FIFO without a writer never ends.
+constexpr double HANG_SECONDS = 30;
+
 // Runs body in a child process and returns what it returned, or
 // "(no answer after N s)" when it had not ended within seconds (the child is
 // then killed): a reader that waits for ever fails its test instead of

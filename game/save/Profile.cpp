@@ -192,4 +192,3 @@ void PROFILE::Copy(const uint8_t* image, REPAIRED_FIELDS* repaired)
     if (arcadeColumn < 0 || arcadeColumn > arcadeRow) arcadeColumn = 0;
     RepairFields(*this, repaired);
 }
-

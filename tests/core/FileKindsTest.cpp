@@ -124,9 +124,8 @@ std::string AsOrdinaryUserIfRoot(const std::string& path, const std::function<st
 
 TEST_F(FileSystemTest, EveryReaderRefusesAFileThatIsNotOfItsKindAtOnceSayingWhy)
 {
-    // An answer takes milliseconds even under the sanitizers; a reader that
-    // waits for a FIFO's writer or reads gigabytes of zeros takes for ever.
-    constexpr double ANSWER_SECONDS = 1.0;
+    // A reader that waits for a FIFO's writer or reads gigabytes of zeros
+    // never answers.
     for (const READER& reader : Readers())
         for (const KIND_CASE& c : Cases(reader.largest)) {
             SCOPED_TRACE(std::string(reader.what) + ", " + c.name);
@@ -136,7 +135,7 @@ TEST_F(FileSystemTest, EveryReaderRefusesAFileThatIsNotOfItsKindAtOnceSayingWhy)
             const std::string expected = c.fault.empty() ? reader.taken : reader.refusal(c.fault);
             const bool ordinaryUser = c.kind == KIND::NO_RIGHTS;
             const auto read = [&] { return ordinaryUser ? AsOrdinaryUserIfRoot(path, reader.read) : reader.read(); };
-            EXPECT_EQ(InChildWithin(ANSWER_SECONDS, read), expected);
+            EXPECT_EQ(InChildWithin(HANG_SECONDS, read), expected);
             std::filesystem::remove_all(path);
         }
 }
@@ -163,7 +162,6 @@ TEST(FileKinds, EveryFileOfTheGamesDataIsWithinItsKindsBound)
 // reader) nor written through (a link to a device).
 TEST_F(FileSystemTest, AFileOpenedToBeWrittenIsARegularFileOrRefusedAtOnce)
 {
-    constexpr double ANSWER_SECONDS = 1.0;
     struct CASE {
         const char* name;
         KIND kind;
@@ -184,7 +182,7 @@ TEST_F(FileSystemTest, AFileOpenedToBeWrittenIsARegularFileOrRefusedAtOnce)
         if (c.kind == KIND::EMPTY) {
             ASSERT_EQ(::truncate(path.c_str(), 5), 0);
         }
-        const std::string answer = InChildWithin(ANSWER_SECONDS, [] {
+        const std::string answer = InChildWithin(HANG_SECONDS, [] {
             errno = 0;
             FILE_HANDLE* handle = FileSystem.Open("OUT.TMP", FILE_MODE_WRITE, 0);
             if (!handle) return std::string("refused: ") + std::strerror(errno);

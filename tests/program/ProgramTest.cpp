@@ -178,7 +178,10 @@ TEST_F(ProgramTest, AWaitEndsOnTheProgramsOwnTimeAndOnAStoppedProgram)
     const auto seconds = [](CLOCK::time_point since) {
         return std::chrono::duration<double>(CLOCK::now() - since).count();
     };
-    stallSeconds = 2;
+    // The stopped program's stall is shortened to this; the program's start
+    // and the wait it misses keep the whole stall, so that a busy machine
+    // that holds the running program back a second or two passes.
+    constexpr double SHORT_STALL_SECONDS = 2;
     for (bool steps : {true, false}) {
         SCOPED_TRACE(steps ? "stepped" : "not stepped");
         stepped = steps;
@@ -193,6 +196,7 @@ TEST_F(ProgramTest, AWaitEndsOnTheProgramsOwnTimeAndOnAStoppedProgram)
                   0u)
             << never.message();
 
+        stallSeconds = SHORT_STALL_SECONDS;
         kill(pid, SIGSTOP);
         CLOCK::time_point begun = CLOCK::now();
         const ::testing::AssertionResult stopped = WaitUntil([] { return false; }, START_FRAMES, "the title");
@@ -212,5 +216,6 @@ TEST_F(ProgramTest, AWaitEndsOnTheProgramsOwnTimeAndOnAStoppedProgram)
         kill(pid, SIGKILL);
         kill(pid, SIGCONT);
         waitpid(pid, nullptr, 0);
+        stallSeconds = game_test::STALL_SECONDS;
     }
 }

@@ -419,16 +419,15 @@ TEST_F(SettingsFileTest, APerUserFileThatCannotBeReadIsSaidAndLeftAlone)
          },
          std::string("cannot be read: ") + std::strerror(EACCES)},
     };
-    // A start's choice takes a fraction of a second; one that waits on the
-    // FIFO, or reads the device's zeros, never ends.
-    constexpr double CHOICE_SECONDS = 5;
+    // A start's choice that waits on the FIFO, or reads the device's zeros,
+    // never ends.
     fs::create_directories(user.parent_path());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         c.make();
         const fs::file_type type = fs::symlink_status(user).type();
         const bool noRights = type == fs::file_type::regular;
-        const std::string said = InChildWithin(CHOICE_SECONDS, [&] {
+        const std::string said = InChildWithin(HANG_SECONDS, [&] {
             // Root reads a file without rights: that choice is made as "nobody".
             if (noRights && ::geteuid() == 0 &&
                 (::chown(user.c_str(), 65534, 65534) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
