@@ -1,5 +1,6 @@
 #include "platform/Process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -60,32 +61,88 @@ void Release(int descriptor)
 
 uint32_t TestVersion = 0;
 
-bool IsWritableFolder(const char* path)
+thread_local std::string FailureText;
+
+// Says what stands in the lock's way: the caller must not take a second
+// copy's lock for it, nor run without one in its place. Only what lies in a
+// folder of the player's own is refused, so the player can always clear it.
+int Refuse(const std::string& lock, const std::string& reason)
 {
-    struct stat st;
-    return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode) && ::access(path, W_OK | X_OK) == 0;
+    FailureText = "The single-instance lock " + lock + " cannot be taken: " + reason;
+    LastError = LOCK_ERROR_ACCESS_DENIED;
+    return -1;
 }
 
-// The session's runtime folder when it names one we can make the lock in;
-// null when it is unset, relative, missing (a session ended under us, a
-// variable copied from elsewhere) or not ours to write.
-const char* SessionRuntimeFolder()
+// There is no place left to make the lock in (or the last one is held by
+// someone else): the one copy runs, and the user learns why nothing stops a
+// second.
+int CannotMake(const std::string& lock, const std::string& reason)
+{
+    std::fprintf(stderr, "The single-instance lock %s cannot be made (%s); a second copy will not be stopped\n",
+                 lock.c_str(), reason.c_str());
+    std::fflush(stderr);
+    return -1;
+}
+
+// Why a folder's status does not make it a folder of the user's with none of
+// the forbidden mode bits; empty when it does.
+std::string NotOwnFolder(const std::string& folder, const struct stat& st, mode_t forbidden)
+{
+    if (S_ISLNK(st.st_mode)) return "its folder " + folder + " is a link";
+    if (!S_ISDIR(st.st_mode)) return "its folder " + folder + " is not a folder";
+    if (st.st_uid != geteuid())
+        return "its folder " + folder + " belongs to another user (user id " + std::to_string(st.st_uid) + ")";
+    if ((st.st_mode & forbidden) != 0) return "its folder " + folder + " is open to other users";
+    return "";
+}
+
+// Other users may make no names in a folder without these bits, and may not
+// even look into one without those.
+constexpr mode_t WRITABLE_BY_OTHERS = S_IWGRP | S_IWOTH;
+constexpr mode_t OPEN_TO_OTHERS = S_IRWXG | S_IRWXO;
+
+// The folder at path, open, when it is the user's own, lacks the forbidden
+// mode bits and the user may make files in it; else -1. A link to such a
+// folder will do: only what it leads to is looked at.
+int OpenOwnFolder(const std::string& path, mode_t forbidden)
+{
+    const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return -1;
+    struct stat st;
+    if (fstat(folder, &st) == 0 && NotOwnFolder(path, st, forbidden).empty() &&
+        faccessat(folder, ".", W_OK | X_OK, 0) == 0)
+        return folder;
+    close(folder);
+    return -1;
+}
+
+// The session's runtime folder, open, when it is absolute and the user's
+// own, closed to everyone else (a runtime folder must be); else -1: one
+// others may write in or look into is passed over, as is one that is gone
+// (a session ended under us, a variable copied from elsewhere).
+int OpenRuntimeFolder(std::string& path)
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    return runtime && runtime[0] == '/' && IsWritableFolder(runtime) ? runtime : nullptr;
+    if (!runtime || runtime[0] != '/') return -1;
+    path = runtime;
+    return OpenOwnFolder(path, OPEN_TO_OTHERS);
 }
 
 // The user's cache folder ($XDG_CACHE_HOME when absolute, else ~/.cache),
-// made 0700 when missing; empty when there is none we can write in. No other
-// user can make names there, so a lock kept under it cannot be taken from us.
-std::string OwnCacheFolder()
+// open, when it is the user's own and no other user may write in it; else
+// -1. A missing one is made 0700, but only in a folder of the user's: a run
+// with other rights must not leave the player a cache folder that is not
+// theirs.
+int OpenCacheFolder(std::string& path)
 {
-    std::string base;
-    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/') base = cache;
-    else if (const char* home = std::getenv("HOME"); home && home[0] == '/') base = std::string(home) + "/.cache";
-    else return "";
-    ::mkdir(base.c_str(), 0700);
-    return IsWritableFolder(base.c_str()) ? base : "";
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/') path = cache;
+    else if (const char* home = std::getenv("HOME"); home && home[0] == '/') path = std::string(home) + "/.cache";
+    else return -1;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const std::string parent = path.substr(0, std::max<size_t>(path.rfind('/'), 1));
+    struct stat st;
+    if (::stat(parent.c_str(), &st) == 0 && st.st_uid == geteuid()) ::mkdir(path.c_str(), 0700);
+    return OpenOwnFolder(path, WRITABLE_BY_OTHERS);
 }
 
 std::string SharedTemporaryFolder()
@@ -94,62 +151,35 @@ std::string SharedTemporaryFolder()
     return temporary && temporary[0] == '/' ? temporary : "/tmp";
 }
 
-thread_local std::string FailureText;
-
-// Says what stands in the lock's way: the caller must not take a second
-// copy's lock for it, nor run without one in its place.
-int Refuse(const std::string& lock, const std::string& reason)
+// The lock's own folder name in the folder open at base (path), made 0700
+// when missing, open; or -1 with problem saying why not. It is used only
+// when it is a folder of the user's (never a link, which another user could
+// point anywhere), and closed to others when it was left open to them.
+int OpenPrivateFolder(int base, const std::string& name, const std::string& path, std::string& problem)
 {
-    FailureText = "The single-instance lock " + lock + " cannot be taken: " + reason;
-    LastError = LOCK_ERROR_ACCESS_DENIED;
-    return -1;
-}
-
-// Nothing is in the way, there is only nowhere to make the lock: the one
-// copy runs, and the user learns why nothing stops a second.
-int CannotMake(const std::string& lock, int error)
-{
-    std::fprintf(stderr, "The single-instance lock %s cannot be made (%s); a second copy will not be stopped\n",
-                 lock.c_str(), std::strerror(error));
-    std::fflush(stderr);
-    return -1;
-}
-
-// Why a folder's status (from lstat, or from fstat of the folder opened
-// without following a link) does not make it the user's private folder;
-// empty when it does.
-std::string NotPrivate(const std::string& folder, const struct stat& st)
-{
-    if (S_ISLNK(st.st_mode)) return "its folder " + folder + " is a link";
-    if (!S_ISDIR(st.st_mode)) return "its folder " + folder + " is not a folder";
-    if (st.st_uid != geteuid())
-        return "its folder " + folder + " belongs to another user (user id " + std::to_string(st.st_uid) + ")";
-    return "";
-}
-
-// The user's own folder for the lock, open, or -1: made
-// 0700 when missing, used only when it is a folder of the user's (never a
-// link, which another user could point anywhere), and closed to others
-// when it was left open to them.
-int OpenPrivateFolder(const std::string& folder, const std::string& lock)
-{
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return CannotMake(lock, errno);
+    if (mkdirat(base, name.c_str(), 0700) != 0 && errno != EEXIST) {
+        problem = std::strerror(errno);
+        return -1;
+    }
     struct stat st;
-    if (lstat(folder.c_str(), &st) != 0) return CannotMake(lock, errno);
-    std::string problem = NotPrivate(folder, st);
-    if (!problem.empty()) return Refuse(lock, problem);
+    if (fstatat(base, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) problem = std::strerror(errno);
+    else problem = NotOwnFolder(path, st, 0);
+    if (!problem.empty()) return -1;
     // Checked again on what was opened: the name may have been replaced in
     // between.
-    int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (descriptor < 0) return Refuse(lock, "its folder " + folder + ": " + std::strerror(errno));
-    if (fstat(descriptor, &st) != 0) problem = "its folder " + folder + ": " + std::strerror(errno);
-    else problem = NotPrivate(folder, st);
-    if (problem.empty() && (st.st_mode & 077) != 0 && fchmod(descriptor, 0700) != 0)
-        problem = "its folder " + folder + " is open to other users and cannot be closed to them (" +
+    const int folder = openat(base, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        problem = "its folder " + path + ": " + std::strerror(errno);
+        return -1;
+    }
+    if (fstat(folder, &st) != 0) problem = "its folder " + path + ": " + std::strerror(errno);
+    else problem = NotOwnFolder(path, st, 0);
+    if (problem.empty() && (st.st_mode & OPEN_TO_OTHERS) != 0 && fchmod(folder, 0700) != 0)
+        problem = "its folder " + path + " is open to other users and cannot be closed to them (" +
                   std::strerror(errno) + ")";
-    if (problem.empty()) return descriptor;
-    close(descriptor);
-    return Refuse(lock, problem);
+    if (problem.empty()) return folder;
+    close(folder);
+    return -1;
 }
 
 // The lock file opened (made when missing) in folder, or -1 with
@@ -161,7 +191,39 @@ int OpenLockFile(int folder, const std::string& file, const std::string& lock)
     const int error = errno;
     if (error == ELOOP) return Refuse(lock, "it is a link, which is not followed");
     if (error == EACCES || error == EPERM || error == EISDIR) return Refuse(lock, std::strerror(error));
-    return CannotMake(lock, error);
+    return CannotMake(lock, std::strerror(error));
+}
+
+// The folder to make the lock in, open, or -1 (said on stderr); lock
+// receives the lock's path. The first of these places that is the user's
+// own: the session's runtime folder; a folder of ours in the cache folder;
+// a folder of ours in the shared temporary folder, where another user may
+// have taken its name first. No place left: no lock.
+int OpenLockFolder(const std::string& file, std::string& lock)
+{
+    std::string base;
+    int folder = OpenRuntimeFolder(base);
+    if (folder >= 0) {
+        lock = base + "/" + file;
+        return folder;
+    }
+    std::string problem;
+    if (const int cache = OpenCacheFolder(base); cache >= 0) {
+        folder = OpenPrivateFolder(cache, "kestrix", base + "/kestrix", problem);
+        close(cache);
+        if (folder >= 0) {
+            lock = base + "/kestrix/" + file;
+            return folder;
+        }
+    }
+    const std::string own = "kestrix-" + std::to_string(geteuid());
+    base = SharedTemporaryFolder();
+    lock = base + "/" + own + "/" + file;
+    const int temporary = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (temporary < 0) return CannotMake(lock, std::strerror(errno));
+    folder = OpenPrivateFolder(temporary, own, base + "/" + own, problem);
+    close(temporary);
+    return folder >= 0 ? folder : CannotMake(lock, problem);
 }
 
 // The lock's file, opened and not yet locked, or -1; lock receives its
@@ -172,21 +234,8 @@ int OpenLock(const char* name, std::string& lock)
     for (char& c : file)
         if (c == '/' || c == '\\') c = '_';
     file += ".lock";
-    int folder = -1;
-    if (const char* runtime = SessionRuntimeFolder()) {
-        lock = std::string(runtime) + "/" + file;
-        folder = open(runtime, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder < 0) return CannotMake(lock, errno);
-    } else {
-        // The cache folder under the user's home first: in the shared
-        // temporary folder another user could take the name of ours first.
-        const std::string cache = OwnCacheFolder();
-        const std::string own = !cache.empty() ? cache + "/kestrix"
-                                               : SharedTemporaryFolder() + "/kestrix-" + std::to_string(geteuid());
-        lock = own + "/" + file;
-        folder = OpenPrivateFolder(own, lock);
-        if (folder < 0) return -1;
-    }
+    const int folder = OpenLockFolder(file, lock);
+    if (folder < 0) return -1;
     const int descriptor = OpenLockFile(folder, file, lock);
     close(folder);
     return descriptor;

@@ -2,17 +2,24 @@
 // The process facet: the named single-instance lock, the system version and
 // the process priority.
 //
-// The single-instance lock is an exclusive lock on a per-user file,
-// $XDG_RUNTIME_DIR/<name>.lock when that variable names a folder we can
-// write in, else <cache folder>/kestrix/<name>.lock ($XDG_CACHE_HOME when it
-// is an absolute path, else ~/.cache, made 0700 when missing), and only when
-// there is no cache folder we can write in
-// <temporary folder>/kestrix-<user id>/<name>.lock ($TMPDIR when it is an
-// absolute path, else /tmp). Everyone may write in the temporary folder, so
-// the lock is kept in a folder of the user's own there too; the lock's folder
-// is made 0700 and used only when it is a real folder (not a link) that the
-// user owns; a folder of ours open to others is closed to them first. The
-// lock file itself is never reached through a link.
+// The single-instance lock is an exclusive lock on a per-user file in the
+// first of these places that is the user's own:
+// - $XDG_RUNTIME_DIR/<name>.lock, when that variable is an absolute path
+//   naming a folder of the user's that is closed to everyone else (mode
+//   0700), as a runtime folder must be;
+// - <cache folder>/kestrix/<name>.lock ($XDG_CACHE_HOME when it is an
+//   absolute path, else ~/.cache), when the cache folder is the user's and
+//   no other user may write in it; a missing one is made 0700, and only in
+//   a folder of the user's;
+// - <temporary folder>/kestrix-<user id>/<name>.lock ($TMPDIR when it is an
+//   absolute path, else /tmp).
+// The lock's own folder (kestrix, kestrix-<user id>) is made 0700 and used
+// only when it is a real folder (not a link) that the user owns; a folder of
+// ours open to others is closed to them first. One in the cache folder that
+// is not is passed over for the temporary folder; one in the temporary
+// folder that is not (another user may make that name first) leaves the
+// program without the lock, which a line on stderr says. The lock file
+// itself is never reached through a link.
 // The system drops the lock with the process that holds it, so a crashed
 // run never leaves it taken; a child process does not inherit it (and is
 // ended with its parent); a test gives each run its own runtime folder.
@@ -28,11 +35,12 @@ constexpr uint32_t LOCK_ERROR_ACCESS_DENIED = 5;
 constexpr uint32_t LOCK_ERROR_ALREADY_EXISTS = 183;
 
 // Takes the named lock. The handle is null only when the lock file cannot be
-// made at all, for want of a folder to make it in (a line on stderr then
-// says so). GetLastError then tells LOCK_ERROR_ALREADY_EXISTS when another
-// handle (in any process) holds the lock, LOCK_ERROR_ACCESS_DENIED when
-// something not ours stands in its place (a file we may not open, a link,
-// another user's folder: LockFailureText says which), else LOCK_ERROR_NONE.
+// made at all, for want of a folder of the user's to make it in (a line on
+// stderr then says so). GetLastError then tells LOCK_ERROR_ALREADY_EXISTS
+// when another handle (in any process) holds the lock,
+// LOCK_ERROR_ACCESS_DENIED when something stands in the lock file's place in
+// the user's own folder (a file we may not open, a link: LockFailureText
+// says which), else LOCK_ERROR_NONE.
 MUTEX_HANDLE* CreateMutexA(const char* name);
 uint32_t GetLastError();
 // After LOCK_ERROR_ACCESS_DENIED: the file or folder in the lock's way and

@@ -49,6 +49,7 @@ protected:
         fs::remove_all(scratch);
         fs::create_directories(scratch / "user");
         fs::create_directories(scratch / "runtime");
+        fs::permissions(scratch / "runtime", fs::perms::owner_all); // a runtime folder is private
         fs::permissions(scratch / "runtime", fs::perms::owner_all);
         std::ofstream(scratch / "lsan.supp") << "leak:libdbus-1.so\nleak:libX11.so\n";
         display = XOpenDisplay(nullptr);

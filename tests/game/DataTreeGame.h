@@ -97,6 +97,7 @@ public:
         root = fs::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()));
         fs::create_directories(root / "data");
         fs::create_directories(root / "runtime");
+        fs::permissions(root / "runtime", fs::perms::owner_all); // a runtime folder is private
         fs::copy_file(DATA_TREE / "KESTRIX.INI", root / "KESTRIX.INI", fs::copy_options::overwrite_existing);
         fs::copy_file(DATA_TREE / "Special.ini", root / "Special.ini", fs::copy_options::overwrite_existing);
         oldFolder = fs::current_path();

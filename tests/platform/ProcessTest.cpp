@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 #include <fcntl.h>
@@ -22,30 +23,36 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Each test has its own runtime folder, and no cache folder (one under a
-// folder that is not there), so that without the runtime folder the lock
-// goes to the temporary folder unless a test gives it a cache folder.
+// Each test has its own scratch folder, a runtime folder in it (the user's,
+// 0700, as a session's is) and no cache folder (one under a folder that is
+// not there), so that without the runtime folder the lock goes to the
+// temporary folder unless a test gives it a cache folder. The variables the
+// lock reads are put back afterwards.
 struct ProcessTest : ::testing::Test {
-    fs::path runtime;
-    std::string previous, previousCache;
-    bool hadCache = false;
+    fs::path scratch, runtime;
+    static constexpr const char* VARIABLES[] = {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "TMPDIR", "HOME"};
+    std::vector<std::pair<bool, std::string>> previous;
 
     void SetUp() override
     {
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR")) previous = old;
-        if (const char* old = std::getenv("XDG_CACHE_HOME")) hadCache = true, previousCache = old;
-        runtime = fs::temp_directory_path() / ("runtime-" + std::to_string(::getpid()));
+        for (const char* name : VARIABLES) {
+            const char* old = std::getenv(name);
+            previous.emplace_back(old != nullptr, old ? old : "");
+        }
+        scratch = fs::temp_directory_path() / ("process-" + std::to_string(::getpid()));
+        runtime = scratch / "runtime";
+        fs::remove_all(scratch);
         fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        setenv("XDG_CACHE_HOME", (runtime / "gone" / "cache").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (scratch / "gone" / "cache").c_str(), 1);
     }
     void TearDown() override
     {
-        if (previous.empty()) unsetenv("XDG_RUNTIME_DIR");
-        else setenv("XDG_RUNTIME_DIR", previous.c_str(), 1);
-        if (hadCache) setenv("XDG_CACHE_HOME", previousCache.c_str(), 1);
-        else unsetenv("XDG_CACHE_HOME");
-        fs::remove_all(runtime);
+        for (size_t i = 0; i < previous.size(); ++i)
+            if (previous[i].first) setenv(VARIABLES[i], previous[i].second.c_str(), 1);
+            else unsetenv(VARIABLES[i]);
+        fs::remove_all(scratch);
     }
 };
 
@@ -102,12 +109,10 @@ TEST_F(ProcessTest, ALockFileThatIsNotOursIsAccessDenied)
 // the one copy runs, and says that nothing will stop a second.
 TEST_F(ProcessTest, WithTheRuntimeFolderMissingTheLockStillKeepsASecondOut)
 {
-    const char* oldTemporary = std::getenv("TMPDIR");
-    const std::string previousTemporary = oldTemporary ? oldTemporary : "";
-    const fs::path temporary = runtime / "temporary";
+    const fs::path temporary = scratch / "temporary";
     fs::create_directories(temporary);
     setenv("TMPDIR", temporary.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (runtime / "gone").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (scratch / "gone").c_str(), 1);
 
     platform::MUTEX_HANDLE* first = platform::CreateMutexA("Kestrix_PC");
     EXPECT_NE(first, nullptr);
@@ -120,22 +125,19 @@ TEST_F(ProcessTest, WithTheRuntimeFolderMissingTheLockStillKeepsASecondOut)
     platform::CloseHandle(second);
     platform::CloseHandle(first);
 
-    setenv("TMPDIR", (runtime / "gone too").c_str(), 1);
+    setenv("TMPDIR", (scratch / "gone too").c_str(), 1);
     testing::internal::CaptureStderr();
     platform::MUTEX_HANDLE* unlocked = platform::CreateMutexA("Kestrix_PC");
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(unlocked, nullptr);
     EXPECT_EQ(platform::GetLastError(), platform::LOCK_ERROR_NONE);
-    EXPECT_NE(said.find("The single-instance lock " + (runtime / "gone too").string() + "/kestrix-" +
+    EXPECT_NE(said.find("The single-instance lock " + (scratch / "gone too").string() + "/kestrix-" +
                         std::to_string(geteuid()) + "/Kestrix_PC.lock"),
               std::string::npos)
         << said;
     EXPECT_NE(said.find("cannot be made (No such file or directory); a second copy will not be stopped\n"),
               std::string::npos)
         << said;
-
-    if (oldTemporary) setenv("TMPDIR", previousTemporary.c_str(), 1);
-    else unsetenv("TMPDIR");
 }
 
 // Without a runtime folder the lock goes to the user's cache folder (made
@@ -143,15 +145,13 @@ TEST_F(ProcessTest, WithTheRuntimeFolderMissingTheLockStillKeepsASecondOut)
 // leaves in the temporary folder under the player's names is never looked at.
 TEST_F(ProcessTest, WithoutARuntimeFolderTheLockLivesInTheUsersCacheFolder)
 {
-    const char* oldTemporary = std::getenv("TMPDIR");
-    const std::string previousTemporary = oldTemporary ? oldTemporary : "";
-    const fs::path temporary = runtime / "temporary", cache = runtime / "home" / ".cache";
+    const fs::path temporary = scratch / "temporary", cache = scratch / "home" / ".cache";
     fs::create_directories(temporary);
     fs::create_directories(cache.parent_path());
     // Another user's file under the name of the player's folder there.
     std::ofstream(temporary / ("kestrix-" + std::to_string(geteuid()))) << "";
     setenv("TMPDIR", temporary.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (runtime / "gone").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (scratch / "gone").c_str(), 1);
     setenv("XDG_CACHE_HOME", cache.c_str(), 1);
 
     platform::MUTEX_HANDLE* first = platform::CreateMutexA("Kestrix_PC");
@@ -164,105 +164,165 @@ TEST_F(ProcessTest, WithoutARuntimeFolderTheLockLivesInTheUsersCacheFolder)
     EXPECT_EQ(platform::GetLastError(), platform::LOCK_ERROR_ALREADY_EXISTS);
     platform::CloseHandle(second);
     platform::CloseHandle(first);
-
-    if (oldTemporary) setenv("TMPDIR", previousTemporary.c_str(), 1);
-    else unsetenv("TMPDIR");
 }
 
-// Without a runtime folder and a cache folder the lock lives in the shared
-// temporary folder,
-// where every user may write. What another user leaves there (a file under
-// the name the lock once had, a link or a folder of theirs under the name of
-// the player's own folder, a link under the lock file's name) neither passes
-// for a running copy nor leads the lock anywhere else: the lock is taken, or
-// refused with a text naming what is in its way. Each case runs as an
-// ordinary user ("nobody" when the tests run as root), so that root's files
-// are another user's.
-TEST_F(ProcessTest, WhatOthersLeaveInTheTemporaryFolderNeitherPassesForASecondCopyNorMovesTheLock)
+// The places the lock may go, in their order: the session's runtime folder,
+// the user's cache folder, the shared temporary folder. A place is used only
+// when it is the player's own: a runtime folder closed to everyone else, a
+// cache folder no one else writes in, a 0700 folder of the player's in the
+// temporary folder. Others are passed over; what another user leaves in
+// the last place (where everyone may make names) neither passes for a
+// running copy, nor leads the lock anywhere else, nor stops the game: the
+// game runs without the lock and says why. Only what stands in the lock
+// file's place inside a folder of the player's, which the player can clear,
+// is refused. Each case runs as an ordinary user ("nobody" when the tests
+// run as root, so that root's files are another user's); the player owns
+// what is handed to them.
+TEST_F(ProcessTest, TheLockGoesToThePlayersOwnPlaceOrTheGameRunsWithoutIt)
 {
     const bool root = geteuid() == 0;
     const std::string player = std::to_string(root ? 65534 : geteuid());
-    const fs::path temporary = runtime / "temporary", own = temporary / ("kestrix-" + player);
-    const fs::path elsewhere = runtime / "elsewhere";
+    struct PLACES {
+        fs::path session, cache, temporary, own, elsewhere, otherHome;
+    };
+    const PLACES at{scratch / "session", scratch / "cache", scratch / "temporary",
+                    scratch / "temporary" / ("kestrix-" + player), scratch / "elsewhere", scratch / "other-home"};
+    enum OUTCOME { IN_RUNTIME, IN_CACHE, IN_TEMPORARY, REFUSED, NO_LOCK };
+    const auto folder = [](const fs::path& path, fs::perms mode) {
+        fs::create_directories(path);
+        fs::permissions(path, mode);
+    };
+    const auto openToAll = fs::perms::all | fs::perms::sticky_bit;
+    const auto useRuntime = [&](fs::perms mode) {
+        folder(at.session, mode);
+        setenv("XDG_RUNTIME_DIR", at.session.c_str(), 1);
+    };
+    const auto useCache = [&](fs::perms mode) {
+        folder(at.cache, mode);
+        setenv("XDG_CACHE_HOME", at.cache.c_str(), 1);
+    };
+    const fs::perms closed = fs::perms::owner_all;
     struct CASE {
         const char* what;
-        bool needsRoot;               // another user's file or folder can only be made as root
-        void (*make)(const fs::path& temporary, const fs::path& own, const fs::path& elsewhere,
-                     const std::string& player);
-        bool playerOwnsTheFolder;     // the fixture's folder is handed to the player
-        uint32_t error;
-        const char* said;             // in the failure text after the lock's path
+        bool needsRoot;                   // another user's file or folder can only be made as root
+        std::function<void()> make;
+        std::vector<fs::path> handed;     // made the player's
+        OUTCOME outcome;
+        const char* said;                 // refused or no lock: why, {own} standing for the own folder
     } cases[] = {
+        {"a runtime folder of the player's, 0700", false, [&] { useRuntime(closed); }, {at.session}, IN_RUNTIME, ""},
+        {"a runtime folder open to all (1777)", false,
+         [&] {
+             useRuntime(openToAll);
+             useCache(closed);
+         },
+         {at.session, at.cache}, IN_CACHE, ""},
+        {"a runtime folder its group may write in (0770)", false,
+         [&] {
+             useRuntime(closed | fs::perms::group_all);
+             useCache(closed);
+         },
+         {at.session, at.cache}, IN_CACHE, ""},
+        {"a runtime folder of another user's, 0700", true,
+         [&] {
+             useRuntime(closed);
+             useCache(closed);
+         },
+         {at.cache}, IN_CACHE, ""},
+        {"a cache folder open to all (1777)", false, [&] { useCache(openToAll); }, {at.cache}, IN_TEMPORARY, ""},
+        {"no cache folder, in a home of another user's", true,
+         [&] {
+             folder(at.otherHome, fs::perms::all);
+             unsetenv("XDG_CACHE_HOME");
+             setenv("HOME", at.otherHome.c_str(), 1);
+         },
+         {}, IN_TEMPORARY, ""},
+        {"a link in the place of the cache's lock folder", false,
+         [&] {
+             useCache(closed);
+             fs::create_directory_symlink(at.elsewhere, at.cache / "kestrix");
+         },
+         {at.cache}, IN_TEMPORARY, ""},
         {"a file the player may not open under the shared name of old", false,
-         [](const fs::path& t, const fs::path&, const fs::path&, const std::string& player) {
-             std::ofstream(t / ("Kestrix_PC-" + player + ".lock")) << "";
-             fs::permissions(t / ("Kestrix_PC-" + player + ".lock"), fs::perms::none);
+         [&] {
+             std::ofstream(at.temporary / ("Kestrix_PC-" + player + ".lock")) << "";
+             fs::permissions(at.temporary / ("Kestrix_PC-" + player + ".lock"), fs::perms::none);
          },
-         false, platform::LOCK_ERROR_NONE, ""},
-        {"the player's own folder left open to others", false,
-         [](const fs::path&, const fs::path& o, const fs::path&, const std::string&) {
-             fs::create_directories(o);
-             fs::permissions(o, fs::perms::all);
-         },
-         true, platform::LOCK_ERROR_NONE, ""},
-        {"a link in the own folder's place", false,
-         [](const fs::path&, const fs::path& o, const fs::path& e, const std::string&) {
-             fs::create_directory_symlink(e, o);
-         },
-         false, platform::LOCK_ERROR_ACCESS_DENIED, " cannot be taken: its folder {own} is a link"},
-        {"a file in the own folder's place", false,
-         [](const fs::path&, const fs::path& o, const fs::path&, const std::string&) { std::ofstream(o) << ""; },
-         false, platform::LOCK_ERROR_ACCESS_DENIED, " cannot be taken: its folder {own} is not a folder"},
-        {"another user's folder in the own folder's place", true,
-         [](const fs::path&, const fs::path& o, const fs::path&, const std::string&) { fs::create_directories(o); },
-         false, platform::LOCK_ERROR_ACCESS_DENIED, " cannot be taken: its folder {own} belongs to another user (user id 0)"},
+         {}, IN_TEMPORARY, ""},
+        {"the player's own folder left open to others", false, [&] { folder(at.own, fs::perms::all); }, {at.own},
+         IN_TEMPORARY, ""},
+        {"a link in the own folder's place", false, [&] { fs::create_directory_symlink(at.elsewhere, at.own); }, {},
+         NO_LOCK, "its folder {own} is a link"},
+        {"a file in the own folder's place", false, [&] { std::ofstream(at.own) << ""; }, {}, NO_LOCK,
+         "its folder {own} is not a folder"},
+        {"another user's folder in the own folder's place", true, [&] { folder(at.own, closed); }, {}, NO_LOCK,
+         "its folder {own} belongs to another user (user id 0)"},
         {"a link in the lock file's place", false,
-         [](const fs::path&, const fs::path& o, const fs::path& e, const std::string&) {
-             fs::create_directories(o);
-             fs::permissions(o, fs::perms::owner_all);
-             fs::create_symlink(e / "taken.lock", o / "Kestrix_PC.lock");
+         [&] {
+             folder(at.own, closed);
+             fs::create_symlink(at.elsewhere / "taken.lock", at.own / "Kestrix_PC.lock");
          },
-         true, platform::LOCK_ERROR_ACCESS_DENIED, " cannot be taken: it is a link, which is not followed"},
+         {at.own}, REFUSED, "it is a link, which is not followed"},
     };
-    setenv("XDG_RUNTIME_DIR", (runtime / "gone").c_str(), 1);
-    const char* oldTemporary = std::getenv("TMPDIR");
-    const std::string previousTemporary = oldTemporary ? oldTemporary : "";
-    setenv("TMPDIR", temporary.c_str(), 1);
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.needsRoot && !root) continue; // as an ordinary user there is no other user's file to make
-        fs::remove_all(temporary);
-        fs::remove_all(elsewhere);
-        fs::create_directories(temporary);
-        fs::create_directories(elsewhere);
-        // Like /tmp: everyone writes, only the owner removes.
-        fs::permissions(temporary, fs::perms::all | fs::perms::sticky_bit);
-        fs::permissions(elsewhere, fs::perms::all);
-        c.make(temporary, own, elsewhere, player);
-        std::string want = c.said;
-        if (size_t at = want.find("{own}"); at != std::string::npos) want.replace(at, 5, own.string());
-        if (*c.said) want = "The single-instance lock " + (own / "Kestrix_PC.lock").string() + want;
+        for (const fs::path& path : {at.session, at.cache, at.temporary, at.elsewhere, at.otherHome})
+            fs::remove_all(path);
+        // Unless a case says otherwise: no runtime folder, no cache folder,
+        // and a temporary folder like /tmp (everyone writes, only the owner
+        // removes).
+        setenv("XDG_RUNTIME_DIR", (scratch / "gone").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (scratch / "gone" / "cache").c_str(), 1);
+        setenv("HOME", (scratch / "gone").c_str(), 1);
+        setenv("TMPDIR", at.temporary.c_str(), 1);
+        folder(at.temporary, openToAll);
+        folder(at.elsewhere, fs::perms::all);
+        c.make();
         std::vector<std::string> handed;
-        if (c.playerOwnsTheFolder) handed.push_back(own.string());
-        const uint32_t error = c.error;
-        EXPECT_TRUE(AsOrdinaryUser(handed, [&] {
+        for (const fs::path& path : c.handed) handed.push_back(path.string());
+
+        const fs::path lock = c.outcome == IN_RUNTIME ? at.session / "Kestrix_PC.lock"
+                              : c.outcome == IN_CACHE ? at.cache / "kestrix" / "Kestrix_PC.lock"
+                                                      : at.own / "Kestrix_PC.lock";
+        std::string why = c.said;
+        if (size_t own = why.find("{own}"); own != std::string::npos) why.replace(own, 5, at.own.string());
+        const std::string refused = c.outcome == REFUSED ? "The single-instance lock " + lock.string() +
+                                                               " cannot be taken: " + why
+                                                         : "";
+        const std::string told = c.outcome == NO_LOCK ? "The single-instance lock " + lock.string() +
+                                                            " cannot be made (" + why +
+                                                            "); a second copy will not be stopped\n"
+                                                      : "";
+        const OUTCOME outcome = c.outcome;
+        const bool right = AsOrdinaryUser(handed, [&] {
+            testing::internal::CaptureStderr();
             platform::MUTEX_HANDLE* handle = platform::CreateMutexA("Kestrix_PC");
+            const std::string said = testing::internal::GetCapturedStderr();
             const uint32_t got = platform::GetLastError();
             const std::string text = platform::LockFailureText();
-            bool right = handle && got == error && text == want;
-            struct stat st {};
-            if (right && error == platform::LOCK_ERROR_NONE)
-                right = ::stat((own / "Kestrix_PC.lock").c_str(), &st) == 0 &&
-                        ::lstat(own.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 0777) == 0700;
-            if (!right) std::fprintf(stderr, "error %u, text \"%s\"\n", unsigned(got), text.c_str());
+            bool right = got == (outcome == REFUSED ? platform::LOCK_ERROR_ACCESS_DENIED : platform::LOCK_ERROR_NONE) &&
+                         (handle != nullptr) == (outcome != NO_LOCK) && text == refused && said == told;
+            if (right && outcome <= IN_TEMPORARY) {
+                // Held there: a second copy is kept out.
+                struct stat st {};
+                right = ::stat(lock.c_str(), &st) == 0 && ::lstat(lock.parent_path().c_str(), &st) == 0 &&
+                        S_ISDIR(st.st_mode) && (st.st_mode & 0777) == 0700;
+                platform::MUTEX_HANDLE* second = platform::CreateMutexA("Kestrix_PC");
+                right = right && platform::GetLastError() == platform::LOCK_ERROR_ALREADY_EXISTS;
+                platform::CloseHandle(second);
+            }
+            if (!right)
+                std::fprintf(stderr, "error %u, handle %s, text \"%s\", said \"%s\"\n", unsigned(got),
+                             handle ? "made" : "null", text.c_str(), said.c_str());
             platform::CloseHandle(handle);
             return right;
-        }));
-        EXPECT_FALSE(fs::exists(elsewhere / "Kestrix_PC.lock")) << "no lock made through a link";
-        EXPECT_FALSE(fs::exists(elsewhere / "taken.lock")) << "no lock made through a link";
+        });
+        EXPECT_TRUE(right);
+        EXPECT_FALSE(fs::exists(at.elsewhere / "Kestrix_PC.lock")) << "no lock made through a link";
+        EXPECT_FALSE(fs::exists(at.elsewhere / "taken.lock")) << "no lock made through a link";
+        EXPECT_FALSE(fs::exists(at.otherHome / ".cache")) << "no cache folder made in another user's home";
     }
-    if (oldTemporary) setenv("TMPDIR", previousTemporary.c_str(), 1);
-    else unsetenv("TMPDIR");
 }
 
 // A write past the file-size limit fails with EFBIG instead of ending the

@@ -63,6 +63,7 @@ public:
         std::filesystem::remove_all(root);
         for (const char* folder : {"install/Menus", "install/Language", "data", "runtime"})
             std::filesystem::create_directories(root / folder);
+        std::filesystem::permissions(runtime(), std::filesystem::perms::owner_all); // a runtime folder is private
         Write("KESTRIX.INI", Settings());
         std::vector<uint8_t> font = fixtures::FontFile(BlockFont());
         fixtures::WriteFile((install() / "Menus" / "Font22.spr").string(), font);

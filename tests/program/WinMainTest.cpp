@@ -3,7 +3,10 @@
 #include "core/Config.h"
 #include "core/FileSystem.h"
 #include "core/Memory.h"
+#include "platform/GraphicsNull.h"
+#include "platform/Input.h"
 #include "platform/Profile.h"
+#include "platform/Window.h"
 #include "render/sprites/Language.h"
 
 #include "GameTestSupport.h"
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,6 +123,7 @@ TEST(SingleInstanceLock, ALockThatCannotBeTakenIsSaidAsWhatItIsNotAsASecondCopy)
     const fs::path lock = runtime / "Kestrix_PC.lock", said = runtime / "stderr.txt";
     std::ofstream(lock) << "";
     fs::permissions(lock, fs::perms::none);
+    fs::permissions(runtime, fs::perms::owner_all); // a runtime folder is the user's alone
     const char* old = std::getenv("XDG_RUNTIME_DIR");
     const std::string previous = old ? old : "";
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
@@ -143,6 +148,104 @@ TEST(SingleInstanceLock, ALockThatCannotBeTakenIsSaidAsWhatItIsNotAsASecondCopy)
               std::string::npos)
         << text;
     EXPECT_EQ(text.find("already running"), std::string::npos) << text;
+}
+
+// Where another user holds the only place left for the lock (a shared
+// runtime folder with a lock file of theirs in it, or the name of the
+// player's folder in the temporary folder taken first) the game still
+// starts: a shared runtime folder is passed over for the player's own
+// folder, and with no place of the player's left the game runs without the
+// lock and says why. Each start runs in a child process, as "nobody" when
+// the tests run as root, over the null devices; it ends soon after for want
+// of its data files, which is no matter here: it got past the lock.
+TEST(SingleInstanceLock, AnotherUsersHoldOnTheLocksPlaceDoesNotStopTheGame)
+{
+    namespace fs = std::filesystem;
+    const bool root = ::geteuid() == 0;
+    const std::string player = std::to_string(root ? 65534 : ::geteuid());
+    const fs::path scratch = fs::temp_directory_path() / ("lock-taken-" + std::to_string(::getpid()));
+    const fs::path shared = scratch / "shared", temporary = scratch / "temporary", install = scratch / "install";
+    const fs::path own = temporary / ("kestrix-" + player);
+    const fs::perms openToAll = fs::perms::all | fs::perms::sticky_bit;
+    struct CASE {
+        const char* what;
+        bool needsRoot; // another user's folder can only be made as root
+        std::function<void()> make;
+        std::string said; // on stderr, empty: nothing about the lock
+    } cases[] = {
+        {"a shared runtime folder where another copy holds the lock", false,
+         [&] {
+             fs::create_directories(shared);
+             fs::permissions(shared, openToAll);
+             setenv("XDG_RUNTIME_DIR", shared.c_str(), 1);
+         },
+         ""},
+        {"another user's folder in the place of the player's", true,
+         [&] {
+             fs::create_directories(own);
+             fs::permissions(own, fs::perms::owner_all);
+         },
+         "its folder " + own.string() + " belongs to another user (user id 0)"},
+        {"a link in the place of the player's folder", false,
+         [&] { fs::create_directory_symlink(shared, own); }, "its folder " + own.string() + " is a link"},
+    };
+    const char* const VARIABLES[] = {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "TMPDIR", "XDG_DATA_HOME"};
+    std::vector<std::pair<bool, std::string>> previous;
+    for (const char* name : VARIABLES) {
+        const char* old = std::getenv(name);
+        previous.emplace_back(old != nullptr, old ? old : "");
+    }
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && !root) continue;
+        fs::remove_all(scratch);
+        for (const fs::path& folder : {scratch / "data", install, temporary, shared}) {
+            fs::create_directories(folder);
+            fs::permissions(folder, openToAll);
+        }
+        setenv("XDG_RUNTIME_DIR", (scratch / "gone").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (scratch / "gone" / "cache").c_str(), 1);
+        setenv("TMPDIR", temporary.c_str(), 1);
+        setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
+        c.make();
+        // Another user's copy holding its lock in the shared runtime folder.
+        const fs::path held = shared / "Kestrix_PC.lock";
+        const int holder = ::open(held.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        ASSERT_GE(holder, 0);
+        ::fchmod(holder, 0666);
+        ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        const std::string result = InChildWithin(HANG_SECONDS, [&] {
+            if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return std::string("(cannot become nobody)");
+            if (::chdir(install.c_str()) != 0) return std::string("(no installation folder)");
+            platform::NULL_GRAPHICS_SCRIPT script;
+            script.adapters.clear();
+            platform::UseNullGraphics(&script);
+            platform::UseNullWindowsForTesting(true);
+            platform::UseVirtualInputOnly(true);
+            Events.clear();
+            SetLogSink(Record);
+            char name[] = "kestrix";
+            char* argv[] = {name, nullptr};
+            testing::internal::CaptureStderr();
+            WinMain(1, argv);
+            const std::string told = testing::internal::GetCapturedStderr();
+            const bool started = std::find(Events.begin(), Events.end(), "Starting Game\n") != Events.end();
+            return std::string(started ? "started" : "not started") + "|" + told;
+        });
+        ::close(holder);
+        EXPECT_EQ(result.rfind("started|", 0), 0u) << result;
+        EXPECT_EQ(result.find("already running"), std::string::npos) << result;
+        EXPECT_EQ(result.find("does not start"), std::string::npos) << result;
+        const std::string lockLine = "The single-instance lock " + (own / "Kestrix_PC.lock").string();
+        if (c.said.empty()) EXPECT_EQ(result.find("single-instance lock"), std::string::npos) << result;
+        else EXPECT_NE(result.find(lockLine + " cannot be made (" + c.said + "); a second copy will not be stopped\n"),
+                       std::string::npos)
+            << result;
+    }
+    for (size_t i = 0; i < previous.size(); ++i)
+        if (previous[i].first) setenv(VARIABLES[i], previous[i].second.c_str(), 1);
+        else unsetenv(VARIABLES[i]);
+    fs::remove_all(scratch);
 }
 
 TEST(Language, TheFirstLowerCaseLAndItsDigitChooseTheTable)
