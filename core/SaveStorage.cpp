@@ -3,6 +3,7 @@
 #include "core/FileSystem.h"
 #include "core/Memory.h"
 #include "platform/DiskPath.h"
+#include "platform/RegularFile.h"
 #include "platform/Shell.h"
 
 #include <cerrno>
@@ -40,11 +41,19 @@ std::string UpperCase(std::string name)
 // The player learns from the screen that the progress was not kept; a log
 // of the run, or a player who wants to mend it, learns from this line which
 // file or folder (its name on disk) and why.
-void SayNotSaved(const char* operation, const char* what, const std::string& diskName, int error)
+void SayNotSaved(const char* operation, const char* what, const std::string& diskName, const std::string& reason)
 {
     std::fprintf(stderr, "SAVE_STORAGE::%s - Unable to %s %s (%s); the game is not saved\n", operation, what,
-                 diskName.c_str(), error ? std::strerror(error) : "incomplete write");
+                 diskName.c_str(), reason.c_str());
     std::fflush(stderr);
+}
+
+// Why the temporary file of a save could not be made, written or put in
+// place: what stands at its name, named, or the system's reason.
+std::string WhyNotWritten(const platform::FRESH_FILE& file, const std::string& fileName)
+{
+    if (!file.Blocker().empty()) return fileName + " " + file.Blocker();
+    return file.Error() ? std::strerror(file.Error()) : "incomplete write";
 }
 
 } // namespace
@@ -82,17 +91,26 @@ int SAVE_STORAGE::Check(const char* name, int size, int* out1, int* out2)
         if (out2) *out2 = 0;
         return SAVE_NO_FILE;
     }
-    const std::string diskName = platform::ResolveDiskPath(UpperCase(std::string(folder) + "\\" + saveName));
+    const std::string diskName = DiskName(saveName);
     std::string reason;
     const platform::FILE_PRESENCE presence = platform::ProbeFileToRead(diskName, &reason);
     const int result = presence == platform::FILE_READABLE  ? SAVE_PRESENT
                        : presence == platform::FILE_MISSING ? SAVE_NO_FILE
                                                             : SAVE_UNREADABLE;
-    if (result == SAVE_UNREADABLE)
-        std::snprintf(unreadable, sizeof unreadable, "%s (%s)", diskName.c_str(), reason.c_str());
+    if (result == SAVE_UNREADABLE) KeepUnreadable(diskName, reason);
     if (out1) *out1 = 0;
     if (out2) *out2 = 0;
     return result;
+}
+
+std::string SAVE_STORAGE::DiskName(const char* name) const
+{
+    return platform::ResolveDiskPath(UpperCase(std::string(folder) + "\\" + name));
+}
+
+void SAVE_STORAGE::KeepUnreadable(const std::string& diskName, const std::string& reason)
+{
+    std::snprintf(unreadable, sizeof unreadable, "%s (%s)", diskName.c_str(), reason.c_str());
 }
 
 int SAVE_STORAGE::Load(const char* name, void* data, int length)
@@ -102,23 +120,39 @@ int SAVE_STORAGE::Load(const char* name, void* data, int length)
 
 int SAVE_STORAGE::Load(const char* name, void* data, int length, bool withChecksum)
 {
+    unreadable[0] = '\0';
     if (length < 0 || length > INT_MAX - 4 || !HasFolder()) return SAVE_FAILED;
     const std::string path = std::string(folder) + "\\" + name;
+    const std::string diskName = DiskName(name);
+    // A file of the wrong size is no save of this game: nothing is read.
+    const long long size = platform::ReadableFileSize(diskName);
+    if (size != (long long)length + 4) {
+        std::string reason;
+        if (size >= 0)
+            reason = "it is " + std::to_string(size) + " bytes long; a save is " + std::to_string(length + 4) + " bytes";
+        else if (platform::ProbeFileToRead(diskName, &reason) == platform::FILE_MISSING)
+            reason = "it is gone";
+        else if (reason.empty())
+            reason = "it cannot be read";
+        KeepUnreadable(diskName, reason);
+        return SAVE_FAILED;
+    }
     int result = SAVE_FAILED;
     uint8_t stored[4] = {};
-    // A file of the wrong size is treated as missing: nothing is read.
-    if (FileSystem.Exists(path.c_str()) && FileSystem.GetSize(path.c_str()) == length + 4 &&
-        FileSystem.Exists(path.c_str())) {
-        handle = FileSystem.Open(path.c_str(), FILE_MODE_READ, 0);
-        if (handle && handle->Read(stored, 4) == 4 && handle->Read(data, length) == length) result = SAVE_DONE;
-        if (handle) FileSystem.Release(handle);
-        handle = nullptr;
+    handle = FileSystem.Open(path.c_str(), FILE_MODE_READ, 0);
+    if (handle && handle->Read(stored, 4) == 4 && handle->Read(data, length) == length) result = SAVE_DONE;
+    if (handle) FileSystem.Release(handle);
+    handle = nullptr;
+    if (result != SAVE_DONE) {
+        KeepUnreadable(diskName, "it could not be read whole");
+        return result;
     }
-    if (result != SAVE_DONE || !withChecksum) return result;
+    if (!withChecksum) return result;
     uint32_t checksum = uint32_t(stored[0]) | uint32_t(stored[1]) << 8 | uint32_t(stored[2]) << 16 |
                         uint32_t(stored[3]) << 24;
     if (checksum - ByteSum(data, length) != 0) {
         Log("  Checksum Error\n");
+        KeepUnreadable(diskName, "its checksum does not match its data");
         return SAVE_FAILED;
     }
     return SAVE_DONE;
@@ -141,7 +175,7 @@ int SAVE_STORAGE::Save(const char* name, const void* data, int length, bool with
     // the new file is written beside it and renamed over it only once every
     // byte has reached the disk.
     const std::string path = std::string(folder) + "\\" + name;
-    const std::string diskName = platform::ResolveDiskPath(UpperCase(path));
+    const std::string diskName = DiskName(name);
     std::string reason;
     if (platform::ProbeFileToRead(diskName, &reason) == platform::FILE_UNREADABLE) {
         std::fprintf(stderr, "SAVE_STORAGE::Save - The save %s cannot be read (%s): it is not written over; the game "
@@ -149,29 +183,21 @@ int SAVE_STORAGE::Save(const char* name, const void* data, int length, bool with
         std::fflush(stderr);
         return SAVE_FAILED;
     }
-    const std::string temporary = path + ".tmp";
-    errno = 0;
-    handle = FileSystem.Open(temporary.c_str(), FILE_MODE_WRITE, 0);
-    if (!handle) {
-        const int error = errno;
-        SayNotSaved("Save", "write", diskName, error);
+    // Made afresh, never opened through whatever stands at its name: in a
+    // folder others may write in, a link there would have the save written
+    // over any file of the player's.
+    const std::string temporaryName = platform::ResolveDiskPath(UpperCase(path + ".tmp"));
+    platform::FRESH_FILE temporary;
+    if (!temporary.Create(temporaryName)) {
+        SayNotSaved("Save", "write", diskName, WhyNotWritten(temporary, temporaryName));
         return SAVE_FAILED;
     }
-    errno = 0;
-    bool complete = handle->Write(stored, 4) == 4 && handle->Write(data, length) == length;
-    FileSystem.Release(handle); // the close writes the last buffered bytes
-    handle = nullptr;
-    complete = complete && FileSystem.Exists(temporary.c_str()) &&
-               FileSystem.GetSize(temporary.c_str()) == length + 4;
-    if (complete) {
-        errno = 0;
-        complete = platform::MoveFileExA(UpperCase(temporary).c_str(), UpperCase(path).c_str(),
-                                         platform::MOVEFILE_REPLACE_EXISTING | platform::MOVEFILE_WRITE_THROUGH);
-    }
-    if (!complete) {
-        const int error = errno;
-        SayNotSaved("Save", "write", diskName, error);
-        platform::DeleteFileA(UpperCase(temporary).c_str());
+    if (!temporary.Write(stored, 4) || !temporary.Write(data, size_t(length)) || !temporary.Replace(diskName)) {
+        // The reason is taken before the file error rule runs: its callback
+        // draws, and drawing sets errno anew.
+        SayNotSaved("Save", "write", diskName, WhyNotWritten(temporary, temporaryName));
+        if (temporary.Blocker().empty())
+            FileSystem.ReportFileError("SAVE_STORAGE::Save, Unable to write file %s", temporaryName.c_str());
         return SAVE_FAILED;
     }
     return SAVE_DONE;
@@ -184,7 +210,8 @@ int SAVE_STORAGE::CreateFolder()
     const int result = platform::SHCreateDirectoryExA(folder);
     if (result == 0 || (result == platform::ERROR_ALREADY_EXISTS)) return SAVE_DONE;
     const int error = result == platform::ERROR_FILE_EXISTS ? EEXIST : errno;
-    SayNotSaved("CreateFolder", "make the folder", platform::ResolveDiskPath(folder), error);
+    SayNotSaved("CreateFolder", "make the folder", platform::ResolveDiskPath(folder),
+                error ? std::strerror(error) : "unknown reason");
     return SAVE_FAILED;
 }
 

@@ -5,6 +5,7 @@
 // exceptions (a disk error without a file-error callback is still fatal,
 // through the file system).
 #include <cstdint>
+#include <string>
 
 class FILE_HANDLE;
 
@@ -35,13 +36,14 @@ public:
     // says which and why), else SAVE_NO_FILE. out1 and out2, where given, end
     // as 0 (-1 after SAVE_NO_NAME). size is unused.
     int Check(const char* name, int size, int* out1, int* out2);
-    // After Check returned SAVE_UNREADABLE: the save's name on disk and why
-    // it cannot be read, "<path> (<reason>)"; empty after any other result.
+    // After Check returned SAVE_UNREADABLE, or Load SAVE_FAILED: the save's
+    // name on disk and why it cannot be read or loaded, "<path> (<reason>)";
+    // empty after any other result.
     const char* GetUnreadable() const { return unreadable; }
     // Reads folder\name into data. SAVE_DONE only when the file is exactly
     // length + 4 bytes, both reads are complete and the sum matches ("  Checksum
-    // Error\n" is logged when not). After SAVE_FAILED data may hold partly
-    // read bytes and must not be used.
+    // Error\n" is logged when not); GetUnreadable says why not. After
+    // SAVE_FAILED data may hold partly read bytes and must not be used.
     int Load(const char* name, void* data, int length);
     // As above; without the checksum test when withChecksum is false.
     int Load(const char* name, void* data, int length, bool withChecksum);
@@ -49,8 +51,12 @@ public:
     // replaced only once the new one is completely on disk: a failed or
     // interrupted save leaves it as it was. A file there that cannot be read
     // is never written over: it may be the only copy of the player's
-    // progress. SAVE_DONE or SAVE_FAILED; a failure is also said on stderr,
-    // with the file and the reason.
+    // progress. The new file is made afresh beside it (name.tmp); only a
+    // regular file of the player's own left there is removed first, and
+    // anything else there (a link, a folder, a FIFO, another user's file)
+    // stops the save and is named. SAVE_DONE or SAVE_FAILED; a failure is
+    // also said on stderr, with the file and the reason taken where it
+    // failed (a disk error also follows the file error rule).
     int Save(const char* name, const void* data, int length);
     // As above; a 0 is stored in place of the sum when withChecksum is false.
     int Save(const char* name, const void* data, int length, bool withChecksum);
@@ -68,8 +74,12 @@ public:
     const char* GetFolder() const { return folder; }
     const char* GetSaveName() const { return saveName; }
     const char* GetTitle() const { return title; }
+    // Where folder\name is on disk.
+    std::string DiskName(const char* name) const;
 
 private:
+    void KeepUnreadable(const std::string& diskName, const std::string& reason);
+
     FILE_HANDLE* handle = nullptr; // the file being read or written; null between operations
     char text1[16] = "";
     char text2[16] = "";

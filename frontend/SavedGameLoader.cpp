@@ -64,6 +64,14 @@ void LoadFontIfMissing(int font, const char* file, int extra, int spacing)
         LoadMenuFont(MenuController.fonts[font], file, extra, spacing);
 }
 
+// A save that cannot be read, or read but not loaded, is named with the
+// reason under the message (detail) and on stderr; the player is then asked.
+template <size_t N> void NameUnreadable(char (&detail)[N], const char* named)
+{
+    std::snprintf(detail, N, "%s", named);
+    Warn("The saved game %s cannot be read: it is kept, and the game is not saved unless it is deleted\n", detail);
+}
+
 } // namespace
 
 void MENU_LOAD::Activate()
@@ -160,7 +168,20 @@ void MENU_LOAD::Update(bool isActive, float dt)
     }
     switch (state) {
     case LOAD_STATE_LOOKING: LookForTheSave(); break;
-    case LOAD_STATE_LOADING: SetState(SaveData.Load() == SAVE_DONE ? LOAD_STATE_LOADED : LOAD_STATE_UNREADABLE); break;
+    case LOAD_STATE_LOADING:
+        if (SaveData.Load() == SAVE_DONE) {
+            SetState(LOAD_STATE_LOADED);
+        } else {
+            // The storage names what it could not read; a file it read whole
+            // was refused for its content.
+            const char* storage = SaveStorage.GetUnreadable();
+            const std::string named =
+                storage[0] ? std::string(storage)
+                           : SaveStorage.DiskName(SaveStorage.GetSaveName()) + " (it is not a save of this version)";
+            NameUnreadable(detail, named.c_str());
+            SetState(LOAD_STATE_UNREADABLE);
+        }
+        break;
     case LOAD_STATE_LOADED:
         if (!accept) break;
         MenuController.PlaySound(MENU_SOUND_ACCEPT);
@@ -207,9 +228,7 @@ void MENU_LOAD::LookForTheSave()
         // Taken for no save, it would be written over by the first save
         // of fresh profiles. It may be the only copy of the player's
         // progress: the player decides, and until then nothing is saved.
-        std::snprintf(detail, sizeof detail, "%s", SaveStorage.GetUnreadable());
-        Warn("The saved game %s cannot be read: it is kept, and the game is not saved unless it is deleted\n",
-             detail);
+        NameUnreadable(detail, SaveStorage.GetUnreadable());
         SetState(LOAD_STATE_UNREADABLE);
     } else {
         ProfileChanged = true;

@@ -96,13 +96,17 @@ std::FILE* OpenRegularStreamToWrite(const std::string& path, std::string& why)
 {
     // O_NONBLOCK: a FIFO without a reader fails at once (ENXIO) rather than
     // waiting for one; with a reader, or a device, it is refused below.
-    DESCRIPTOR opened(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    // O_NOFOLLOW: a link in the name's place is refused (ELOOP), never
+    // written through.
+    DESCRIPTOR opened(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW, 0666));
     struct stat st {};
     if (opened.Get() < 0) {
         const int error = errno;
-        why = error == EISDIR ? "is a folder"
-              : error == ENXIO ? "is not a regular file"
-                               : std::string("cannot be written: ") + std::strerror(error);
+        if (error == EISDIR) why = "is a folder";
+        else if (error == ENXIO) why = "is not a regular file";
+        else if (error == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) why = "is a link";
+        else why = std::string("cannot be written: ") + std::strerror(error);
         errno = error;
         return nullptr;
     }
@@ -130,6 +134,118 @@ std::FILE* OpenRegularStreamToWrite(const std::string& path, std::string& why)
     opened.Release(); // the stream's now
     why.clear();
     return stream;
+}
+
+namespace {
+
+// What stands at a name a new file is to be made under, when it is not a
+// leftover of ours that may go: "" for a regular file of this user's.
+std::string InTheWay(const struct stat& st)
+{
+    if (S_ISLNK(st.st_mode)) return "is a link";
+    if (S_ISDIR(st.st_mode)) return "is a folder";
+    if (!S_ISREG(st.st_mode)) return "is not a regular file";
+    if (st.st_uid != ::geteuid()) return "belongs to another user";
+    return "";
+}
+
+// The folder a rename took place in: fsync'd so that a power cut does not
+// bring back the old name. Best effort: the file's own bytes are on disk.
+void SyncFolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    DESCRIPTOR opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (opened.Get() >= 0) ::fsync(opened.Get());
+}
+
+} // namespace
+
+FRESH_FILE::~FRESH_FILE()
+{
+    if (fd >= 0) ::close(fd);
+    if (made && !placed && StillOurs()) ::unlink(path.c_str());
+}
+
+bool FRESH_FILE::Fail(int systemError, const std::string& what)
+{
+    error = systemError;
+    blocker = what;
+    return false;
+}
+
+bool FRESH_FILE::StillOurs() const
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (unsigned long long)(st.st_dev) == device &&
+           (unsigned long long)(st.st_ino) == inode;
+}
+
+bool FRESH_FILE::Create(const std::string& name)
+{
+    path = name;
+    blocker.clear();
+    error = 0;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        // Only our own regular file goes: a link, or another user's file,
+        // may have been put there to have us write over what it leads to or
+        // to make us remove it.
+        const std::string standing = InTheWay(st);
+        if (!standing.empty()) return Fail(EEXIST, standing);
+        if (::unlink(path.c_str()) != 0) {
+            const int removeError = errno;
+            return Fail(removeError, std::string("cannot be removed: ") + std::strerror(removeError));
+        }
+    } else if (errno != ENOENT) {
+        return Fail(errno);
+    }
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int openError = errno;
+        // Something was put at the name after it was looked at.
+        if (openError == EEXIST && ::lstat(path.c_str(), &st) == 0) {
+            const std::string standing = InTheWay(st);
+            return Fail(openError, standing.empty() ? "was made by another writer meanwhile" : standing);
+        }
+        return Fail(openError);
+    }
+    if (::fstat(fd, &st) != 0) return Fail(errno);
+    made = true;
+    device = (unsigned long long)(st.st_dev);
+    inode = (unsigned long long)(st.st_ino);
+    return true;
+}
+
+bool FRESH_FILE::Write(const void* data, size_t n)
+{
+    if (fd < 0) return Fail(EBADF);
+    const char* at = static_cast<const char*>(data);
+    while (n > 0) {
+        const ssize_t put = ::write(fd, at, n);
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) return Fail(errno);
+        if (put == 0) return Fail(EIO); // a regular file that takes nothing will take nothing later either
+        at += put;
+        n -= size_t(put);
+    }
+    return true;
+}
+
+bool FRESH_FILE::Replace(const std::string& target)
+{
+    if (fd < 0) return Fail(EBADF);
+    if (::fsync(fd) != 0) return Fail(errno);
+    const int closing = fd;
+    fd = -1;
+    if (::close(closing) != 0) return Fail(errno);
+    // The rename moves whatever the name holds: a link put there now would
+    // become the target.
+    if (!StillOurs()) return Fail(0, "was removed or replaced while it was written");
+    if (::rename(path.c_str(), target.c_str()) != 0) return Fail(errno);
+    placed = true;
+    SyncFolderOf(target);
+    return true;
 }
 
 REGULAR_FILE CheckRegularFile(const std::string& path, long long largest)

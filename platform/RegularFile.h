@@ -31,11 +31,58 @@ std::FILE* OpenRegularStream(const std::string& path, long long largest, std::st
 
 // Opens path for writing as a binary stdio stream, made (as fopen's "wb"
 // would make it) or emptied, only when it is a regular file: the open never
-// waits on a FIFO or a device in the name's place. Null when not opened,
-// with why set ("is a folder", "is not a regular file", or "cannot be
-// written: " and the system's text) and errno the system's reason (EINVAL
-// for a file of another kind that did open).
+// waits on a FIFO or a device in the name's place, and never writes through
+// a link there (whoever may write in the folder could aim it at any file of
+// ours). Null when not opened, with why set ("is a folder", "is a link",
+// "is not a regular file", or "cannot be written: " and the system's text)
+// and errno the system's reason (ELOOP for a link, EINVAL for a file of
+// another kind that did open).
 std::FILE* OpenRegularStreamToWrite(const std::string& path, std::string& why);
+
+// A file written afresh under a name of its own and then renamed over the
+// file it replaces, so that the old file stays whole until the new one is.
+// Nothing that already stands at the new file's name is ever written
+// through: the file is made by an exclusive create that follows no link.
+// Until Replace has put it in place, the guard removes the file it made
+// (only while the name still holds that very file).
+class FRESH_FILE {
+public:
+    FRESH_FILE() = default;
+    ~FRESH_FILE();
+    FRESH_FILE(const FRESH_FILE&) = delete;
+    FRESH_FILE& operator=(const FRESH_FILE&) = delete;
+
+    // Makes path afresh and opens it for writing. A regular file of this
+    // user's left at the name (by a write cut off midway) is removed first;
+    // anything else there is left as it is, and Blocker says what it is.
+    bool Create(const std::string& path);
+    // Writes all n bytes.
+    bool Write(const void* data, size_t n);
+    // Puts the written bytes on disk and renames the file over target in
+    // one step, and the rename on disk too. Refused when the name no longer
+    // holds the file written (something was put in its place meanwhile).
+    bool Replace(const std::string& target);
+
+    // After a failure: what stands at the name, as the end of a sentence
+    // after it ("is a link", "is a folder", "is not a regular file",
+    // "belongs to another user", "cannot be removed: " and the system's
+    // text, "was replaced while it was written"); empty when the failure is
+    // the system's alone, said by Error.
+    const std::string& Blocker() const { return blocker; }
+    // The system's reason for the failed call (errno there), or 0.
+    int Error() const { return error; }
+
+private:
+    bool Fail(int systemError, const std::string& what = "");
+    bool StillOurs() const;
+
+    std::string path;
+    int fd = -1;
+    unsigned long long device = 0, inode = 0; // the file made, once made
+    bool made = false, placed = false;
+    std::string blocker;
+    int error = 0;
+};
 
 // What OpenRegularFile finds at path, without keeping the file open: fd is
 // always -1, and why is empty when it would have opened.

@@ -159,20 +159,24 @@ TEST(FileKinds, EveryFileOfTheGamesDataIsWithinItsKindsBound)
 // A file written (the save's temporary file, the first copy of the
 // settings) is made, or emptied when it is a regular file; anything else
 // in its place is refused at once, never waited on (a FIFO without a
-// reader) nor written through (a link to a device).
+// reader) nor written through (a link, to a device or to a file of the
+// player's that whoever put the link there wants written over).
 TEST_F(FileSystemTest, AFileOpenedToBeWrittenIsARegularFileOrRefusedAtOnce)
 {
+    const std::string linked = (root / "notes.txt").string();
     struct CASE {
         const char* name;
         KIND kind;
         const char* answer;
+        bool toNotes; // a link to the player's notes in place of the kind
     } cases[] = {
-        {"missing", KIND::MISSING, "written"},
-        {"regular, emptied", KIND::EMPTY, "written"},
-        {"FIFO without a reader", KIND::FIFO, "refused: No such device or address"},
-        {"folder", KIND::FOLDER, "refused: Is a directory"},
-        {"link to /dev/zero", KIND::DEVICE, "refused: Invalid argument"},
-        {"link to itself", KIND::LINK_LOOP, "refused: Too many levels of symbolic links"},
+        {"missing", KIND::MISSING, "written", false},
+        {"regular, emptied", KIND::EMPTY, "written", false},
+        {"FIFO without a reader", KIND::FIFO, "refused: No such device or address", false},
+        {"folder", KIND::FOLDER, "refused: Is a directory", false},
+        {"link to /dev/zero", KIND::DEVICE, "refused: Too many levels of symbolic links", false},
+        {"link to itself", KIND::LINK_LOOP, "refused: Too many levels of symbolic links", false},
+        {"link to the player's notes", KIND::MISSING, "refused: Too many levels of symbolic links", true},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,6 +185,10 @@ TEST_F(FileSystemTest, AFileOpenedToBeWrittenIsARegularFileOrRefusedAtOnce)
         ASSERT_TRUE(Make(c.kind, path, 0)) << std::strerror(errno);
         if (c.kind == KIND::EMPTY) {
             ASSERT_EQ(::truncate(path.c_str(), 5), 0);
+        }
+        if (c.toNotes) {
+            Write("notes.txt", "the player's notes");
+            ASSERT_EQ(::symlink(linked.c_str(), path.c_str()), 0);
         }
         const std::string answer = InChildWithin(HANG_SECONDS, [] {
             errno = 0;
@@ -193,6 +201,10 @@ TEST_F(FileSystemTest, AFileOpenedToBeWrittenIsARegularFileOrRefusedAtOnce)
                                                                                : std::string("short");
         });
         EXPECT_EQ(answer, c.answer);
+        if (c.toNotes) {
+            EXPECT_EQ(std::filesystem::file_size(linked), 18u) << "the notes are kept";
+            EXPECT_TRUE(std::filesystem::is_symlink(path));
+        }
         std::filesystem::remove_all(path);
     }
 }

@@ -7,14 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -29,10 +32,12 @@ std::string Logged;
 void CollectLog(const char* text) { Logged += text; }
 
 int FileErrors = 0;
+// As the game's callback does, which draws a frame: errno is not what it was.
 void CountFileError(int code, const char* text)
 {
     (void)text;
     if (code == 6) ++FileErrors;
+    errno = EAGAIN;
 }
 
 // Each test gets its own scratch folder as the current folder, with the
@@ -166,13 +171,14 @@ TEST_F(SaveStorageTest, LoadRefusesWrongSizesAndChecksums)
         BYTES file; // empty: no file at all
         int length;
         bool checksumLogged;
+        const char* why; // what GetUnreadable says after the save's name
     } cases[] = {
-        {"missing", {}, 3, false},
-        {"one byte long", {0x02, 0x01, 0, 0, 0x01, 0x02, 0xFF, 0x00}, 3, false},
-        {"one byte short", {0x02, 0x01, 0, 0, 0x01, 0x02}, 3, false},
-        {"data byte changed", {0x02, 0x01, 0, 0, 0x01, 0x03, 0xFF}, 3, true},
-        {"sum byte changed", {0x02, 0x01, 0, 1, 0x01, 0x02, 0xFF}, 3, true},
-        {"negative length", {0, 0, 0, 0}, -4, false},
+        {"missing", {}, 3, false, "it is gone"},
+        {"one byte long", {0x02, 0x01, 0, 0, 0x01, 0x02, 0xFF, 0x00}, 3, false, "it is 8 bytes long; a save is 7 bytes"},
+        {"one byte short", {0x02, 0x01, 0, 0, 0x01, 0x02}, 3, false, "it is 6 bytes long; a save is 7 bytes"},
+        {"data byte changed", {0x02, 0x01, 0, 0, 0x01, 0x03, 0xFF}, 3, true, "its checksum does not match its data"},
+        {"sum byte changed", {0x02, 0x01, 0, 1, 0x01, 0x02, 0xFF}, 3, true, "its checksum does not match its data"},
+        {"negative length", {0, 0, 0, 0}, -4, false, ""},
     };
     for (const CASE& c : cases) {
         fs::remove(SaveFile());
@@ -180,6 +186,7 @@ TEST_F(SaveStorageTest, LoadRefusesWrongSizesAndChecksums)
         Logged.clear();
         BYTES data(8, 0xEE);
         EXPECT_EQ(SaveStorage.Load("Kestrix", data.data(), c.length), SAVE_FAILED) << c.name;
+        EXPECT_EQ(SaveStorage.GetUnreadable(), c.why[0] ? SaveFile().string() + " (" + c.why + ")" : "") << c.name;
         EXPECT_EQ(Logged.find("  Checksum Error\n") != std::string::npos, c.checksumLogged) << c.name;
         if (!c.checksumLogged) {
             EXPECT_EQ(data, BYTES(8, 0xEE)) << c.name << ": nothing may be read";
@@ -216,7 +223,9 @@ TEST_F(SaveStorageTest, ASaveThatFailsMidwayLeavesTheOldFileWhole)
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
 
     FileSystem.FileErrorCallback = CountFileError;
+    testing::internal::CaptureStderr();
     const int withCallback = SaveStorage.Save("Kestrix", next.data(), int(next.size()));
+    const std::string said = testing::internal::GetCapturedStderr();
     FileSystem.FileErrorCallback = nullptr;
     const char* fatal = nullptr;
     try {
@@ -229,6 +238,10 @@ TEST_F(SaveStorageTest, ASaveThatFailsMidwayLeavesTheOldFileWhole)
 
     EXPECT_EQ(withCallback, SAVE_FAILED);
     EXPECT_GE(FileErrors, 1);
+    EXPECT_NE(said.find("Unable to write " + SaveFile().string() + " (" + std::strerror(EFBIG) +
+                        "); the game is not saved\n"),
+              std::string::npos)
+        << "the reason of the write that failed: " << said;
     EXPECT_NE(fatal, nullptr) << "without a callback the disk error is fatal";
     EXPECT_EQ(Bytes(SaveFile()), before);
     BYTES back(old.size());
@@ -424,4 +437,83 @@ TEST_F(SaveStorageTest, ASaveThatCannotBeReadIsSaidWithItsReasonAndNeverWrittenO
         }
         EXPECT_EQ(std::distance(fs::directory_iterator(SaveFile().parent_path()), fs::directory_iterator()), 1);
     }
+}
+
+// Whatever stands at the temporary file's name is never written through nor
+// moved into the save's place, and is named with what it is; only a regular
+// file of the player's own (left by a save cut off) is taken away. Run as
+// an ordinary user ("nobody" when the tests run as root): root's own file
+// is then another user's, and a folder closed to the player keeps a
+// leftover there.
+TEST_F(SaveStorageTest, WhatStandsAtTheTemporaryNameIsNamedAndNeverWrittenThrough)
+{
+    const bool asRoot = ::geteuid() == 0;
+    const fs::path folder = SaveFile().parent_path(), temporary = folder / "KESTRIX.TMP";
+    const fs::path notes = root / "notes.txt", nowhere = root / "gone";
+    struct CASE {
+        const char* name;
+        bool needsRoot; // another user's file can only be made as root
+        bool handed;    // what is made becomes the player's
+        void (*make)(const fs::path& at, const fs::path& notes, const fs::path& nowhere);
+        const char* why; // null: the save goes through
+    } cases[] = {
+        {"a link to the player's notes", false, false,
+         [](const fs::path& at, const fs::path& to, const fs::path&) { fs::create_symlink(to, at); }, "is a link"},
+        {"a link to nothing", false, false,
+         [](const fs::path& at, const fs::path&, const fs::path& to) { fs::create_symlink(to, at); }, "is a link"},
+        {"a folder", false, false,
+         [](const fs::path& at, const fs::path&, const fs::path&) { fs::create_directories(at / "inside"); },
+         "is a folder"},
+        {"a FIFO", false, false,
+         [](const fs::path& at, const fs::path&, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); },
+         "is not a regular file"},
+        {"another user's file", true, false,
+         [](const fs::path& at, const fs::path&, const fs::path&) { std::ofstream(at) << "not ours"; },
+         "belongs to another user"},
+        {"a file of ours left over", false, true,
+         [](const fs::path& at, const fs::path&, const fs::path&) { std::ofstream(at) << "cut off"; }, nullptr},
+        {"a file of ours we cannot remove", false, true,
+         [](const fs::path& at, const fs::path&, const fs::path&) {
+             std::ofstream(at) << "cut off";
+             fs::permissions(at.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+         },
+         "cannot be removed: Permission denied"},
+    };
+    const BYTES old = {1, 2, 3}, next = {4, 5, 6};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !asRoot) continue;
+        if (fs::exists(folder)) fs::permissions(folder, fs::perms::owner_all);
+        fs::remove_all(root / "appdata");
+        fs::remove(nowhere);
+        Write("notes.txt", "the player's notes");
+        ASSERT_EQ(SaveStorage.Save("Kestrix", old.data(), 3), SAVE_DONE);
+        const BYTES before = Bytes(SaveFile());
+        c.make(temporary, notes, nowhere);
+        const fs::path said = root / "stderr.txt";
+        std::ofstream{said};
+        std::vector<std::string> handed = {folder.string(), SaveFile().string(), said.string(), notes.string()};
+        if (c.handed) handed.push_back(temporary.string());
+        EXPECT_TRUE(AsOrdinaryUser(handed, [&] {
+            if (!std::freopen(said.c_str(), "w", stderr)) return false;
+            return SaveStorage.Save("Kestrix", next.data(), 3) == (c.why ? SAVE_FAILED : SAVE_DONE);
+        }));
+        const BYTES bytes = Bytes(said);
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_EQ(Bytes(notes), (BYTES{'t', 'h', 'e', ' ', 'p', 'l', 'a', 'y', 'e', 'r', '\'', 's', ' ', 'n', 'o', 't',
+                                       'e', 's'}));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere)));
+        EXPECT_FALSE(fs::is_symlink(SaveFile())) << "the save is never turned into a link";
+        if (!c.why) {
+            EXPECT_EQ(text, "");
+            EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));
+            EXPECT_NE(Bytes(SaveFile()), before);
+            continue;
+        }
+        EXPECT_EQ(text, "SAVE_STORAGE::Save - Unable to write " + SaveFile().string() + " (" + temporary.string() +
+                            " " + c.why + "); the game is not saved\n");
+        EXPECT_EQ(Bytes(SaveFile()), before) << "the old save is whole";
+        EXPECT_TRUE(fs::exists(fs::symlink_status(temporary))) << "what stood there is left as it was";
+    }
+    fs::permissions(folder, fs::perms::owner_all);
 }

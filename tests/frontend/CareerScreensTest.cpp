@@ -11,6 +11,7 @@
 #include "game/play/Game.h"
 #include "game/input/GameInput.h"
 #include "game/save/SaveData.h"
+#include "game/save/SaveLayout.h"
 #include "game/play/SaveFlow.h"
 #include "ui/MenuController.h"
 #include "ui/TextFormat.h"
@@ -275,6 +276,25 @@ protected:
         return loader;
     }
     void Accept() { Press(KEY_RETURN); }
+    // Runs a loader for seconds and returns it, asking about a save it
+    // names with reason under the message and on stderr.
+    MENU_LOAD* StartAndExpectNamed(float seconds, const std::string& reason)
+    {
+        testing::internal::CaptureStderr();
+        MENU_LOAD* loader = Start();
+        Wait(seconds);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(loader->state, LOAD_STATE_UNREADABLE) << "not taken for a first start";
+        EXPECT_EQ(loader->MessageText(), 427);
+        const std::string named = saves.File().string() + " (" + reason + ")";
+        EXPECT_EQ(std::string(loader->detail), named) << "shown under the message";
+        EXPECT_NE(said.find("The saved game " + named + " cannot be read: it is kept, and the game is not saved "
+                            "unless it is deleted\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_TRUE(loader->question);
+        return loader;
+    }
     // The loader has popped itself and opened the profile screen.
     bool Left(MENU_LOAD* loader) const
     {
@@ -398,18 +418,7 @@ TEST_F(SavedGameLoaderTest, ASaveThatCannotBeReadIsNamedAndNotTakenForAFirstStar
         SetUp();
         std::filesystem::create_directories(saves.Folder());
         c.make(saves.File());
-        testing::internal::CaptureStderr();
-        MENU_LOAD* loader = Start();
-        Wait(3.2f);
-        const std::string said = testing::internal::GetCapturedStderr();
-        ASSERT_EQ(loader->state, LOAD_STATE_UNREADABLE) << "not taken for a first start";
-        EXPECT_EQ(loader->MessageText(), 427);
-        const std::string named = saves.File().string() + " (" + c.reason + ")";
-        EXPECT_EQ(std::string(loader->detail), named) << "shown under the message";
-        EXPECT_NE(said.find("The saved game " + named + " cannot be read: it is kept, and the game is not saved "
-                            "unless it is deleted\n"),
-                  std::string::npos)
-            << said;
+        MENU_LOAD* loader = StartAndExpectNamed(3.2f, c.reason);
         EXPECT_EQ(loader->choice, LOAD_CHOICE_CONTINUE);
         EXPECT_FALSE(ProfileChanged) << "no first save is asked for";
         Accept();
@@ -424,6 +433,66 @@ TEST_F(SavedGameLoaderTest, ASaveThatCannotBeReadIsNamedAndNotTakenForAFirstStar
         EXPECT_TRUE(flow->Finished());
         const std::filesystem::file_status kept = std::filesystem::symlink_status(saves.File());
         EXPECT_TRUE(std::filesystem::is_directory(kept) || std::filesystem::is_symlink(kept));
+    }
+}
+
+// A save that is there but cannot be loaded (the wrong size, a byte changed,
+// another version's) is said as one that cannot be read: named with the
+// reason on screen and on stderr, kept, and asked about.
+TEST_F(SavedGameLoaderTest, ASaveThatCannotBeLoadedIsNamedWithTheReason)
+{
+    const std::string wrongSize = "it is 104857600 bytes long; a save is " + std::to_string(SAVE_CONTENT_BYTES + 4) +
+                                  " bytes";
+    struct CASE {
+        const char* name;
+        void (*spoil)(const std::filesystem::path& save);
+        std::string reason;
+    } cases[] = {
+        {"a valid save padded to 100 MB",
+         [](const std::filesystem::path& save) { std::filesystem::resize_file(save, 100u << 20); }, wrongSize},
+        {"100 MB of nothing",
+         [](const std::filesystem::path& save) {
+             std::ofstream{save};
+             std::filesystem::resize_file(save, 100u << 20);
+         },
+         wrongSize},
+        {"a byte changed",
+         [](const std::filesystem::path& save) {
+             std::fstream file(save, std::ios::binary | std::ios::in | std::ios::out);
+             file.seekp(100);
+             file.put('\x5A');
+         },
+         "its checksum does not match its data"},
+        {"another version's, whole",
+         [](const std::filesystem::path& save) {
+             // The version and the sum both one higher: the file is whole.
+             std::fstream file(save, std::ios::binary | std::ios::in | std::ios::out);
+             char sum = 0, version = 0;
+             file.seekg(0);
+             file.get(sum);
+             file.seekg(4 + SAVE_VERSION_AT);
+             file.get(version);
+             file.seekp(0);
+             file.put(char(sum + 1));
+             file.seekp(4 + SAVE_VERSION_AT);
+             file.put(char(version + 1));
+         },
+         "it is not a save of this version"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        saves.Empty();
+        SetUp();
+        WriteSave("Keeper");
+        c.spoil(saves.File());
+        const uintmax_t size = std::filesystem::file_size(saves.File());
+        MENU_LOAD* loader = StartAndExpectNamed(5.3f, c.reason);
+        Accept();
+        Frame();
+        EXPECT_TRUE(Left(loader));
+        EXPECT_FALSE(SaveWanted);
+        EXPECT_EQ(std::filesystem::file_size(saves.File()), size) << "nothing is lost";
     }
 }
 
