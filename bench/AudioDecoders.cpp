@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace audio_reference;
 
 namespace {
@@ -32,12 +35,14 @@ struct FILES {
     std::string oggPath;
     FILES()
     {
-        char pattern[] = "/tmp/kestrix-bench-decoders-XXXXXX";
-        if (!mkdtemp(pattern)) {
+        // Named by the process, so that it goes however the run ends
+        // (bench/Ending.h).
+        folder = (std::filesystem::temp_directory_path() /
+                  ("kestrix-bench-decoders-" + std::to_string(getpid()))).string();
+        if (::mkdir(folder.c_str(), 0700) != 0) {
             std::perror("bench: no scratch folder");
             std::exit(1);
         }
-        folder = pattern;
         oggPath = folder + "/decoders.ogg";
         TEMP_FOLDER encoding;
         WriteWav("in.wav", MakeSignal(SIGNAL::Mixed, 2, 44100, 20.0), 2, 44100);

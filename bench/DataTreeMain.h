@@ -1,7 +1,9 @@
 #pragma once
 // The main of a benchmark program that runs the whole game over the
 // generated data tree: the runs, then the game taken down as the program
-// ends; a fatal error on the way fails the program with its text.
+// ends; a fatal error or an exception on the way fails the program with its
+// text, and a quit signal ends it at once (bench/Ending.h).
+#include "bench/Ending.h"
 #include "bench/Ratio.h"
 #include "core/AppWindow.h"
 #include "platform/Window.h"
@@ -10,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace bench_window {
@@ -49,34 +52,36 @@ inline void SkipRun(benchmark::State& state, const std::string& why)
         }
 }
 
-// Runs a benchmark's frames; a fatal error among them ends the run with its
-// text, and so does a closed window (a quit signal closes it too): the
-// frames after it show nothing, and their times mean nothing.
+// Runs a benchmark's frames; a fatal error or an exception among them ends
+// the run with its text, and so does a closed window: the frames after it
+// show nothing, and their times mean nothing.
 template <typename FRAMES>
 void RunGuarded(benchmark::State& state, FRAMES frames)
 {
-    try {
-        frames();
-    } catch (const char* text) {
-        SkipRun(state, std::string("fatal error: ") + text);
-        return;
-    }
-    if (QuitRequested) SkipRun(state, "fatal error: USER EXITED");
+    const std::string failure = bench_end::Failure(frames);
+    if (!failure.empty()) SkipRun(state, failure);
+    else if (QuitRequested) SkipRun(state, "fatal error: USER EXITED");
 }
 
 inline int StopGame(game_test::DATA_TREE_GAME& game, int result)
 {
-    try {
-        game.Stop();
-    } catch (const char* text) {
-        std::fprintf(stderr, "fatal error in the shut-down: %s\n", text);
-        return 1;
-    }
-    return result;
+    const std::string failure = bench_end::Failure([&] { game.Stop(); });
+    if (failure.empty()) return result;
+    std::fprintf(stderr, "in the shut-down: %s\n", failure.c_str());
+    return 1;
+}
+
+// No one watches a benchmark: a file the game cannot do without is said
+// and ends the run, where a player's game would show it until the window
+// is closed.
+inline void Unattended()
+{
+    setenv("KESTRIX_HEADLESS", "1", 1);
 }
 
 inline int RunBenchmarksThenStop(int argc, char** argv, game_test::DATA_TREE_GAME& game)
 {
+    Unattended();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
@@ -88,5 +93,6 @@ inline int RunBenchmarksThenStop(int argc, char** argv, game_test::DATA_TREE_GAM
 inline int RunRatiosThenStop(int argc, char** argv, game_test::DATA_TREE_GAME& game,
                              const std::vector<bench_ratio::PAIR>& pairs, bool interleave)
 {
+    Unattended();
     return StopGame(game, bench_ratio::Main(argc, argv, pairs, interleave));
 }

@@ -46,20 +46,19 @@ struct SCENE {
         tried = true;
         error = game_test::DATA_TREE_GAME::Missing();
         if (!error.empty()) return false;
-        try {
+        const std::string failure = bench_end::Failure([&] {
             game.Start();
             KeepWindowActive();
             if (!game.LoadMenus()) {
                 error = "the menu loader did not finish";
-                return false;
+                return;
             }
             MenuController.Replace(new MENU_START, FADE_NONE);
             VideoCards[0]->settings->FullScreen = false;
             VideoCards[0]->settings->LockWindowFrameRate = CAP_FRAMES_PER_SECOND;
             for (int i = 0; i < SETTLE_FRAMES; ++i) MainLoopFrame(1.0f / CAP_FRAMES_PER_SECOND);
-        } catch (const char* text) {
-            error = std::string("fatal error: ") + text;
-        }
+        });
+        if (error.empty()) error = failure;
         return error.empty();
     }
 };

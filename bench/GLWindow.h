@@ -55,10 +55,6 @@ inline std::filesystem::path StartEngine(const char* name)
     if (!std::getenv("DISPLAY")) return {};
     setenv("KESTRIX_HEADLESS", "1", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    // A quit signal ends the run at once, without its ratios: these loops
-    // never read the window's messages, where SDL would leave it as a quit
-    // that nobody reads while the run went on to its end.
-    setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
     std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("bench-" + std::string(name) + "-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);

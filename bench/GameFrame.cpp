@@ -88,11 +88,9 @@ struct SCENE {
     // error on the way skips the case with its text.
     bool Load(CASE c)
     {
-        try {
-            return LoadCase(c);
-        } catch (const char* text) {
-            return Fail(std::string("fatal error: ") + text);
-        }
+        bool shown = false;
+        const std::string failure = bench_end::Failure([&] { shown = LoadCase(c); });
+        return failure.empty() ? shown : Fail(failure);
     }
 
     bool LoadCase(CASE c)

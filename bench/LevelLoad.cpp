@@ -73,7 +73,7 @@ struct SCENE {
         tried = true;
         error = game_test::DATA_TREE_GAME::Missing();
         if (!error.empty()) return false;
-        try {
+        const std::string failure = bench_end::Failure([&] {
             game.Start();
             KeepWindowActive();
             SetCap(0.0f);
@@ -81,9 +81,8 @@ struct SCENE {
             // One load not counted, so that every counted one goes from the
             // same level to the same level with the same banks kept.
             else if (Load() == 0) error = "the first load did not reach the level";
-        } catch (const char* text) {
-            error = std::string("fatal error: ") + text;
-        }
+        });
+        if (error.empty()) error = failure;
         return error.empty();
     }
 

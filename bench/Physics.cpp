@@ -21,9 +21,13 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -355,7 +359,10 @@ void RunScene(benchmark::State& state, long& mine, long other)
 
 void BM_PhysicsWorld(benchmark::State& state)
 {
-    std::snprintf(IniBasePath, sizeof IniBasePath, "%s", "/tmp/kestrix-bench-physics.ini");
+    // A name of this run's own, removed as it ends (bench/Ending.h).
+    const std::string ini = (std::filesystem::temp_directory_path() /
+                             ("kestrix-bench-physics-" + std::to_string(getpid()) + ".ini")).string();
+    std::snprintf(IniBasePath, sizeof IniBasePath, "%s", ini.c_str());
     ConfigPhysics = new CONFIG_PHYSICS("Physics");
     RunScene<WORLD_SCENE>(state, WorldContacts, BareContacts);
     delete ConfigPhysics;

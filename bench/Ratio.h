@@ -3,6 +3,8 @@
 // reference fairly: repetitions run interleaved in random order (so that a
 // busy machine slows both sides alike), only the aggregates are printed, and
 // each pair's ratio is taken from the two medians, never from one run.
+#include "bench/Ending.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -45,6 +47,22 @@ public:
     std::vector<std::string> failed;         // "name: why" of every run that ended in an error
 };
 
+constexpr const char* RATIOS_HEADING = "\nRatios of medians (ours / reference, below 1 is faster):\n";
+
+// The pair's name as its ratio line shows it (its counter after it).
+inline std::string Shown(const char* name, const PAIR& pair)
+{
+    return pair.counter ? std::string(name) + " " + pair.counter : std::string(name);
+}
+
+inline std::string NoRatioLine(const PAIR& pair)
+{
+    char line[512];
+    std::snprintf(line, sizeof line, "  %-40s / %-40s : no ratio\n", Shown(pair.ours, pair).c_str(),
+                  Shown(pair.reference, pair).c_str());
+    return line;
+}
+
 // Runs the benchmarks (9 repetitions unless the command line says
 // otherwise, interleaved unless interleave is false: cases whose switch costs
 // far more than they measure) and prints "ours / reference = ratio" for
@@ -66,21 +84,25 @@ inline int Main(int argc, char** argv, const std::vector<PAIR>& pairs, bool inte
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    // A run stopped on the way (bench/Ending.h) says that no pair has one.
+    std::string unfinished = RATIOS_HEADING;
+    for (const PAIR& pair : pairs) unfinished += NoRatioLine(pair);
+    bench_end::SetUnfinishedReport(unfinished);
     MEDIAN_REPORTER reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios of medians (ours / reference, below 1 is faster):\n");
+    bench_end::SetUnfinishedReport("");
+    std::fputs(RATIOS_HEADING, stdout);
     int missing = 0;
     for (const PAIR& pair : pairs) {
         const auto& values = pair.counter ? reporter.counters : pair.real ? reporter.real : reporter.cpu;
-        const std::string suffix = pair.counter ? std::string(" ") + pair.counter : "";
-        const auto ours = values.find(pair.ours + suffix);
-        const auto reference = values.find(pair.reference + suffix);
+        const auto ours = values.find(Shown(pair.ours, pair));
+        const auto reference = values.find(Shown(pair.reference, pair));
         if (ours == values.end() || reference == values.end() || reference->second <= 0) {
-            std::printf("  %-40s / %-40s : no ratio\n", (pair.ours + suffix).c_str(), (pair.reference + suffix).c_str());
+            std::fputs(NoRatioLine(pair).c_str(), stdout);
             ++missing;
             continue;
         }
-        std::printf("  %-40s / %-40s = %.3f\n", (pair.ours + suffix).c_str(), (pair.reference + suffix).c_str(),
+        std::printf("  %-40s / %-40s = %.3f\n", Shown(pair.ours, pair).c_str(), Shown(pair.reference, pair).c_str(),
                     ours->second / reference->second);
     }
     benchmark::Shutdown();

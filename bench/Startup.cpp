@@ -5,7 +5,10 @@
 // (--runs=N), so that a busy machine weighs on both alike; each time is
 // taken here, from just before the start to the moment the child says it
 // presented (the program does with KESTRIX_STARTUP_TIME set). Prints every
-// time, both medians and the ratio of the medians.
+// time, both medians and the ratio of the medians; a run that cannot finish
+// says it has none and fails.
+#include "bench/Ending.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +29,7 @@ namespace fs = std::filesystem;
 
 constexpr int DefaultRuns = 10;
 constexpr int TimeoutSeconds = 60;
+constexpr const char* NO_RATIO = "\nRatio of medians (program / minimal): no ratio\n";
 
 // Milliseconds from the start of the program to the line on its stderr that
 // begins with marker; negative when it ended or timed out without one.
@@ -36,6 +40,7 @@ double TimeToLine(const fs::path& program, const fs::path& folder, const fs::pat
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
+        bench_end::UnblockQuitSignals();
         close(pipeEnds[0]);
         dup2(pipeEnds[1], STDERR_FILENO);
         int quiet = fileno(std::fopen("/dev/null", "w"));
@@ -48,6 +53,7 @@ double TimeToLine(const fs::path& program, const fs::path& folder, const fs::pat
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(101);
     }
+    bench_end::SetChild(pid);
     close(pipeEnds[1]);
     std::FILE* lines = fdopen(pipeEnds[0], "r");
     double elapsed = -1;
@@ -62,6 +68,7 @@ double TimeToLine(const fs::path& program, const fs::path& folder, const fs::pat
     alarm(0);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
+    bench_end::SetChild(0);
     std::fclose(lines);
     return elapsed;
 }
@@ -88,7 +95,9 @@ int main(int argc, char** argv)
     int runs = DefaultRuns;
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--runs=", 7) == 0) runs = std::max(1, std::atoi(argv[i] + 7));
+    bench_end::SetUnfinishedReport(NO_RATIO);
     if (!std::getenv("DISPLAY")) {
+        std::fputs(NO_RATIO, stdout);
         std::fprintf(stderr, "No display: run under xvfb-run.\n");
         return 1;
     }
@@ -109,6 +118,7 @@ int main(int argc, char** argv)
         const double b = TimeToLine(minimal, data, home, "Presented");
         std::printf("%-4d %12.1f %12.1f   %s\n", run + 1, a, b, Load().c_str());
         if (a < 0 || b < 0) {
+            std::fputs(NO_RATIO, stdout);
             std::fprintf(stderr, "A run did not present within %d s.\n", TimeoutSeconds);
             fs::remove_all(home);
             return 1;
@@ -117,6 +127,7 @@ int main(int argc, char** argv)
         bare.push_back(b);
     }
     fs::remove_all(home);
+    bench_end::SetUnfinishedReport("");
     const double a = Median(ours), b = Median(bare);
     std::printf("\nMedians: program %.1f ms, minimal %.1f ms\n", a, b);
     std::printf("Ratio of medians (program / minimal): %.3f\n", b > 0 ? a / b : 0.0);

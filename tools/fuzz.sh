@@ -3,14 +3,20 @@
 # line per target: runs, runs per second, coverage (edges and features) and
 # findings (crash, leak and time-out inputs kept under build/fuzz/findings/;
 # every sanitizer report, UBSan's among them, ends its run as a crash, and an
-# input that runs longer than FUZZ_TIMEOUT seconds, default 5, ends it as a
-# time-out). Each run starts its targets' findings folders empty, so the
-# table counts only what this run found.
+# input that runs FUZZ_TIMEOUT + FUZZ_TIMEOUT/2 + 1 seconds, 8 by default,
+# ends it as a time-out: libFuzzer looks at the running input every
+# FUZZ_TIMEOUT/2 + 1 seconds, so one that runs at least FUZZ_TIMEOUT seconds
+# but less than that is caught only when a look falls late enough in it).
+# Each run starts its targets' findings folders empty, so the table counts
+# only what this run found.
 #
 #   bash tools/fuzz.sh [minutes] [target...]    hunting: default 15 minutes per target
 #   bash tools/fuzz.sh --seconds N [target...]  the test command's short runs
 #
-# Without target names every target runs.
+# Without target names every target runs: those whose source is in
+# tests/fuzz/ (a binary left in the build folder by a removed target is not).
+# An interrupted run (Ctrl-C, SIGTERM or SIGHUP to the script) ends its
+# targets, removes their scratch folders and exits with 128 + the signal.
 #
 # FUZZ_JOBS sets how many targets run at once (default: one per core).
 # Grown corpora stay in build/fuzz/corpus/<target> and are where the next run
@@ -58,23 +64,49 @@ run_one() {
     -artifact_prefix="$findings/" "${dict[@]}" "$corpus" "${seeds[@]}" \
     >"$out/logs/$name.log" 2>&1) &
   local pid=$!
+  # Told to stop, the target is ended first (libFuzzer prints its final
+  # statistics on SIGTERM), so that its folder is removed after it.
+  trap 'kill -TERM "$pid" 2>/dev/null || true' TERM INT HUP
+  # A trapped signal cuts a wait short while the target still runs.
   wait "$pid" || true
-  # A run that ends in a sanitizer report or a time-out skips the target's
-  # exit handlers, and with them the removal of its scratch folder.
+  while kill -0 "$pid" 2>/dev/null; do wait "$pid" || true; done
+  # A run that ends in a sanitizer report, a time-out or a signal skips the
+  # target's exit handlers, and with them the removal of its scratch folder.
   rm -rf "/dev/shm/kestrix-fuzz-$pid" "/tmp/kestrix-fuzz-$pid"
 }
-export -f run_one
-
 names=()
-for fuzzer in build/fuzz/tests/fuzz/fuzz_*; do names+=("$(basename "$fuzzer" | sed 's/^fuzz_//')"); done
+for source in tests/fuzz/*.cpp; do names+=("$(basename "$source" .cpp)"); done
 if [ ${#only[@]} -gt 0 ]; then
   for name in "${only[@]}"; do
-    [ -x "build/fuzz/tests/fuzz/fuzz_$name" ] || { echo "no fuzz target named $name" >&2; exit 2; }
+    [ -f "tests/fuzz/$name.cpp" ] || { echo "no fuzz target named $name" >&2; exit 2; }
   done
   names=("${only[@]}")
 fi
 echo "== fuzzing ${#names[@]} targets for ${seconds}s each, $jobs at a time, ${timeout}s an input at most"
-printf '%s\n' "${names[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$out" "$root" "$timeout"
+
+# The runs are this shell's own children, so that a signal to it reaches
+# every one of them and it can wait for their folders to be removed.
+stopped=0
+stop() {
+  stopped=$1
+  local running
+  running=$(jobs -pr)
+  [ -z "$running" ] || kill -TERM $running 2>/dev/null || true
+}
+trap 'stop 130' INT
+trap 'stop 143' TERM
+trap 'stop 129' HUP
+for name in "${names[@]}"; do
+  while [ "$stopped" = 0 ] && [ "$(jobs -pr | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  [ "$stopped" = 0 ] || break
+  run_one "$name" "$seconds" "$out" "$root" "$timeout" &
+done
+until wait; do :; done
+trap - INT TERM HUP
+if [ "$stopped" != 0 ]; then
+  echo "fuzzing stopped by a signal" >&2
+  exit "$stopped"
+fi
 
 # The last value of a statistic in a log; empty when the run never printed
 # it (a target that fails on a seed stops before its coverage line).

@@ -16,7 +16,9 @@
 
 namespace fuzz {
 
-// "<memory fs>/kestrix-fuzz-<pid>/", made on first use and removed at exit.
+// "<memory fs>/kestrix-fuzz-<pid>/", made on first use and removed at a
+// normal exit. libFuzzer ends every other way (a finding, a time-out, a
+// signal) without the exit handlers: tools/fuzz.sh removes the folder then.
 // Kept in a plain array: the exit handler runs after static strings die.
 inline const char* ScratchFolder()
 {

@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -77,22 +76,48 @@ void ReadEverySection()
     sounds.ReadSound("Crate", 8);
 }
 
-// Runs read with stderr sent to a scratch file; what it said.
+// The C library's stderr stream sent to memory while it lives (the C
+// library lets a program assign the stream), put back however the code
+// under it ends: a fatal error thrown through it must not leave the
+// stream swapped for every later run. Only the stream is swapped: the
+// sanitizers and libFuzzer write their reports to the process's own error
+// output, which stays the target's log, so a fault under it is reported
+// there with its stack.
+class STDERR_IN_MEMORY {
+public:
+    STDERR_IN_MEMORY() : memory(::open_memstream(&text, &length)), saved(stderr)
+    {
+        if (!memory) std::abort();
+        stderr = memory;
+    }
+    ~STDERR_IN_MEMORY()
+    {
+        stderr = saved;
+        std::fclose(memory);
+        std::free(text);
+    }
+    STDERR_IN_MEMORY(const STDERR_IN_MEMORY&) = delete;
+    STDERR_IN_MEMORY& operator=(const STDERR_IN_MEMORY&) = delete;
+
+    std::string Said()
+    {
+        std::fflush(memory);
+        return std::string(text, length);
+    }
+
+private:
+    char* text = nullptr;
+    size_t length = 0;
+    std::FILE* memory;
+    std::FILE* saved;
+};
+
+// Runs read with stderr kept in memory; what it said.
 template <typename READ> std::string Said(READ read)
 {
-    const std::string path = std::string(fuzz::ScratchFolder()) + "stderr.txt";
-    std::fflush(stderr);
-    const int saved = ::dup(2);
-    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (saved < 0 || file < 0) std::abort();
-    ::dup2(file, 2);
-    ::close(file);
+    STDERR_IN_MEMORY said;
     read();
-    std::fflush(stderr);
-    ::dup2(saved, 2);
-    ::close(saved);
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return said.Said();
 }
 
 } // namespace

@@ -1,0 +1,50 @@
+#pragma once
+// How a benchmark program ends when it cannot finish (bench/support/
+// Ending.cpp, linked into every one): a quit signal (SIGINT, SIGTERM,
+// SIGHUP) or an exception nobody caught ends it at once with status 1,
+// the ratios it would have printed each said to have none, its child
+// process killed and its temporary files removed. Those files are found by
+// name: every entry of the temporary folder named "bench-…-<pid>…" or
+// "kestrix-bench-…-<pid>…" is this run's, and goes at any end, the normal
+// exit included.
+#include <exception>
+#include <string>
+
+#include <sys/types.h>
+
+namespace bench_end {
+
+// What stdout gets when the program is ended before its results: the
+// ratios it would print, each with none. Empty: nothing.
+void SetUnfinishedReport(const std::string& text);
+
+// The child process killed with the program (0: none).
+void SetChild(pid_t pid);
+
+// For a child process between its fork and its exec: the quit signals,
+// which the program takes on a thread of its own, reach it again.
+void UnblockQuitSignals();
+
+// Removes this run's temporary files and folders.
+void RemoveScratch();
+
+// Ends the program now with status 1: the unfinished report on stdout, why
+// on stderr, the child killed, the temporary files removed.
+[[noreturn]] void EndNow(const std::string& why);
+
+// Runs step; empty when it returned, else why it failed: a fatal error's
+// text or an exception's.
+template <typename STEP>
+std::string Failure(STEP step)
+{
+    try {
+        step();
+    } catch (const char* text) {
+        return std::string("fatal error: ") + text;
+    } catch (const std::exception& error) {
+        return std::string("error: ") + error.what();
+    }
+    return "";
+}
+
+} // namespace bench_end
