@@ -205,13 +205,23 @@ TEST_F(ProgramTest, AWaitEndsOnTheProgramsOwnTimeAndOnAStoppedProgram)
         const std::string said = stopped.message();
         EXPECT_EQ(said.rfind("the title: the program has stopped: ", 0), 0u) << said;
         EXPECT_NE(said.find(unit + " in "), std::string::npos) << said;
-        EXPECT_NE(said.find(std::string(", no more ") + (steps ? "frames" : "processor time") + " for 2."),
-                  std::string::npos)
-            << said;
+        // However late the poll that found it woke, the stall it says is the
+        // shortened one at least.
+        const std::string stillFor = std::string(", no more ") + (steps ? "frames" : "processor time") + " for ";
+        const size_t at = said.find(stillFor);
+        ASSERT_NE(at, std::string::npos) << said;
+        EXPECT_GE(std::strtod(said.c_str() + at + stillFor.size(), nullptr), stallSeconds) << said;
 
-        begun = CLOCK::now();
-        const ::testing::AssertionResult after = WaitUntil([] { return false; }, START_FRAMES, "the menu");
-        EXPECT_LT(seconds(begun), stallSeconds);
+        // A wait on a program found stopped fails at once: it does not even
+        // look at what it waits for.
+        int looked = 0;
+        const ::testing::AssertionResult after = WaitUntil(
+            [&] {
+                ++looked;
+                return false;
+            },
+            START_FRAMES, "the menu");
+        EXPECT_EQ(looked, 0);
         EXPECT_EQ(std::string(after.message()), "the menu: the program had stopped before, awaiting " + said) << said;
         kill(pid, SIGKILL);
         kill(pid, SIGCONT);
