@@ -29,7 +29,9 @@ double SecondsSince(Clock::time_point start)
 }
 
 // Runs body on another std::thread and fails the test instead of hanging
-// when it does not finish in time.
+// when it does not finish in time. A body here takes milliseconds, seconds
+// on a busy machine: the bound only tells a hang from a slow run.
+constexpr double WATCHDOG_SECONDS = 60;
 template <class F>
 void WithWatchdog(double seconds, F body)
 {
@@ -193,7 +195,7 @@ TEST(Semaphore, CountsReleasesAndTimesOut)
 
 TEST(Thread, StartsRunsAndStopsAtItsNextPass)
 {
-    WithWatchdog(10, [] {
+    WithWatchdog(WATCHDOG_SECONDS, [] {
         COUNTING_THREAD thread;
         thread.Start(0);
         EXPECT_TRUE(thread.IsRunning());
@@ -210,7 +212,7 @@ TEST(Thread, StartsRunsAndStopsAtItsNextPass)
 
 TEST(Thread, StartWhileRunningIsFatal)
 {
-    WithWatchdog(10, [] {
+    WithWatchdog(WATCHDOG_SECONDS, [] {
         COUNTING_THREAD thread;
         thread.Start(2);
         EXPECT_EQ(Fatal([&] { thread.Start(0); }), "THREAD::Start - Already running");
@@ -240,7 +242,7 @@ TEST(Thread, StopOfABodyThatIgnoresTheFlagLogsAndWaitsNeverKills)
 
 TEST(Thread, StopWithoutWaitOnlyAsks)
 {
-    WithWatchdog(10, [] {
+    WithWatchdog(WATCHDOG_SECONDS, [] {
         COUNTING_THREAD thread;
         thread.Start(1);
         thread.Stop(false);
@@ -261,7 +263,7 @@ TEST(Thread, AnythingThrownInABodyIsHandedToTheMainThreadAsAFatalError)
         {[] { throw 42; }, "THREAD::Run, Unexpected exception"},
     };
     for (const CASE& c : cases) {
-        WithWatchdog(10, [&] {
+        WithWatchdog(WATCHDOG_SECONDS, [&] {
             FAILING_THREAD thread(c.fail);
             thread.Start(0);
             while (!thread.IsFinished()) std::this_thread::yield();

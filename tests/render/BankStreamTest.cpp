@@ -317,8 +317,10 @@ TEST_F(BankStreamTest, TheThreadStreamsARequestedMeshAndItsTextures)
     ASSERT_TRUE(StreamManager.IsRunning());
     OBJECT* quad = Object(1);
     StreamManager.RequestEntity(bank.firstEntity + 1);
-    EXPECT_TRUE(WaitUntil([&] { return quad->IsLoaded() && HasImages(Texture(0)) && HasImages(Texture(1)); }, STREAM_HANG_SECONDS));
-    EXPECT_TRUE(WaitUntil([&] { return StreamManager.QueuedEntities() + StreamManager.QueuedTextures() == 0; }, STREAM_HANG_SECONDS));
+    EXPECT_TRUE(WaitUntil([&] { return quad->IsLoaded() && HasImages(Texture(0)) && HasImages(Texture(1)); },
+                          STREAM_HANG_SECONDS));
+    EXPECT_TRUE(WaitUntil([&] { return StreamManager.QueuedEntities() + StreamManager.QueuedTextures() == 0; },
+                          STREAM_HANG_SECONDS));
     bank.Free();
     EXPECT_FALSE(StreamManager.IsRunning());
 }
