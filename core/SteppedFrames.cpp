@@ -34,7 +34,8 @@ std::atomic<int64_t> SteppedNow{0};
 int64_t SteppedClock() { return SteppedNow.load(std::memory_order_relaxed); }
 
 // The control file's command, when it holds one not taken yet: "hold" or
-// "go" (and the hold's frames); false otherwise.
+// "go", and the frames of the hold it asks for (NONE when it names none);
+// false otherwise.
 bool NextCommand(char (&verb)[8], long& frames)
 {
     if (Stepped.control.empty()) return false;
@@ -43,6 +44,7 @@ bool NextCommand(char (&verb)[8], long& frames)
     long number = 0;
     frames = 0;
     const int read = std::fscanf(file, "%ld %7s %ld", &number, verb, &frames);
+    if (read < 3 || frames < 0) frames = NONE;
     std::fclose(file);
     if (read < 2 || number <= Stepped.lastCommand) return false;
     Stepped.lastCommand = number;
@@ -50,15 +52,15 @@ bool NextCommand(char (&verb)[8], long& frames)
 }
 
 // Takes a new command; true when it was "go", which also drops a hold whose
-// press never came.
+// press never came, or puts the one it names in its place.
 bool TakeCommand()
 {
     char verb[8] = {};
     long frames = 0;
     if (!NextCommand(verb, frames)) return false;
-    if (std::strcmp(verb, "hold") == 0 && frames >= 0) Stepped.holdFrames = frames;
+    if (std::strcmp(verb, "hold") == 0 && frames != NONE) Stepped.holdFrames = frames;
     if (std::strcmp(verb, "go") != 0) return false;
-    Stepped.holdFrames = NONE;
+    Stepped.holdFrames = frames;
     return true;
 }
 

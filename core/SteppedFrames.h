@@ -14,14 +14,17 @@
 //     takes in a frame, "down K" or "up K" (K the key's code), before that
 //     frame's line;
 //   - a control file named in KESTRIX_FRAME_CONTROL, when there is one, is
-//     read at the end of every frame. Its one line is "S hold N" or "S go",
-//     S a number the test raises with each command it writes (a command is
-//     taken once). After "hold N" the next press the keyboard takes holds
+//     read at the end of every frame. Its one line is "S hold N", "S go" or
+//     "S go N", S a number the test raises with each command it writes (a
+//     command is taken once). After "hold N" the next press the keyboard takes holds
 //     the frames still at the end of the N-th frame after the one that took
 //     it: the report says "held", and the program waits (its window still)
 //     until "go" ("go" also drops a hold whose press never came). A test
 //     releases the key in between, so the key is down for a known number of
-//     frames however slowly the machine runs.
+//     frames however slowly the machine runs. "S go N" lets go and holds
+//     the next press as "hold N" does: keys changed while the frames stand
+//     still are taken together in the next frame, so a test can hand one
+//     key over to the next without a frame between them.
 #include <cstdint>
 
 // Whether the frames are stepped (after StartSteppedFrames).

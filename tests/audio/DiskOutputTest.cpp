@@ -23,6 +23,25 @@ TEST(DiskOutput, AToneAtMinus1000ComesOutAtItsPitchTenDecibelsDown)
         tone, fixtures::WavBytes(fixtures::WAV_LAYOUT{},
                                  fixtures::Pcm16(fixtures::TonePcm16(44100, 44100, 1000.0, amplitude)))));
 
+    // The mix written so far, left and right samples in turn.
+    auto Written = [&] {
+        std::ifstream in(output, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<int16_t> mix(bytes.size() / 2);
+        std::memcpy(mix.data(), bytes.data(), mix.size() * 2);
+        return mix;
+    };
+    // The left channel from the first sound on, a quarter of a second of it.
+    auto FirstSound = [](const std::vector<int16_t>& mix) {
+        size_t start = 0;
+        while (start < mix.size() / 2 && mix[2 * start] == 0) ++start;
+        return start;
+    };
+    const size_t frames = 11025;
+    // A bound that only tells a driver that writes nothing from a slow one.
+    constexpr uint32_t LOOK_MILLISECONDS = 10;
+    constexpr int HANG_LOOKS = 60 * 1000 / LOOK_MILLISECONDS;
+
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
     platform::SetSoundOutputManual(false);
@@ -33,7 +52,13 @@ TEST(DiskOutput, AToneAtMinus1000ComesOutAtItsPitchTenDecibelsDown)
         bank.CreateBuffers();
         const int channel = bank.Play(0, 1, 0);
         ChannelController.SetVolume(channel, 0.5f); // -1000
-        platform::Sleep(700);
+        // The driver writes at the pace the mix is played, slower on a busy
+        // machine: until it has written what is measured below.
+        for (int look = 0; look < HANG_LOOKS; ++look) {
+            const std::vector<int16_t> now = Written();
+            if (now.size() / 2 >= FirstSound(now) + 2 * 1024 + frames) break;
+            platform::Sleep(LOOK_MILLISECONDS);
+        }
         bank.Unload();
     }
     SfxShutdown();
@@ -41,16 +66,10 @@ TEST(DiskOutput, AToneAtMinus1000ComesOutAtItsPitchTenDecibelsDown)
     unsetenv("SDL_DISKAUDIOFILE");
     while (!AudioStream.IsFinished()) platform::Sleep(1);
 
-    std::ifstream in(output, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> mix(bytes.size() / 2);
-    std::memcpy(mix.data(), bytes.data(), mix.size() * 2);
+    const std::vector<int16_t> mix = Written();
     std::filesystem::remove_all(folder);
 
-    // The left channel from the first sound on, a quarter of a second of it.
-    size_t start = 0;
-    while (start < mix.size() / 2 && mix[2 * start] == 0) ++start;
-    const size_t frames = 11025;
+    size_t start = FirstSound(mix);
     ASSERT_GE(mix.size() / 2, start + 2 * 1024 + frames) << "too little output written";
     start += 2 * 1024; // past the first blocks
     double sum = 0.0;

@@ -51,8 +51,11 @@ TEST(SfxInit, StartsAndShutsDownLeavingOnlyTheMusicLoader)
     EXPECT_EQ(DSoundPrimary, nullptr);
     EXPECT_EQ(MidiBank, nullptr);
     EXPECT_NE(MusicLoader, nullptr);
-    for (int i = 0; i < 200 && !AudioStream.IsFinished(); ++i) platform::Sleep(5);
-    EXPECT_TRUE(AudioStream.IsFinished()); // woken by the stop, not waited for
+    // The stream thread waits for work without limit: unless the stop wakes
+    // it, it never ends. The bound only tells that from a slow end.
+    constexpr int HANG_LOOKS = 60 * 1000 / 5;
+    for (int i = 0; i < HANG_LOOKS && !AudioStream.IsFinished(); ++i) platform::Sleep(5);
+    EXPECT_TRUE(AudioStream.IsFinished()); // woken by the stop
     platform::SetSoundOutputManual(false);
 }
 

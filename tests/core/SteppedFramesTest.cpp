@@ -52,27 +52,42 @@ protected:
         std::ofstream(folder / "control.new") << line << "\n";
         fs::rename(folder / "control.new", folder / "control.txt");
     }
-    // Ends a frame on a thread of its own: whether it came back within a
-    // generous bound. A frame that holds is let go after it.
+    // How often the report is read again while a frame on a thread is awaited.
+    static constexpr uint32_t LOOK_MILLISECONDS = 5;
+    // A bound that only tells a hang from an answer: a frame's end takes
+    // microseconds, and a frame that holds says so before it waits.
+    static constexpr int HANG_LOOKS = 60 * 1000 / LOOK_MILLISECONDS;
+    // How many times the report says a frame held.
+    int Holds() const
+    {
+        const std::string report = Report();
+        int holds = 0;
+        for (size_t at = report.find("held\n"); at != std::string::npos; at = report.find("held\n", at + 1)) ++holds;
+        return holds;
+    }
+    // Ends a frame on a thread of its own: whether it came back without the
+    // report saying it held. A frame that holds is let go after it.
     bool EndsWithoutHolding()
     {
+        const int holdsBefore = Holds();
         std::atomic<bool> ended{false};
         std::thread frame([&] {
             EndSteppedFrame();
             ended = true;
         });
-        for (int look = 0; look < LOOKS && !ended; ++look) platform::Sleep(LOOK_MILLISECONDS);
-        const bool free = ended;
-        if (!free) Control(std::to_string(++released) + " go");
+        bool held = false;
+        for (int look = 0; look < HANG_LOOKS && !ended && !held; ++look) {
+            held = Holds() > holdsBefore;
+            if (!held && !ended) platform::Sleep(LOOK_MILLISECONDS);
+        }
+        const bool free = ended && !held;
+        if (!ended) Control(std::to_string(++released) + " go");
         frame.join();
         return free;
     }
     // Numbers for the commands that let a wrongly held frame go: above any
     // a test writes.
     int released = 1000;
-    // Generous bounds for a frame on a thread to come back: 10 s.
-    static constexpr int LOOKS = 2000;
-    static constexpr uint32_t LOOK_MILLISECONDS = 5;
 
     fs::path folder;
 };
@@ -113,7 +128,7 @@ TEST_F(SteppedFramesTest, AHoldStandsTheFramesStillAfterThePressUntilGo)
         ended = true;
     });
     bool said = false;
-    for (int look = 0; look < LOOKS && !said; ++look) {
+    for (int look = 0; look < HANG_LOOKS && !said; ++look) {
         said = Report().find("frame 4\nheld\n") != std::string::npos;
         if (!said) platform::Sleep(LOOK_MILLISECONDS);
     }
@@ -139,4 +154,27 @@ TEST_F(SteppedFramesTest, GoDropsAHoldWhosePressNeverCame)
     EndSteppedFrame();
     ReportKeyChange(ESCAPE, true);
     EXPECT_TRUE(EndsWithoutHolding());
+}
+
+TEST_F(SteppedFramesTest, GoWithFramesLetsGoAndHoldsTheNextPress)
+{
+    Control("1 hold 0");
+    EndSteppedFrame();                 // frame 1 takes the command
+    ReportKeyChange(ESCAPE, true);     // frame 2 takes the press
+    std::thread held([&] { EndSteppedFrame(); });
+    bool said = false;
+    for (int look = 0; look < HANG_LOOKS && !said; ++look) {
+        said = Holds() == 1;
+        if (!said) platform::Sleep(LOOK_MILLISECONDS);
+    }
+    EXPECT_TRUE(said) << Report();
+    // The next key goes down while the frames stand still: its press, in
+    // frame 3, holds them at the end of frame 4.
+    Control("2 go 1");
+    held.join();
+    ReportKeyChange(ESCAPE, false);
+    ReportKeyChange(ESCAPE, true);
+    EXPECT_TRUE(EndsWithoutHolding()); // frame 3
+    EXPECT_FALSE(EndsWithoutHolding()) << Report(); // frame 4
+    EXPECT_TRUE(EndsWithoutHolding()); // the hold is spent
 }

@@ -12,8 +12,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -27,7 +29,9 @@ double SecondsSince(Clock::time_point start)
 }
 
 // Runs body on another std::thread and fails the test instead of hanging
-// when it does not finish in time.
+// when it does not finish in time. A body here takes milliseconds, seconds
+// on a busy machine: the bound only tells a hang from a slow run.
+constexpr double WATCHDOG_SECONDS = 60;
 template <class F>
 void WithWatchdog(double seconds, F body)
 {
@@ -37,8 +41,41 @@ void WithWatchdog(double seconds, F body)
     done.get();
 }
 
+// How long a latch may stay shut before the test takes it for a hang: what
+// it waits for takes milliseconds.
+constexpr double LATCH_HANG_SECONDS = 60;
+
+// A gate one side opens and the other waits at.
+class LATCH {
+public:
+    void Open()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        open = true;
+        opened.notify_all();
+    }
+    // True once open; false when it stayed shut for the hang limit.
+    bool Wait()
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        return opened.wait_for(hold, std::chrono::duration<double>(LATCH_HANG_SECONDS), [this] { return open; });
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+};
+
+// What the log sink was given, and the gate it opens at the line the stop
+// of a stubborn body writes.
 std::string LastLog;
-void CaptureLog(const char* text) { LastLog = text; }
+LATCH* TimeOutLogged = nullptr;
+void CaptureLog(const char* text)
+{
+    LastLog = text;
+    if (TimeOutLogged && LastLog.rfind("THREAD::Stop - time-out", 0) == 0) TimeOutLogged->Open();
+}
 
 class COUNTING_THREAD : public THREAD {
 public:
@@ -54,20 +91,21 @@ protected:
     }
 };
 
-// A body that ignores the stop request for a while, then returns.
+// A body that ignores the stop request until the gate opens, then returns.
 class STUBBORN_THREAD : public THREAD {
 public:
-    explicit STUBBORN_THREAD(int ms) : busyMs(ms) {}
+    explicit STUBBORN_THREAD(LATCH& gate) : gate(gate) {}
     ~STUBBORN_THREAD() override { Stop(true); }
     std::atomic<bool> returned{false};
+    std::atomic<bool> gateOpened{false};
 protected:
     void Run() override
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(busyMs));
+        gateOpened = gate.Wait();
         returned = true;
     }
 private:
-    int busyMs;
+    LATCH& gate;
 };
 
 class FAILING_THREAD : public THREAD {
@@ -127,10 +165,10 @@ TEST(Mutex, WaitTimesOutWaitsForeverOrTestsAtOnce)
     });
     while (!held) std::this_thread::yield();
 
-    auto start = Clock::now();
+    // Only a test: a wait for the lock would never return, as the holder
+    // lets go only after the waits below.
     EXPECT_FALSE(lock.Wait(0.0f));
-    EXPECT_LT(SecondsSince(start), 0.09); // at once: less than the shortest wait below
-    start = Clock::now();
+    auto start = Clock::now();
     EXPECT_FALSE(lock.Wait(0.1f));
     EXPECT_GE(SecondsSince(start), 0.09);
 
@@ -157,7 +195,7 @@ TEST(Semaphore, CountsReleasesAndTimesOut)
 
 TEST(Thread, StartsRunsAndStopsAtItsNextPass)
 {
-    WithWatchdog(10, [] {
+    WithWatchdog(WATCHDOG_SECONDS, [] {
         COUNTING_THREAD thread;
         thread.Start(0);
         EXPECT_TRUE(thread.IsRunning());
@@ -174,7 +212,7 @@ TEST(Thread, StartsRunsAndStopsAtItsNextPass)
 
 TEST(Thread, StartWhileRunningIsFatal)
 {
-    WithWatchdog(10, [] {
+    WithWatchdog(WATCHDOG_SECONDS, [] {
         COUNTING_THREAD thread;
         thread.Start(2);
         EXPECT_EQ(Fatal([&] { thread.Start(0); }), "THREAD::Start - Already running");
@@ -183,25 +221,28 @@ TEST(Thread, StartWhileRunningIsFatal)
 
 TEST(Thread, StopOfABodyThatIgnoresTheFlagLogsAndWaitsNeverKills)
 {
-    WithWatchdog(10, [] {
+    // The body returns only once the stop has said it timed out: however
+    // slowly either runs, the stop must log, then wait for the body.
+    WithWatchdog(2 * LATCH_HANG_SECONDS, [] {
+        LATCH logged;
+        TimeOutLogged = &logged;
         SetLogSink(CaptureLog);
         LastLog.clear();
-        STUBBORN_THREAD thread(300);
+        STUBBORN_THREAD thread(logged);
         thread.Start(0);
-        auto start = Clock::now();
         thread.Stop(true);
-        double waited = SecondsSince(start);
         SetLogSink(nullptr);
+        TimeOutLogged = nullptr;
         EXPECT_EQ(LastLog, "THREAD::Stop - time-out, terminating\n");
+        EXPECT_TRUE(thread.gateOpened) << "the body returned on the hang limit, not on the log line";
         EXPECT_TRUE(thread.returned) << "the body must run to its end, not be cut off";
         EXPECT_TRUE(thread.IsFinished());
-        EXPECT_GE(waited, 0.2);
     });
 }
 
 TEST(Thread, StopWithoutWaitOnlyAsks)
 {
-    WithWatchdog(10, [] {
+    WithWatchdog(WATCHDOG_SECONDS, [] {
         COUNTING_THREAD thread;
         thread.Start(1);
         thread.Stop(false);
@@ -222,7 +263,7 @@ TEST(Thread, AnythingThrownInABodyIsHandedToTheMainThreadAsAFatalError)
         {[] { throw 42; }, "THREAD::Run, Unexpected exception"},
     };
     for (const CASE& c : cases) {
-        WithWatchdog(10, [&] {
+        WithWatchdog(WATCHDOG_SECONDS, [&] {
             FAILING_THREAD thread(c.fail);
             thread.Start(0);
             while (!thread.IsFinished()) std::this_thread::yield();
@@ -237,8 +278,9 @@ TEST(Thread, AnythingThrownInABodyIsHandedToTheMainThreadAsAFatalError)
 // destructors run while the body waits).
 TEST(Thread, TheProcessEndsWhileABodyStillWaitsOnTheSemaphore)
 {
-    // An exit takes milliseconds: this bound only trips when it hangs.
-    constexpr double EXIT_SECONDS = 10;
+    // An exit takes milliseconds, seconds on a busy machine under the
+    // sanitizers: this bound only trips when it hangs.
+    constexpr double EXIT_SECONDS = 60;
     pid_t child = ::fork();
     if (child == 0) {
         static WAITING_THREAD* left = new WAITING_THREAD; // never stopped

@@ -131,8 +131,7 @@ TEST_F(MultiplayerProgramTest, ABallGameMatchFromTheMainMenuToAGoalTheWinnerAndB
 
     // Player 1 rolls through the ball, which it picks up on the way, and
     // throws at its ring at the far end; the goal ends the match.
-    ASSERT_TRUE(HoldFor(window, "Up", ROLL_FRAMES)) << "the roll";
-    ASSERT_TRUE(HoldFor(window, "period", THROW_FRAMES)) << "the throw";
+    ASSERT_TRUE(HoldInTurn(window, {{"Up", ROLL_FRAMES}, {"period", THROW_FRAMES}})) << "the roll and the throw";
     EXPECT_TRUE(WaitUntil([&] { return Winner(window); }, GOAL_FRAMES, "a goal, and the goal limit ends the match"));
     // The question's "Yes", white beside the chosen "No"; a press that lands
     // while the results still slide in is not taken.

@@ -131,8 +131,11 @@ TEST_F(OptionsDisplayGLTest, AnAcceptedResolutionSizesTheWindowAndTheDevicePrese
         EXPECT_EQ(int(card->presentParameters.BackBufferHeight), height);
         // One pixel for one pixel: the corner the device marks is the
         // window's own corner.
+        // The server shows a presented frame in milliseconds, seconds on a
+        // busy machine: the bound only tells a frame never shown from a slow one.
+        constexpr int HANG_ATTEMPTS = 60 * 1000 / 20;
         bool shown = false;
-        for (int attempt = 0; attempt < 50 && !shown; ++attempt) {
+        for (int attempt = 0; attempt < HANG_ATTEMPTS && !shown; ++attempt) {
             PresentMarkedCorner(width, height);
             XSync(display, False);
             shown = Shown(width - 1, height - 1) == (RED & 0xFFFFFFu) &&

@@ -4,8 +4,10 @@
 // window and held until released. The game's frames are not paced, so a
 // change is only done once this process has seen it: a key down and up
 // again between two of its frames would otherwise be missed.
+#include "tests/game/FakeKeyboard.h"
+
 #include <SDL.h>
-#include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -35,71 +37,15 @@ inline std::string OwnWindow()
     return ShellOutput("xdotool search --pid " + std::to_string(::getpid()) + " | head -n 1");
 }
 
-// The X server's test extension, which makes the same key events as a
-// keyboard (xdotool sends its keys through it), called from this process:
-// a road changes its keys hundreds of times, and starting xdotool for each
-// change cost more than the frames between them. Opened at run time, from
-// the libraries xdotool itself needs; unusable, the keys go by xdotool.
-class FAKE_KEYBOARD {
-public:
-    FAKE_KEYBOARD()
-    {
-        x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-        xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (!x11 || !xtst) return;
-        openDisplay = reinterpret_cast<OPEN_DISPLAY>(dlsym(x11, "XOpenDisplay"));
-        closeDisplay = reinterpret_cast<CLOSE_DISPLAY>(dlsym(x11, "XCloseDisplay"));
-        stringToKeysym = reinterpret_cast<STRING_TO_KEYSYM>(dlsym(x11, "XStringToKeysym"));
-        keysymToKeycode = reinterpret_cast<KEYSYM_TO_KEYCODE>(dlsym(x11, "XKeysymToKeycode"));
-        sync = reinterpret_cast<SYNC>(dlsym(x11, "XSync"));
-        fakeKey = reinterpret_cast<FAKE_KEY>(dlsym(xtst, "XTestFakeKeyEvent"));
-        if (openDisplay && closeDisplay && stringToKeysym && keysymToKeycode && sync && fakeKey)
-            display = openDisplay(nullptr);
-    }
-    ~FAKE_KEYBOARD()
-    {
-        if (display) closeDisplay(display);
-        if (xtst) dlclose(xtst);
-        if (x11) dlclose(x11);
-    }
-    FAKE_KEYBOARD(const FAKE_KEYBOARD&) = delete;
-    FAKE_KEYBOARD& operator=(const FAKE_KEYBOARD&) = delete;
-
-    // The key (an X key name) down or up at the focused window, the event
-    // handed to the server before this returns; false when it cannot be.
-    bool Send(const std::string& key, bool down)
-    {
-        if (!display) return false;
-        const unsigned long keysym = stringToKeysym(key.c_str());
-        const unsigned char keycode = keysym ? keysymToKeycode(display, keysym) : 0;
-        if (keycode == 0 || !fakeKey(display, keycode, down, 0)) return false;
-        sync(display, 0);
-        return true;
-    }
-
-private:
-    using OPEN_DISPLAY = void* (*)(const char*);
-    using CLOSE_DISPLAY = int (*)(void*);
-    using STRING_TO_KEYSYM = unsigned long (*)(const char*);
-    using KEYSYM_TO_KEYCODE = unsigned char (*)(void*, unsigned long);
-    using SYNC = int (*)(void*, int);
-    using FAKE_KEY = int (*)(void*, unsigned int, int, unsigned long);
-    void* x11 = nullptr;
-    void* xtst = nullptr;
-    void* display = nullptr;
-    OPEN_DISPLAY openDisplay = nullptr;
-    CLOSE_DISPLAY closeDisplay = nullptr;
-    STRING_TO_KEYSYM stringToKeysym = nullptr;
-    KEYSYM_TO_KEYCODE keysymToKeycode = nullptr;
-    SYNC sync = nullptr;
-    FAKE_KEY fakeKey = nullptr;
-};
+// A key change reaches SDL's key table in milliseconds, seconds on a busy
+// machine: a bound that only tells a lost change from a slow one.
+constexpr int KEY_SEEN_HANG_SECONDS = 60;
 
 class KEYS {
 public:
-    // The window takes the keyboard's focus once; a change that does not
-    // reach it (the focus gone elsewhere) is sent again by xdotool, which
-    // gives the window the focus first.
+    // The window takes the keyboard's focus once; a change sent while the
+    // focus is elsewhere (which SDL says) is sent by xdotool, which gives
+    // the window the focus first.
     explicit KEYS(std::string window) : window(std::move(window))
     {
         ShellOutput("xdotool windowfocus --sync " + this->window);
@@ -111,14 +57,26 @@ public:
     }
     KEYS(const KEYS&) = delete;
     KEYS& operator=(const KEYS&) = delete;
+    // The key down or up, done once SDL's key table shows it; a change not
+    // seen is a failure of the test.
     void Set(const std::string& key, bool down)
     {
         bool& now = held[key];
         if (now == down) return;
         now = down;
-        if (keyboard.Send(key, down) && SeenAs(key, down, std::chrono::seconds(1))) return;
-        ShellOutput("xdotool windowfocus --sync " + window + " " + (down ? "keydown " : "keyup ") + key);
-        SeenAs(key, down, std::chrono::seconds(5));
+        for (int attempt = 0; attempt < FOCUS_ATTEMPTS; ++attempt) {
+            if (!HasFocus() || !keyboard.Send(key, down))
+                ShellOutput("xdotool windowfocus --sync " + window + " " + (down ? "keydown " : "keyup ") + key);
+            switch (SeenAs(key, down)) {
+            case SEEN: return;
+            case FOCUS_LOST: continue;
+            case NOT_SEEN:
+                ADD_FAILURE() << "the key " << key << (down ? " down" : " up") << " not seen in "
+                              << KEY_SEEN_HANG_SECONDS << " s";
+                return;
+            }
+        }
+        ADD_FAILURE() << "the key " << key << (down ? " down" : " up") << ": the window kept losing the focus";
     }
     // Down and straight up again.
     void Press(const std::string& key)
@@ -139,19 +97,31 @@ private:
         auto named = sdlNames.find(key);
         return SDL_GetScancodeFromName(named != sdlNames.end() ? named->second : key.c_str());
     }
+    // A change sent again after the window lost the focus, at most this often.
+    static constexpr int FOCUS_ATTEMPTS = 5;
+    enum SEEN_AS { SEEN, FOCUS_LOST, NOT_SEEN };
+    // Whether SDL has a window of this process with the keyboard's focus
+    // (true when SDL's video is not running: nothing can be told then).
+    static bool HasFocus()
+    {
+        if (!SDL_WasInit(SDL_INIT_VIDEO)) return true;
+        SDL_PumpEvents();
+        return SDL_GetKeyboardFocus() != nullptr;
+    }
     // Until SDL's key table (which the game's keyboard reads, and whose
-    // events its message pump takes in turn) shows the key up or down, for
-    // at most the time given; true when it did. A key whose state cannot
-    // be read counts as seen.
-    static bool SeenAs(const std::string& key, bool down, std::chrono::steady_clock::duration atMost)
+    // events its message pump takes in turn) shows the key up or down, or
+    // the window loses the focus, which clears the table. A key whose state
+    // cannot be read counts as seen.
+    static SEEN_AS SeenAs(const std::string& key, bool down)
     {
         const SDL_Scancode code = Scancode(key);
-        if (code == SDL_SCANCODE_UNKNOWN || !SDL_WasInit(SDL_INIT_VIDEO)) return true;
-        const auto until = std::chrono::steady_clock::now() + atMost;
+        if (code == SDL_SCANCODE_UNKNOWN || !SDL_WasInit(SDL_INIT_VIDEO)) return SEEN;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(KEY_SEEN_HANG_SECONDS);
         for (;;) {
             SDL_PumpEvents();
-            if ((SDL_GetKeyboardState(nullptr)[code] != 0) == down) return true;
-            if (std::chrono::steady_clock::now() > until) return false;
+            if ((SDL_GetKeyboardState(nullptr)[code] != 0) == down) return SEEN;
+            if (!SDL_GetKeyboardFocus()) return FOCUS_LOST;
+            if (std::chrono::steady_clock::now() > until) return NOT_SEEN;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }

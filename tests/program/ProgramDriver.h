@@ -3,6 +3,7 @@
 // the test's own (its per-user and runtime folders beside it), finds its
 // window, sends it real key presses with xdotool and reads its pixels back.
 #include "GameTestSupport.h"
+#include "tests/game/FakeKeyboard.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -80,25 +81,63 @@ struct PROGRAM_TIME {
         return said.str();
     }
 };
-// The processor time of a process and all its threads; it stands still
-// (at its last reading, or -1) once the process is gone.
+// The fields of /proc/<pid>/stat from the third (the state) on, each
+// numbered as the proc manual numbers them (the third first); empty when
+// the process is gone.
+inline std::vector<std::string> StatFields(const std::string& pid)
+{
+    std::ifstream in("/proc/" + pid + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The name (in brackets) may hold spaces: the fields start after it.
+    const size_t name = stat.rfind(')');
+    std::vector<std::string> fields;
+    if (name == std::string::npos) return fields;
+    std::istringstream list(stat.substr(name + 1));
+    for (std::string field; list >> field;) fields.push_back(field);
+    return fields;
+}
+// The processor time of a process, all its threads and the processes it
+// started (a message box runs in a child of its own, and the program stands
+// still while it waits for it), those ended and those still running; it
+// stands still (at its last reading, or -1) once the process is gone.
 inline PROGRAM_TIME ProcessorTimeOf(pid_t pid)
 {
     auto last = std::make_shared<long>(-1);
     return {[pid, last] {
-                std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-                std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-                // The fields after the name (in brackets, which may hold
-                // spaces) start with the third, the state; the 14th and 15th
-                // are the user and system time in clock ticks.
-                const size_t name = stat.rfind(')');
-                if (name == std::string::npos) return *last;
-                std::istringstream fields(stat.substr(name + 1));
-                std::string field;
-                long ticks = 0;
-                for (int number = 3; number <= 15 && fields >> field; ++number)
-                    if (number >= 14) ticks += std::stol(field);
-                *last = ticks * PROGRAM_TIME_PER_SECOND / sysconf(_SC_CLK_TCK);
+                constexpr size_t STATE = 3, PARENT = 4, USER = 14, CHILDREN_SYSTEM = 17;
+                auto field = [](const std::vector<std::string>& fields, size_t number) {
+                    return fields.size() > number - STATE ? fields[number - STATE] : std::string("0");
+                };
+                // The user and system time of each, and of the children
+                // each has waited for, in clock ticks.
+                auto ticksOf = [&](const std::vector<std::string>& fields) {
+                    long ticks = 0;
+                    for (size_t number = USER; number <= CHILDREN_SYSTEM; ++number)
+                        ticks += std::stol(field(fields, number));
+                    return ticks;
+                };
+                const std::vector<std::string> own = StatFields(std::to_string(pid));
+                if (own.empty()) return *last;
+                // Every process's parent, to find the program's descendants.
+                std::vector<std::pair<pid_t, std::vector<std::string>>> all;
+                std::error_code failed;
+                for (const auto& entry : std::filesystem::directory_iterator("/proc", failed)) {
+                    const std::string name = entry.path().filename();
+                    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+                    std::vector<std::string> fields = StatFields(name);
+                    if (!fields.empty()) all.emplace_back(pid_t(std::stol(name)), std::move(fields));
+                }
+                long ticks = ticksOf(own);
+                std::vector<pid_t> tree{pid};
+                for (size_t at = 0; at < tree.size(); ++at)
+                    for (const auto& [child, fields] : all)
+                        if (std::stol(field(fields, PARENT)) == tree[at]) {
+                            tree.push_back(child);
+                            ticks += ticksOf(fields);
+                        }
+                // A child's time moves into its parent's once it is waited
+                // for, and may be read in neither on the way.
+                *last = std::max(*last, ticks * PROGRAM_TIME_PER_SECOND / sysconf(_SC_CLK_TCK));
                 return *last;
             },
             "processor time"};
@@ -338,22 +377,53 @@ protected:
         }
         return ::testing::AssertionSuccess();
     }
-    // The key held down from the frame that takes it for the frames given
-    // after it, however long the machine takes to draw them: the program
-    // stands still at the last of them until the test has let go.
+    // A key held for frames (see HoldInTurn).
+    struct HELD_KEY {
+        const char* key;
+        long frames;
+    };
+    // The keys in turn, each held down from the frame that takes it for the
+    // frames given after it, however long the machine takes to draw them.
+    // The program stands still at the last of a key's frames while the test
+    // lets that key go and puts the next one down, the X server having
+    // passed both on before the program goes on: it takes them together in
+    // its next frame, so no frame of the program's own passes between two
+    // keys and the same keys take it to the same place on any machine.
+    ::testing::AssertionResult HoldInTurn(const std::string& window, const std::vector<HELD_KEY>& keys)
+    {
+        if (keys.empty()) return ::testing::AssertionSuccess();
+        FAKE_KEYBOARD keyboard;
+        auto send = [&](const char* key, bool down) {
+            if (!keyboard.Send(key, down))
+                Shell("timeout 20 xdotool windowfocus --sync " + window + (down ? " keydown " : " keyup ") + key);
+        };
+        FRAME_REPORT before = Reported();
+        Control("hold " + std::to_string(keys[0].frames));
+        Shell("timeout 20 xdotool windowfocus --sync " + window);
+        send(keys[0].key, true);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const ::testing::AssertionResult held =
+                WaitUntil([&] { return Reported().holds > before.holds; }, KEY_TAKEN_FRAMES + keys[i].frames,
+                          std::string("the key ") + keys[i].key + " held");
+            send(keys[i].key, false);
+            if (!held) {
+                Control("go");
+                return held;
+            }
+            before = Reported();
+            if (i + 1 == keys.size()) {
+                Control("go");
+                break;
+            }
+            send(keys[i + 1].key, true);
+            Control("go " + std::to_string(keys[i + 1].frames));
+        }
+        return WaitUntil([&] { return Reported().ups >= Reported().downs; }, KEY_TAKEN_FRAMES,
+                         std::string("the key ") + keys.back().key + " let go");
+    }
     ::testing::AssertionResult HoldFor(const std::string& window, const char* key, long frames)
     {
-        const FRAME_REPORT before = Reported();
-        Control("hold " + std::to_string(frames));
-        Shell("timeout 20 xdotool windowfocus --sync " + window + " keydown " + key);
-        const ::testing::AssertionResult held = WaitUntil([&] { return Reported().holds > before.holds; },
-                                                          KEY_TAKEN_FRAMES + frames,
-                                                          std::string("the key ") + key + " held");
-        Shell(std::string("timeout 20 xdotool keyup ") + key);
-        Control("go");
-        if (!held) return held;
-        return WaitUntil([&] { return Reported().ups >= Reported().downs; }, KEY_TAKEN_FRAMES,
-                         std::string("the key ") + key + " let go");
+        return HoldInTurn(window, {{key, frames}});
     }
     // A command to the program's control file, numbered after the last and
     // put in place whole.

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <ctime>
 #include <sstream>
 #include <utility>
 
@@ -205,17 +206,62 @@ TEST_F(ProgramTest, AWaitEndsOnTheProgramsOwnTimeAndOnAStoppedProgram)
         const std::string said = stopped.message();
         EXPECT_EQ(said.rfind("the title: the program has stopped: ", 0), 0u) << said;
         EXPECT_NE(said.find(unit + " in "), std::string::npos) << said;
-        EXPECT_NE(said.find(std::string(", no more ") + (steps ? "frames" : "processor time") + " for 2."),
-                  std::string::npos)
-            << said;
+        // However late the poll that found it woke, the stall it says is the
+        // shortened one at least.
+        const std::string stillFor = std::string(", no more ") + (steps ? "frames" : "processor time") + " for ";
+        const size_t at = said.find(stillFor);
+        ASSERT_NE(at, std::string::npos) << said;
+        EXPECT_GE(std::strtod(said.c_str() + at + stillFor.size(), nullptr), stallSeconds) << said;
 
-        begun = CLOCK::now();
-        const ::testing::AssertionResult after = WaitUntil([] { return false; }, START_FRAMES, "the menu");
-        EXPECT_LT(seconds(begun), stallSeconds);
+        // A wait on a program found stopped fails at once: it does not even
+        // look at what it waits for.
+        int looked = 0;
+        const ::testing::AssertionResult after = WaitUntil(
+            [&] {
+                ++looked;
+                return false;
+            },
+            START_FRAMES, "the menu");
+        EXPECT_EQ(looked, 0);
         EXPECT_EQ(std::string(after.message()), "the menu: the program had stopped before, awaiting " + said) << said;
         kill(pid, SIGKILL);
         kill(pid, SIGCONT);
         waitpid(pid, nullptr, 0);
         stallSeconds = game_test::STALL_SECONDS;
     }
+}
+
+// A program that waits for a child of its own (as for its message box)
+// stands still itself while the child works: its time counts the child's,
+// or a wait on it would take the child's work for a stopped program.
+TEST(ProgramTime, CountsTheWorkOfTheChildrenItStarted)
+{
+    // The child's work, in the program's time: a third of a second.
+    constexpr long WORK = game_test::PROGRAM_TIME_PER_SECOND / 3;
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        close(ends[1]);
+        const pid_t child = fork();
+        if (child == 0) {
+            const std::clock_t until = std::clock() + 2 * std::clock_t(WORK) * CLOCKS_PER_SEC /
+                                                          game_test::PROGRAM_TIME_PER_SECOND;
+            while (std::clock() < until) {}
+            _exit(0);
+        }
+        waitpid(child, nullptr, 0);
+        char end;
+        if (read(ends[0], &end, 1) < 0) {} // until the test is done with it
+        _exit(0);
+    }
+    close(ends[0]);
+    const game_test::PROGRAM_TIME time = game_test::ProcessorTimeOf(program);
+    const long first = time.now();
+    const game_test::WAITED counted =
+        game_test::Waited([&] { return time.now() - first >= WORK; }, time, 2 * WORK);
+    close(ends[1]);
+    waitpid(program, nullptr, 0);
+    EXPECT_EQ(counted.outcome, game_test::WAITED::DONE) << counted.said;
 }

@@ -295,6 +295,10 @@ TEST_F(BankStreamTest, ABankFreedWithRequestsQueuedLeavesNothingToRead)
     EXPECT_EQ(StreamManager.banks.count, 0);
 }
 
+// A streamed load takes milliseconds, seconds on a busy machine under the
+// sanitizers: a bound that only tells a load that never comes from a slow one.
+constexpr float STREAM_HANG_SECONDS = 60.0f;
+
 // Polls condition with the main thread's frame presentation between polls.
 bool WaitUntil(const std::function<bool()>& condition, float seconds)
 {
@@ -313,8 +317,10 @@ TEST_F(BankStreamTest, TheThreadStreamsARequestedMeshAndItsTextures)
     ASSERT_TRUE(StreamManager.IsRunning());
     OBJECT* quad = Object(1);
     StreamManager.RequestEntity(bank.firstEntity + 1);
-    EXPECT_TRUE(WaitUntil([&] { return quad->IsLoaded() && HasImages(Texture(0)) && HasImages(Texture(1)); }, 5.0f));
-    EXPECT_TRUE(WaitUntil([&] { return StreamManager.QueuedEntities() + StreamManager.QueuedTextures() == 0; }, 5.0f));
+    EXPECT_TRUE(WaitUntil([&] { return quad->IsLoaded() && HasImages(Texture(0)) && HasImages(Texture(1)); },
+                          STREAM_HANG_SECONDS));
+    EXPECT_TRUE(WaitUntil([&] { return StreamManager.QueuedEntities() + StreamManager.QueuedTextures() == 0; },
+                          STREAM_HANG_SECONDS));
     bank.Free();
     EXPECT_FALSE(StreamManager.IsRunning());
 }

@@ -59,9 +59,10 @@ bool WaitUntil(const std::function<bool()>& condition, float seconds, const char
     return true;
 }
 
-// A streaming thread's step takes at most a few sleeps of the thread: a
-// second is far beyond it, also under the sanitizers.
-constexpr float THREAD_STEP_SECONDS = 5.0f;
+// A streaming thread's step takes at most a few sleeps of the thread,
+// seconds on a busy machine under the sanitizers: a bound that only tells
+// a step that never comes from a slow one.
+constexpr float THREAD_STEP_SECONDS = 60.0f;
 
 class StreamTest : public sprite_test::SpriteTest {
 protected:

@@ -9,12 +9,11 @@
 #include "render/Instance.h"
 #include "render/RenderTestSupport.h"
 #include "render/scene/Water.h"
+#include "platform/System.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -158,9 +157,18 @@ protected:
     LEVEL_RECORD record;
 };
 
+// The water's clock, moved on by the test alone.
+int64_t WaterNow = 0;
+int64_t WaterClock() { return WaterNow; }
+struct WATER_CLOCK_GUARD {
+    WATER_CLOCK_GUARD() { platform::SetTestClock(WaterClock); }
+    ~WATER_CLOCK_GUARD() { platform::SetTestClock(nullptr); }
+};
+
 TEST_F(WaterGL, TheLevelsWaterCoversTheLowerScreenAndMoves)
 {
     if (!Ready()) return;
+    WATER_CLOCK_GUARD clock;
     std::vector<uint32_t> dry = Frame(false);
     std::vector<uint32_t> wet = Frame(true);
     EXPECT_EQ(water->position.y, 30);
@@ -173,7 +181,7 @@ TEST_F(WaterGL, TheLevelsWaterCoversTheLowerScreenAndMoves)
     EXPECT_EQ(Frame(false), dry);
 
     // Later, the waves have moved on.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    WaterNow += platform::QueryPerformanceFrequency() * 3 / 10;
     std::vector<uint32_t> later = Frame(true);
     int moved = 0;
     for (size_t i = 0; i < later.size(); ++i) moved += later[i] != wet[i];
