@@ -6,6 +6,7 @@
 #include "platform/WaveFormat.h"
 
 #include <cstdint>
+#include <string>
 
 class FILE_HANDLE;
 
@@ -20,6 +21,15 @@ public:
     // Opens the file through the file system and fills `format`; the read
     // position is then the first PCM byte. Format errors are fatal.
     virtual void Open(const char* path) {(void)path;}
+    // Open for a file the program can do without (the music): one that
+    // cannot be found, opened or played leaves the reader closed and
+    // answers the text Open would have ended the program with; "" when it
+    // opened.
+    virtual std::string OpenPlayable(const char* path)
+    {
+        Open(path);
+        return "";
+    }
     // Back to the first PCM byte.
     virtual void Rewind() {}
     // Delivers up to `bytes` bytes of PCM into `destination`; returns the
@@ -33,4 +43,7 @@ public:
     WAVEFORMATEX format = {};
     FILE_HANDLE* file = nullptr;
     uint8_t loop = 0;   // 1: Read continues from the first PCM byte at the end
+    // Read in pieces while it plays, never whole: opened FILE_MODE_STREAMED,
+    // so only what the reader addresses bounds the file.
+    bool streamed = false;
 };

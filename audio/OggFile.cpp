@@ -37,9 +37,34 @@ OGG_FILE::OGG_FILE()
 void OGG_FILE::Open(const char* path)
 {
     Finish();
-    file = FileSystem.Open(path, ReadBinary, 0);
+    file = FileSystem.Open(path, OpenMode(), 0);
     if (!file) return;
     if (const char* failure = Start()) FatalError("%s", failure);
+    SetFormat();
+}
+
+std::string OGG_FILE::OpenPlayable(const char* path)
+{
+    Finish();
+    std::string fault;
+    file = FileSystem.OpenOptional(path, OpenMode(), fault);
+    if (!file) return fault;
+    if (const char* failure = Start()) {
+        fault = std::string(path) + ": " + failure;
+        Close();
+        return fault;
+    }
+    SetFormat();
+    return "";
+}
+
+int OGG_FILE::OpenMode() const
+{
+    return ReadBinary | (streamed ? FILE_MODE_STREAMED : 0);
+}
+
+void OGG_FILE::SetFormat()
+{
     format = {};
     format.wFormatTag = 1; // PCM
     format.nChannels = uint16_t(info.channels);

@@ -18,6 +18,7 @@ public:
     // (16-bit PCM at the stream's rate and channel count). Broken headers
     // are fatal.
     void Open(const char* path) override;
+    std::string OpenPlayable(const char* path) override;
     // Restarts decoding from the first byte of the file. Headers that no
     // longer read (the file was cut or rewritten since it opened) end
     // nothing: the reader then delivers no PCM until a rewind succeeds.
@@ -34,6 +35,8 @@ private:
     // Sets every state up from the file start and reads the three headers;
     // the text of the failure, or null.
     const char* Start();
+    int OpenMode() const;
+    void SetFormat(); // from the headers read
     void ClearStates();
     void ZeroStates();
 

@@ -67,6 +67,8 @@ void SAMPLE::LoadThroughReader(AUDIO_FILE* newReader, const char* path, bool kee
 {
     delete reader;
     reader = newReader;
+    // A reader left open is read in pieces while the sample plays.
+    reader->streamed = !keep;
     reader->Open(path);
     dataSize = SAMPLE_NO_DATA;
 

@@ -7,6 +7,7 @@
 #include "platform/WaveFormat.h"
 
 #include <cstdint>
+#include <string>
 
 class AUDIO_FILE;
 
@@ -22,6 +23,11 @@ public:
     virtual ~SAMPLE();
 
     virtual void Load(const char* path, bool keep);
+    // Load, streamed (the reader stays open and is read in pieces), of a
+    // file the program can do without: one that cannot be found, opened or
+    // played loads nothing and answers the text Load would have ended the
+    // program with, naming the file; "" when it loaded. WAVE and Ogg only.
+    virtual std::string LoadPlayable(const char* path);
     virtual void FreeData();
     virtual void CreateBuffer();
     virtual void Release();
@@ -64,6 +70,7 @@ public:
     ~STREAMED_SAMPLE() override;
 
     void Load(const char* path, bool keep) override;
+    std::string LoadPlayable(const char* path) override;
     void CreateBuffer() override;
     void Release() override;
     bool Update() override;

@@ -5,6 +5,7 @@
 #include "core/Memory.h"
 
 #include <cstdio>
+#include <memory>
 
 SAMPLE_BANK::SAMPLE_BANK()
 {
@@ -26,6 +27,16 @@ void SAMPLE_BANK::Load(const char* path, int mode)
     samples.Add(sample);
     sample->Load(path, true);
     MemoryTracker.SetTag("");
+}
+
+std::string SAMPLE_BANK::LoadOptional(const char* path)
+{
+    MemoryTracker.SetTag("File %s", path);
+    std::unique_ptr<STREAMED_SAMPLE> sample = std::make_unique<STREAMED_SAMPLE>();
+    const std::string fault = sample->LoadPlayable(path);
+    if (fault.empty()) samples.Add(sample.release());
+    MemoryTracker.SetTag("");
+    return fault;
 }
 
 void SAMPLE_BANK::CreateBuffers()

@@ -3,6 +3,8 @@
 // sample n. Main thread only.
 #include "core/Containers.h"
 
+#include <string>
+
 class SAMPLE;
 
 class SAMPLE_BANK {
@@ -14,6 +16,10 @@ public:
 
     // mode 0 plain (PCM kept in memory), 1 or 2 streamed from the file.
     void Load(const char* path, int mode);
+    // Streamed, a file the bank can do without: one that cannot be found,
+    // opened or played is not added, and the answer says why, naming the
+    // file (SAMPLE::LoadPlayable); "" when it was added.
+    std::string LoadOptional(const char* path);
     void CreateBuffers();
     // Channel index or -1 (also for an index outside the bank).
     int Play(int index, int loop, int priority);

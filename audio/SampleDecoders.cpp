@@ -2,20 +2,41 @@
 
 #include "audio/Mp3Stream.h"
 #include "audio/OggFile.h"
+#include "audio/WavFile.h"
 #include "core/FileSystem.h"
 #include "core/Memory.h"
 #include "core/Timer.h"
 #include "platform/DiskPath.h"
+#include "platform/RegularFile.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <strings.h>
 
 namespace {
 
 constexpr int ReadBinary = 9; // FILE_SYSTEM::Open mode: read, no text translation
 
 } // namespace
+
+std::string SAMPLE::LoadPlayable(const char* path)
+{
+    const char* extension = GetFileExtension(path);
+    std::unique_ptr<AUDIO_FILE> opening;
+    if (strcasecmp(extension, ".wav") == 0) opening = std::make_unique<WAV_FILE>();
+    else if (strcasecmp(extension, ".ogg") == 0) opening = std::make_unique<OGG_FILE>();
+    else FatalError("SAMPLE::LoadPlayable(\"%s\") - Only WAVE and Ogg files stream", path);
+    opening->streamed = true;
+    const std::string fault = opening->OpenPlayable(path);
+    if (!fault.empty()) return fault;
+    delete reader;
+    reader = opening.release();
+    dataSize = SAMPLE_NO_DATA;
+    format = reader->format;
+    return "";
+}
 
 void SAMPLE::LoadOgg(const char* path, bool keep)
 {
@@ -58,7 +79,10 @@ void SAMPLE::LoadMp3(const char* path, bool keep)
         format.cbSize = 0;
     }
 
-    if (std::FILE* report = std::fopen(platform::ResolveDiskPath("Timer.txt").c_str(), "w")) {
+    // A report only: a name that is not a regular file to write (a FIFO,
+    // a device) is refused at once, and the report left out.
+    std::string refused;
+    if (std::FILE* report = platform::OpenRegularStreamToWrite(platform::ResolveDiskPath("Timer.txt"), refused)) {
         std::fprintf(report, "Time %f\n", double(timer.GetElapsed()));
         std::fclose(report);
     }

@@ -46,6 +46,12 @@ void STREAMED_SAMPLE::Load(const char* file, bool)
     SAMPLE::Load(path, false);
 }
 
+std::string STREAMED_SAMPLE::LoadPlayable(const char* file)
+{
+    std::snprintf(path, sizeof(path), "%s", file);
+    return SAMPLE::LoadPlayable(path);
+}
+
 void STREAMED_SAMPLE::CreateBuffer()
 {
     if (buffer) buffer->Release();

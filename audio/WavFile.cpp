@@ -4,7 +4,9 @@
 #include "core/Memory.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -21,6 +23,19 @@ uint16_t U16(const uint8_t* p)
     return uint16_t(p[0] | p[1] << 8);
 }
 
+int OpenMode(bool streamed)
+{
+    return FILE_MODE_READ_BINARY | (streamed ? FILE_MODE_STREAMED : 0);
+}
+
+// One of the reader's texts, naming the file.
+std::string Fault(const char* format, const char* path)
+{
+    char text[FILE_NAME_LENGTH + 64];
+    std::snprintf(text, sizeof(text), format, path);
+    return text;
+}
+
 } // namespace
 
 WAV_FILE::~WAV_FILE()
@@ -31,11 +46,28 @@ WAV_FILE::~WAV_FILE()
 void WAV_FILE::Open(const char* path)
 {
     Close();
-    file = FileSystem.Open(path, FILE_MODE_READ_BINARY, 0);
+    file = FileSystem.Open(path, OpenMode(streamed), 0);
+    const std::string fault = file ? ReadHeaders(path) : Fault("SAMPLE::Load, %s is possible corrupt", path);
+    if (!fault.empty()) FatalError("%s", fault.c_str());
+}
+
+std::string WAV_FILE::OpenPlayable(const char* path)
+{
+    Close();
+    std::string fault;
+    file = FileSystem.OpenOptional(path, OpenMode(streamed), fault);
+    if (file) fault = ReadHeaders(path);
+    if (!fault.empty()) Close();
+    return fault;
+}
+
+std::string WAV_FILE::ReadHeaders(const char* path)
+{
     dataSize = 0;
     dataOffset = 0;
     format = {};
-    if (!file) FatalError("SAMPLE::Load, %s is possible corrupt", path);
+    const std::string corrupt = Fault("SAMPLE::Load, %s is possible corrupt", path);
+    const std::string notWave = Fault("SAMPLE::Load, %s is not a WAVE file", path);
 
     // A field the file does not hold in full (a short disk file, or a pack
     // entry that ends early) makes the file corrupt, as a size that claims
@@ -43,38 +75,36 @@ void WAV_FILE::Open(const char* path)
     // first, so that the text names the file.
     auto readField = [&](void* out, int n) {
         const int at = file->Tell();
-        if (at < 0 || int64_t(at) + n > file->size || file->Read(out, n) != n)
-            FatalError("SAMPLE::Load, %s is possible corrupt", path);
+        return at >= 0 && int64_t(at) + n <= file->size && file->Read(out, n) == n;
     };
 
     uint8_t header[8];
-    readField(header, 8);
-    if (std::memcmp(header, "RIFF", 4) != 0) FatalError("SAMPLE::Load, %s is not a WAVE file", path);
+    if (!readField(header, 8)) return corrupt;
+    if (std::memcmp(header, "RIFF", 4) != 0) return notWave;
     int64_t remaining = U32(header + 4);
     bool wave = false;
 
     while (remaining != 0) {
-        if (remaining < 4) FatalError("SAMPLE::Load, %s is possible corrupt", path);
+        if (remaining < 4) return corrupt;
         uint8_t id[4];
-        readField(id, 4);
+        if (!readField(id, 4)) return corrupt;
         remaining -= 4;
 
         // The form type follows the RIFF header at once.
-        if (!wave && std::memcmp(id, "WAVE", 4) != 0) FatalError("SAMPLE::Load, %s is not a WAVE file", path);
+        if (!wave && std::memcmp(id, "WAVE", 4) != 0) return notWave;
 
         if (std::memcmp(id, "WAVE", 4) == 0) {
             wave = true;
             uint8_t chunk[8];
-            readField(chunk, 4);
-            if (std::memcmp(chunk, "fmt ", 4) != 0)
-                FatalError("Unable to load %s, 'WAVEfmt ' chunk corrupt", path);
-            readField(chunk + 4, 4);
+            if (!readField(chunk, 4)) return corrupt;
+            if (std::memcmp(chunk, "fmt ", 4) != 0) return Fault("Unable to load %s, 'WAVEfmt ' chunk corrupt", path);
+            if (!readField(chunk + 4, 4)) return corrupt;
             remaining -= 8;
             const uint32_t size = U32(chunk + 4);
-            if (size > MAX_FORMAT_BYTES) FatalError("SAMPLE::Load %s Bad header format", path);
-            if (int64_t(size) > remaining) FatalError("SAMPLE::Load, %s is possible corrupt", path);
+            if (size > MAX_FORMAT_BYTES) return Fault("SAMPLE::Load %s Bad header format", path);
+            if (int64_t(size) > remaining) return corrupt;
             uint8_t bytes[MAX_FORMAT_BYTES + 18] = {};
-            readField(bytes, int(size));
+            if (!readField(bytes, int(size))) return corrupt;
             remaining -= size;
             format.wFormatTag = U16(bytes);
             format.nChannels = U16(bytes + 2);
@@ -83,28 +113,32 @@ void WAV_FILE::Open(const char* path)
             format.nBlockAlign = U16(bytes + 12);
             format.wBitsPerSample = U16(bytes + 14);
             format.cbSize = U16(bytes + 16);
-            if (format.wBitsPerSample < 8)
-                FatalError("SAMPLE::Load, %s Less than 8 bits per sample", path);
+            if (format.wBitsPerSample < 8) return Fault("SAMPLE::Load, %s Less than 8 bits per sample", path);
         } else {
-            if (remaining < 4) FatalError("SAMPLE::Load, %s is possible corrupt", path);
+            if (remaining < 4) return corrupt;
             uint8_t field[4];
-            readField(field, 4);
+            if (!readField(field, 4)) return corrupt;
             remaining -= 4;
             const uint32_t size = U32(field);
-            if (int64_t(size) > remaining) FatalError("SAMPLE::Load, %s is possible corrupt", path);
+            if (int64_t(size) > remaining) return corrupt;
             remaining -= size;
+            const int at = file->Tell();
+            if (at < 0) return corrupt;
+            // Never past the file's end: the next field there is missing,
+            // and a position beyond the last int is never reached.
+            const int64_t next = std::min<int64_t>(int64_t(at) + size, file->size);
             if (std::memcmp(id, "data", 4) == 0) {
-                dataOffset = file->Tell();
+                dataOffset = at;
                 // Never more PCM than the file holds after the size field.
-                const int64_t held = std::max<int64_t>(0, int64_t(file->size) - dataOffset);
-                dataSize = int32_t(std::min<int64_t>(size, held));
+                dataSize = int32_t(next - at);
             }
-            file->Seek(int(std::min<int64_t>(size, INT32_MAX)), 1);
+            file->Seek(int(next), 0);
         }
     }
     // Without its "WAVE" header the file holds no format to play it by.
-    if (!wave) FatalError("SAMPLE::Load, %s is not a WAVE file", path);
+    if (!wave) return notWave;
     Rewind();
+    return "";
 }
 
 void WAV_FILE::Rewind()

@@ -13,11 +13,18 @@ public:
     ~WAV_FILE() override;
 
     void Open(const char* path) override;
+    std::string OpenPlayable(const char* path) override;
     void Rewind() override;
     int Read(void* destination, int bytes) override;
     void Close() override;
     void Finish() override;
 
+private:
+    // Reads the headers up to the first PCM byte: "" when they hold, else
+    // the text that names the file and why.
+    std::string ReadHeaders(const char* path);
+
+public:
     int32_t dataSize = 0;
     int32_t dataOffset = 0;
 };

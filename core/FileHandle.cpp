@@ -1,10 +1,12 @@
 #include "core/FileHandle.h"
 
+#include "core/FileKinds.h"
 #include "core/FileSystem.h"
 #include "core/Memory.h"
 #include "platform/DiskPath.h"
 #include "platform/RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -52,17 +54,18 @@ std::string FILE_HANDLE_DISK::DiskPath(const char* name)
 
 bool FILE_HANDLE_DISK::Open(const char* name, int mode)
 {
-    return OpenDiskPath(DiskPath(name), mode);
+    return OpenDiskPath(DiskPath(name), mode, IsStreamedMode(mode) ? LARGEST_STREAMED_FILE : LargestFileOfKind(name));
 }
 
-bool FILE_HANDLE_DISK::OpenDiskPath(const std::string& path, int mode)
+bool FILE_HANDLE_DISK::OpenDiskPath(const std::string& path, int mode, long long largest)
 {
     if (stream) Release();
     openFault.clear();
     // Only a regular file is read or written, and the open never waits (a
-    // FIFO, a device); one past what 32-bit positions address is refused.
+    // FIFO, a device); one past its bound, or past what 32-bit positions
+    // address, is refused.
     if (IsWriteMode(mode)) stream = platform::OpenRegularStreamToWrite(path, openFault);
-    else stream = platform::OpenRegularStream(path, INT_MAX, openFault);
+    else stream = platform::OpenRegularStream(path, std::min<long long>(largest, INT_MAX), openFault);
     if (!stream) return false;
 
     long long end = platform::OpenFileSize(stream);

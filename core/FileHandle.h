@@ -17,11 +17,15 @@ enum : int {
     FILE_MODE_TEXT = 1 << 2,     // (mode >> 2) & 3 == 1: text mode for disk files
     FILE_MODE_MEMORY = 0x20,     // mode & 0x30 == 0x20: a memory handle
     FILE_MODE_USER_BLOCK = 0x40, // read from the caller's block (the name is the block)
+    // Read in pieces while it plays, never whole: a disk file is held to
+    // LARGEST_STREAMED_FILE rather than its kind's bound (FileKinds.h).
+    FILE_MODE_STREAMED = 0x80,
 };
 
 inline bool IsWriteMode(int mode) { return (mode & 3) == 2; }
 inline bool IsTextMode(int mode) { return ((mode >> 2) & 3) == 1; }
 inline bool IsMemoryMode(int mode) { return (mode & 0x30) == 0x20; }
+inline bool IsStreamedMode(int mode) { return (mode & FILE_MODE_STREAMED) != 0; }
 
 class FILE_HANDLE {
 public:
@@ -55,12 +59,16 @@ public:
     void Close() override;
     // The name is upper-cased and found without case on disk; mode as
     // FILE_SYSTEM::Open. False when the file cannot be opened (for reading:
-    // or is not a regular file, or is past 32-bit positions); OpenFault
-    // then says why. Opening for reading never waits (a FIFO, a device).
+    // or is not a regular file, or is larger than its kind can be,
+    // LargestFileOfKind); OpenFault then says why. Opening for reading
+    // never waits (a FIFO, a device).
     bool Open(const char* name, int mode) override;
-    // Open's two steps: the disk path of a name, and opening it.
+    // Open's two steps: the disk path of a name, and opening it. A file to
+    // read is measured on the descriptor opened, against largest (at most
+    // what 32-bit positions address): a file put in the name's place since
+    // it was looked up is held to the same bound.
     static std::string DiskPath(const char* name);
-    bool OpenDiskPath(const std::string& path, int mode);
+    bool OpenDiskPath(const std::string& path, int mode, long long largest);
     void Seek(int offset, int origin) override;
     int Tell() override;       // -1 after a reported error
     int Read(void* buffer, int n) override;

@@ -19,8 +19,9 @@ constexpr long long LARGEST_MODEL_BANK = 64 * MiB;
 constexpr long long LARGEST_EFFECT = 1 * MiB;
 // Language tables: under 10 KB each, 498 short texts.
 constexpr long long LARGEST_LANGUAGE_TABLE = 4 * MiB;
-// Sounds and the music loops are read whole; the longest loop is under
-// 1 MB. 128 MiB is over twelve minutes of 44.1 kHz 16-bit stereo.
+// Sounds read whole: the longest is under 1 MB. 128 MiB is over twelve
+// minutes of 44.1 kHz 16-bit stereo. The music is streamed instead, never
+// read whole, and held to LARGEST_STREAMED_FILE alone.
 constexpr long long LARGEST_SOUND = 128 * MiB;
 // Compressed sounds: the same length at a tenth of the size, and more.
 constexpr long long LARGEST_COMPRESSED_SOUND = 64 * MiB;

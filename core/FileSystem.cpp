@@ -145,7 +145,7 @@ bool PATH_DIR::Find(const char* file)
 int PATH_DIR::Read(void* buffer)
 {
     FILE_HANDLE_DISK disk;
-    if (!disk.OpenDiskPath(diskPath, FILE_MODE_READ)) return -1;
+    if (!disk.OpenDiskPath(diskPath, FILE_MODE_READ, LargestFileOfKind(fullName))) return -1;
     // The file may have changed since the lookup: never read past the size
     // the caller sized the buffer for.
     int got = disk.Read(buffer, size);
@@ -253,6 +253,11 @@ void FILE_SYSTEM::Path(const char* name)
         CopyName(current, next);
     }
     paths.Add(new PATH_DIR(name));
+}
+
+void FILE_SYSTEM::AddPath(FILE_PATH* path)
+{
+    paths.Add(path);
 }
 
 void FILE_SYSTEM::RemovePath(const char* name)
@@ -401,32 +406,61 @@ FILE_HANDLE* FILE_SYSTEM::Open(const char* name, int mode, int size)
         return handle;
     }
 
+    std::string fault;
+    bool refusedAtLookup = false;
+    if (FILE_HANDLE* handle = OpenToRead(name, mode, true, fault, refusedAtLookup)) return handle;
+    if (refusedAtLookup) {
+        if (!FileErrorCallback || !IsMainThread()) FatalError("%s", fault.c_str());
+        ShowMissingFileToTheEnd(fault.c_str());
+    }
+    ReportFileError("%s", fault.c_str());
+    return nullptr;
+}
+
+FILE_HANDLE* FILE_SYSTEM::OpenOptional(const char* name, int mode, std::string& fault)
+{
+    bool refusedAtLookup = false;
+    return OpenToRead(name, mode & ~FILE_MODE_WRITE, false, fault, refusedAtLookup);
+}
+
+// A streamed file on disk is read in pieces; one in a pack is read whole
+// into memory like any other entry, and held to its kind's bound.
+long long FILE_SYSTEM::LargestToOpen(const char* name, int mode, FILE_PATH* path)
+{
+    const bool onDisk = !path || path->IsDirectory();
+    return IsStreamedMode(mode) && onDisk ? LARGEST_STREAMED_FILE : LargestFileOfKind(name);
+}
+
+FILE_HANDLE* FILE_SYSTEM::OpenToRead(const char* name, int mode, bool wait, std::string& fault,
+                                     bool& refusedAtLookup)
+{
+    fault.clear();
     int slot = TakeFreeSlot(name);
-    FILE_PATH* path = Find(name, true);
-    const long long largest = LargestFileOfKind(name);
+    FILE_PATH* path = Find(name, wait);
+    const long long largest = LargestToOpen(name, mode, path);
     const long long found = path ? path->GetSize() : 0;
-    const std::string fault = !path             ? WhyNotFound(largest)
-                              : found > largest ? platform::FileTooLarge(found, largest)
-                                                : std::string();
-    if (!fault.empty()) {
-        char text[FILE_NAME_LENGTH + 128];
-        std::snprintf(text, sizeof(text), "FILE_SYSTEM::Open - File %s %s", name, fault.c_str());
-        if (!FileErrorCallback || !IsMainThread()) FatalError("%s", text);
-        ShowMissingFileToTheEnd(text);
+    const std::string why = !path             ? WhyNotFound(largest)
+                            : found > largest ? platform::FileTooLarge(found, largest)
+                                              : std::string();
+    refusedAtLookup = !why.empty();
+    if (refusedAtLookup) {
+        fault = std::string("FILE_SYSTEM::Open - File ") + name + " " + why;
+        return nullptr;
     }
 
     if (path->IsDirectory()) {
         PATH_DIR* dir = static_cast<PATH_DIR*>(path);
-        FILE_HANDLE_DISK* disk = memory ? nullptr : new FILE_HANDLE_DISK;
+        FILE_HANDLE_DISK* disk = IsMemoryMode(mode) ? nullptr : new FILE_HANDLE_DISK;
         FILE_HANDLE* handle = disk ? static_cast<FILE_HANDLE*>(disk) : new FILE_HANDLE_MEM;
         slots[slot] = handle;
         // The lookup has found the file on disk already; what is there may
-        // have changed since, and is checked again as it is opened.
-        if (!(disk ? disk->OpenDiskPath(dir->diskPath, mode) : handle->Open(dir->fullName, mode))) {
-            const std::string why = disk ? disk->OpenFault() : std::string("cannot be opened");
+        // have changed since, and is checked again, bound and all, on the
+        // descriptor opened.
+        if (!(disk ? disk->OpenDiskPath(dir->diskPath, mode, largest) : handle->Open(dir->fullName, mode))) {
+            const std::string openFault = disk ? disk->OpenFault() : std::string("cannot be opened");
             delete handle;
             slots[slot] = nullptr;
-            ReportFileError("FILE_SYSTEM::Open - File %s %s", name, why.c_str());
+            fault = std::string("FILE_SYSTEM::Open - File ") + name + " " + openFault;
         }
         return slots[slot];
     }

@@ -66,6 +66,9 @@ public:
     // the name ends in ".bra" (the parts after it are the folder inside the
     // pack), else a folder.
     void Path(const char* name);
+    // Adds a search path the caller made at the end; the file system owns
+    // it from then on (a folder path whose lookups a test watches).
+    void AddPath(FILE_PATH* path);
     // Deletes every search path of that name (compared without case).
     void RemovePath(const char* name);
     void ClearPaths();
@@ -91,7 +94,15 @@ public:
     // (LargestFileOfKind). The text says "File <name> not found" when
     // nothing has the name, else why it cannot be read ("is a folder",
     // "is not a regular file", "is too large (...)", the system's text).
+    // FILE_MODE_STREAMED holds a disk file to what a handle addresses in
+    // place of its kind's bound. Either bound is checked on the file opened,
+    // not only on what the lookup saw.
     FILE_HANDLE* Open(const char* name, int mode, int size = 0);
+    // Opens for reading a file the program can do without: a file that
+    // cannot be found (no waiting lookup), opened, or is larger than it may
+    // be gives null and fault the text Open would have stopped on, never the
+    // callback or a fatal error. Read errors of a pack follow the rule.
+    FILE_HANDLE* OpenOptional(const char* name, int mode, std::string& fault);
     // Closes and deletes the handle in every slot that holds it.
     void Release(FILE_HANDLE* handle);
     // Empties every slot that holds the handle, without closing it: a
@@ -128,6 +139,11 @@ public:
 private:
     FILE_PATH* FindPass(const char* name);
     std::string WhyNotFound(long long largest);
+    long long LargestToOpen(const char* name, int mode, FILE_PATH* path);
+    // Open's reading part: the handle, or null with fault the text naming
+    // the file and why; refusedAtLookup tells a file the lookup refused
+    // from one that changed before it was opened.
+    FILE_HANDLE* OpenToRead(const char* name, int mode, bool wait, std::string& fault, bool& refusedAtLookup);
     int TakeFreeSlot(const char* name);
     [[noreturn]] void ShowMissingFileToTheEnd(const char* text);
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 MENU_CONTROLLER MenuController;
@@ -46,7 +47,6 @@ constexpr int32_t BLACK_HOLD_FRAMES = 2;
 // with every plain channel busy a new sound may take the music's.
 constexpr int MENU_SOUND_PRIORITY = 50;
 constexpr int MUSIC_PRIORITY = 0;
-constexpr int STREAMED = 1;
 
 // Layers of the background and the fade quad.
 constexpr int BACKGROUND_LAYER = 18;
@@ -461,8 +461,11 @@ void MENU_CONTROLLER::LoadMusic(int first, int second)
 
 void MENU_CONTROLLER::LoadTrack(int track)
 {
-    if (track >= 0 && track < MUSIC_TRACKS && FileSystem.Exists(MusicTracks[track]))
-        music.Load(MusicTracks[track], STREAMED);
+    if (track < 0 || track >= MUSIC_TRACKS) return;
+    // The game plays on without music it cannot play. A track is loaded
+    // again for every level: said once a run.
+    const std::string fault = music.LoadOptional(MusicTracks[track]);
+    if (!fault.empty()) WarnOnce(MusicTracks[track], "%s: the game goes on without this music\n", fault.c_str());
 }
 
 void MENU_CONTROLLER::PlayMusic(int index, bool loop)

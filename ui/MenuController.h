@@ -107,8 +107,10 @@ public:
     // sound volume, nothing loaded).
     int PlaySound(int index);
     // Stops the music and loads table entries first (and second, unless it
-    // is NO_SECOND_TRACK) streamed, each only when its file exists. The
-    // music bank's sample 0 is then first.
+    // is NO_SECOND_TRACK) streamed. A track that cannot be played (missing,
+    // larger than its reader addresses, damaged) is left out and said once a
+    // run on stderr, naming the file and why. The music bank's sample 0 is
+    // then the first track loaded.
     void LoadMusic(int first, int second);
     // Only when no music plays, the index is loaded and the music volume is
     // above 0.

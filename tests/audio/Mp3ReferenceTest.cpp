@@ -6,10 +6,13 @@
 #include "audio/Mp3Stream.h"
 #include "audio/Sample.h"
 #include "core/FileSystem.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -305,6 +308,38 @@ TEST(Mp3Stream, SampleLoadDecodesWholeAndWritesTheTimerFile)
     const std::string text(timer.begin(), timer.end());
     EXPECT_EQ(text.rfind("Time ", 0), 0u) << text;
     EXPECT_EQ(text.back(), '\n');
+}
+
+// The timing report is written as every file opened to be written is: in
+// place of a regular file only. Anything else there is left as it is at
+// once, never waited on (a FIFO without a reader), and the sound loads.
+TEST(Mp3Stream, TheTimerFileIsWrittenOnlyInPlaceOfARegularFile)
+{
+    REQUIRE_TOOL("lame");
+    TEMP_FOLDER folder;
+    Encode({"Mono22k", SIGNAL::Tones, 1, 22050, 0.5, "-b 48 -m m"});
+    const struct {
+        const char* name;
+        bool fifo;
+        const char* answer;
+    } cases[] = {
+        {"a regular file, written over", false, "loaded; Timer.txt: Time"},
+        {"a FIFO without a reader", true, "loaded; Timer.txt: a FIFO"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove("Timer.txt");
+        if (c.fifo) ASSERT_EQ(::mkfifo("Timer.txt", 0644), 0);
+        else WriteBytes("Timer.txt", std::vector<uint8_t>(64, 'x'));
+        const std::string answer = InChildWithin(HANG_SECONDS, [] {
+            SAMPLE sample;
+            sample.Load("OUT.MP3", true);
+            if (sample.dataSize <= 0) return std::string("nothing loaded");
+            if (std::filesystem::is_fifo("Timer.txt")) return std::string("loaded; Timer.txt: a FIFO");
+            const std::vector<uint8_t> timer = ReadBytes("Timer.txt");
+            return "loaded; Timer.txt: " + std::string(timer.begin(), timer.end()).substr(0, 4);
+        });
+        EXPECT_EQ(answer, c.answer) << c.name;
+    }
 }
 
 TEST(Mp3Stream, StreamsWithoutAcceptableHeadersHaveNoFrames)

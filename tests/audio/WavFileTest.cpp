@@ -84,6 +84,11 @@ TEST_F(WavFileTest, MalformedFilesEndTheProgramNamingThePath)
     std::vector<uint8_t> noWave = good;
     std::copy_n("AVI ", 4, noWave.begin() + 8);
     std::vector<uint8_t> riffOnly = {'R', 'I', 'F', 'F', 0, 0, 0, 0};
+    // A chunk that claims nearly 4 GiB, as the RIFF size does: its end lies
+    // past any position a handle addresses, and the file ends before it.
+    std::vector<uint8_t> farChunk(good.begin(), good.begin() + 36);
+    std::fill_n(farChunk.begin() + 4, 4, 0xFF);
+    farChunk.insert(farChunk.end(), {'J', 'U', 'N', 'K', 0x00, 0xFF, 0xFF, 0xFF});
     const CASE cases[] = {
         {"short.wav", fixtures::WavBytes(shortRiff, Bytes(100)), "SAMPLE::Load, %s is possible corrupt"},
         {"adpcm.wav", fixtures::WavBytes(adpcm, Bytes(100)), "SAMPLE::Load, %s Less than 8 bits per sample"},
@@ -99,6 +104,7 @@ TEST_F(WavFileTest, MalformedFilesEndTheProgramNamingThePath)
         {"tiny.wav", {'R', 'I', 'F'}, "SAMPLE::Load, %s is possible corrupt"},
         {"cut-in-format.wav", std::vector<uint8_t>(good.begin(), good.begin() + 30), "SAMPLE::Load, %s is possible corrupt"},
         {"long.wav", fixtures::WavBytes(longRiff, Bytes(100)), "SAMPLE::Load, %s is possible corrupt"},
+        {"far-chunk.wav", farChunk, "SAMPLE::Load, %s is possible corrupt"},
     };
     for (const CASE& c : cases) {
         const std::string path = (folder / c.name).string();

@@ -208,3 +208,35 @@ TEST_F(FileSystemTest, AFileOpenedToBeWrittenIsARegularFileOrRefusedAtOnce)
         std::filesystem::remove_all(path);
     }
 }
+
+// A file read in pieces while it plays, never whole (the music), is held
+// only to what its handle addresses, whatever its kind's bound; the same
+// file opened to be read whole is held to its kind's.
+TEST_F(FileSystemTest, AStreamedFileIsHeldOnlyToWhatItsHandleAddresses)
+{
+    const long long pastHandles = LARGEST_STREAMED_FILE + 1;
+    struct CASE {
+        const char* name;
+        int mode;
+        long long size;
+        std::string answer;
+    };
+    const CASE cases[] = {
+        {"Title.wav", FILE_MODE_READ | FILE_MODE_STREAMED, 140'000'000, "opened 140000000 bytes"},
+        {"Title.wav", FILE_MODE_READ, 140'000'000,
+         "FILE_SYSTEM::Open - File Title.wav is too large (140000000 bytes; at most 134217728)"},
+        {"Title.wav", FILE_MODE_READ | FILE_MODE_STREAMED, LARGEST_STREAMED_FILE, "opened 2147483647 bytes"},
+        {"Title.wav", FILE_MODE_READ | FILE_MODE_STREAMED, pastHandles,
+         "FILE_SYSTEM::Open - File Title.wav is too large (2147483648 bytes; at most 2147483647)"},
+        {"Title.ogg", FILE_MODE_READ | FILE_MODE_STREAMED, pastHandles,
+         "FILE_SYSTEM::Open - File Title.ogg is too large (2147483648 bytes; at most 2147483647)"},
+    };
+    FileSystem.Path(".");
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.size) + " bytes, mode " + std::to_string(c.mode));
+        Write(c.name, std::string());
+        ASSERT_EQ(::truncate((root / c.name).c_str(), off_t(c.size)), 0); // sparse: no disk used
+        EXPECT_EQ(OpenedOrRefused(c.name, c.mode), c.answer);
+        std::filesystem::remove(root / c.name);
+    }
+}

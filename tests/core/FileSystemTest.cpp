@@ -4,7 +4,9 @@
 #include "core/PackFile.h"
 #include "fixtures/PackWriter.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -330,4 +332,56 @@ TEST_F(FileSystemTest, OpeningAMissingFileForReading)
         EXPECT_EQ(errors.calls[0], (std::pair<int, std::string>{6, "FILE_SYSTEM::Open - File gone.dat not found"}));
     }
     for (int i = 0; i < FILE_HANDLE_SLOTS; ++i) EXPECT_EQ(FileSystem.GetSlot(i), nullptr);
+}
+
+namespace {
+
+// The current folder as a search path that runs a step of the test's
+// between each lookup that finds a file and the open that follows it.
+class WATCHED_FOLDER : public PATH_DIR {
+public:
+    explicit WATCHED_FOLDER(std::function<void()> afterLookup) : PATH_DIR(""), afterLookup(std::move(afterLookup)) {}
+    bool Find(const char* file) override
+    {
+        const bool found = PATH_DIR::Find(file);
+        if (found) afterLookup();
+        return found;
+    }
+
+private:
+    std::function<void()> afterLookup;
+};
+
+} // namespace
+
+// A file put in the name's place after the lookup measured it (here the
+// same file grown, sparse) is held to the bound as it is opened: a handle
+// larger than its kind can be is never handed out.
+TEST_F(FileSystemTest, AFileGrownBetweenLookupAndOpenIsHeldToItsBoundAsOpened)
+{
+    struct CASE {
+        const char* name;
+        int mode;
+        long long grownTo;
+        std::string answer;
+    };
+    const CASE cases[] = {
+        {"Fx\\E.pef", FILE_MODE_READ, 50'000'000,
+         "FILE_SYSTEM::Open - File Fx\\E.pef is too large (50000000 bytes; at most 1048576)"},
+        {"Fx\\E.pef", FILE_MODE_READ, 2'000, "opened 2000 bytes"},
+        {"Audio\\Music\\Title.wav", FILE_MODE_READ, 140'000'000,
+         "FILE_SYSTEM::Open - File Audio\\Music\\Title.wav is too large (140000000 bytes; at most 134217728)"},
+        {"Audio\\Music\\Title.wav", FILE_MODE_READ | FILE_MODE_STREAMED, 140'000'000, "opened 140000000 bytes"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " grown to " + std::to_string(c.grownTo));
+        std::string relative = c.name;
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        Write(relative, std::string(100, 'x'));
+        const std::string disk = (root / relative).string();
+        FileSystem.ClearPaths();
+        FileSystem.AddPath(new WATCHED_FOLDER([&] { ASSERT_EQ(::truncate(disk.c_str(), off_t(c.grownTo)), 0); }));
+        EXPECT_EQ(OpenedOrRefused(c.name, c.mode), c.answer);
+        for (int i = 0; i < FILE_HANDLE_SLOTS; ++i) EXPECT_EQ(FileSystem.GetSlot(i), nullptr);
+    }
 }

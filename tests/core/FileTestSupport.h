@@ -58,6 +58,19 @@ struct FileSystemTest : ::testing::Test {
     }
 };
 
+// What FileSystem.Open answers for a file opened to be read, without a
+// callback: "opened N bytes", or the fatal text it stopped on.
+inline std::string OpenedOrRefused(const char* name, int mode)
+{
+    std::string opened;
+    const std::string fatal = Fatal([&] {
+        FILE_HANDLE* handle = FileSystem.Open(name, mode, 0);
+        opened = "opened " + std::to_string(handle->size) + " bytes";
+        FileSystem.Release(handle);
+    });
+    return opened.empty() ? fatal : opened;
+}
+
 // Records what the file-error callback is given.
 struct ERROR_RECORDER {
     static inline std::vector<std::pair<int, std::string>> calls;

@@ -2,10 +2,13 @@
 // who owns which screen, with screens that record what happens to them.
 #include "ui/MenuController.h"
 
+#include "audio/AudioTestSupport.h"
+#include "core/FileSystem.h"
 #include "render/Material.h"
 #include "render/Primitive.h"
 
 #include <cstdio>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -355,4 +358,106 @@ TEST_F(MenuControllerTest, PartSkinsFollowTheMaterialNames)
         MenuController.partSkins[part].textureBase = -1;
     }
     MaterialArray.DeleteRange(first, 3);
+}
+
+namespace {
+
+enum : int { TITLE = 0, CUSTOMS = 1, METROP = 2, CANYON = 3, INDUST = 4, GOAL = 13 };
+
+// The menus' music from a scratch folder, over a started sound system, with
+// a file-error callback that records what it is
+// given and, as the game's does once the player closes the window, throws.
+struct MusicLoadTest : audio_test::SOUND_SYSTEM {
+    static inline std::vector<std::string> callbackTexts;
+
+    void SetUp() override
+    {
+        SOUND_SYSTEM::SetUp();
+        FileSystem.ClearPaths();
+        FileSystem.Path(folder.c_str());
+        callbackTexts.clear();
+        FileSystem.FileErrorCallback = [](int, const char* text) {
+            callbackTexts.push_back(text);
+            throw "the window was closed";
+        };
+    }
+    void TearDown() override
+    {
+        MenuController.StopMusic();
+        MenuController.music.Unload();
+        FileSystem.FileErrorCallback = nullptr;
+        FileSystem.ClearPaths();
+        SOUND_SYSTEM::TearDown();
+    }
+    // A track's file: bytes, then sparse up to size bytes when size is not
+    // -1.
+    void WriteTrack(int track, const std::vector<uint8_t>& bytes, long long size = -1)
+    {
+        std::string relative = MusicTracks[track];
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        const std::filesystem::path path = folder / relative;
+        std::filesystem::create_directories(path.parent_path());
+        ASSERT_TRUE(fixtures::WriteFile(path.string(), bytes));
+        if (size >= 0) {
+            ASSERT_EQ(::truncate(path.c_str(), off_t(size)), 0);
+        }
+    }
+    // A WAV file of fileSize bytes whose PCM after the first is sparse.
+    static std::vector<uint8_t> Wav(long long fileSize)
+    {
+        const std::vector<uint8_t> pcm(64, 0);
+        fixtures::WAV_LAYOUT layout;
+        layout.dataSizeOverride = fileSize - 44;
+        layout.riffSizeAdjust = layout.dataSizeOverride - int64_t(pcm.size());
+        return fixtures::WavBytes(layout, pcm);
+    }
+};
+
+} // namespace
+
+// A track the menus cannot play (larger than its reader addresses, damaged,
+// missing) is left out and said once on stderr, naming the file and why;
+// the game goes on and the other track plays. A long track is streamed, so
+// thirteen minutes of CD sound is no fault.
+TEST_F(MusicLoadTest, ATrackThatCannotBePlayedIsLeftOutAndSaid)
+{
+    const std::string without = ": the game goes on without this music\n";
+    const std::vector<uint8_t> good = Wav(1000);
+    struct CASE {
+        const char* name;
+        int track;
+        std::vector<uint8_t> bytes;
+        long long size; // sparse up to it; -1: as written
+        bool present;
+        std::string said;
+    };
+    const CASE cases[] = {
+        {"thirteen minutes of CD sound", TITLE, Wav(140'000'000), 140'000'000, true, ""},
+        {"past what its reader addresses", CUSTOMS, good, (1LL << 31), true,
+         "FILE_SYSTEM::Open - File Audio\\Music\\Customs.wav is too large (2147483648 bytes; at most 2147483647)" +
+             without},
+        {"zeroed", METROP, std::vector<uint8_t>(100, 0), -1, true,
+         "SAMPLE::Load, Audio\\Music\\Metrop.wav is not a WAVE file" + without},
+        {"cut in its headers", CANYON, std::vector<uint8_t>(good.begin(), good.begin() + 30), -1, true,
+         "SAMPLE::Load, Audio\\Music\\Canyon.wav is possible corrupt" + without},
+        {"missing", INDUST, {}, -1, false, "FILE_SYSTEM::Open - File Audio\\Music\\Indust.wav not found" + without},
+    };
+    WriteTrack(GOAL, good);
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.present) WriteTrack(c.track, c.bytes, c.size);
+        testing::internal::CaptureStderr();
+        const std::string fatal = audio_test::FatalText([&] {
+            for (int again = 0; again < 2; ++again) MenuController.LoadMusic(c.track, GOAL);
+        });
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said) << "said once, loaded twice";
+        EXPECT_EQ(fatal, "");
+        EXPECT_TRUE(callbackTexts.empty());
+        ASSERT_EQ(MenuController.music.samples.count, c.said.empty() ? 2 : 1);
+        const auto* last = static_cast<const STREAMED_SAMPLE*>(MenuController.music.samples[MenuController.music.samples.count - 1]);
+        EXPECT_STREQ(last->path, MusicTracks[GOAL]);
+        MenuController.PlayMusic(0, true);
+        EXPECT_TRUE(ChannelController.IsActive(MenuController.musicChannel));
+        MenuController.StopMusic();
+    }
 }
