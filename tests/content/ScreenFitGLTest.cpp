@@ -24,10 +24,13 @@
 //   text;
 // - a text over a picture (a theme's picture, an arrow, a pip, an emblem)
 //   stands on a backing drawn in front of that picture;
-// - a plate from a sprite bank keeps clear of its view's edges.
+// - a plate from a sprite bank keeps clear of its view's edges;
+// - nothing but an arrow's own glow lies in front of the arrow or on its
+//   layer.
 // The screens that show a player's name show the widest name a player can
-// type, and each set-up line is checked at every value it takes, its arrows
-// clear of it.
+// type (the standings' names a gap before the counts beside them), and each
+// set-up line is checked at every value it takes, its arrows clear of it,
+// and at both ends with no arrow the way the end refuses.
 #include "frontend/ArcadeMenu.h"
 #include "frontend/BowlingMenu.h"
 #include "frontend/CareerMap.h"
@@ -93,6 +96,9 @@ constexpr float BACKING_ALPHA = 0.25f;
 // The least height, in pixels of the 640 × 480 frame, of a text's letters
 // and digits that can be read in a split-screen view.
 constexpr float LEGIBLE_HEIGHT = 5.0f;
+// The least room between a column's text and the next one on its line, in
+// pixels of the 640 × 480 frame: a space of the big font.
+constexpr float COLUMN_GAP = 8.0f;
 // How far a plate stays inside its view.
 constexpr float PLATE_MARGIN = 2.0f;
 // A record time with every digit shown, in the arcade's record table.
@@ -930,6 +936,42 @@ TEST_F(ScreenFitGL, TheWinnersBannerWithALongNameStaysInsideInEveryLanguage)
             std::snprintf(line, sizeof line, "%s - %s", StringTable.GetString(WINNER_TEXT), name);
             EXPECT_NE(DrawnText(line), nullptr) << "no winner's line";
         }
+    }
+}
+
+// A tournament's standings between two matches, every player with the
+// widest name and two-digit wins: each name ends a gap before the counts on
+// its line.
+TEST_F(ScreenFitGL, TheStandingsKeepTheWidestNameClearOfTheWinsInEveryLanguage)
+{
+    ASSERT_TRUE(game.LoadMenus());
+    const std::string name = WidestName();
+    GiveEveryProfile(name);
+    ASSERT_TRUE(game.LoadFourViewArena());
+    game_test::RunFrames(SETTLE_FRAMES, [] { return false; });
+    Game.tournament = 1;
+    Game.matchCount = TournamentLength(TOURNAMENT_LENGTHS - 1);
+    Game.matchIndex = Game.matchCount - 1;
+    for (int i = 0; i < Game.playerCount; ++i) {
+        Game.players[i]->active = true;
+        Game.players[i]->wins = Game.matchIndex;
+    }
+    Game.matchResults.Open(MATCH_RESULTS_LEVEL);
+    Game.SetState(GAME_STATE_RESULTS);
+    for (const auto& language : Languages) {
+        SCOPED_TRACE(language.name);
+        LoadLanguage(language.number);
+        Check("standings");
+        int names = 0;
+        for (const BOX& b : Drawn) {
+            if (b.kind != BOX_TEXT || b.name != "\"" + name + "\"") continue;
+            ++names;
+            for (const BOX& other : Drawn)
+                if (&other != &b && other.kind == BOX_TEXT && other.x0 > b.x0 &&
+                    std::min(b.y1, other.y1) - std::max(b.y0, other.y0) > SLACK)
+                    EXPECT_GE(other.x0 - b.x1, COLUMN_GAP) << Describe(b) << " runs up to " << Describe(other);
+        }
+        EXPECT_EQ(names, Game.playerCount) << "a player's name is missing";
     }
 }
 
