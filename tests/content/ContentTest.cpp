@@ -296,8 +296,8 @@ TEST_F(ContentTest, TheBattlesTargetLineIsNamedAfterTheCountThatDecidesIt)
         table.current = 0;
         const std::string line = lower(table.GetString(TARGET_LINE));
         const std::string points = lower(table.GetString(HUD_POINTS)), score = lower(table.GetString(HUD_SCORE));
-        EXPECT_NE(line.find(points), std::string::npos) << language << ": \"" << line << "\" lacks \"" << points << "\"";
-        EXPECT_EQ(line.find(score), std::string::npos) << language << ": \"" << line << "\" names \"" << score << "\"";
+        EXPECT_NE(line.find(points), std::string::npos) << language << ": \"" << line << "\" lacks " << points;
+        EXPECT_EQ(line.find(score), std::string::npos) << language << ": \"" << line << "\" names " << score;
         table.Free();
     }
 }
