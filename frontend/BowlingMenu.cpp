@@ -31,6 +31,9 @@ constexpr int HINT_TEXTS[] = {268, 269, 270};
 constexpr int THEME_PICTURE_SPRITE = 13;
 constexpr int BAND_SPRITE = 3;
 constexpr uint32_t BAND_GREY = 0x404040;
+// Behind the arrows at its ends (layer 15): on their layer the band would
+// hide them as often as not.
+constexpr int BAND_LAYER = 16;
 constexpr float WHEEL_X = 427.0f, WHEEL_Y = 195.0f;
 
 // Random and in-order lane choices of the tournament, past the lanes.
@@ -155,7 +158,7 @@ void DrawBand(float a)
     RECTANGLE rect;
     rect.Set(from.x, from.y, to.x, to.y);
     const uint32_t alpha = uint32_t(std::clamp(a, 0.0f, 1.0f) * 255.0f) << 24;
-    MenuController.menuSprites.Draw(BAND_SPRITE, rect, 15, COLOUR_ARGB(alpha | BAND_GREY));
+    MenuController.menuSprites.Draw(BAND_SPRITE, rect, BAND_LAYER, COLOUR_ARGB(alpha | BAND_GREY));
 }
 
 } // namespace
@@ -288,7 +291,7 @@ void MENU_XORB_BOWLING::Draw()
             PrintText(chosen ? FONT_30 : FONT_30B, x + 36.0f, y + 30.0f, digit, 14,
                       FONT_ALIGN_CENTRE | FONT_ALIGN_MIDDLE, faded);
         }
-        if (players > 0) PlaceArrow(leftArrow, 50.0f, 288.0f, a);
+        if (players > 1) PlaceArrow(leftArrow, 50.0f, 288.0f, a);
         if (players < MAX_BOWLERS) PlaceArrow(rightArrow, 375.0f, 288.0f, a);
     } else if (item == BOWLING_ITEM_LANE) {
         DrawLane(OfferedLane(laneIndex), laneIndex < BowlingLaneCount - 1, laneIndex > 0, leftArrow, rightArrow, a);

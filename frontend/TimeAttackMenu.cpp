@@ -42,6 +42,9 @@ constexpr float LEFT_ANGLE = 4.712389f;
 constexpr float SLIDE = 440.0f;
 constexpr uint32_t GREY = 0x00808080;
 constexpr int GERMAN_TABLE = 2; // the language table's slot
+// The German wheel stands further left, its arrows over the end of the
+// highlight bar (layer 15): they are drawn in front of it.
+constexpr int WHEEL_ARROW_LAYER = 14;
 constexpr float LEVEL_CELLS_X = 40.0f, LEVEL_CELLS_Y = 118.0f, LEVEL_CELL_STEP = 52.0f;
 constexpr float LEVEL_LEFT_ARROW_X = 26.0f, LEVEL_RIGHT_ARROW_X = 358.0f, LEVEL_ARROWS_Y = 138.0f;
 // The results table's entry stands to the right of the heading, where the
@@ -101,6 +104,7 @@ void MENU_TIMEATTACK1::Activate()
     level = inTable ? Game.level : 0;
     upArrow.angle = 0.0f;
     downArrow.angle = PI;
+    upArrow.layer = downArrow.layer = WHEEL_ARROW_LAYER;
     leftArrow.angle = LEFT_ANGLE;
     rightArrow.angle = PI / 2.0f;
     TimeAttack.status = 0;

@@ -42,6 +42,13 @@ constexpr float SHEET_X = 20.0f, SHEET_ROW_Y = 100.0f, SHEET_ROW_STEP = 80.0f, S
 constexpr float SHEET_FRAME = 46.0f, SHEET_TENTH = 66.0f, SHEET_BOX = 18.0f;
 constexpr float SHEET_ROLL_Y = 3.0f, SHEET_TOTAL_Y = 26.0f;
 const COLOUR_ARGB SHEET_INK(0xFF303848u);
+// A bowler's name over the sheet is at most as wide as the sheet.
+constexpr float SHEET_WIDTH = 9.0f * SHEET_FRAME + SHEET_TENTH;
+// The standings' columns: the names from their pen, the wins and the
+// totals centred. The widest name is drawn smaller to end 40 before the
+// wins' middle, clear of a two-digit count by more than a space.
+constexpr float STANDINGS_NAME_X = 60.0f, STANDINGS_WINS_X = 360.0f, STANDINGS_TOTAL_X = 500.0f;
+constexpr float STANDINGS_NAME_WIDTH = STANDINGS_WINS_X - 40.0f - STANDINGS_NAME_X;
 
 enum : int {
     TEXT_BALL_GAME = 25,
@@ -285,7 +292,7 @@ void MATCH_RESULTS::DrawBowlingSheet(float a, float s) const
     for (int p = 0; p < n; ++p) {
         const float y = SHEET_ROW_Y + SHEET_ROW_STEP * float(p);
         const float left = SHEET_X - s, top = y + SHEET_BELOW_NAME;
-        PrintOverlayText(FONT_30, left, y, ProfileName(p), 0, OpaqueWhite());
+        PrintTextFitted(FONT_30, left, y, ProfileName(p), SHEET_WIDTH, OVERLAY_TEXT_LAYER, 0, OpaqueWhite());
         DrawOverlaySprite(OVERLAY_SCORE_SHEET, left, top, OpaqueWhite());
         const int32_t(&sheet)[BOWLING_SHEET_ROWS][BOWLING_SHEET_CELLS] = bowling.scoreSheet[p];
         for (int f = 0; f < 10; ++f) {
@@ -417,18 +424,19 @@ void MATCH_RESULTS::DrawStandings(float a, float s) const
     }
     DrawOverlayBand(OVERLAY_BAND, 132.0f, a);
     int thirdHeading = Game.type == GAME_TYPE_BALL_GAME ? TEXT_GOALS : RanksByPoints() ? TEXT_POINTS : TEXT_SCORE;
-    PrintOverlayTextId(FONT_15, 60.0f - s, 144.0f, TEXT_PLAYER, 0, OpaqueWhite());
-    PrintOverlayTextId(FONT_15, 360.0f + s, 144.0f, TEXT_WINS, FONT_ALIGN_CENTRE, OpaqueWhite());
-    PrintOverlayTextId(FONT_15, 500.0f + s, 144.0f, thirdHeading, FONT_ALIGN_CENTRE, OpaqueWhite());
+    PrintOverlayTextId(FONT_15, STANDINGS_NAME_X - s, 144.0f, TEXT_PLAYER, 0, OpaqueWhite());
+    PrintOverlayTextId(FONT_15, STANDINGS_WINS_X + s, 144.0f, TEXT_WINS, FONT_ALIGN_CENTRE, OpaqueWhite());
+    PrintOverlayTextId(FONT_15, STANDINGS_TOTAL_X + s, 144.0f, thirdHeading, FONT_ALIGN_CENTRE, OpaqueWhite());
     const int n = MatchPlayers();
     float y = 190.0f;
     for (int i = 0; i < n; ++i) {
         PLAYER* p = Game.players[i];
         if (Game.type != GAME_TYPE_BOWLING && !p->active) continue;
-        PrintOverlayText(FONT_30, 60.0f - s, y, p->Profile()->name, 0, OpaqueWhite());
-        PrintNumber(FONT_30, 360.0f + s, y, "%d", p->wins, FONT_ALIGN_CENTRE, OpaqueWhite());
-        PrintNumber(FONT_30, 500.0f + s, y, "%d", RanksByPoints() ? p->totalPoints : p->totalScore, FONT_ALIGN_CENTRE,
-                    OpaqueWhite());
+        PrintTextFitted(FONT_30, STANDINGS_NAME_X - s, y, p->Profile()->name, STANDINGS_NAME_WIDTH, OVERLAY_TEXT_LAYER,
+                        0, OpaqueWhite());
+        PrintNumber(FONT_30, STANDINGS_WINS_X + s, y, "%d", p->wins, FONT_ALIGN_CENTRE, OpaqueWhite());
+        PrintNumber(FONT_30, STANDINGS_TOTAL_X + s, y, "%d", RanksByPoints() ? p->totalPoints : p->totalScore,
+                    FONT_ALIGN_CENTRE, OpaqueWhite());
         y += 50.0f;
     }
 }

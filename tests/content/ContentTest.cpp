@@ -279,6 +279,29 @@ TEST_F(ContentTest, EnglishTextsSayWhatTheScreensPrint)
     table.Free();
 }
 
+// Without a time limit a battle ends on the kills the heads-up display
+// heads as the points, not on the hit score beside them: in every language
+// the set-up's target line is named with the word of the one and not of the
+// other.
+TEST_F(ContentTest, TheBattlesTargetLineIsNamedAfterTheCountThatDecidesIt)
+{
+    constexpr int TARGET_LINE = 105, HUD_POINTS = 277, HUD_SCORE = 279;
+    const auto lower = [](std::string text) {
+        for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    for (const char* language : {"English", "French", "German", "Italian", "Spanish"}) {
+        STRING_TABLE table;
+        table.Load((std::string("Language\\") + language + ".txf").c_str(), 0);
+        table.current = 0;
+        const std::string line = lower(table.GetString(TARGET_LINE));
+        const std::string points = lower(table.GetString(HUD_POINTS)), score = lower(table.GetString(HUD_SCORE));
+        EXPECT_NE(line.find(points), std::string::npos) << language << ": \"" << line << "\" lacks " << points;
+        EXPECT_EQ(line.find(score), std::string::npos) << language << ": \"" << line << "\" names " << score;
+        table.Free();
+    }
+}
+
 // The key-mapping screen: each of the first player's keys is labelled with
 // what its action does, whatever the language, and the columns are headed
 // by the players.

@@ -24,10 +24,13 @@
 //   text;
 // - a text over a picture (a theme's picture, an arrow, a pip, an emblem)
 //   stands on a backing drawn in front of that picture;
-// - a plate from a sprite bank keeps clear of its view's edges.
+// - a plate from a sprite bank keeps clear of its view's edges;
+// - nothing but an arrow's own glow lies in front of the arrow or on its
+//   layer.
 // The screens that show a player's name show the widest name a player can
-// type, and each set-up line is checked at every value it takes, its arrows
-// clear of it.
+// type (the standings' names a gap before the counts beside them), and each
+// set-up line is checked at every value it takes, its arrows clear of it,
+// and at both ends with no arrow the way the end refuses.
 #include "frontend/ArcadeMenu.h"
 #include "frontend/BowlingMenu.h"
 #include "frontend/CareerMap.h"
@@ -93,6 +96,9 @@ constexpr float BACKING_ALPHA = 0.25f;
 // The least height, in pixels of the 640 × 480 frame, of a text's letters
 // and digits that can be read in a split-screen view.
 constexpr float LEGIBLE_HEIGHT = 5.0f;
+// The least room between a column's text and the next one on its line, in
+// pixels of the 640 × 480 frame: a space of the big font.
+constexpr float COLUMN_GAP = 8.0f;
 // How far a plate stays inside its view.
 constexpr float PLATE_MARGIN = 2.0f;
 // A record time with every digit shown, in the arcade's record table.
@@ -102,6 +108,7 @@ constexpr int ARCADE_RECORDS = GAME_TYPE_ARCADE;
 // arrows beside it.
 constexpr float VALUE_ROW_Y = 298.0f, VALUE_ROW_END = 400.0f;
 const std::string ARROW_SPRITE = "Menus\\Menus.spr sprite " + std::to_string(MENU_ARROW_SPRITE);
+const std::string ARROW_GLOW_SPRITE = "Menus\\Menus.spr sprite " + std::to_string(MENU_ARROW_GLOW_SPRITE);
 
 enum BOX_KIND { BOX_TEXT, BOX_PICTURE, BOX_BACKING };
 
@@ -279,6 +286,16 @@ std::vector<std::string> Faults(const std::vector<BOX>& boxes, bool stripAcross,
         if (InsideView(b) || (b.kind != BOX_TEXT && Across(b))) continue;
         const bool offTheSides = b.y0 >= b.view.y0 - SLACK && b.y1 <= b.view.y1 + SLACK;
         if (!(stripAcross && StripCharacter(b) && offTheSides)) faults.push_back(Describe(b) + " leaves its view");
+    }
+    // An arrow tells which way a value moves: nothing but its own glow lies
+    // in front of it, nor on its layer, where which of the two ends on top
+    // is left to chance.
+    for (const BOX& arrow : boxes) {
+        if (arrow.name != ARROW_SPRITE) continue;
+        for (const BOX& b : boxes)
+            if (&b != &arrow && b.kind != BOX_TEXT && b.name != ARROW_GLOW_SPRITE && b.layer <= arrow.layer &&
+                Overlap(b, arrow))
+                faults.push_back(Describe(b) + " hides " + Describe(arrow));
     }
     for (size_t i = 0; i < boxes.size(); ++i) {
         const BOX& text = boxes[i];
@@ -631,6 +648,167 @@ TEST_F(ScreenFitGL, SetUpLoaderAndCreditsScreensInEveryLanguageKeepTheirTextsApa
     }
 }
 
+// A screen put on top and settled, with its line showing item selected.
+template <class SCREEN> SCREEN* Opened(SCREEN* screen)
+{
+    MenuController.Replace(screen, FADE_NONE);
+    game_test::RunFrames(SETTLE_FRAMES, [] { return false; });
+    return screen;
+}
+
+template <class SCREEN> SCREEN* OpenedAt(SCREEN* screen, int32_t item)
+{
+    Opened(screen);
+    for (int line = 0; line < screen->itemCount; ++line)
+        if (screen->items[line] == item) screen->selection = line;
+    return screen;
+}
+
+// The arrows beside a set-up line's value (the wheel's own are right of it).
+std::vector<BOX> ValueArrows()
+{
+    std::vector<BOX> arrows;
+    for (const BOX& b : Drawn)
+        if (b.name == ARROW_SPRITE && b.x1 < VALUE_ROW_END) arrows.push_back(b);
+    return arrows;
+}
+
+// Each set-up line that takes a value at its lowest value and its highest,
+// where left and right are refused: a single arrow shows at each end, the
+// one at the lowest right of the one at the highest.
+TEST_F(ScreenFitGL, NoSetUpLineShowsAnArrowTheWayItRefuses)
+{
+    ASSERT_TRUE(game.LoadMenus());
+    LoadLanguage(LANGUAGE_ENGLISH);
+    MenuController.Push(new MENU_START(), FADE_NONE);
+    OfferBowlingLanes();
+    using SHOW = std::function<void(int)>;
+    // A mode's set-up; a battle without a time limit shows its target line.
+    const auto setUp = [](int type, int minutes, int32_t item) {
+        Game.type = type;
+        Game.scoreMode = 0;
+        Game.matchMinutes = minutes;
+        return OpenedAt(new MENU_MULTIPLAYER1(), item);
+    };
+    const auto tournament = [](int type, int32_t item) {
+        Game.type = type;
+        return OpenedAt(new MENU_MULTIPLAYER_TOURNAMENT(), item);
+    };
+    const auto timeAttack = [](int row) {
+        Game.type = GAME_TYPE_TIME_ATTACK;
+        auto* screen = Opened(new MENU_TIMEATTACK1());
+        screen->row = row;
+        return screen;
+    };
+    const struct {
+        const char* name;
+        std::function<SHOW()> open; // the screen on top at the line
+        int low, high;
+    } lines[] = {
+        {"bowling players",
+         [] {
+             auto* s = OpenedAt(new MENU_XORB_BOWLING(), BOWLING_ITEM_BOWLERS);
+             return SHOW([s](int v) { s->players = v; });
+         },
+         1, BOWLING_PLAYERS},
+        {"bowling lane",
+         [] {
+             auto* s = OpenedAt(new MENU_XORB_BOWLING(), BOWLING_ITEM_LANE);
+             return SHOW([s](int v) { s->laneIndex = v; });
+         },
+         0, BowlingLaneCount - 1},
+        {"bowling tournament matches",
+         [] {
+             auto* s = OpenedAt(new MENU_BOWLING_TOURNAMENT(2), TOURNAMENT_ITEM_MATCHES);
+             return SHOW([s](int v) { s->lengthChoice = v; });
+         },
+         0, TOURNAMENT_LENGTHS - 1},
+        {"bowling tournament lane",
+         [] {
+             auto* s = OpenedAt(new MENU_BOWLING_TOURNAMENT(2), TOURNAMENT_ITEM_LANE);
+             return SHOW([s](int v) { s->laneChoice = v; });
+         },
+         0, BowlingLaneCount + 1},
+        {"ball game arena",
+         [&] {
+             auto* s = setUp(GAME_TYPE_BALL_GAME, 3, MP_ITEM_BALL_ARENA);
+             return SHOW([s](int v) { s->arena = v; });
+         },
+         0, BALL_GAME_ARENAS - 1},
+        {"ball game minutes",
+         [&] {
+             setUp(GAME_TYPE_BALL_GAME, 3, MP_ITEM_MINUTES);
+             return SHOW([](int v) { Game.matchMinutes = v; });
+         },
+         1, MATCH_MINUTES_MAX},
+        {"ball game goals",
+         [&] {
+             setUp(GAME_TYPE_BALL_GAME, 3, MP_ITEM_GOALS);
+             return SHOW([](int v) { Game.goalsToWin = v; });
+         },
+         1, GOALS_MAX},
+        {"battle arena",
+         [&] {
+             auto* s = setUp(GAME_TYPE_MULTIPLAYER, 3, MP_ITEM_BATTLE_ARENA);
+             return SHOW([s](int v) { s->arena = v; });
+         },
+         0, BATTLE_ARENAS - 1},
+        {"battle target",
+         [&] {
+             setUp(GAME_TYPE_MULTIPLAYER, NO_MATCH_LIMIT, MP_ITEM_SCORE);
+             return SHOW([](int v) { Game.targetScore = v; });
+         },
+         1, TARGET_SCORE_MAX},
+        {"ball game tournament matches",
+         [&] {
+             auto* s = tournament(GAME_TYPE_BALL_GAME, MP_ITEM_LENGTH);
+             return SHOW([s](int v) { s->lengthChoice = v; });
+         },
+         0, TOURNAMENT_LENGTHS - 1},
+        {"battle tournament arenas",
+         [&] {
+             auto* s = tournament(GAME_TYPE_MULTIPLAYER, MP_ITEM_TOURNAMENT_ARENA);
+             return SHOW([s](int v) { s->arenaChoice = v; });
+         },
+         0, BATTLE_ARENAS + 1},
+        {"time attack runners",
+         [&] {
+             auto* s = timeAttack(TA_ROW_RUNNERS);
+             return SHOW([s](int v) { s->players = v; });
+         },
+         TIME_ATTACK_MIN_RUNNERS, TIME_ATTACK_RUNNERS},
+        {"time attack theme",
+         [&] {
+             auto* s = timeAttack(TA_ROW_THEME);
+             return SHOW([s](int v) { s->theme = v; });
+         },
+         0, TIME_ATTACK_THEMES - 1},
+        {"time attack level",
+         [&] {
+             auto* s = timeAttack(TA_ROW_LEVEL);
+             return SHOW([s](int v) { s->level = v; });
+         },
+         0, TIME_ATTACK_LEVELS - 1},
+    };
+    const int32_t minutes = Game.matchMinutes, goals = Game.goalsToWin, target = Game.targetScore;
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.name);
+        const SHOW show = line.open();
+        std::vector<float> arrowX;
+        for (int value : {line.low, line.high}) {
+            show(value);
+            Check(std::string(line.name) + " at " + std::to_string(value), false, 0, 1);
+            const std::vector<BOX> arrows = ValueArrows();
+            EXPECT_EQ(arrows.size(), 1u) << "at " << value << ", one end of " << line.low << ".." << line.high;
+            if (arrows.size() == 1) arrowX.push_back(arrows[0].x0 + arrows[0].x1);
+        }
+        if (arrowX.size() == 2) EXPECT_GT(arrowX[0], arrowX[1]) << "the arrows point the ways the ends refuse";
+        Game.matchMinutes = minutes;
+        Game.goalsToWin = goals;
+        Game.targetScore = target;
+    }
+}
+
 // The first player's top message at a point of its sweep: its clock put one
 // frame before it, for the frame Check draws.
 void ShowMessage(int message, float at)
@@ -758,6 +936,42 @@ TEST_F(ScreenFitGL, TheWinnersBannerWithALongNameStaysInsideInEveryLanguage)
             std::snprintf(line, sizeof line, "%s - %s", StringTable.GetString(WINNER_TEXT), name);
             EXPECT_NE(DrawnText(line), nullptr) << "no winner's line";
         }
+    }
+}
+
+// A tournament's standings between two matches, every player with the
+// widest name and two-digit wins: each name ends a gap before the counts on
+// its line.
+TEST_F(ScreenFitGL, TheStandingsKeepTheWidestNameClearOfTheWinsInEveryLanguage)
+{
+    ASSERT_TRUE(game.LoadMenus());
+    const std::string name = WidestName();
+    GiveEveryProfile(name);
+    ASSERT_TRUE(game.LoadFourViewArena());
+    game_test::RunFrames(SETTLE_FRAMES, [] { return false; });
+    Game.tournament = 1;
+    Game.matchCount = TournamentLength(TOURNAMENT_LENGTHS - 1);
+    Game.matchIndex = Game.matchCount - 1;
+    for (int i = 0; i < Game.playerCount; ++i) {
+        Game.players[i]->active = true;
+        Game.players[i]->wins = Game.matchIndex;
+    }
+    Game.matchResults.Open(MATCH_RESULTS_LEVEL);
+    Game.SetState(GAME_STATE_RESULTS);
+    for (const auto& language : Languages) {
+        SCOPED_TRACE(language.name);
+        LoadLanguage(language.number);
+        Check("standings");
+        int names = 0;
+        for (const BOX& b : Drawn) {
+            if (b.kind != BOX_TEXT || b.name != "\"" + name + "\"") continue;
+            ++names;
+            for (const BOX& other : Drawn)
+                if (&other != &b && other.kind == BOX_TEXT && other.x0 > b.x0 &&
+                    std::min(b.y1, other.y1) - std::max(b.y0, other.y0) > SLACK)
+                    EXPECT_GE(other.x0 - b.x1, COLUMN_GAP) << Describe(b) << " runs up to " << Describe(other);
+        }
+        EXPECT_EQ(names, Game.playerCount) << "a player's name is missing";
     }
 }
 
