@@ -1,6 +1,7 @@
 #pragma once
 // A menu arrow or button: menu sprite 7 on its layer with the glow sprite 8
-// one layer behind it; the glow pulses once when the arrow flashes.
+// one layer in front of it (lower layers are drawn on top), so the pulse
+// lights the arrow itself; the glow pulses once when the arrow flashes.
 #include <cstdint>
 
 constexpr int MENU_ARROW_SPRITE = 7;
