@@ -158,7 +158,7 @@ public:
     void RemoveAt(int index, int n)
     {
         if (n == 0) return;
-        if (index + n != count)
+        if (index + n < count)
             std::memmove(static_cast<void*>(items + index), items + index + n,
                          size_t(count - index - n) * sizeof(T));
         count -= n;

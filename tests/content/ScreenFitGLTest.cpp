@@ -802,7 +802,9 @@ TEST_F(ScreenFitGL, NoSetUpLineShowsAnArrowTheWayItRefuses)
             EXPECT_EQ(arrows.size(), 1u) << "at " << value << ", one end of " << line.low << ".." << line.high;
             if (arrows.size() == 1) arrowX.push_back(arrows[0].x0 + arrows[0].x1);
         }
-        if (arrowX.size() == 2) EXPECT_GT(arrowX[0], arrowX[1]) << "the arrows point the ways the ends refuse";
+        if (arrowX.size() == 2) {
+            EXPECT_GT(arrowX[0], arrowX[1]) << "the arrows point the ways the ends refuse";
+        }
         Game.matchMinutes = minutes;
         Game.goalsToWin = goals;
         Game.targetScore = target;
@@ -968,8 +970,9 @@ TEST_F(ScreenFitGL, TheStandingsKeepTheWidestNameClearOfTheWinsInEveryLanguage)
             ++names;
             for (const BOX& other : Drawn)
                 if (&other != &b && other.kind == BOX_TEXT && other.x0 > b.x0 &&
-                    std::min(b.y1, other.y1) - std::max(b.y0, other.y0) > SLACK)
+                    std::min(b.y1, other.y1) - std::max(b.y0, other.y0) > SLACK) {
                     EXPECT_GE(other.x0 - b.x1, COLUMN_GAP) << Describe(b) << " runs up to " << Describe(other);
+                }
         }
         EXPECT_EQ(names, Game.playerCount) << "a player's name is missing";
     }

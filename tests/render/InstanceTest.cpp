@@ -26,7 +26,7 @@ protected:
 
     static int Add(ENTITY* entity, const char* name, std::vector<int32_t> children = {})
     {
-        std::strncpy(entity->name, name, sizeof entity->name);
+        std::strncpy(entity->name, name, sizeof entity->name - 1);
         if (!children.empty()) {
             entity->childCount = int32_t(children.size());
             entity->children = static_cast<int32_t*>(Malloc(int(children.size() * sizeof(int32_t))));

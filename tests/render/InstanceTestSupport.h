@@ -89,7 +89,7 @@ protected:
     static int Probe(const char* name, const std::vector<int32_t>& children = {}, uint32_t flags = 0)
     {
         auto* e = new PROBE();
-        std::strncpy(e->name, name, sizeof e->name);
+        std::strncpy(e->name, name, sizeof e->name - 1);
         e->flags = flags;
         SetChildren(e, children);
         return Add(e);

@@ -33,7 +33,7 @@ struct GATE_FIXTURE : ::testing::Test {
     INSTANCE* Object(const char* name, const VECTOR& at = VECTOR(1, 2, 3))
     {
         auto* entity = new ENTITY();
-        std::strncpy(entity->name, name, sizeof entity->name);
+        std::strncpy(entity->name, name, sizeof entity->name - 1);
         int index = EntityArray.Add(1);
         EntityArray[index] = entity;
         entities.push_back(index);

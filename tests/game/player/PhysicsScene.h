@@ -52,7 +52,7 @@ public:
     int AddEntity(const char* name, int collision, float radius, const VECTOR& extents, uint32_t flags)
     {
         auto* e = new ENTITY();
-        std::strncpy(e->name, name, sizeof e->name);
+        std::strncpy(e->name, name, sizeof e->name - 1);
         e->collisionType = collision;
         e->sphereRadius = radius;
         e->extents = extents;
