@@ -58,9 +58,14 @@ std::string NormalPath(const std::string& path)
     return std::filesystem::path(path).lexically_normal().string();
 }
 
+void SayFailedWrite(const std::string& path, const char* why)
+{
+    Warn("The settings could not be saved to %s: %s\n", path.c_str(), why);
+}
+
 void SayFailedWrite(const std::string& path, int error)
 {
-    Warn("The settings could not be saved to %s: %s\n", path.c_str(), std::strerror(error));
+    SayFailedWrite(path, std::strerror(error));
 }
 
 // A file's real path as a message names it: from the root, as the
@@ -73,13 +78,21 @@ std::string ShownPath(const char* file)
     return error ? path : absolute.lexically_normal().string();
 }
 
+// How WhyPrivateProfileUnreadable begins a reason that is the system's.
+constexpr const char* UNREADABLE_PREFIX = "cannot be read";
+
 // Says that file took no write, error being the errno value the write left.
 void SayRefusedWrite(const char* file, int error)
 {
     const std::string path = ShownPath(file);
     if (RefusedWrites.count(path) || SaidFor(FailedWrites, path, error)) return;
     RefusedWrites[path] = error;
-    SayFailedWrite(path, error);
+    // A FIFO, a device or a folder in the file's place has no errno of its
+    // own: the kind of file is the reason. A file that cannot be read has
+    // the system's.
+    const std::string why = platform::WhyPrivateProfileUnreadable(file);
+    if (!why.empty() && why.rfind(UNREADABLE_PREFIX, 0) != 0) SayFailedWrite(path, ("it " + why).c_str());
+    else SayFailedWrite(path, error);
 }
 
 } // namespace
@@ -283,9 +296,13 @@ std::string Joined(const std::vector<std::string>& parts)
 // installation's order (the per-user file is a copy of it, with its own
 // additions at the end), if that section has every one of those keys; they
 // are dropped when no such section takes them. Returns the lines kept;
-// dropped counts the lines left out.
-std::string RebuildLines(const SETTINGS_TEXT& split, const std::vector<SOURCE_SECTION>& source, int& dropped)
+// dropped counts the lines left out, lastIn names the section the file's
+// last line stands in afterwards (nothing when it has none or is dropped).
+std::string RebuildLines(const SETTINGS_TEXT& split, const std::vector<SOURCE_SECTION>& source, int& dropped,
+                         std::optional<std::string>& lastIn)
 {
+    lastIn.reset();
+    std::optional<std::string> header; // of the lines written so far
     // The file's line end: "\r\n" when any line ends in it or none ends at
     // all. Only a cut last line has no '\n', and "\r\n" can end a line only.
     bool crlf = false, lf = false;
@@ -327,6 +344,8 @@ std::string RebuildLines(const SETTINGS_TEXT& split, const std::vector<SOURCE_SE
         const LINE& line = split.lines[at];
         if (line.kind != LINE_KIND::DAMAGED) {
             if (headerIndex[at] >= 0) before = headerIndex[at];
+            if (line.kind == LINE_KIND::HEADER) header = line.name;
+            if (at + 1 == count) lastIn = header;
             out += line.text;
             ++at;
             continue;
@@ -345,7 +364,7 @@ std::string RebuildLines(const SETTINGS_TEXT& split, const std::vector<SOURCE_SE
         // key of the entries after it. The entries stand at the end of the
         // last of them, or at the start of the first when nothing follows.
         bool keep = true;
-        std::string header;
+        std::string restored;
         auto holdsAll = [&](int i) {
             return std::all_of(orphans.begin(), orphans.end(),
                                [&](const std::string& key) { return source[size_t(i)].HasKey(key); });
@@ -371,12 +390,13 @@ std::string RebuildLines(const SETTINGS_TEXT& split, const std::vector<SOURCE_SE
             keep = !candidates.empty() || (before >= 0 && holdsAll(before));
             if (!candidates.empty()) {
                 const int pick = after < int(source.size()) ? candidates.back() : candidates.front();
-                header = "[" + source[size_t(pick)].name + "]" + eol;
+                restored = "[" + source[size_t(pick)].name + "]" + eol;
+                header = source[size_t(pick)].name;
                 untaken.erase(pick);
                 before = pick;
             }
         }
-        out += header;
+        out += restored;
         for (size_t i = at; i < runEnd; ++i) {
             const LINE& l = split.lines[i];
             if (l.kind == LINE_KIND::DAMAGED) continue;
@@ -384,6 +404,7 @@ std::string RebuildLines(const SETTINGS_TEXT& split, const std::vector<SOURCE_SE
                 ++dropped;
                 continue;
             }
+            if (i + 1 == count) lastIn = header;
             out += l.text;
         }
         at = runEnd;
@@ -405,33 +426,21 @@ struct CUT_ENTRY {
 };
 std::map<std::string, CUT_ENTRY> CutEntries;
 
-// The section the file's last line stands in, or null when a damaged line
-// comes between it and its header (the rebuild may move it).
-const LINE* HeaderOfLast(const SETTINGS_TEXT& split)
-{
-    for (size_t at = split.lines.size() - 1; at-- > 0;) {
-        const LINE& line = split.lines[at];
-        if (line.kind == LINE_KIND::HEADER) return &line;
-        if (line.kind == LINE_KIND::DAMAGED) return nullptr;
-    }
-    return nullptr;
-}
-
 // An entry cut off inside its value (the file's last line): a value the
 // installation's value of its key begins with is that value cut short, and
 // takes it back whole; what is said of it is returned. Any other may be the
 // player's own, whole or cut: it is read as it stands, and kept in
 // CutEntries so that a reader that cannot use it takes the installation's.
 std::string TakeBackCutValue(SETTINGS_TEXT& split, const std::vector<SOURCE_SECTION>& sections,
-                             const std::string& shownFile, const std::string& shownSource)
+                             const std::optional<std::string>& lastIn, const std::string& shownFile,
+                             const std::string& shownSource)
 {
     CutEntries.erase(shownFile);
     if (!split.cut || split.lines.empty() || split.lines.back().kind != LINE_KIND::ENTRY) return "";
-    const LINE* header = HeaderOfLast(split);
-    if (!header) return "";
+    if (!lastIn) return "";
     const SOURCE_SECTION* cutIn = nullptr;
     for (const SOURCE_SECTION& section : sections)
-        if (section.lower == Lower(header->name)) cutIn = &section;
+        if (section.lower == Lower(*lastIn)) cutIn = &section;
     if (!cutIn) return "";
     LINE& last = split.lines.back();
     const std::string lowerKey = Lower(last.name);
@@ -504,9 +513,16 @@ int RepairSettingsFile(const char* file, const char* from, bool copied)
         split.lines.back().kind = LINE_KIND::DAMAGED;
         ++split.damaged;
     }
-    const std::string cutShort = TakeBackCutValue(split, sections, ShownPath(file), ShownPath(from));
+    // The cut line's section is the one the rebuild puts it in: a damaged
+    // line before it may have taken its header.
     int dropped = 0;
-    const std::string rebuilt = RebuildLines(split, sections, dropped);
+    std::optional<std::string> lastIn;
+    std::string rebuilt = RebuildLines(split, sections, dropped, lastIn);
+    const std::string cutShort = TakeBackCutValue(split, sections, lastIn, ShownPath(file), ShownPath(from));
+    if (!cutShort.empty()) {
+        dropped = 0;
+        rebuilt = RebuildLines(split, sections, dropped, lastIn);
+    }
     SETTINGS_BATCH batch;
     int refused = 0; // why the file takes no write, said after what was repaired
     if (rebuilt != *text && !ReadOnly && !platform::SetPrivateProfileText(file, rebuilt)) refused = errno;
