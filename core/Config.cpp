@@ -16,7 +16,9 @@
 #include <locale.h>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -56,9 +58,14 @@ std::string NormalPath(const std::string& path)
     return std::filesystem::path(path).lexically_normal().string();
 }
 
+void SayFailedWrite(const std::string& path, const char* why)
+{
+    Warn("The settings could not be saved to %s: %s\n", path.c_str(), why);
+}
+
 void SayFailedWrite(const std::string& path, int error)
 {
-    Warn("The settings could not be saved to %s: %s\n", path.c_str(), std::strerror(error));
+    SayFailedWrite(path, std::strerror(error));
 }
 
 // A file's real path as a message names it: from the root, as the
@@ -71,13 +78,21 @@ std::string ShownPath(const char* file)
     return error ? path : absolute.lexically_normal().string();
 }
 
+// How WhyPrivateProfileUnreadable begins a reason that is the system's.
+constexpr const char* UNREADABLE_PREFIX = "cannot be read";
+
 // Says that file took no write, error being the errno value the write left.
 void SayRefusedWrite(const char* file, int error)
 {
     const std::string path = ShownPath(file);
     if (RefusedWrites.count(path) || SaidFor(FailedWrites, path, error)) return;
     RefusedWrites[path] = error;
-    SayFailedWrite(path, error);
+    // A FIFO, a device or a folder in the file's place has no errno of its
+    // own: the kind of file is the reason. A file that cannot be read has
+    // the system's.
+    const std::string why = platform::WhyPrivateProfileUnreadable(file);
+    if (!why.empty() && why.rfind(UNREADABLE_PREFIX, 0) != 0) SayFailedWrite(path, ("it " + why).c_str());
+    else SayFailedWrite(path, error);
 }
 
 } // namespace
@@ -223,13 +238,13 @@ struct SOURCE_SECTION {
 std::vector<SOURCE_SECTION> SourceSections(const SETTINGS_TEXT& split)
 {
     std::vector<SOURCE_SECTION> sections;
+    std::unordered_set<std::string> seen;
     SOURCE_SECTION* current = nullptr;
     for (size_t at = 0; at < split.lines.size() - (split.cut ? 1 : 0); ++at) {
         const LINE& line = split.lines[at];
         if (line.kind == LINE_KIND::HEADER) {
             const std::string lower = Lower(line.name);
-            const bool again = std::any_of(sections.begin(), sections.end(),
-                                           [&](const SOURCE_SECTION& s) { return s.lower == lower; });
+            const bool again = !seen.insert(lower).second;
             current = again ? nullptr : &sections.emplace_back();
             if (current) {
                 current->name = line.name;
@@ -242,11 +257,6 @@ std::vector<SOURCE_SECTION> SourceSections(const SETTINGS_TEXT& split)
         }
     }
     return sections;
-}
-
-std::string LineEnd(const std::string& text)
-{
-    return text.find("\r\n") != std::string::npos || text.find('\n') == std::string::npos ? "\r\n" : "\n";
 }
 
 void Say(const std::string& text)
@@ -286,76 +296,107 @@ std::string Joined(const std::vector<std::string>& parts)
 // installation's order (the per-user file is a copy of it, with its own
 // additions at the end), if that section has every one of those keys; they
 // are dropped when no such section takes them. Returns the lines kept;
-// dropped counts the lines left out.
-std::string RebuildLines(const SETTINGS_TEXT& split, const std::vector<SOURCE_SECTION>& source, int& dropped)
+// dropped counts the lines left out, lastIn names the section the file's
+// last line stands in afterwards (nothing when it has none or is dropped).
+std::string RebuildLines(const SETTINGS_TEXT& split, const std::vector<SOURCE_SECTION>& source, int& dropped,
+                         std::optional<std::string>& lastIn)
 {
-    const std::string eol = LineEnd([&] {
-        std::string all;
-        for (const LINE& line : split.lines) all += line.text;
-        return all;
-    }());
-    auto sourceIndex = [&](const std::string& name) {
-        const std::string lower = Lower(name);
-        for (size_t i = 0; i < source.size(); ++i)
-            if (source[i].lower == lower) return int(i);
-        return -1;
-    };
-    std::vector<bool> taken(source.size(), false); // the per-user file has it
-    for (const LINE& line : split.lines)
-        if (line.kind == LINE_KIND::HEADER && sourceIndex(line.name) >= 0) taken[size_t(sourceIndex(line.name))] = true;
+    lastIn.reset();
+    std::optional<std::string> header; // of the lines written so far
+    // The file's line end: "\r\n" when any line ends in it or none ends at
+    // all. Only a cut last line has no '\n', and "\r\n" can end a line only.
+    bool crlf = false, lf = false;
+    for (const LINE& line : split.lines) {
+        lf = lf || (!line.text.empty() && line.text.back() == '\n');
+        crlf = crlf || (line.text.size() >= 2 && line.text.compare(line.text.size() - 2, 2, "\r\n") == 0);
+    }
+    const std::string eol = crlf || !lf ? "\r\n" : "\n";
+    std::unordered_map<std::string, int> sourceIndices; // by lower-case name
+    for (size_t i = 0; i < source.size(); ++i) sourceIndices.emplace(source[i].lower, int(i));
+    // Of the sections that hold a key, by the key in lower case, in the
+    // installation's order: a run of entries is matched against the few
+    // sections that hold its rarest key, not against every section.
+    std::unordered_map<std::string, std::vector<int>> holders;
+    for (size_t i = 0; i < source.size(); ++i)
+        for (const std::string& key : source[i].lowerKeys) holders[key].push_back(int(i));
+    const size_t count = split.lines.size();
+    // The installation's index of each line's header (-1 for none or one the
+    // installation lacks), and of the next known header from each line on:
+    // found once, not searched for again after each damaged line.
+    std::vector<int> headerIndex(count, -1), nextKnown(count + 1, int(source.size()));
+    for (size_t at = count; at-- > 0;) {
+        const LINE& line = split.lines[at];
+        if (line.kind == LINE_KIND::HEADER) {
+            auto found = sourceIndices.find(Lower(line.name));
+            if (found != sourceIndices.end()) headerIndex[at] = found->second;
+        }
+        nextKnown[at] = headerIndex[at] >= 0 ? headerIndex[at] : nextKnown[at + 1];
+    }
+    std::set<int> untaken; // the installation's sections the per-user file lacks so far
+    for (size_t i = 0; i < source.size(); ++i) untaken.insert(int(i));
+    for (size_t at = 0; at < count; ++at)
+        if (headerIndex[at] >= 0) untaken.erase(headerIndex[at]);
 
     std::string out = split.byteOrderMark;
     int before = -1; // the installation's index of the last section header met
     size_t at = 0;
-    const size_t count = split.lines.size();
     while (at < count) {
         const LINE& line = split.lines[at];
         if (line.kind != LINE_KIND::DAMAGED) {
-            if (line.kind == LINE_KIND::HEADER && sourceIndex(line.name) >= 0) before = sourceIndex(line.name);
+            if (headerIndex[at] >= 0) before = headerIndex[at];
+            if (line.kind == LINE_KIND::HEADER) header = line.name;
+            if (at + 1 == count) lastIn = header;
             out += line.text;
             ++at;
             continue;
         }
         // The damaged lines and the entries after them, up to a header.
         size_t runEnd = at;
-        std::vector<const LINE*> orphans;
+        std::vector<std::string> orphans; // their keys, lower case
         for (; runEnd < count && split.lines[runEnd].kind != LINE_KIND::HEADER; ++runEnd) {
             const LINE& l = split.lines[runEnd];
             if (l.kind == LINE_KIND::DAMAGED) ++dropped;
-            else if (l.kind == LINE_KIND::ENTRY) orphans.push_back(&l);
+            else if (l.kind == LINE_KIND::ENTRY) orphans.push_back(Lower(l.name));
         }
-        int after = int(source.size());
-        for (size_t next = runEnd; next < count; ++next)
-            if (split.lines[next].kind == LINE_KIND::HEADER && sourceIndex(split.lines[next].name) >= 0) {
-                after = sourceIndex(split.lines[next].name);
-                break;
-            }
+        const int after = nextKnown[runEnd];
         // The sections whose header the damage may have taken: those between
         // the two around it that the per-user file lacks and that have every
         // key of the entries after it. The entries stand at the end of the
         // last of them, or at the start of the first when nothing follows.
-        std::vector<int> lost, candidates;
-        for (int i = before + 1; i < after && i < int(source.size()); ++i)
-            if (!taken[size_t(i)]) lost.push_back(i);
         bool keep = true;
-        std::string header;
+        std::string restored;
         auto holdsAll = [&](int i) {
             return std::all_of(orphans.begin(), orphans.end(),
-                               [&](const LINE* l) { return source[size_t(i)].HasKey(Lower(l->name)); });
+                               [&](const std::string& key) { return source[size_t(i)].HasKey(key); });
         };
-        if (!orphans.empty() && !lost.empty()) {
+        const auto firstLost = untaken.upper_bound(before);
+        const bool lost = firstLost != untaken.end() && *firstLost < after;
+        if (!orphans.empty() && lost) {
+            std::vector<int> candidates;
+            const std::vector<int>* rarest = nullptr;
+            for (const std::string& key : orphans) {
+                auto found = holders.find(key);
+                const std::vector<int>* held = found == holders.end() ? nullptr : &found->second;
+                if (!held) {
+                    rarest = nullptr;
+                    break;
+                }
+                if (!rarest || held->size() < rarest->size()) rarest = held;
+            }
+            if (rarest)
+                for (int i : *rarest)
+                    if (i > before && i < after && untaken.count(i) && holdsAll(i)) candidates.push_back(i);
             // None of them: still the section they stand in, if it has them.
-            for (int i : lost)
-                if (holdsAll(i)) candidates.push_back(i);
             keep = !candidates.empty() || (before >= 0 && holdsAll(before));
             if (!candidates.empty()) {
                 const int pick = after < int(source.size()) ? candidates.back() : candidates.front();
-                header = "[" + source[size_t(pick)].name + "]" + eol;
-                taken[size_t(pick)] = true;
+                restored = "[" + source[size_t(pick)].name + "]" + eol;
+                header = source[size_t(pick)].name;
+                untaken.erase(pick);
                 before = pick;
             }
         }
-        out += header;
+        out += restored;
         for (size_t i = at; i < runEnd; ++i) {
             const LINE& l = split.lines[i];
             if (l.kind == LINE_KIND::DAMAGED) continue;
@@ -363,6 +404,7 @@ std::string RebuildLines(const SETTINGS_TEXT& split, const std::vector<SOURCE_SE
                 ++dropped;
                 continue;
             }
+            if (i + 1 == count) lastIn = header;
             out += l.text;
         }
         at = runEnd;
@@ -384,33 +426,21 @@ struct CUT_ENTRY {
 };
 std::map<std::string, CUT_ENTRY> CutEntries;
 
-// The section the file's last line stands in, or null when a damaged line
-// comes between it and its header (the rebuild may move it).
-const LINE* HeaderOfLast(const SETTINGS_TEXT& split)
-{
-    for (size_t at = split.lines.size() - 1; at-- > 0;) {
-        const LINE& line = split.lines[at];
-        if (line.kind == LINE_KIND::HEADER) return &line;
-        if (line.kind == LINE_KIND::DAMAGED) return nullptr;
-    }
-    return nullptr;
-}
-
 // An entry cut off inside its value (the file's last line): a value the
 // installation's value of its key begins with is that value cut short, and
 // takes it back whole; what is said of it is returned. Any other may be the
 // player's own, whole or cut: it is read as it stands, and kept in
 // CutEntries so that a reader that cannot use it takes the installation's.
 std::string TakeBackCutValue(SETTINGS_TEXT& split, const std::vector<SOURCE_SECTION>& sections,
-                             const std::string& shownFile, const std::string& shownSource)
+                             const std::optional<std::string>& lastIn, const std::string& shownFile,
+                             const std::string& shownSource)
 {
     CutEntries.erase(shownFile);
     if (!split.cut || split.lines.empty() || split.lines.back().kind != LINE_KIND::ENTRY) return "";
-    const LINE* header = HeaderOfLast(split);
-    if (!header) return "";
+    if (!lastIn) return "";
     const SOURCE_SECTION* cutIn = nullptr;
     for (const SOURCE_SECTION& section : sections)
-        if (section.lower == Lower(header->name)) cutIn = &section;
+        if (section.lower == Lower(*lastIn)) cutIn = &section;
     if (!cutIn) return "";
     LINE& last = split.lines.back();
     const std::string lowerKey = Lower(last.name);
@@ -441,15 +471,16 @@ bool CheckInstallationSettings(const char* from, const std::vector<platform::PRO
     }
     const SETTINGS_TEXT split = SplitLines(*text);
     const std::vector<SOURCE_SECTION> sections = SourceSections(split);
+    std::unordered_map<std::string, const SOURCE_SECTION*> byName;
+    for (const SOURCE_SECTION& section : sections) byName.emplace(section.lower, &section);
     int missingSections = 0, missingKeys = 0;
     for (const platform::PROFILE_SECTION& want : expected) {
-        const std::string lower = Lower(want.name);
-        auto found = std::find_if(sections.begin(), sections.end(),
-                                  [&](const SOURCE_SECTION& s) { return s.lower == lower; });
-        if (found == sections.end()) {
+        auto named = byName.find(Lower(want.name));
+        if (named == byName.end()) {
             ++missingSections;
             continue;
         }
+        const SOURCE_SECTION* found = named->second;
         for (const auto& entry : want.entries)
             if (!found->HasKey(Lower(entry.first))) ++missingKeys;
     }
@@ -482,9 +513,16 @@ int RepairSettingsFile(const char* file, const char* from, bool copied)
         split.lines.back().kind = LINE_KIND::DAMAGED;
         ++split.damaged;
     }
-    const std::string cutShort = TakeBackCutValue(split, sections, ShownPath(file), ShownPath(from));
+    // The cut line's section is the one the rebuild puts it in: a damaged
+    // line before it may have taken its header.
     int dropped = 0;
-    const std::string rebuilt = RebuildLines(split, sections, dropped);
+    std::optional<std::string> lastIn;
+    std::string rebuilt = RebuildLines(split, sections, dropped, lastIn);
+    const std::string cutShort = TakeBackCutValue(split, sections, lastIn, ShownPath(file), ShownPath(from));
+    if (!cutShort.empty()) {
+        dropped = 0;
+        rebuilt = RebuildLines(split, sections, dropped, lastIn);
+    }
     SETTINGS_BATCH batch;
     int refused = 0; // why the file takes no write, said after what was repaired
     if (rebuilt != *text && !ReadOnly && !platform::SetPrivateProfileText(file, rebuilt)) refused = errno;
@@ -492,15 +530,16 @@ int RepairSettingsFile(const char* file, const char* from, bool copied)
     // What survived of each section stays; what it lacks comes from the
     // installation's file, key by key.
     const std::vector<platform::PROFILE_SECTION> have = platform::GetPrivateProfileSectionsA(file);
+    std::unordered_map<std::string, const platform::PROFILE_SECTION*> haveByName; // lower case; the first
+    for (const platform::PROFILE_SECTION& s : have) haveByName.emplace(Lower(s.name), &s);
     int wanted = 0, missingSections = 0, missingKeys = 0, kept = 0;
     for (const SOURCE_SECTION& section : sections) {
         if (section.entries.empty()) continue; // nothing in it to lose
         ++wanted;
-        auto found = std::find_if(have.begin(), have.end(), [&](const platform::PROFILE_SECTION& s) {
-            return Lower(s.name) == section.lower;
-        });
+        auto byName = haveByName.find(section.lower);
+        const platform::PROFILE_SECTION* found = byName == haveByName.end() ? nullptr : byName->second;
         std::unordered_set<std::string> present;
-        if (found != have.end()) {
+        if (found) {
             ++kept;
             for (const auto& entry : found->entries) present.insert(Lower(entry.first));
         } else {
@@ -508,7 +547,7 @@ int RepairSettingsFile(const char* file, const char* from, bool copied)
         }
         for (size_t i = 0; i < section.entries.size(); ++i) {
             if (present.count(section.lowerKeys[i])) continue;
-            if (found != have.end()) ++missingKeys;
+            if (found) ++missingKeys;
             if (!ReadOnly && !refused &&
                 !platform::WritePrivateProfileStringA(section.name.c_str(), section.entries[i].first.c_str(),
                                                       section.entries[i].second.c_str(), file))

@@ -43,6 +43,15 @@ void Trim(const std::string& text, size_t& begin, size_t& end)
     while (end > begin && IsBlank(text[end - 1])) --end;
 }
 
+// Where c first stands in the line [begin, end) of text, or end. The search
+// never runs on past the line: a file of many lines without c would
+// otherwise be searched to its end once for each of them.
+size_t FindInLine(const std::string& text, size_t begin, size_t end, char c)
+{
+    const void* found = std::memchr(text.data() + begin, c, end - begin);
+    return found ? size_t(static_cast<const char*>(found) - text.data()) : end;
+}
+
 // The whole text of a settings file, or nothing with why set (see
 // ReadRegularFile): a FIFO, a device or a file of any size in its place is
 // never waited on or read into memory.
@@ -89,8 +98,7 @@ std::unordered_map<std::string, SECTION_AT> Index(const std::string& text)
         Trim(text, begin, end);
         if (begin == end || text[begin] == ';') continue;
         if (text[begin] == '[') {
-            size_t close = text.find(']', begin);
-            size_t nameBegin = begin + 1, nameEnd = (close == std::string::npos || close > end) ? end : close;
+            size_t nameBegin = begin + 1, nameEnd = FindInLine(text, begin, end, ']');
             Trim(text, nameBegin, nameEnd);
             auto [entry, added] = sections.try_emplace(Lower(std::string_view(text).substr(nameBegin, nameEnd - nameBegin)));
             current = added ? &entry->second : nullptr;
@@ -99,8 +107,8 @@ std::unordered_map<std::string, SECTION_AT> Index(const std::string& text)
         }
         if (!current) continue;
         current->insertAt = next;
-        size_t equals = text.find('=', begin);
-        if (equals == std::string::npos || equals >= end) continue;
+        const size_t equals = FindInLine(text, begin, end, '=');
+        if (equals == end) continue;
         size_t keyBegin = begin, keyEnd = equals;
         Trim(text, keyBegin, keyEnd);
         VALUE_AT value{equals + 1, end};
@@ -129,8 +137,7 @@ void Walk(const std::string& text, VISIT visit)
         Trim(text, begin, end);
         if (begin == end || text[begin] == ';') continue;
         if (text[begin] == '[') {
-            size_t close = text.find(']', begin);
-            size_t nameBegin = begin + 1, nameEnd = (close == std::string::npos || close > end) ? end : close;
+            size_t nameBegin = begin + 1, nameEnd = FindInLine(text, begin, end, ']');
             Trim(text, nameBegin, nameEnd);
             current = text.substr(nameBegin, nameEnd - nameBegin);
             auto [entry, added] = seen.try_emplace(Lower(current));
@@ -138,8 +145,9 @@ void Walk(const std::string& text, VISIT visit)
             if (keys) visit(current, std::string(), std::string());
             continue;
         }
-        size_t equals = text.find('=', begin);
-        if (!keys || equals == std::string::npos || equals >= end) continue;
+        if (!keys) continue;
+        const size_t equals = FindInLine(text, begin, end, '=');
+        if (equals == end) continue;
         size_t keyBegin = begin, keyEnd = equals, valueBegin = equals + 1, valueEnd = end;
         Trim(text, keyBegin, keyEnd);
         Trim(text, valueBegin, valueEnd);
@@ -192,6 +200,10 @@ struct PROFILE {
     std::vector<PENDING> pending;
     bool replaced = false;  // text was set whole (SetPrivateProfileText): to be written
     std::unordered_map<std::string, SECTION_AT> sections; // of text
+    // An empty value was written in place where indexing text afresh puts
+    // it further on: a later write that could keep the index instead
+    // indexes again, as it always did.
+    bool emptyValueMoved = false;
     IDENTITY identity;
     int64_t readAt = 0;     // coarse wall-clock time of the last read or write
 };
@@ -212,6 +224,12 @@ bool KeyReadsBackAsWritten(const std::string& key)
            ReadsBackAsWritten(key);
 }
 
+// The same for a section's name, which also must not hold ']'.
+bool SectionReadsBackAsWritten(const std::string& section)
+{
+    return section.find(']') == std::string::npos && ReadsBackAsWritten(section);
+}
+
 // Moves every position at or past at by by: text was inserted or replaced
 // in front of them.
 void Shift(std::unordered_map<std::string, SECTION_AT>& sections, size_t at, ptrdiff_t by)
@@ -225,6 +243,12 @@ void Shift(std::unordered_map<std::string, SECTION_AT>& sections, size_t at, ptr
     }
 }
 
+void Reindex(PROFILE& profile)
+{
+    profile.sections = Index(profile.text);
+    profile.emptyValueMoved = false;
+}
+
 // Sets key in section of the kept text, as the file will hold it. A setting
 // saved key by key would index the whole text again for every key, so a
 // value replaced or a key added in place moves the index instead; anything
@@ -232,11 +256,14 @@ void Shift(std::unordered_map<std::string, SECTION_AT>& sections, size_t at, ptr
 void Apply(PROFILE& profile, const PENDING& write)
 {
     std::string& text = profile.text;
-    const char* eol = text.find("\r\n") != std::string::npos ? "\r\n"
-                      : text.find('\n') != std::string::npos ? "\n" : "\r\n";
+    // Only a new line needs the file's line end: a value replaced in a large
+    // file does not search the whole of it.
+    auto eol = [&text] {
+        return text.find("\r\n") != std::string::npos ? "\r\n" : text.find('\n') != std::string::npos ? "\n" : "\r\n";
+    };
     if (!text.empty() && text.back() != '\n') {
-        text += eol;
-        profile.sections = Index(text);
+        text += eol();
+        Reindex(profile);
     }
     const bool inPlace = ReadsBackAsWritten(write.value) && KeyReadsBackAsWritten(write.key);
     auto found = profile.sections.find(Lower(write.section));
@@ -247,13 +274,18 @@ void Apply(PROFILE& profile, const PENDING& write)
             const VALUE_AT old = entry->second;
             text.replace(old.begin, old.end - old.begin, write.value);
             if (inPlace) {
-                Shift(profile.sections, old.end, ptrdiff_t(write.value.size()) - ptrdiff_t(old.end - old.begin));
+                const ptrdiff_t by = ptrdiff_t(write.value.size()) - ptrdiff_t(old.end - old.begin);
+                if (by != 0) Shift(profile.sections, old.end, by);
                 entry->second = {old.begin, old.begin + write.value.size()};
+                // Indexed afresh, an empty value stands right behind '=',
+                // in front of the blanks that came before the old one.
+                if (write.value.empty() && old.begin > 0 && IsBlank(text[old.begin - 1]))
+                    profile.emptyValueMoved = true;
                 return;
             }
         } else {
             const size_t at = section.insertAt;
-            const std::string line = write.key + "=" + write.value + eol;
+            const std::string line = write.key + "=" + write.value + eol();
             text.insert(at, line);
             if (inPlace) {
                 Shift(profile.sections, at, ptrdiff_t(line.size()));
@@ -264,9 +296,19 @@ void Apply(PROFILE& profile, const PENDING& write)
             }
         }
     } else {
-        text += "[" + write.section + "]" + eol + write.key + "=" + write.value + eol;
+        const std::string end = eol();
+        const size_t valueAt = text.size() + write.section.size() + 2 + end.size() + write.key.size() + 1;
+        text += "[" + write.section + "]" + end + write.key + "=" + write.value + end;
+        // A section restored key by key into a large file would otherwise
+        // index the whole file again for each section.
+        if (inPlace && SectionReadsBackAsWritten(write.section) && !profile.emptyValueMoved) {
+            SECTION_AT& section = profile.sections[Lower(write.section)];
+            section.insertAt = text.size();
+            section.keys.emplace(Lower(write.key), VALUE_AT{valueAt, valueAt + write.value.size()});
+            return;
+        }
     }
-    profile.sections = Index(text);
+    Reindex(profile);
 }
 
 std::mutex ProfilesLock;
@@ -292,7 +334,7 @@ void Load(PROFILE& profile, const std::string& path, bool present, const struct 
         profile.identity = IdentityOf(st);
     }
     profile.text = profile.onDisk;
-    profile.sections = Index(profile.text);
+    Reindex(profile);
     profile.readAt = Now();
     profile.replaced = false; // a text set whole was made from what the file held before
     if (!profile.Readable()) profile.pending.clear(); // never to replace a file we cannot read
@@ -642,7 +684,7 @@ bool SetPrivateProfileText(const char* file, const std::string& text)
     profile.text = text;
     profile.pending.clear();
     profile.replaced = true;
-    profile.sections = Index(profile.text);
+    Reindex(profile);
     return true;
 }
 

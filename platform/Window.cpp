@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace platform {
 
 struct CURSOR {};
@@ -58,9 +60,23 @@ void (*EventObserver)(const SDL_Event&) = nullptr;
 
 std::atomic<bool> QuitSignalled{false};
 
+// Before the main loop nothing looks at the message queue for long
+// stretches (the settings' repair, the window, the device, the loading),
+// and a call blocked in the window system never would: a request to end
+// then ends the program at once, with the status of the player's close.
+constexpr int ENDED_ON_REQUEST = 0;
+std::atomic<bool> EndAtOnce{false};
+std::atomic<int> EndingHeld{0};       // steps under way that must not be cut (QUIT_SIGNALS_HELD)
+std::atomic<bool> EndingWaits{false}; // a request came during one of them
+
 void OnQuitSignal(int)
 {
-    QuitSignalled.store(true);
+    if (!EndAtOnce.load()) {
+        QuitSignalled.store(true);
+        return;
+    }
+    EndingWaits.store(true); // first: a hold that ends now sees it
+    if (EndingHeld.load() == 0) ::_exit(ENDED_ON_REQUEST);
 }
 
 std::mutex QueueLock;
@@ -485,8 +501,26 @@ bool EndDialog(DIALOG* dialog, int64_t result)
     return true;
 }
 
+QUIT_SIGNALS_HELD::QUIT_SIGNALS_HELD()
+{
+    EndingHeld.fetch_add(1);
+}
+
+QUIT_SIGNALS_HELD::~QUIT_SIGNALS_HELD()
+{
+    if (EndingHeld.fetch_sub(1) == 1 && EndAtOnce.load() && EndingWaits.load()) ::_exit(ENDED_ON_REQUEST);
+}
+
+void QuitSignalsCloseTheWindow()
+{
+    EndAtOnce.store(false);
+    if (EndingWaits.exchange(false)) QuitSignalled.store(true);
+}
+
 void CatchQuitSignals()
 {
+    EndingWaits.store(false);
+    EndAtOnce.store(true);
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);

@@ -8,6 +8,7 @@
 #include "game/play/Game.h"
 #include "game/player/Player.h"
 #include "engine/Engine.h"
+#include "platform/Window.h"
 #include "game/input/ComboController.h"
 #include "game/input/GameInput.h"
 #include "game/save/SaveData.h"
@@ -126,6 +127,9 @@ void GameMain()
         Game.ToggleMouseControl();
 
     GameQuitRequested = false;
+    // From here every frame looks at the messages: a request to end closes
+    // the window, and the shut-down keeps what the run changed.
+    platform::QuitSignalsCloseTheWindow();
     while (!GameQuitRequested) MainLoopFrame(loopTimer.Step(true));
 }
 

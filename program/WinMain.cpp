@@ -72,6 +72,9 @@ bool CopySettingsFile(const char* to)
     constexpr int PIECE = 64 * 1024;
     FILE_HANDLE* in = FileSystem.Open(INSTALLATION_SETTINGS, FILE_MODE_READ);
     if (!in) return false;
+    // Written in place: a request to end waits for the whole copy, which
+    // the next start would otherwise take for the player's own file.
+    platform::QUIT_SIGNALS_HELD whole;
     CopyFailure[0] = '\0';
     const FILE_ERROR_CALLBACK previous = FILE_SYSTEM::SetThreadErrorCallback(KeepCopyFailure);
     errno = 0;
@@ -262,6 +265,9 @@ int RunGuarded(void (*run)(), void (*shutdown)())
 {
     char text[256];
     const char* failure = Guard(run, text);
+    // The run is over, however it ended: a request to end no longer cuts the
+    // shut-down short.
+    platform::QuitSignalsCloseTheWindow();
     int exitCode = failure && std::strcmp(failure, USER_EXITED) != 0 ? 1 : 0;
     // The window destroyed from outside, or closed on a missing data file,
     // ends the run as the player's close would, and still as a failure.
@@ -298,7 +304,8 @@ int WinMain(int argc, char** argv)
     // than ending the program with its settings half written.
     platform::IgnoreFileSizeSignal();
     // A request to end from outside (the session ending, Ctrl+C in the
-    // terminal) closes the window as the player would.
+    // terminal) ends the start-up at once, and later closes the window as
+    // the player would.
     platform::CatchQuitSignals();
     // The display gone: no shut-down can run, but what the settings hold
     // in memory still reaches the disk.

@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 #include "TestEnvironment.h"
@@ -639,6 +640,8 @@ TEST_F(ConfigTest, AValueCutShortIsTakenFromTheInstallation)
     } cases[] = {
         {"the installation's value cut", "[Screen]\nGamma=2.000000\nWidth=6", 640, 2.0f,
          "Width=6 in [Screen] is cut short and takes 640 from "},
+        {"the installation's value cut after a damaged line", "[Screen]\nGamma=2.000000\n\x01\nWidth=6", 640, 2.0f,
+         "1 damaged line is dropped; Width=6 in [Screen] is cut short and takes 640 from "},
         {"the player's integer cut out of its range", "[Screen]\nGamma=2.000000\nWidth=10", 640, 2.0f,
          "[Screen] Width=10 is cut short (outside 320 to 16384); using 640\n"},
         {"the player's float cut out of its range", "[Screen]\nWidth=1024\nGamma=0.", 1024, 2.0f,
@@ -705,6 +708,18 @@ TEST_F(ConfigTest, AFileThatTakesNoWriteIsSaidOnce)
          false, "Not a directory"},
         {"the folder gone", "Gone", [](const std::string& folder) { fs::remove_all(folder); }, false,
          "No such file or directory"},
+        {"a FIFO in the file's place", "FIFO",
+         [](const std::string& folder) {
+             fs::remove(folder + "/KESTRIX.ini");
+             ASSERT_EQ(::mkfifo((folder + "/KESTRIX.ini").c_str(), 0600), 0);
+         },
+         false, "it is not a regular file"},
+        {"a device in the file's place", "Device",
+         [](const std::string& folder) {
+             fs::remove(folder + "/KESTRIX.ini");
+             fs::create_symlink("/dev/null", folder + "/KESTRIX.ini");
+         },
+         false, "it is not a regular file"},
     };
     for (const CASE& c : cases) {
         platform::ForgetPrivateProfiles();
@@ -733,7 +748,7 @@ TEST_F(ConfigTest, AFileThatTakesNoWriteIsSaidOnce)
         EXPECT_EQ(said.find("could not be saved"), said.rfind("could not be saved")) << c.what << ", once: " << said;
         std::error_code ignored; // gone or a file in some cases
         fs::permissions(folder, fs::perms::owner_all, ignored);
-        if (fs::is_directory(folder)) {
+        if (fs::is_directory(folder) && fs::is_regular_file(fs::symlink_status(file))) {
             fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
             std::ifstream in(file);
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before) << c.what;

@@ -123,4 +123,62 @@ TEST_F(EndingsTest, WithoutADisplayOnlyAHeadlessRunGoesOn)
     EXPECT_EQ(Errors().find("No display"), std::string::npos) << Errors();
 }
 
+// The X server grabbed by the test for as long as the object lives: no
+// other client's request is answered, so the program's start-up cannot
+// open its window.
+class SERVER_GRAB {
+public:
+    explicit SERVER_GRAB(Display* display) : display(display)
+    {
+        XGrabServer(display);
+        XSync(display, False);
+    }
+    ~SERVER_GRAB()
+    {
+        XUngrabServer(display);
+        XSync(display, False);
+    }
+    SERVER_GRAB(const SERVER_GRAB&) = delete;
+    SERVER_GRAB& operator=(const SERVER_GRAB&) = delete;
+
+private:
+    Display* display;
+};
+
+// Whether process pid runs program and has a handler of its own for
+// signal (the program's entry sets them up before its start-up begins).
+bool Catches(pid_t pid, const std::filesystem::path& program, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line, name;
+    unsigned long long caught = 0;
+    while (std::getline(status, line)) {
+        if (line.rfind("Name:", 0) == 0) name = line.substr(line.find_first_not_of(" \t", 5));
+        if (line.rfind("SigCgt:", 0) == 0) caught = std::stoull(line.substr(7), nullptr, 16);
+    }
+    return !name.empty() && program.filename().string().rfind(name, 0) == 0 && (caught >> (signal - 1)) & 1;
+}
+
+// A request to end while the start-up cannot go on (here its window cannot
+// open) ends the program at once, with the status of the player's close;
+// the first start's copy of the settings is there whole or not at all.
+TEST_F(EndingsTest, ARequestToEndDuringTheStartUpEndsItAtOnce)
+{
+    const std::string installed = game_test::INSTALLATION::Read(install / "KESTRIX.INI");
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        std::filesystem::remove(files->userSettings());
+        SERVER_GRAB grab(display);
+        pid_t pid = Start(true);
+        ASSERT_TRUE(WaitOn([&] { return Catches(pid, program, signal); }, game_test::ProcessorTimeOf(pid),
+                           WINDOW_PROCESSOR_SECONDS * game_test::PROGRAM_TIME_PER_SECOND, "the signal's handler"))
+            << "signal " << signal;
+        kill(pid, signal);
+        ASSERT_EQ(WaitFor(pid, 20), 0) << "signal " << signal << ": " << Errors();
+        EXPECT_EQ(Errors().find("Sanitizer"), std::string::npos) << Errors();
+        if (std::filesystem::exists(files->userSettings())) {
+            EXPECT_EQ(Settings(), installed) << "signal " << signal;
+        }
+    }
+}
+
 } // namespace

@@ -1,0 +1,139 @@
+// A per-user settings file read and repaired as the program starts with it:
+// a damaged file beside a clean one of the same size, each the
+// installation's file (every game section at its default) followed by lines
+// of the player's own. The clean file's lines are whole sections; the
+// damaged file's are lines no settings file holds (a control byte, text
+// that is neither a header nor an entry, a stray header) with entries
+// after them that lost their section. Sizes up to the largest file read
+// (LARGEST_SETTINGS_FILE): the time per byte stays the same at every size
+// when reading and repairing are linear in the file's size.
+#include "core/Config.h"
+#include "game/settings/SettingsKeys.h"
+#include "platform/Profile.h"
+
+#include "bench/Ratio.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string& Installation()
+{
+    static const std::string text = [] {
+        return "[Video Card (Adapter 0)]\nActive=1\nWidth=640\nHeight=480\n[Physics]\nCOR_Low=0.166666\n" +
+               SettingsSectionsText(DefaultGameSettingsSections());
+    }();
+    return text;
+}
+
+const fs::path& Folder()
+{
+    static const fs::path folder = [] {
+        char name[] = "/tmp/kestrix-bench-settings-XXXXXX";
+        if (!mkdtemp(name)) std::abort();
+        std::atexit([] { fs::remove_all(Folder()); });
+        return fs::path(name);
+    }();
+    return folder;
+}
+
+// The installation's text, then lines made by line(n) for n = 0, 1, ...
+// until size bytes, the last of them a comment that fills up to size.
+template <typename LINE>
+std::string FileOf(size_t size, LINE line)
+{
+    std::string text = Installation();
+    for (size_t n = 0;; ++n) {
+        const std::string next = line(n);
+        if (text.size() + next.size() + 2 > size) break;
+        text += next;
+    }
+    text += ";" + std::string(size - text.size() - 2, 'x') + "\n";
+    return text;
+}
+
+std::string Clean(size_t size)
+{
+    return FileOf(size, [](size_t n) {
+        return n % 8 == 0 ? "[Notes " + std::to_string(n) + "]\n" : "Note" + std::to_string(n % 8) + "=kept\n";
+    });
+}
+
+std::string Damaged(size_t size)
+{
+    return FileOf(size, [](size_t n) -> std::string {
+        switch (n % 4) {
+        case 0: return "[x]\n";
+        case 1: return "\x01\n";
+        case 2: return "x\n";
+        default: return "Width=6" + std::to_string(n % 10) + "\n"; // after a damaged line: its header lost
+        }
+    });
+}
+
+// The file written once per size and kind; each pass reads it from disk
+// again, repairs it in memory and reads back every key the installation has.
+void Repair(benchmark::State& state, const char* kind, std::string (*make)(size_t))
+{
+    const size_t size = size_t(state.range(0));
+    const fs::path install = Folder() / "install.ini";
+    const fs::path user = Folder() / (std::string(kind) + std::to_string(size) + ".ini");
+    std::ofstream(install, std::ios::binary) << Installation();
+    std::ofstream(user, std::ios::binary) << make(size);
+    if (fs::file_size(user) != size || size > size_t(platform::LARGEST_SETTINGS_FILE)) {
+        state.SkipWithError("the file is not of its size");
+        return;
+    }
+    const std::vector<SETTINGS_SECTION> sections = DefaultGameSettingsSections();
+    // What the repair says goes nowhere: one line a pass would bury the
+    // figures.
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO), quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, STDERR_FILENO);
+    char value[256];
+    for (auto _ : state) {
+        platform::ForgetPrivateProfiles();
+        benchmark::DoNotOptimize(RepairSettingsFile(user.c_str(), install.c_str()));
+        for (const SETTINGS_SECTION& section : sections)
+            for (const auto& key : section.keys)
+                benchmark::DoNotOptimize(platform::FindPrivateProfileString(
+                    section.name.c_str(), key.first.c_str(), value, sizeof value, user.c_str()));
+    }
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    close(quiet);
+    platform::ForgetPrivateProfiles();
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
+    state.counters["per_byte"] = benchmark::Counter(double(size), benchmark::Counter::kIsIterationInvariantRate |
+                                                                      benchmark::Counter::kInvert);
+}
+
+void RepairClean(benchmark::State& state) { Repair(state, "clean", Clean); }
+void RepairDamaged(benchmark::State& state) { Repair(state, "damaged", Damaged); }
+
+} // namespace
+
+#define SETTINGS_SIZES ->Arg(64 << 10)->Arg(256 << 10)->Arg(1 << 20)->Arg(platform::LARGEST_SETTINGS_FILE)
+BENCHMARK(RepairClean) SETTINGS_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(RepairDamaged) SETTINGS_SIZES->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    return bench_ratio::Main(argc, argv,
+                             {{"RepairDamaged/65536", "RepairClean/65536"},
+                              {"RepairDamaged/262144", "RepairClean/262144"},
+                              {"RepairDamaged/1048576", "RepairClean/1048576"},
+                              {"RepairDamaged/4194304", "RepairClean/4194304"}});
+}
