@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -83,11 +84,17 @@ struct PROGRAM_TIME {
 };
 // The fields of /proc/<pid>/stat from the third (the state) on, each
 // numbered as the proc manual numbers them (the third first); empty when
-// the process is gone.
+// the process is gone. A process may go between the open and the read (the
+// read then fails with ESRCH), so the file is read with the system's calls:
+// a stream's buffer would throw.
 inline std::vector<std::string> StatFields(const std::string& pid)
 {
-    std::ifstream in("/proc/" + pid + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string stat;
+    if (const int file = ::open(("/proc/" + pid + "/stat").c_str(), O_RDONLY | O_CLOEXEC); file >= 0) {
+        char buffer[1024];
+        for (ssize_t got; (got = ::read(file, buffer, sizeof buffer)) > 0;) stat.append(buffer, size_t(got));
+        ::close(file);
+    }
     // The name (in brackets) may hold spaces: the fields start after it.
     const size_t name = stat.rfind(')');
     std::vector<std::string> fields;
