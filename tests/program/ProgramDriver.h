@@ -82,19 +82,25 @@ struct PROGRAM_TIME {
         return said.str();
     }
 };
-// The fields of /proc/<pid>/stat from the third (the state) on, each
-// numbered as the proc manual numbers them (the third first); empty when
-// the process is gone. A process may go between the open and the read (the
-// read then fails with ESRCH), so the file is read with the system's calls:
-// a stream's buffer would throw.
-inline std::vector<std::string> StatFields(const std::string& pid)
+// A file of /proc, whole; empty when it cannot be read. A process may go
+// between the open and the read (the read then fails with ESRCH), so the
+// file is read with the system's calls: a stream's buffer would throw.
+inline std::string ProcFile(const std::string& path)
 {
-    std::string stat;
-    if (const int file = ::open(("/proc/" + pid + "/stat").c_str(), O_RDONLY | O_CLOEXEC); file >= 0) {
+    std::string text;
+    if (const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); file >= 0) {
         char buffer[1024];
-        for (ssize_t got; (got = ::read(file, buffer, sizeof buffer)) > 0;) stat.append(buffer, size_t(got));
+        for (ssize_t got; (got = ::read(file, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(got));
         ::close(file);
     }
+    return text;
+}
+// The fields of /proc/<pid>/stat from the third (the state) on, each
+// numbered as the proc manual numbers them (the third first); empty when
+// the process is gone.
+inline std::vector<std::string> StatFields(const std::string& pid)
+{
+    const std::string stat = ProcFile("/proc/" + pid + "/stat");
     // The name (in brackets) may hold spaces: the fields start after it.
     const size_t name = stat.rfind(')');
     std::vector<std::string> fields;
@@ -102,6 +108,19 @@ inline std::vector<std::string> StatFields(const std::string& pid)
     std::istringstream list(stat.substr(name + 1));
     for (std::string field; list >> field;) fields.push_back(field);
     return fields;
+}
+// The processes that a process's threads started and have not yet waited
+// for; empty when it is gone.
+inline std::vector<std::string> ChildrenOf(const std::string& pid)
+{
+    std::vector<std::string> children;
+    std::error_code failed;
+    std::filesystem::directory_iterator task("/proc/" + pid + "/task", failed);
+    for (; !failed && task != std::filesystem::directory_iterator(); task.increment(failed)) {
+        std::istringstream list(ProcFile(task->path() / "children"));
+        for (std::string child; list >> child;) children.push_back(child);
+    }
+    return children;
 }
 // The processor time of a process, all its threads and the processes it
 // started (a message box runs in a child of its own, and the program stands
@@ -111,37 +130,23 @@ inline PROGRAM_TIME ProcessorTimeOf(pid_t pid)
 {
     auto last = std::make_shared<long>(-1);
     return {[pid, last] {
-                constexpr size_t STATE = 3, PARENT = 4, USER = 14, CHILDREN_SYSTEM = 17;
-                auto field = [](const std::vector<std::string>& fields, size_t number) {
-                    return fields.size() > number - STATE ? fields[number - STATE] : std::string("0");
-                };
-                // The user and system time of each, and of the children
-                // each has waited for, in clock ticks.
-                auto ticksOf = [&](const std::vector<std::string>& fields) {
+                constexpr size_t STATE = 3, USER = 14, CHILDREN_SYSTEM = 17;
+                // The user and system time of a process, and of the
+                // children it has waited for, in clock ticks.
+                auto ticksOf = [](const std::vector<std::string>& fields) {
                     long ticks = 0;
-                    for (size_t number = USER; number <= CHILDREN_SYSTEM; ++number)
-                        ticks += std::stol(field(fields, number));
+                    for (size_t number = USER; number <= CHILDREN_SYSTEM && number - STATE < fields.size(); ++number)
+                        ticks += std::stol(fields[number - STATE]);
                     return ticks;
                 };
                 const std::vector<std::string> own = StatFields(std::to_string(pid));
                 if (own.empty()) return *last;
-                // Every process's parent, to find the program's descendants.
-                std::vector<std::pair<pid_t, std::vector<std::string>>> all;
-                std::error_code failed;
-                for (const auto& entry : std::filesystem::directory_iterator("/proc", failed)) {
-                    const std::string name = entry.path().filename();
-                    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
-                    std::vector<std::string> fields = StatFields(name);
-                    if (!fields.empty()) all.emplace_back(pid_t(std::stol(name)), std::move(fields));
-                }
                 long ticks = ticksOf(own);
-                std::vector<pid_t> tree{pid};
-                for (size_t at = 0; at < tree.size(); ++at)
-                    for (const auto& [child, fields] : all)
-                        if (std::stol(field(fields, PARENT)) == tree[at]) {
-                            tree.push_back(child);
-                            ticks += ticksOf(fields);
-                        }
+                std::vector<std::string> tree = ChildrenOf(std::to_string(pid));
+                for (size_t at = 0; at < tree.size(); ++at) {
+                    ticks += ticksOf(StatFields(tree[at]));
+                    for (std::string& child : ChildrenOf(tree[at])) tree.push_back(std::move(child));
+                }
                 // A child's time moves into its parent's once it is waited
                 // for, and may be read in neither on the way.
                 *last = std::max(*last, ticks * PROGRAM_TIME_PER_SECOND / sysconf(_SC_CLK_TCK));
