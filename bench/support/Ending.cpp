@@ -51,18 +51,14 @@ bool OfThisRun(const std::string& name)
 
 void OnUncaught()
 {
-    std::string why = "an exception nobody caught";
+    std::string why;
     if (std::exception_ptr thrown = std::current_exception()) {
         try {
-            std::rethrow_exception(thrown);
-        } catch (const char* text) {
-            why = std::string("fatal error: ") + text;
-        } catch (const std::exception& error) {
-            why = std::string("error: ") + error.what();
+            why = Failure([&] { std::rethrow_exception(thrown); });
         } catch (...) {
         }
     }
-    EndNow(why);
+    EndNow(why.empty() ? "an exception nobody caught" : why);
 }
 
 // Set up before main, so that every thread the program starts (the
