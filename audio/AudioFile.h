@@ -3,12 +3,11 @@
 // it in pieces (starting again from the first PCM byte when looping),
 // rewind, close. Samples load through it whole; streamed samples read it
 // half a buffer at a time on the audio-stream thread.
+#include "core/FileHandle.h"
 #include "platform/WaveFormat.h"
 
 #include <cstdint>
 #include <string>
-
-class FILE_HANDLE;
 
 class AUDIO_FILE {
 public:
@@ -46,4 +45,9 @@ public:
     // Read in pieces while it plays, never whole: opened FILE_MODE_STREAMED,
     // so only what the reader addresses bounds the file.
     bool streamed = false;
+
+protected:
+    // FILE_SYSTEM::Open's mode for the file: 9 reads with no text
+    // translation, streamed when the reader is.
+    int OpenMode() const { return 9 | (streamed ? FILE_MODE_STREAMED : 0); }
 };

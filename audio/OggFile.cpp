@@ -8,7 +8,6 @@
 namespace {
 
 constexpr int PieceSize = 4096;
-constexpr int ReadBinary = 9; // FILE_SYSTEM::Open mode: read, no text translation
 
 // Feeds up to `bytes` bytes of the file to the sync state; returns the count.
 int FeedSync(ogg_sync_state& sync, FILE_HANDLE& file, int bytes)
@@ -56,11 +55,6 @@ std::string OGG_FILE::OpenPlayable(const char* path)
     }
     SetFormat();
     return "";
-}
-
-int OGG_FILE::OpenMode() const
-{
-    return ReadBinary | (streamed ? FILE_MODE_STREAMED : 0);
 }
 
 void OGG_FILE::SetFormat()

@@ -35,7 +35,6 @@ private:
     // Sets every state up from the file start and reads the three headers;
     // the text of the failure, or null.
     const char* Start();
-    int OpenMode() const;
     void SetFormat(); // from the headers read
     void ClearStates();
     void ZeroStates();

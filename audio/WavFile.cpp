@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int FILE_MODE_READ_BINARY = 9;
 constexpr uint32_t MAX_FORMAT_BYTES = 256;
 
 uint32_t U32(const uint8_t* p)
@@ -21,11 +20,6 @@ uint32_t U32(const uint8_t* p)
 uint16_t U16(const uint8_t* p)
 {
     return uint16_t(p[0] | p[1] << 8);
-}
-
-int OpenMode(bool streamed)
-{
-    return FILE_MODE_READ_BINARY | (streamed ? FILE_MODE_STREAMED : 0);
 }
 
 // One of the reader's texts, naming the file.
@@ -46,7 +40,7 @@ WAV_FILE::~WAV_FILE()
 void WAV_FILE::Open(const char* path)
 {
     Close();
-    file = FileSystem.Open(path, OpenMode(streamed), 0);
+    file = FileSystem.Open(path, OpenMode(), 0);
     const std::string fault = file ? ReadHeaders(path) : Fault("SAMPLE::Load, %s is possible corrupt", path);
     if (!fault.empty()) FatalError("%s", fault.c_str());
 }
@@ -55,7 +49,7 @@ std::string WAV_FILE::OpenPlayable(const char* path)
 {
     Close();
     std::string fault;
-    file = FileSystem.OpenOptional(path, OpenMode(streamed), fault);
+    file = FileSystem.OpenOptional(path, OpenMode(), fault);
     if (file) fault = ReadHeaders(path);
     if (!fault.empty()) Close();
     return fault;
