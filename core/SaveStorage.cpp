@@ -124,9 +124,15 @@ int SAVE_STORAGE::Load(const char* name, void* data, int length, bool withChecks
     if (length < 0 || length > INT_MAX - 4 || !HasFolder()) return SAVE_FAILED;
     const std::string path = std::string(folder) + "\\" + name;
     const std::string diskName = DiskName(name);
-    // A file of the wrong size is no save of this game: nothing is read.
-    const long long size = platform::ReadableFileSize(diskName);
+    // A file of the wrong size is no save of this game: nothing is read. The
+    // size is the opened file's; only a file that did not open is looked up
+    // again, for the reason.
+    std::string fault;
+    handle = FileSystem.OpenOptional(path.c_str(), FILE_MODE_READ, fault);
+    const long long size = handle ? handle->size : platform::ReadableFileSize(diskName);
     if (size != (long long)length + 4) {
+        if (handle) FileSystem.Release(handle);
+        handle = nullptr;
         std::string reason;
         if (size >= 0)
             reason = "it is " + std::to_string(size) + " bytes long; a save is " + std::to_string(length + 4) + " bytes";
@@ -139,7 +145,6 @@ int SAVE_STORAGE::Load(const char* name, void* data, int length, bool withChecks
     }
     int result = SAVE_FAILED;
     uint8_t stored[4] = {};
-    handle = FileSystem.Open(path.c_str(), FILE_MODE_READ, 0);
     if (handle && handle->Read(stored, 4) == 4 && handle->Read(data, length) == length) result = SAVE_DONE;
     if (handle) FileSystem.Release(handle);
     handle = nullptr;
@@ -174,7 +179,6 @@ int SAVE_STORAGE::Save(const char* name, const void* data, int length, bool with
     // The only copy of the player's progress is never written over in place:
     // the new file is written beside it and renamed over it only once every
     // byte has reached the disk.
-    const std::string path = std::string(folder) + "\\" + name;
     const std::string diskName = DiskName(name);
     std::string reason;
     if (platform::ProbeFileToRead(diskName, &reason) == platform::FILE_UNREADABLE) {
@@ -186,7 +190,7 @@ int SAVE_STORAGE::Save(const char* name, const void* data, int length, bool with
     // Made afresh, never opened through whatever stands at its name: in a
     // folder others may write in, a link there would have the save written
     // over any file of the player's.
-    const std::string temporaryName = platform::ResolveDiskPath(UpperCase(path + ".tmp"));
+    const std::string temporaryName = DiskName((std::string(name) + ".tmp").c_str());
     platform::FRESH_FILE temporary;
     if (!temporary.Create(temporaryName)) {
         SayNotSaved("Save", "write", diskName, WhyNotWritten(temporary, temporaryName));

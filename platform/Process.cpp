@@ -161,15 +161,16 @@ int OpenPrivateFolder(int base, const std::string& name, const std::string& path
         problem = std::strerror(errno);
         return -1;
     }
+    // Only what was opened is checked: the name may be replaced between a
+    // look at it and the open. A name that did not open is looked at only to
+    // say what stands there (a link or a file fail alike, as no folder).
     struct stat st;
-    if (fstatat(base, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) problem = std::strerror(errno);
-    else problem = NotOwnFolder(path, st, 0);
-    if (!problem.empty()) return -1;
-    // Checked again on what was opened: the name may have been replaced in
-    // between.
     const int folder = openat(base, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0) {
-        problem = "its folder " + path + ": " + std::strerror(errno);
+        const int error = errno;
+        problem.clear();
+        if (fstatat(base, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) problem = NotOwnFolder(path, st, 0);
+        if (problem.empty()) problem = "its folder " + path + ": " + std::strerror(error);
         return -1;
     }
     if (fstat(folder, &st) != 0) problem = "its folder " + path + ": " + std::strerror(errno);
