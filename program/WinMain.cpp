@@ -300,6 +300,7 @@ int WinMain(int argc, char** argv)
     // A null handle without an error: no place of the player's was left for
     // the lock (the lock said why on stderr). The game still runs; only a
     // second copy is not kept out.
+
     // A write past the user's file-size limit fails and is said, rather
     // than ending the program with its settings half written.
     platform::IgnoreFileSizeSignal();
