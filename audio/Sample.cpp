@@ -70,6 +70,12 @@ void SAMPLE::LoadThroughReader(AUDIO_FILE* newReader, const char* path, bool kee
     // A reader left open is read in pieces while the sample plays.
     reader->streamed = !keep;
     reader->Open(path);
+    // Refused before the PCM is read, rather than by the buffer later,
+    // which could not say which file it was.
+    if (reader->file) {
+        const std::string fault = FormatFault(path, reader->format);
+        if (!fault.empty()) FatalError("%s", fault.c_str());
+    }
     dataSize = SAMPLE_NO_DATA;
 
     if (keep) {
@@ -89,6 +95,13 @@ void SAMPLE::LoadThroughReader(AUDIO_FILE* newReader, const char* path, bool kee
         reader->Finish();
     }
     format = reader->format;
+}
+
+std::string SAMPLE::FormatFault(const char* path, const WAVEFORMATEX& f)
+{
+    const std::string why = SoundFormatRefusal(f);
+    if (why.empty()) return "";
+    return std::string("SAMPLE::Load, ") + path + " cannot be played (" + why + ")";
 }
 
 IDirectSoundBuffer* SAMPLE::CreateSoundBuffer(uint32_t bytes)

@@ -22,6 +22,8 @@ public:
     SAMPLE& operator=(const SAMPLE&) = delete;
     virtual ~SAMPLE();
 
+    // A format the sound layer does not play ends the program with a text
+    // that names the file and the format (FormatFault).
     virtual void Load(const char* path, bool keep);
     // Load, streamed (the reader stays open and is read in pieces), of a
     // file the program can do without: one that cannot be found, opened or
@@ -56,6 +58,10 @@ public:
     platform::IDirectSoundBuffer* buffer = nullptr;
     uint8_t paused = 0;
     AUDIO_FILE* reader = nullptr;
+
+    // "" when the sound layer plays the format; else the text that names
+    // the file and why it is not played.
+    static std::string FormatFault(const char* path, const WAVEFORMATEX& format);
 
 protected:
     void LoadThroughReader(AUDIO_FILE* newReader, const char* path, bool keep);

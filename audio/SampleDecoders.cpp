@@ -29,7 +29,8 @@ std::string SAMPLE::LoadPlayable(const char* path)
     else if (strcasecmp(extension, ".ogg") == 0) opening = std::make_unique<OGG_FILE>();
     else FatalError("SAMPLE::LoadPlayable(\"%s\") - Only WAVE and Ogg files stream", path);
     opening->streamed = true;
-    const std::string fault = opening->OpenPlayable(path);
+    std::string fault = opening->OpenPlayable(path);
+    if (fault.empty()) fault = FormatFault(path, opening->format);
     if (!fault.empty()) return fault;
     delete reader;
     reader = opening.release();

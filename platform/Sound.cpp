@@ -66,12 +66,7 @@ void QuitAudio()
 
 bool FormatIsPlayable(const WAVEFORMATEX* f)
 {
-    if (!f) return false;
-    if (f->wFormatTag != WAVE_FORMAT_PCM) return false;
-    if (f->nChannels != 1 && f->nChannels != 2) return false;
-    if (f->wBitsPerSample != 8 && f->wBitsPerSample != 16) return false;
-    if (f->nSamplesPerSec < DSBFREQUENCY_MIN || f->nSamplesPerSec > DSBFREQUENCY_MAX) return false;
-    return f->nBlockAlign == f->nChannels * f->wBitsPerSample / 8;
+    return f && SoundFormatRefusal(*f).empty();
 }
 
 uint32_t BufferBytes(const SOUND_BUFFER_STATE& s)
@@ -88,6 +83,41 @@ IDirectSoundBuffer* NewBuffer(const std::shared_ptr<SOUND_MIXER>& mixer)
 }
 
 } // namespace
+
+// --- Formats ---
+
+std::string SoundFormatRefusal(const WAVEFORMATEX& f)
+{
+    constexpr uint16_t WAVE_FORMAT_IEEE_FLOAT = 3;
+    constexpr uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
+    char text[160];
+    // The most telling reason first: a file of many channels is most often
+    // written in the extensible format as well, and its channels are what
+    // has to change.
+    if (f.nChannels != 1 && f.nChannels != 2)
+        std::snprintf(text, sizeof(text), "%u channels; 1 or 2 are played", unsigned(f.nChannels));
+    else if (f.wFormatTag == WAVE_FORMAT_IEEE_FLOAT)
+        std::snprintf(text, sizeof(text), "%u-bit float samples; 8- or 16-bit PCM is played",
+                      unsigned(f.wBitsPerSample));
+    else if (f.wFormatTag == WAVE_FORMAT_EXTENSIBLE)
+        std::snprintf(text, sizeof(text),
+                      "the extensible format (tag 0xFFFE); plain 8- or 16-bit PCM (tag 1) is played");
+    else if (f.wFormatTag != WAVE_FORMAT_PCM)
+        std::snprintf(text, sizeof(text), "format tag %u, not PCM; 8- or 16-bit PCM is played",
+                      unsigned(f.wFormatTag));
+    else if (f.wBitsPerSample != 8 && f.wBitsPerSample != 16)
+        std::snprintf(text, sizeof(text), "%u-bit samples; 8- or 16-bit PCM is played", unsigned(f.wBitsPerSample));
+    else if (f.nSamplesPerSec < DSBFREQUENCY_MIN || f.nSamplesPerSec > DSBFREQUENCY_MAX)
+        std::snprintf(text, sizeof(text), "%u Hz; %u to %u Hz are played", unsigned(f.nSamplesPerSec),
+                      unsigned(DSBFREQUENCY_MIN), unsigned(DSBFREQUENCY_MAX));
+    else if (f.nBlockAlign != f.nChannels * f.wBitsPerSample / 8)
+        std::snprintf(text, sizeof(text), "%u bytes a frame; %u for %u channel%s of %u bits",
+                      unsigned(f.nBlockAlign), unsigned(f.nChannels * f.wBitsPerSample / 8),
+                      unsigned(f.nChannels), f.nChannels == 1 ? "" : "s", unsigned(f.wBitsPerSample));
+    else
+        return "";
+    return text;
+}
 
 // --- Buffers ---
 

@@ -12,6 +12,7 @@
 #include "platform/WaveFormat.h"
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -163,7 +164,8 @@ public:
     HRESULT GetCaps(DSCAPS* caps);
     HRESULT GetSpeakerConfig(uint32_t* config);
     // Format: PCM, 1 or 2 channels, 8 or 16 bits, 100..200000 Hz, block
-    // alignment = channels * bits / 8, else DSERR_BADFORMAT. Size
+    // alignment = channels * bits / 8 (SoundFormatRefusal), else
+    // DSERR_BADFORMAT. Size
     // DSBSIZE_MIN..DSBSIZE_MAX, else DSERR_INVALIDPARAM. The new buffer is
     // stopped at 0, volume 0, pan 0, the format's own rate; its memory is 0.
     HRESULT CreateSoundBuffer(const DSBUFFERDESC* desc, IDirectSoundBuffer** buffer, void* outer);
@@ -179,6 +181,12 @@ public:
 HRESULT DirectSoundCreate8(const void* device, IDirectSound8** sound, void* outer);
 
 // --- Outside the DirectSound shape: the output and the mixer's lock ---
+
+// Why a secondary buffer of this format would be refused, in words that
+// name what the format holds and what is played instead (for example "6
+// channels; 1 or 2 are played"); "" when CreateSoundBuffer accepts it.
+// Loaders ask it before they make a buffer, so that they can name the file.
+std::string SoundFormatRefusal(const WAVEFORMATEX& format);
 
 // The output rate of the mixer and of the device it opens.
 constexpr uint32_t SOUND_OUTPUT_RATE = 44100;

@@ -335,6 +335,49 @@ TEST_F(SoundTest, InvalidArgumentsAreRefusedWithTheirCodes)
     EXPECT_EQ(sound->GetCaps(&caps), DS_OK);
 }
 
+// The formats a buffer is refused for are the ones the loaders are told
+// about, each with what the format holds and what is played instead.
+TEST_F(SoundTest, TheFormatQueryRefusesWhatCreateSoundBufferRefusesAndSaysWhy)
+{
+    auto with = [](WAVEFORMATEX f, auto change) {
+        change(f);
+        return f;
+    };
+    struct CASE {
+        const char* name;
+        WAVEFORMATEX format;
+        std::string why;
+    };
+    const CASE cases[] = {
+        {"16-bit stereo", Format(2, 16, 44100), ""},
+        {"8-bit mono at the lowest rate", Format(1, 8, DSBFREQUENCY_MIN), ""},
+        {"16-bit stereo at the highest rate", Format(2, 16, DSBFREQUENCY_MAX), ""},
+        {"6 channels", Format(6, 16, 48000), "6 channels; 1 or 2 are played"},
+        {"no channels", Format(0, 16, 48000), "0 channels; 1 or 2 are played"},
+        {"float", with(Format(2, 32, 48000), [](WAVEFORMATEX& f) { f.wFormatTag = 3; }),
+         "32-bit float samples; 8- or 16-bit PCM is played"},
+        {"24-bit", Format(2, 24, 48000), "24-bit samples; 8- or 16-bit PCM is played"},
+        {"4-bit", with(Format(1, 8, 22050), [](WAVEFORMATEX& f) { f.wBitsPerSample = 4; }),
+         "4-bit samples; 8- or 16-bit PCM is played"},
+        {"extensible", with(Format(2, 16, 44100), [](WAVEFORMATEX& f) { f.wFormatTag = 0xFFFE; }),
+         "the extensible format (tag 0xFFFE); plain 8- or 16-bit PCM (tag 1) is played"},
+        {"ADPCM", with(Format(1, 16, 22050), [](WAVEFORMATEX& f) { f.wFormatTag = 2; }),
+         "format tag 2, not PCM; 8- or 16-bit PCM is played"},
+        {"too slow", Format(1, 16, DSBFREQUENCY_MIN - 1), "99 Hz; 100 to 200000 Hz are played"},
+        {"too fast", Format(2, 16, DSBFREQUENCY_MAX + 1), "200001 Hz; 100 to 200000 Hz are played"},
+        {"frame size", with(Format(2, 16, 44100), [](WAVEFORMATEX& f) { f.nBlockAlign = 3; }),
+         "3 bytes a frame; 4 for 2 channels of 16 bits"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SoundFormatRefusal(c.format), c.why);
+        DSBUFFERDESC desc = {DSBUFFERDESC_SIZE, ALL_CONTROLS, 1200, 0, &c.format, {}};
+        IDirectSoundBuffer* buffer = nullptr;
+        EXPECT_EQ(sound->CreateSoundBuffer(&desc, &buffer, nullptr), c.why.empty() ? DS_OK : DSERR_BADFORMAT);
+        if (buffer) buffer->Release();
+    }
+}
+
 TEST(SoundDevice, NoAudioDriverIsNoDriver)
 {
     SetSoundOutputManual(false);

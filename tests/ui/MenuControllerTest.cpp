@@ -461,3 +461,43 @@ TEST_F(MusicLoadTest, ATrackThatCannotBePlayedIsLeftOutAndSaid)
         MenuController.StopMusic();
     }
 }
+
+// A valid track in a format the sound layer does not play (written by music
+// editors: many channels, float or 24-bit samples, the extensible format)
+// is left out and said once, naming the file and the format; the other
+// track plays, and a level with that track alone plays on without music.
+TEST_F(MusicLoadTest, ATrackInAFormatTheSoundLayerDoesNotPlayIsLeftOutAndSaid)
+{
+    int track = 5; // each case its own track: a track is said once a run
+    for (const audio_test::FORMAT_CASE& c : audio_test::FormatCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(track, GOAL);
+        WriteTrack(GOAL, Wav(1000));
+        WriteTrack(track, audio_test::WaveFileBytes(c.shape));
+        const std::string said = *c.why ? std::string("SAMPLE::Load, ") + MusicTracks[track] + " cannot be played (" +
+                                              c.why + "): the game goes on without this music\n"
+                                        : "";
+        testing::internal::CaptureStderr();
+        const std::string fatal = audio_test::FatalText([&] {
+            for (int again = 0; again < 2; ++again) MenuController.LoadMusic(track, GOAL);
+            MenuController.LoadMusic(track, NO_SECOND_TRACK);
+        });
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), said) << "said once, loaded three times";
+        EXPECT_EQ(fatal, "");
+        EXPECT_TRUE(callbackTexts.empty());
+        ASSERT_EQ(MenuController.music.samples.count, said.empty() ? 1 : 0);
+        MenuController.PlayMusic(0, true); // nothing to play is no fault
+        EXPECT_EQ(ChannelController.IsActive(MenuController.musicChannel), said.empty());
+        MenuController.StopMusic();
+
+        MenuController.LoadMusic(track, GOAL);
+        ASSERT_EQ(MenuController.music.samples.count, said.empty() ? 2 : 1);
+        const auto* first = static_cast<const STREAMED_SAMPLE*>(MenuController.music.samples[0]);
+        EXPECT_STREQ(first->path, MusicTracks[said.empty() ? track : GOAL]);
+        MenuController.PlayMusic(0, true);
+        EXPECT_TRUE(ChannelController.IsActive(MenuController.musicChannel));
+        Frame(0.1);
+        MenuController.StopMusic();
+        ++track;
+    }
+}
