@@ -388,8 +388,6 @@ int FILE_SYSTEM::TakeFreeSlot(const char* name)
 FILE_HANDLE* FILE_SYSTEM::Open(const char* name, int mode, int size)
 {
     ReportPendingFileError();
-    bool memory = IsMemoryMode(mode);
-
     if (IsWriteMode(mode)) {
         std::string fault;
         return OpenToWrite(name, mode, fault);
