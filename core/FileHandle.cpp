@@ -63,19 +63,22 @@ bool FILE_HANDLE_DISK::OpenDiskPath(const std::string& path, int mode, long long
     openFault.clear();
     // Only a regular file is read or written, and the open never waits (a
     // FIFO, a device); one past its bound, or past what 32-bit positions
-    // address, is refused.
-    if (IsWriteMode(mode)) stream = platform::OpenRegularStreamToWrite(path, openFault);
-    else stream = platform::OpenRegularStream(path, std::min<long long>(largest, INT_MAX), openFault);
-    if (!stream) return false;
-
-    long long end = platform::OpenFileSize(stream);
-    if (end < 0 || end > INT_MAX) {
-        // Not addressable with 32-bit positions.
-        std::fclose(stream);
-        stream = nullptr;
-        openFault = end < 0 ? std::string("cannot be measured") : platform::FileTooLarge(end, INT_MAX);
-        return false;
+    // address, is refused. The size is the one the bound was checked on,
+    // taken once on the descriptor opened: a file that grows afterwards is
+    // read as far as that size.
+    long long end = -1;
+    if (IsWriteMode(mode)) {
+        stream = platform::OpenRegularStreamToWrite(path, openFault, &end);
+        // Emptied as it opened; another writer may have written since.
+        if (stream && end > INT_MAX) {
+            std::fclose(stream);
+            stream = nullptr;
+            openFault = platform::FileTooLarge(end, INT_MAX);
+        }
+    } else {
+        stream = platform::OpenRegularStream(path, std::min<long long>(largest, INT_MAX), openFault, &end);
     }
+    if (!stream) return false;
     size = int(end);
     return true;
 }

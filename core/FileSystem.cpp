@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "platform/RegularFile.h"
 #include "platform/System.h"
+#include "platform/Window.h"
 
 #include <atomic>
 #include <climits>
@@ -356,6 +357,11 @@ void* FILE_SYSTEM::Load(const char* name, void* buffer, int* sizeRead)
 
 void FILE_SYSTEM::ShowMissingFileToTheEnd(const char* text)
 {
+    // The run has failed from here on, however it ends: a request to end
+    // that comes before the main loop ends it at once, as a failure too.
+    // Marked before anything is said, so that whoever reads the text and
+    // then sends the request sees the failure's status.
+    platform::QuitSignalsEndAsFailure();
     // No one closes the window in an unattended run: show the text once,
     // then stop.
     if (platform::IsUnattended()) {
@@ -366,9 +372,9 @@ void FILE_SYSTEM::ShowMissingFileToTheEnd(const char* text)
     // this ends when the player closes the window (the pump throws). The
     // run has failed however it ends; a log, or a player who did not see
     // the screen, learns why from stderr.
+    stoppedOnMissingFile = true;
     std::fprintf(stderr, "%s\n", text);
     std::fflush(stderr);
-    stoppedOnMissingFile = true;
     for (;;) FileErrorCallback(6, text);
 }
 
@@ -382,18 +388,9 @@ int FILE_SYSTEM::TakeFreeSlot(const char* name)
 FILE_HANDLE* FILE_SYSTEM::Open(const char* name, int mode, int size)
 {
     ReportPendingFileError();
-    bool memory = IsMemoryMode(mode);
-
     if (IsWriteMode(mode)) {
-        int slot = TakeFreeSlot(name);
-        FILE_HANDLE* handle = memory ? static_cast<FILE_HANDLE*>(new FILE_HANDLE_MEM)
-                                     : static_cast<FILE_HANDLE*>(new FILE_HANDLE_DISK);
-        slots[slot] = handle;
-        if (!handle->Open(name, mode)) {
-            delete handle;
-            slots[slot] = nullptr;
-        }
-        return slots[slot];
+        std::string fault;
+        return OpenToWrite(name, mode, fault);
     }
 
     if (mode & FILE_MODE_USER_BLOCK) {
@@ -415,6 +412,24 @@ FILE_HANDLE* FILE_SYSTEM::Open(const char* name, int mode, int size)
     }
     ReportFileError("%s", fault.c_str());
     return nullptr;
+}
+
+FILE_HANDLE* FILE_SYSTEM::OpenToWrite(const char* name, int mode, std::string& fault)
+{
+    ReportPendingFileError();
+    fault.clear();
+    int slot = TakeFreeSlot(name);
+    FILE_HANDLE_DISK* disk = IsMemoryMode(mode) ? nullptr : new FILE_HANDLE_DISK;
+    FILE_HANDLE* handle = disk ? static_cast<FILE_HANDLE*>(disk) : new FILE_HANDLE_MEM;
+    slots[slot] = handle;
+    if (!handle->Open(name, mode)) {
+        // Taken before the handle goes: what stands at the name is said by
+        // the handle alone.
+        fault = disk ? disk->OpenFault() : std::string("cannot be opened");
+        delete handle;
+        slots[slot] = nullptr;
+    }
+    return slots[slot];
 }
 
 FILE_HANDLE* FILE_SYSTEM::OpenOptional(const char* name, int mode, std::string& fault)

@@ -98,6 +98,11 @@ public:
     // place of its kind's bound. Either bound is checked on the file opened,
     // not only on what the lookup saw.
     FILE_HANDLE* Open(const char* name, int mode, int size = 0);
+    // Open in a write mode, with fault (when null is returned) why the name
+    // takes no file, as the end of a sentence after it: "is a link", "is a
+    // folder", "is not a regular file", or "cannot be written: " and the
+    // system's text.
+    FILE_HANDLE* OpenToWrite(const char* name, int mode, std::string& fault);
     // Opens for reading a file the program can do without: a file that
     // cannot be found (no waiting lookup), opened, or is larger than it may
     // be gives null and fault the text Open would have stopped on, never the

@@ -227,19 +227,6 @@ FILE_PRESENCE ProbeFileToRead(const std::string& path, std::string* reason)
     return presence;
 }
 
-long long OpenFileSize(std::FILE* stream)
-{
-    struct stat st;
-    int fd = fileno(stream);
-    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return (long long)st.st_size;
-    // Not a regular file: as far as seeking to its end goes.
-    long here = std::ftell(stream);
-    if (here < 0 || std::fseek(stream, 0, SEEK_END) != 0) return -1;
-    long end = std::ftell(stream);
-    if (std::fseek(stream, here, SEEK_SET) != 0) return -1;
-    return end;
-}
-
 void ClearDiskListingCache()
 {
     std::lock_guard<std::mutex> hold(ListingLock);

@@ -37,9 +37,6 @@ enum FILE_PRESENCE {
 // many levels of symbolic links"), or "it is a folder", "it is not a
 // regular file"; it is emptied otherwise.
 FILE_PRESENCE ProbeFileToRead(const std::string& path, std::string* reason);
-// The size of an open stream's file (the position it would have at its
-// end), or -1.
-long long OpenFileSize(std::FILE* stream);
 
 // Forgets every kept folder listing.
 void ClearDiskListingCache();

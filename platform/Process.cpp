@@ -184,11 +184,24 @@ int OpenPrivateFolder(int base, const std::string& name, const std::string& path
 }
 
 // The lock file opened (made when missing) in folder, or -1 with
-// LastError and the texts set.
+// LastError and the texts set. Only the user's own file is a lock: another
+// user's, left in a folder of the player's that was once open to others,
+// would be taken for a second copy whenever its owner holds it. Its owner is
+// read from the descriptor opened, not looked up by name.
 int OpenLockFile(int folder, const std::string& file, const std::string& lock)
 {
     int descriptor = openat(folder, file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (descriptor >= 0) return descriptor;
+    if (descriptor >= 0) {
+        struct stat st;
+        if (fstat(descriptor, &st) != 0) {
+            const int error = errno;
+            close(descriptor);
+            return Refuse(lock, std::strerror(error));
+        }
+        if (st.st_uid == geteuid()) return descriptor;
+        close(descriptor);
+        return Refuse(lock, "it belongs to another user (user id " + std::to_string(st.st_uid) + ")");
+    }
     const int error = errno;
     if (error == ELOOP) return Refuse(lock, "it is a link, which is not followed");
     if (error == EACCES || error == EPERM || error == EISDIR) return Refuse(lock, std::strerror(error));

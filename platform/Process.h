@@ -19,7 +19,9 @@
 // is not is passed over for the temporary folder; one in the temporary
 // folder that is not (another user may make that name first) leaves the
 // program without the lock, which a line on stderr says. The lock file
-// itself is never reached through a link.
+// itself is never reached through a link, and is only ever the user's own
+// (its owner read on the descriptor opened): another user's file there is
+// refused, not taken for a second copy.
 // The system drops the lock with the process that holds it, so a crashed
 // run never leaves it taken; a child process does not inherit it (and is
 // ended with its parent); a test gives each run its own runtime folder.
@@ -39,8 +41,8 @@ constexpr uint32_t LOCK_ERROR_ALREADY_EXISTS = 183;
 // stderr then says so). GetLastError then tells LOCK_ERROR_ALREADY_EXISTS
 // when another handle (in any process) holds the lock,
 // LOCK_ERROR_ACCESS_DENIED when something stands in the lock file's place in
-// the user's own folder (a file we may not open, a link: LockFailureText
-// says which), else LOCK_ERROR_NONE.
+// the user's own folder (a file we may not open, another user's file, a
+// link: LockFailureText says which), else LOCK_ERROR_NONE.
 MUTEX_HANDLE* CreateMutexA(const char* name);
 uint32_t GetLastError();
 // After LOCK_ERROR_ACCESS_DENIED: the file or folder in the lock's way and

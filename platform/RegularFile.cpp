@@ -77,11 +77,12 @@ REGULAR_FILE OpenRegularFile(const std::string& path, long long largest)
     return file;
 }
 
-std::FILE* OpenRegularStream(const std::string& path, long long largest, std::string& why)
+std::FILE* OpenRegularStream(const std::string& path, long long largest, std::string& why, long long* size)
 {
     REGULAR_FILE file = OpenRegularFile(path, largest);
     why = file.why;
     if (file.fd < 0) return nullptr;
+    if (size) *size = file.size;
     DESCRIPTOR opened(file.fd);
     std::FILE* stream = ::fdopen(opened.Get(), "rb");
     if (!stream) {
@@ -92,7 +93,7 @@ std::FILE* OpenRegularStream(const std::string& path, long long largest, std::st
     return stream;
 }
 
-std::FILE* OpenRegularStreamToWrite(const std::string& path, std::string& why)
+std::FILE* OpenRegularStreamToWrite(const std::string& path, std::string& why, long long* size)
 {
     // O_NONBLOCK: a FIFO without a reader fails at once (ENXIO) rather than
     // waiting for one; with a reader, or a device, it is refused below.
@@ -133,6 +134,7 @@ std::FILE* OpenRegularStreamToWrite(const std::string& path, std::string& why)
     }
     opened.Release(); // the stream's now
     why.clear();
+    if (size) *size = (long long)st.st_size;
     return stream;
 }
 

@@ -26,8 +26,10 @@ struct REGULAR_FILE {
 REGULAR_FILE OpenRegularFile(const std::string& path, long long largest);
 
 // OpenRegularFile as a binary stdio stream; null, with why set, when the
-// file is not opened.
-std::FILE* OpenRegularStream(const std::string& path, long long largest, std::string& why);
+// file is not opened. size, where given, receives the size checked against
+// largest (the file may grow afterwards; that size is what is read).
+std::FILE* OpenRegularStream(const std::string& path, long long largest, std::string& why,
+                             long long* size = nullptr);
 
 // Opens path for writing as a binary stdio stream, made (as fopen's "wb"
 // would make it) or emptied, only when it is a regular file: the open never
@@ -36,8 +38,9 @@ std::FILE* OpenRegularStream(const std::string& path, long long largest, std::st
 // ours). Null when not opened, with why set ("is a folder", "is a link",
 // "is not a regular file", or "cannot be written: " and the system's text)
 // and errno the system's reason (ELOOP for a link, EINVAL for a file of
-// another kind that did open).
-std::FILE* OpenRegularStreamToWrite(const std::string& path, std::string& why);
+// another kind that did open). size, where given, receives the file's size
+// once opened (emptied, unless another writer wrote meanwhile).
+std::FILE* OpenRegularStreamToWrite(const std::string& path, std::string& why, long long* size = nullptr);
 
 // A file written afresh under a name of its own and then renamed over the
 // file it replaces, so that the old file stays whole until the new one is.

@@ -63,11 +63,19 @@ std::atomic<bool> QuitSignalled{false};
 // Before the main loop nothing looks at the message queue for long
 // stretches (the settings' repair, the window, the device, the loading),
 // and a call blocked in the window system never would: a request to end
-// then ends the program at once, with the status of the player's close.
+// then ends the program at once, with the status of the player's close:
+// 0, or 1 once the run has failed (a missing data file on the screen).
 constexpr int ENDED_ON_REQUEST = 0;
+constexpr int ENDED_ON_REQUEST_AFTER_FAILURE = 1;
 std::atomic<bool> EndAtOnce{false};
 std::atomic<int> EndingHeld{0};       // steps under way that must not be cut (QUIT_SIGNALS_HELD)
 std::atomic<bool> EndingWaits{false}; // a request came during one of them
+std::atomic<bool> RunFailed{false};   // QuitSignalsEndAsFailure
+
+[[noreturn]] void EndOnRequest()
+{
+    ::_exit(RunFailed.load() ? ENDED_ON_REQUEST_AFTER_FAILURE : ENDED_ON_REQUEST);
+}
 
 void OnQuitSignal(int)
 {
@@ -76,7 +84,7 @@ void OnQuitSignal(int)
         return;
     }
     EndingWaits.store(true); // first: a hold that ends now sees it
-    if (EndingHeld.load() == 0) ::_exit(ENDED_ON_REQUEST);
+    if (EndingHeld.load() == 0) EndOnRequest();
 }
 
 std::mutex QueueLock;
@@ -191,6 +199,7 @@ void PumpSdlEvents()
     static bool lossSeen = false;
     if (!lossSeen && WindowSystemFailure()) {
         lossSeen = true;
+        RunFailed.store(true);
         QuitSignalled.store(true);
     }
     if (QuitSignalled.exchange(false)) {
@@ -508,7 +517,12 @@ QUIT_SIGNALS_HELD::QUIT_SIGNALS_HELD()
 
 QUIT_SIGNALS_HELD::~QUIT_SIGNALS_HELD()
 {
-    if (EndingHeld.fetch_sub(1) == 1 && EndAtOnce.load() && EndingWaits.load()) ::_exit(ENDED_ON_REQUEST);
+    if (EndingHeld.fetch_sub(1) == 1 && EndAtOnce.load() && EndingWaits.load()) EndOnRequest();
+}
+
+void QuitSignalsEndAsFailure()
+{
+    RunFailed.store(true);
 }
 
 void QuitSignalsCloseTheWindow()

@@ -151,16 +151,21 @@ int64_t DialogBoxA(WINDOW* owner, const char* title, const char* text, DLGPROC p
 bool EndDialog(DIALOG* dialog, int64_t result);
 
 // From now on SIGTERM, SIGINT and SIGHUP end the program at once, with the
-// status of the player's close (0), until QuitSignalsCloseTheWindow: the
-// start-up holds nothing of the player's in memory (its repairs and checks
-// are made again at the next start), and the files it writes replace the
-// old ones whole, except inside a QUIT_SIGNALS_HELD.
+// status of the player's close (0, or 1 after QuitSignalsEndAsFailure),
+// until QuitSignalsCloseTheWindow: the start-up holds nothing of the
+// player's in memory (its repairs and checks are made again at the next
+// start), and the files it writes replace the old ones whole, except inside
+// a QUIT_SIGNALS_HELD.
 void CatchQuitSignals();
 // From the main loop on, those signals end nothing at once: the next look at
 // the message queue finds a WM_CLOSE for the first window (a WM_QUIT when
 // there is none), as if the player had closed it, and the shut-down keeps
 // what the run changed.
 void QuitSignalsCloseTheWindow();
+// The run has failed (a data file missing, its text on the screen until the
+// window is closed; a fatal error): a signal that ends the program at once
+// ends it with status 1 from now on, as the window's close would.
+void QuitSignalsEndAsFailure();
 // While one is alive (a file written in place), a signal that would end the
 // program at once ends it when the last one goes instead.
 class QUIT_SIGNALS_HELD {

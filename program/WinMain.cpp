@@ -78,7 +78,13 @@ bool CopySettingsFile(const char* to)
     CopyFailure[0] = '\0';
     const FILE_ERROR_CALLBACK previous = FILE_SYSTEM::SetThreadErrorCallback(KeepCopyFailure);
     errno = 0;
-    FILE_HANDLE* out = FileSystem.Open(to, FILE_MODE_WRITE);
+    std::string standing;
+    FILE_HANDLE* out = FileSystem.OpenToWrite(to, FILE_MODE_WRITE, standing);
+    // What stands at the name (a link, a folder, a FIFO) is said as such,
+    // as every file the program writes says it; a reason of the system's
+    // as the system words it.
+    if (!out && !standing.empty() && standing.rfind("cannot be written", 0) != 0)
+        std::snprintf(CopyFailure, sizeof CopyFailure, "it %s", standing.c_str());
     if (!out) KeepCopyFailure(6, "it cannot be created");
     char* buffer = static_cast<char*>(Malloc(PIECE));
     for (int left = in->size; out && !CopyFailure[0] && left > 0;) {
@@ -255,6 +261,9 @@ const char* Guard(STEP step, char (&text)[256])
     } catch (...) {
         std::snprintf(text, sizeof text, "Unexpected exception");
     }
+    // A request to end while the text is said (before the main loop, where
+    // it ends the program at once) ends it as the failure it is.
+    if (std::strcmp(text, USER_EXITED) != 0) platform::QuitSignalsEndAsFailure();
     ShowExit(text);
     return text;
 }

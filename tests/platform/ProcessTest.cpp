@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -202,6 +203,7 @@ TEST_F(ProcessTest, TheLockGoesToThePlayersOwnPlaceOrTheGameRunsWithoutIt)
         setenv("XDG_CACHE_HOME", at.cache.c_str(), 1);
     };
     const fs::perms closed = fs::perms::owner_all;
+    int held = -1; // another user's copy holding its lock file
     struct CASE {
         const char* what;
         bool needsRoot;                   // another user's file or folder can only be made as root
@@ -263,6 +265,15 @@ TEST_F(ProcessTest, TheLockGoesToThePlayersOwnPlaceOrTheGameRunsWithoutIt)
              fs::create_symlink(at.elsewhere / "taken.lock", at.own / "Kestrix_PC.lock");
          },
          {at.own}, REFUSED, "it is a link, which is not followed"},
+        {"another user's file, held, left in the own folder once open to others", true,
+         [&] {
+             folder(at.own, fs::perms::all);
+             held = ::open((at.own / "Kestrix_PC.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+             ASSERT_GE(held, 0);
+             ASSERT_EQ(::fchmod(held, 0666), 0); // the player may open it
+             ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+         },
+         {at.own}, REFUSED, "it belongs to another user (user id 0)"},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.what);
@@ -322,6 +333,8 @@ TEST_F(ProcessTest, TheLockGoesToThePlayersOwnPlaceOrTheGameRunsWithoutIt)
         EXPECT_FALSE(fs::exists(at.elsewhere / "Kestrix_PC.lock")) << "no lock made through a link";
         EXPECT_FALSE(fs::exists(at.elsewhere / "taken.lock")) << "no lock made through a link";
         EXPECT_FALSE(fs::exists(at.otherHome / ".cache")) << "no cache folder made in another user's home";
+        if (held >= 0) ::close(held);
+        held = -1;
     }
 }
 

@@ -181,4 +181,58 @@ TEST_F(EndingsTest, ARequestToEndDuringTheStartUpEndsItAtOnce)
     }
 }
 
+// The generated tree without one of its files, made of links to the rest
+// under folder (the missing file one folder deep, as the menus' are).
+void GeneratedTreeWithout(const std::filesystem::path& folder, const std::filesystem::path& missing)
+{
+    namespace fs = std::filesystem;
+    const fs::path generated = fs::path(KESTRIX_BINARY_DIR) / "data";
+    fs::create_directories(folder / missing.parent_path());
+    for (const fs::directory_entry& entry : fs::directory_iterator(generated)) {
+        if (entry.path().filename() != missing.parent_path()) {
+            fs::create_symlink(entry.path(), folder / entry.path().filename());
+            continue;
+        }
+        for (const fs::directory_entry& inside : fs::directory_iterator(entry.path()))
+            if (inside.path().filename() != missing.filename())
+                fs::create_symlink(inside.path(), folder / missing.parent_path() / inside.path().filename());
+    }
+}
+
+// A data file missing from the generated tree, met before the main loop
+// (the publisher's splash, while a request to end ends the program at once)
+// or in it (the menus' loader): its text stays on the screen, and the run
+// ends as a failure however it ends then, by the player's close or by a
+// request to end.
+TEST_F(EndingsTest, AStartStoppedOnAMissingFileEndsAsAFailureHoweverItEnds)
+{
+    if (!std::filesystem::exists(std::filesystem::path(KESTRIX_BINARY_DIR) / "data" / "Menus" / "Menus.spr"))
+        SKIP_OR_FAIL("no generated data tree");
+    const struct {
+        const char* missing;
+        const char* met;
+    } files[] = {{"HarrowdelLogo.spr", "before the main loop"}, {"MenuBkg2.spr", "in the main loop"}};
+    for (const auto& file : files)
+        for (const int signal : {SIGTERM, 0}) {
+            const std::string what = std::string(file.missing) + " missing, met " + file.met + ", ended by " +
+                                     (signal ? "SIGTERM" : "the player's close");
+            SCOPED_TRACE(what);
+            install = root / "tree";
+            std::filesystem::remove_all(install);
+            GeneratedTreeWithout(install, std::filesystem::path("Menus") / file.missing);
+            pid_t pid = Start(true, true);
+            const std::string window = WindowOf(pid);
+            ASSERT_FALSE(window.empty());
+            const std::string text = std::string("Menus\\") + file.missing + " not found\n";
+            ASSERT_TRUE(WaitUntil([&] { return Errors().find(text) != std::string::npos; }, START_FRAMES,
+                                  "the text on stderr"))
+                << Errors();
+            EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the text stays on the screen";
+            if (signal) kill(pid, signal);
+            else AskToClose(window);
+            EXPECT_EQ(WaitFor(pid, 30), 1) << Errors();
+            EXPECT_EQ(Errors().find("Sanitizer"), std::string::npos) << Errors();
+        }
+}
+
 } // namespace

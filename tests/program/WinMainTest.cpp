@@ -494,6 +494,30 @@ TEST_F(SettingsFileTest, AFirstStartCopyThatFailsIsDeletedAndSaid)
     for (int i = 0; i < FILE_HANDLE_SLOTS; ++i) EXPECT_EQ(FileSystem.GetSlot(i), nullptr) << "slot " << i;
 }
 
+// A per-user settings name holding a link that leads nowhere reads as no
+// file, so the first start copies there: the copy is never written through
+// the link (it could lead to any file of the player's), what stands there is
+// said as every file the program writes says it, and the link stays.
+TEST_F(SettingsFileTest, AFirstStartCopyOntoALinkSaysItIsALinkAndLeavesIt)
+{
+    namespace fs = std::filesystem;
+    const fs::path user = files.userSettings(), leadsTo = files.data() / "elsewhere.ini";
+    fs::create_directories(user.parent_path());
+    fs::create_symlink(leadsTo, user);
+    testing::internal::CaptureStderr();
+    ChooseSettingsFile();
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(SettingsReadOnly());
+    EXPECT_STREQ(IniBasePath, "KESTRIX.INI");
+    EXPECT_NE(told.find("Settings: the installation's settings could not be copied to " + user.string() +
+                        ": it is a link; using the installation's settings, changes will not be saved\n"),
+              std::string::npos)
+        << told;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(user))) << "left as it was";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(leadsTo))) << "nothing written through the link";
+    for (int i = 0; i < FILE_HANDLE_SLOTS; ++i) EXPECT_EQ(FileSystem.GetSlot(i), nullptr) << "slot " << i;
+}
+
 // A per-user settings file that is there but is no file the program can
 // read (a FIFO, which a copy would wait on for ever; a device, which would
 // swallow the copy and feed endless zeros back; a folder; a loop of links;
