@@ -2,13 +2,16 @@
 #include "bench/Ending.h"
 
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include <pthread.h>
 #include <sys/wait.h>
@@ -23,10 +26,11 @@ constexpr int QUIT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 // find it filled again.
 constexpr int REMOVE_TRIES = 3;
 
-std::mutex Lock; // guards the report and the child
+std::mutex Lock; // guards the report, the child, the scratch folders and the ending's start
 std::string UnfinishedReport;
 pid_t Child = 0;
-bool Ending = false; // from the ending's start: a child started after it is killed at once
+std::vector<std::filesystem::path> Scratch; // made by ScratchFolder
+bool Ended = false; // from the ending's start: a child started after it is killed at once
 
 sigset_t QuitSignals()
 {
@@ -94,7 +98,7 @@ void SetChild(pid_t pid)
     std::lock_guard<std::mutex> guard(Lock);
     Child = pid;
     // The program goes on while it ends, and may have started its next child.
-    if (Ending && pid > 0) {
+    if (Ended && pid > 0) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
     }
@@ -106,18 +110,48 @@ void UnblockQuitSignals()
     pthread_sigmask(SIG_UNBLOCK, &quit, nullptr);
 }
 
-void RemoveScratch()
+std::filesystem::path ScratchFolder(const std::string& name)
 {
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::path folder = fs::temp_directory_path(error);
-    if (error) return;
+    if (error) throw std::runtime_error("no temporary folder: " + error.message());
+    std::string pattern = (folder / ("kestrix-bench-" + name + "-" + std::to_string(::getpid()) + "-XXXXXX")).string();
+    // Made and noted under the lock: an ending either finds it or comes
+    // before it, and then no folder is made.
+    std::lock_guard<std::mutex> guard(Lock);
+    if (Ended) throw std::runtime_error("no scratch folder: the program is ending");
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("no scratch folder in " + folder.string() + ": " + std::strerror(errno));
+    Scratch.emplace_back(pattern);
+    return Scratch.back();
+}
+
+bool Ending()
+{
+    std::lock_guard<std::mutex> guard(Lock);
+    return Ended;
+}
+
+void RemoveScratch()
+{
+    namespace fs = std::filesystem;
+    std::vector<fs::path> made;
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        made = Scratch;
+    }
+    std::error_code noFolder;
+    const fs::path folder = fs::temp_directory_path(noFolder);
     for (int attempt = 0; attempt < REMOVE_TRIES; ++attempt) {
+        std::vector<fs::path> entries = made;
+        std::error_code error;
+        for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+            if (OfThisRun(entry->path().filename().string())) entries.push_back(entry->path());
         bool left = false;
-        for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-            if (!OfThisRun(entry->path().filename().string())) continue;
+        for (const fs::path& entry : entries) {
             std::error_code failed;
-            fs::remove_all(entry->path(), failed);
+            fs::remove_all(entry, failed);
             left |= bool(failed);
         }
         if (!left) return;
@@ -132,7 +166,7 @@ void EndNow(const std::string& why)
     {
         std::lock_guard<std::mutex> guard(Lock);
         report = UnfinishedReport;
-        Ending = true;
+        Ended = true;
         if (Child > 0) {
             ::kill(Child, SIGKILL);
             ::waitpid(Child, nullptr, 0);
