@@ -36,7 +36,10 @@ public:
             const std::string name =
                 run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
             ran.insert(name);
-            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+            // A single repetition has no aggregates: its one run is the median.
+            const bool median =
+                run.run_type == Run::RT_Aggregate ? run.aggregate_name == "median" : run.repetitions <= 1;
+            if (!median || run.error_occurred) continue;
             const double scale = 1.0 / benchmark::GetTimeUnitMultiplier(run.time_unit); // to seconds
             cpu[name] = run.GetAdjustedCPUTime() * scale;
             real[name] = run.GetAdjustedRealTime() * scale;

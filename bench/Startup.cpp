@@ -43,7 +43,7 @@ constexpr int DefaultRuns = 10;
 constexpr int TimeoutSeconds = 60;
 // How long the program runs on after its first present before it is asked
 // to end: in the first start, and in each counted one.
-constexpr double FirstSettleSeconds = 5.0, SettleSeconds = 1.0;
+constexpr double FirstSettleSeconds = 10.0, SettleSeconds = 1.0;
 constexpr size_t SaidLines = 3; // of the program's stderr, when it failed
 constexpr const char* NO_RATIO = "\nRatio of medians (program / minimal): no ratio\n";
 
@@ -99,6 +99,7 @@ START Start(const fs::path& program, const fs::path& folder, const fs::path& hom
         result.failure = std::string("no pipe: ") + std::strerror(errno);
         return result;
     }
+    const pid_t parent = getpid();
     const CLOCK::time_point start = CLOCK::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -106,9 +107,10 @@ START Start(const fs::path& program, const fs::path& folder, const fs::path& hom
         // it ends the child itself, and the child never outlives it.
         setpgid(0, 0);
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(102);
         bench_end::UnblockQuitSignals();
         dup2(pipeEnds[1], STDERR_FILENO);
-        const int quiet = open("/dev/null", O_WRONLY);
+        const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (quiet >= 0) dup2(quiet, STDOUT_FILENO);
         if (chdir(folder.c_str()) != 0) _exit(100);
         setenv("KESTRIX_STARTUP_TIME", "1", 1);
@@ -155,8 +157,8 @@ START Start(const fs::path& program, const fs::path& folder, const fs::path& hom
                              (asked ? "SIGTERM" : "its present");
             break;
         }
-        pollfd wait{from, POLLIN, 0};
-        if (!reading || poll(&wait, 1, 20) <= 0) {
+        pollfd ready{from, POLLIN, 0};
+        if (!reading || poll(&ready, 1, 20) <= 0) {
             if (!reading) usleep(20000);
             continue;
         }
@@ -190,7 +192,7 @@ START Start(const fs::path& program, const fs::path& folder, const fs::path& hom
         const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         if (!presented) result.failure = "ended with " + EndOf(status) + " before its first present";
         else if (!clean)
-            result.failure = "ended with " + EndOf(status) + " " + Seconds(CLOCK::now() - presentedAt) +
+            result.failure = "ended with " + EndOf(status) + ", " + Seconds(CLOCK::now() - presentedAt) +
                              " after its first present" + (asked ? ", asked to end with SIGTERM" : "");
     }
     if (!result.failure.empty()) {
@@ -198,6 +200,14 @@ START Start(const fs::path& program, const fs::path& folder, const fs::path& hom
         result.ms = -1;
     }
     return result;
+}
+
+// The start's time, or "-" when it has none.
+std::string Ms(const START& start)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", start.ms);
+    return start.ms < 0 ? "-" : text;
 }
 
 double Median(std::vector<double> values)
@@ -246,7 +256,7 @@ int main(int argc, char** argv)
     for (int run = 0; run < runs; ++run) {
         const START a = Start(game, data, home, "Start-up:", false, SettleSeconds);
         const START b = a.failure.empty() ? Start(minimal, data, home, "Presented", true, 0) : START{};
-        std::printf("%-4d %12.1f %12.1f   %s\n", run + 1, a.ms, b.ms, Load().c_str());
+        std::printf("%-4d %12s %12s   %s\n", run + 1, Ms(a).c_str(), Ms(b).c_str(), Load().c_str());
         if (!a.failure.empty() || !b.failure.empty())
             return NoRatio("Run " + std::to_string(run + 1) + ": " + (a.failure.empty() ? b.failure : a.failure) + ".");
         ours.push_back(a.ms);

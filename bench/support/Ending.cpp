@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +32,10 @@ std::string UnfinishedReport;
 pid_t Child = 0;
 std::vector<std::filesystem::path> Scratch; // made by ScratchFolder
 bool Ended = false; // from the ending's start: a child started after it is killed at once
+// The standard error the program started with: a benchmark that sends its
+// stderr elsewhere for a while (a run's repeated warnings) still gets why it
+// ended said.
+int StartingStderr = -1;
 
 sigset_t QuitSignals()
 {
@@ -72,6 +77,7 @@ void OnUncaught()
 struct WATCHER {
     WATCHER()
     {
+        StartingStderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
         const sigset_t quit = QuitSignals();
         pthread_sigmask(SIG_BLOCK, &quit, nullptr);
         std::thread([quit] {
@@ -174,8 +180,8 @@ void EndNow(const std::string& why)
     }
     std::fputs(report.c_str(), stdout);
     std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", why.c_str());
     std::fflush(stderr);
+    ::dprintf(StartingStderr >= 0 ? StartingStderr : STDERR_FILENO, "%s\n", why.c_str());
     RemoveScratch();
     std::_Exit(1);
 }
