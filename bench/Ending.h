@@ -7,8 +7,9 @@
 // temporary files in a scratch folder made by ScratchFolder, in the
 // temporary folder (TMPDIR, else /tmp); every such folder goes at any end,
 // the normal exit included. So does every entry of the temporary folder
-// named "bench-…-<pid>…" or "kestrix-bench-…-<pid>…", the name under which
-// the shared test helpers keep a run's files.
+// named "bench-…-<pid>…" or "kestrix-bench-…-<pid>…", the names under which
+// a shared test helper (tests/game/DataTreeGame.h) keeps a game benchmark's
+// files.
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -43,7 +44,8 @@ void RemoveScratch();
 bool Ending();
 
 // Ends the program now with status 1: the unfinished report on stdout, why
-// on stderr, the child killed, the temporary files removed.
+// on the stderr it started with (one a benchmark silences for a while
+// included), the child killed, the temporary files removed.
 [[noreturn]] void EndNow(const std::string& why);
 
 // Runs step; empty when it returned, else why it failed: a fatal error's

@@ -138,7 +138,8 @@ inline int Main(int argc, char** argv, const std::vector<PAIR>& pairs, bool inte
     std::fflush(stdout); // the ratios first, then what is missing
     for (const std::string& failure : reporter.failed) std::fprintf(stderr, "failed: %s\n", failure.c_str());
     if (missing > 0) std::fprintf(stderr, "%d of %zu ratios missing\n", missing, pairs.size() - leftOut);
-    if (reporter.ran.empty()) std::fputs(filtered ? "No benchmark ran: the filter picks none.\n" : "No benchmark ran.\n", stderr);
+    if (reporter.ran.empty())
+        std::fputs(filtered ? "No benchmark ran: the filter picks none.\n" : "No benchmark ran.\n", stderr);
     else if (leftOut > 0) std::fprintf(stderr, "%d of %zu pairs left out by the filter\n", leftOut, pairs.size());
     return missing > 0 || !reporter.failed.empty() || reporter.ran.empty() ? 1 : 0;
 }
