@@ -44,8 +44,8 @@ void RemoveScratch();
 bool Ending();
 
 // Ends the program now with status 1: the unfinished report on stdout, why
-// on the stderr it started with (one a benchmark silences for a while
-// included), the child killed, the temporary files removed.
+// on the stderr the program started with (said even while a benchmark sends
+// its own stderr elsewhere), the child killed, the temporary files removed.
 [[noreturn]] void EndNow(const std::string& why);
 
 // Runs step; empty when it returned, else why it failed: a fatal error's
