@@ -19,46 +19,35 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace audio_reference;
 
 namespace {
 
-// The encoded files, and the Ogg file on disk in a folder of this run's own
-// (two runs at once must not write one file), removed when the run ends.
+// The encoded files, and the Ogg file on disk, encoded in a scratch folder
+// of this run's own (two runs at once must not write one file), which goes
+// however the run ends (bench/Ending.h).
 struct FILES {
     std::vector<uint8_t> mp3;
     std::vector<uint8_t> ogg;
-    std::string folder;
     std::string oggPath;
     FILES()
     {
-        // Named by the process, so that it goes however the run ends
-        // (bench/Ending.h).
-        folder = (std::filesystem::temp_directory_path() /
-                  ("kestrix-bench-decoders-" + std::to_string(getpid()))).string();
-        if (::mkdir(folder.c_str(), 0700) != 0) {
-            std::perror("bench: no scratch folder");
-            std::exit(1);
-        }
-        oggPath = folder + "/decoders.ogg";
-        TEMP_FOLDER encoding;
+        namespace fs = std::filesystem;
+        const fs::path folder = bench_end::ScratchFolder("decoders");
+        const fs::path before = fs::current_path();
+        fs::current_path(folder);
         WriteWav("in.wav", MakeSignal(SIGNAL::Mixed, 2, 44100, 20.0), 2, 44100);
         Run("lame --quiet -t -b 192 in.wav out.mp3");
         Run("oggenc -Q -q 5 -o out.ogg in.wav");
-        mp3 = ReadBytes("out.mp3");
-        ogg = ReadBytes("out.ogg");
-        WriteBytes(oggPath, ogg);
-    }
-    ~FILES()
-    {
+        fs::current_path(before);
+        mp3 = ReadBytes((folder / "out.mp3").string());
+        ogg = ReadBytes((folder / "out.ogg").string());
+        oggPath = (folder / "out.ogg").string();
         std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
+        fs::remove(folder / "in.wav", ignored);
     }
-    FILES(const FILES&) = delete;
-    FILES& operator=(const FILES&) = delete;
 };
 
 const FILES& Files()

@@ -3,11 +3,15 @@
 // Ending.cpp, linked into every one): a quit signal (SIGINT, SIGTERM,
 // SIGHUP) or an exception nobody caught ends it at once with status 1,
 // the ratios it would have printed each said to have none, its child
-// process killed and its temporary files removed. Those files are found by
-// name: every entry of the temporary folder named "bench-…-<pid>…" or
-// "kestrix-bench-…-<pid>…" is this run's, and goes at any end, the normal
-// exit included.
+// process killed and its temporary files removed. A benchmark keeps its
+// temporary files in a scratch folder made by ScratchFolder, in the
+// temporary folder (TMPDIR, else /tmp); every such folder goes at any end,
+// the normal exit included. So does every entry of the temporary folder
+// named "bench-…-<pid>…" or "kestrix-bench-…-<pid>…", the names under which
+// a shared test helper (tests/game/DataTreeGame.h) keeps a game benchmark's
+// files.
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include <sys/types.h>
@@ -25,11 +29,23 @@ void SetChild(pid_t pid);
 // which the program takes on a thread of its own, reach it again.
 void UnblockQuitSignals();
 
+// A fresh folder of this run's own, "kestrix-bench-<name>-<pid>-XXXXXX" in
+// the temporary folder, open to this user only and removed however the
+// program ends. Throws std::runtime_error, with why, when it cannot be made
+// (or the program is already ending).
+std::filesystem::path ScratchFolder(const std::string& name);
+
 // Removes this run's temporary files and folders.
 void RemoveScratch();
 
+// True once the program has begun to end (a quit signal, an exception
+// nobody caught): a child that dies now was killed by the ending, which
+// speaks for the run.
+bool Ending();
+
 // Ends the program now with status 1: the unfinished report on stdout, why
-// on stderr, the child killed, the temporary files removed.
+// on the stderr the program started with (said even while a benchmark sends
+// its own stderr elsewhere), the child killed, the temporary files removed.
 [[noreturn]] void EndNow(const std::string& why);
 
 // Runs step; empty when it returned, else why it failed: a fatal error's

@@ -4,6 +4,7 @@
 // settings file in a scratch folder, the scene made once per program, the
 // back buffer read back for the like-for-like checks, and the timing and
 // state helpers of the bare OpenGL loops beside them.
+#include "bench/Ending.h"
 #include "core/Config.h"
 #include "engine/Engine.h"
 #include "render/Primitive.h"
@@ -28,37 +29,15 @@ namespace bench_gl {
 
 constexpr int Width = 640, Height = 480;
 
-// The scratch folders this run made, removed when it ends.
-struct SCRATCH_FOLDERS {
-    std::vector<std::filesystem::path> made;
-    SCRATCH_FOLDERS() = default;
-    SCRATCH_FOLDERS(const SCRATCH_FOLDERS&) = delete;
-    SCRATCH_FOLDERS& operator=(const SCRATCH_FOLDERS&) = delete;
-    ~SCRATCH_FOLDERS()
-    {
-        std::error_code ignored;
-        for (const std::filesystem::path& folder : made) std::filesystem::remove_all(folder, ignored);
-    }
-};
-
-inline SCRATCH_FOLDERS& ScratchFolders()
-{
-    static SCRATCH_FOLDERS folders;
-    return folders;
-}
-
 // Starts the engine and its graphics in a window of its own, with settings
-// in a fresh "bench-<name>-<pid>" scratch folder, removed when the run ends;
-// the folder, or an empty path when there is no display.
+// in a fresh scratch folder (bench/Ending.h), removed when the run ends; the
+// folder, or an empty path when there is no display.
 inline std::filesystem::path StartEngine(const char* name)
 {
     if (!std::getenv("DISPLAY")) return {};
     setenv("KESTRIX_HEADLESS", "1", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("bench-" + std::string(name) + "-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    ScratchFolders().made.push_back(folder);
+    const std::filesystem::path folder = bench_end::ScratchFolder(name);
     std::string ini = (folder / "KESTRIX.INI").string();
     std::ofstream(ini) << "[Video Card (Adapter 0)]\nActive=1\nFullScreen=0\nWidth=" << Width << "\nHeight=" << Height
                        << "\nBitsPerPixel=32\n";

@@ -110,9 +110,8 @@ Bytes LibdeflateStream(const Bytes& data, int level)
 // empty when it is not installed.
 Bytes ZopfliStream(const Bytes& data)
 {
-    const std::filesystem::path in =
-        std::filesystem::temp_directory_path() / ("bench-inflate-" + std::to_string(getpid()));
-    const std::filesystem::path out = in.string() + ".deflate";
+    static const std::filesystem::path folder = bench_end::ScratchFolder("inflate");
+    const std::filesystem::path in = folder / "data", out = folder / "data.deflate";
     std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
     const std::string command = "zopfli --deflate --i1 -c '" + in.string() + "' > '" + out.string() + "' 2>/dev/null";
     Bytes stream;

@@ -59,8 +59,7 @@ void OurMixer(benchmark::State& state)
 {
     platform::SetSoundOutputManual(true);
     SfxInit();
-    const auto folder = std::filesystem::temp_directory_path() / ("kestrix-bench-mixer-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    static const std::filesystem::path folder = bench_end::ScratchFolder("mixer");
     SAMPLE_BANK music;
     for (int i = 0; i < 4; ++i) {
         fixtures::WAV_LAYOUT layout;

@@ -115,9 +115,8 @@ const BANK_FILE& File(bool packed)
         packing.packed = packed;
         if (packed) packing.deflate = [](const std::vector<uint8_t>& b) { return RawDeflate(b, 6); };
         file.bytes = WriteModelBank(LargeBank(), packing);
-        file.path = (std::filesystem::temp_directory_path() /
-                     ("kestrix-bench-bank-" + std::to_string(getpid()) + (packed ? "-packed" : "") + ".3df"))
-                        .string();
+        static const std::filesystem::path folder = bench_end::ScratchFolder("bank");
+        file.path = (folder / (packed ? "packed.3df" : "plain.3df")).string();
         WriteFile(file.path, file.bytes);
     }
     return file;

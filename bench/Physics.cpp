@@ -359,9 +359,8 @@ void RunScene(benchmark::State& state, long& mine, long other)
 
 void BM_PhysicsWorld(benchmark::State& state)
 {
-    // A name of this run's own, removed as it ends (bench/Ending.h).
-    const std::string ini = (std::filesystem::temp_directory_path() /
-                             ("kestrix-bench-physics-" + std::to_string(getpid()) + ".ini")).string();
+    // In a folder of this run's own, removed as it ends (bench/Ending.h).
+    static const std::string ini = (bench_end::ScratchFolder("physics") / "physics.ini").string();
     std::snprintf(IniBasePath, sizeof IniBasePath, "%s", ini.c_str());
     ConfigPhysics = new CONFIG_PHYSICS("Physics");
     RunScene<WORLD_SCENE>(state, WorldContacts, BareContacts);

@@ -39,12 +39,7 @@ const std::string& Installation()
 
 const fs::path& Folder()
 {
-    static const fs::path folder = [] {
-        char name[] = "/tmp/kestrix-bench-settings-XXXXXX";
-        if (!mkdtemp(name)) std::abort();
-        std::atexit([] { fs::remove_all(Folder()); });
-        return fs::path(name);
-    }();
+    static const fs::path folder = bench_end::ScratchFolder("settings");
     return folder;
 }
 

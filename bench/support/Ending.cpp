@@ -2,14 +2,18 @@
 #include "bench/Ending.h"
 
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,10 +27,15 @@ constexpr int QUIT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 // find it filled again.
 constexpr int REMOVE_TRIES = 3;
 
-std::mutex Lock; // guards the report and the child
+std::mutex Lock; // guards the report, the child, the scratch folders and the ending's start
 std::string UnfinishedReport;
 pid_t Child = 0;
-bool Ending = false; // from the ending's start: a child started after it is killed at once
+std::vector<std::filesystem::path> Scratch; // made by ScratchFolder
+bool Ended = false; // from the ending's start: a child started after it is killed at once
+// The standard error the program started with: a benchmark that sends its
+// stderr elsewhere for a while (a run's repeated warnings) still gets why it
+// ended said.
+int StartingStderr = -1;
 
 sigset_t QuitSignals()
 {
@@ -68,6 +77,7 @@ void OnUncaught()
 struct WATCHER {
     WATCHER()
     {
+        StartingStderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
         const sigset_t quit = QuitSignals();
         pthread_sigmask(SIG_BLOCK, &quit, nullptr);
         std::thread([quit] {
@@ -94,7 +104,7 @@ void SetChild(pid_t pid)
     std::lock_guard<std::mutex> guard(Lock);
     Child = pid;
     // The program goes on while it ends, and may have started its next child.
-    if (Ending && pid > 0) {
+    if (Ended && pid > 0) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
     }
@@ -106,18 +116,48 @@ void UnblockQuitSignals()
     pthread_sigmask(SIG_UNBLOCK, &quit, nullptr);
 }
 
-void RemoveScratch()
+std::filesystem::path ScratchFolder(const std::string& name)
 {
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::path folder = fs::temp_directory_path(error);
-    if (error) return;
+    if (error) throw std::runtime_error("no temporary folder: " + error.message());
+    std::string pattern = (folder / ("kestrix-bench-" + name + "-" + std::to_string(::getpid()) + "-XXXXXX")).string();
+    // Made and noted under the lock: an ending either finds it or comes
+    // before it, and then no folder is made.
+    std::lock_guard<std::mutex> guard(Lock);
+    if (Ended) throw std::runtime_error("no scratch folder: the program is ending");
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("no scratch folder in " + folder.string() + ": " + std::strerror(errno));
+    Scratch.emplace_back(pattern);
+    return Scratch.back();
+}
+
+bool Ending()
+{
+    std::lock_guard<std::mutex> guard(Lock);
+    return Ended;
+}
+
+void RemoveScratch()
+{
+    namespace fs = std::filesystem;
+    std::vector<fs::path> made;
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        made = Scratch;
+    }
+    std::error_code noFolder;
+    const fs::path folder = fs::temp_directory_path(noFolder);
     for (int attempt = 0; attempt < REMOVE_TRIES; ++attempt) {
+        std::vector<fs::path> entries = made;
+        std::error_code error;
+        for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+            if (OfThisRun(entry->path().filename().string())) entries.push_back(entry->path());
         bool left = false;
-        for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-            if (!OfThisRun(entry->path().filename().string())) continue;
+        for (const fs::path& entry : entries) {
             std::error_code failed;
-            fs::remove_all(entry->path(), failed);
+            fs::remove_all(entry, failed);
             left |= bool(failed);
         }
         if (!left) return;
@@ -132,7 +172,7 @@ void EndNow(const std::string& why)
     {
         std::lock_guard<std::mutex> guard(Lock);
         report = UnfinishedReport;
-        Ending = true;
+        Ended = true;
         if (Child > 0) {
             ::kill(Child, SIGKILL);
             ::waitpid(Child, nullptr, 0);
@@ -140,8 +180,8 @@ void EndNow(const std::string& why)
     }
     std::fputs(report.c_str(), stdout);
     std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", why.c_str());
     std::fflush(stderr);
+    ::dprintf(StartingStderr >= 0 ? StartingStderr : STDERR_FILENO, "%s\n", why.c_str());
     RemoveScratch();
     std::_Exit(1);
 }

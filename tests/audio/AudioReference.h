@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -14,13 +15,15 @@
 
 namespace audio_reference {
 
-// A fresh folder that becomes the working folder for the test's lifetime.
+// A fresh folder in the temporary folder (TMPDIR, else /tmp) that becomes
+// the working folder for the test's lifetime.
 class TEMP_FOLDER {
 public:
     TEMP_FOLDER()
     {
-        char pattern[] = "/tmp/kestrix-audio-XXXXXX";
-        path = mkdtemp(pattern);
+        std::error_code noFolder;
+        std::string pattern = (std::filesystem::temp_directory_path(noFolder) / "kestrix-audio-XXXXXX").string();
+        if (!noFolder && mkdtemp(pattern.data())) path = pattern;
         char previous[4096];
         if (getcwd(previous, sizeof(previous))) oldPath = previous;
         if (chdir(path.c_str()) != 0) path.clear();
