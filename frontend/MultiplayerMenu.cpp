@@ -70,11 +70,20 @@ constexpr uint32_t GREY_80 = 0x00CCCCCC;
 
 COLOUR_ARGB Grey80(float a) { return COLOUR_ARGB((uint32_t(a * 255.0f) << 24) | GREY_80); }
 
+// A move or its analog twin. Both presses are taken, so that a twin pressed
+// in the same frame does not act again on a later one.
+bool EitherPressed(int action, int twin)
+{
+    const bool pressed = GameInput.Pressed(action);
+    const bool twinPressed = GameInput.Pressed(twin);
+    return pressed || twinPressed;
+}
+
 // The moves the three screens share: up and down with their analog twins.
-bool Up() { return GameInput.Pressed(GAME_ACTION_UP) | GameInput.Pressed(GAME_ACTION_ANALOG_UP); }
-bool Down() { return GameInput.Pressed(GAME_ACTION_DOWN) | GameInput.Pressed(GAME_ACTION_ANALOG_DOWN); }
-bool Left() { return GameInput.Pressed(GAME_ACTION_LEFT) | GameInput.Pressed(GAME_ACTION_ANALOG_LEFT); }
-bool Right() { return GameInput.Pressed(GAME_ACTION_RIGHT) | GameInput.Pressed(GAME_ACTION_ANALOG_RIGHT); }
+bool Up() { return EitherPressed(GAME_ACTION_UP, GAME_ACTION_ANALOG_UP); }
+bool Down() { return EitherPressed(GAME_ACTION_DOWN, GAME_ACTION_ANALOG_DOWN); }
+bool Left() { return EitherPressed(GAME_ACTION_LEFT, GAME_ACTION_ANALOG_LEFT); }
+bool Right() { return EitherPressed(GAME_ACTION_RIGHT, GAME_ACTION_ANALOG_RIGHT); }
 
 void Flash(MENU_ARROW& arrow) { arrow.Flash(); }
 

@@ -198,11 +198,10 @@ void MENU_TIMEATTACK1::Draw()
     wheel.textIds = ROW_TEXTS;
     wheel.upArrow = &upArrow;
     wheel.downArrow = &downArrow;
+    // The arrows stand opaque, and fade with the screen only as the results
+    // table takes its place.
+    wheel.arrowColour = openingResults ? faded : OpaqueWhite();
     DrawWheel(wheel, a);
-    if (!openingResults) {
-        upArrow.colour = OpaqueWhite().argb;
-        downArrow.colour = OpaqueWhite().argb;
-    }
 
     switch (row) {
     case TA_ROW_RUNNERS:

@@ -195,13 +195,13 @@ void DrawWheel(const MENU_WHEEL& wheel, float alpha)
         PrintTextId(selected ? FONT_15B : FONT_15, textX - textShift, y + WHEEL_ROW_STEP * 0.5f, id,
                     WHEEL_TEXT_LAYER, FONT_ALIGN_MIDDLE, OpaqueWhite());
         if (!selected) continue;
-        const COLOUR_ARGB faded = FadedWhite(alpha);
+        const COLOUR_ARGB arrowColour = wheel.arrowColour.value_or(FadedWhite(alpha));
         for (MENU_ARROW* arrow : {wheel.upArrow, wheel.downArrow}) {
             if (!arrow) continue;
             VECTOR2 at = Layout(wheel.x0 - 12.0f, arrow == wheel.upArrow ? y - 10.0f : y + 27.0f);
             arrow->x = at.x;
             arrow->y = at.y;
-            arrow->colour = faded.argb;
+            arrow->colour = arrowColour.argb;
             arrow->Draw();
         }
     }

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 constexpr float LAYOUT_WIDTH = 640.0f;
 constexpr float LAYOUT_HEIGHT = 480.0f;
@@ -72,6 +73,8 @@ struct MENU_WHEEL {
     const int* textIds = nullptr; // count entries
     MENU_ARROW* upArrow = nullptr;
     MENU_ARROW* downArrow = nullptr;
+    // The up and down arrows' colour; without one they fade with the screen.
+    std::optional<COLOUR_ARGB> arrowColour;
 };
 // The list position row shows: (selection + count - 1 + row) mod count.
 // (With row 1 it is the selection itself brought into 0..count-1.)

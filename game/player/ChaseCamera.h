@@ -30,6 +30,7 @@ public:
     void Update(float dt, float yawInput, float pitchInput);
     // The eye at rest behind position, as rotation faces, with no speed.
     void Reset(const VECTOR& position, const VECTOR& rotation);
+    using CAMERA::Reset; // the entity's own, left as it is
     // The bowling view: an arm around pivot turning towards the rotation.
     void LookFrom(const VECTOR& pivot, const VECTOR& lookPoint, float dt);
     // current turned towards wanted, fast far off and slowing as it closes.

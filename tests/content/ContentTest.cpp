@@ -281,23 +281,38 @@ TEST_F(ContentTest, EnglishTextsSayWhatTheScreensPrint)
 
 // Without a time limit a battle ends on the kills the heads-up display
 // heads as the points, not on the hit score beside them: in every language
-// the set-up's target line is named with the word of the one and not of the
-// other.
+// the set-up's variant of that battle and its target line are named with the
+// word of the one and not of the other. A compound may take the word without
+// its ending (German "Punktlimit" beside "Punkte").
 TEST_F(ContentTest, TheBattlesTargetLineIsNamedAfterTheCountThatDecidesIt)
 {
-    constexpr int TARGET_LINE = 105, HUD_POINTS = 277, HUD_SCORE = 279;
+    constexpr int VARIANT = 108, TARGET_LINE = 105, HUD_POINTS = 277, HUD_SCORE = 279;
     const auto lower = [](std::string text) {
         for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
         return text;
+    };
+    // The word itself, or the word less its last letter with the rest of a
+    // compound after it.
+    const auto names = [](const std::string& line, const std::string& word) {
+        if (line.find(word) != std::string::npos) return true;
+        const std::string stem = word.substr(0, word.size() - 1);
+        for (size_t at = line.find(stem); at != std::string::npos; at = line.find(stem, at + 1))
+            if (at + stem.size() < line.size() && std::isalpha(static_cast<unsigned char>(line[at + stem.size()])))
+                return true;
+        return false;
     };
     for (const char* language : {"English", "French", "German", "Italian", "Spanish"}) {
         STRING_TABLE table;
         table.Load((std::string("Language\\") + language + ".txf").c_str(), 0);
         table.current = 0;
-        const std::string line = lower(table.GetString(TARGET_LINE));
         const std::string points = lower(table.GetString(HUD_POINTS)), score = lower(table.GetString(HUD_SCORE));
-        EXPECT_NE(line.find(points), std::string::npos) << language << ": \"" << line << "\" lacks " << points;
-        EXPECT_EQ(line.find(score), std::string::npos) << language << ": \"" << line << "\" names " << score;
+        for (int id : {VARIANT, TARGET_LINE}) {
+            const std::string line = lower(table.GetString(id));
+            EXPECT_TRUE(names(line, points))
+                << language << ", text " << id << ": \"" << line << "\" lacks " << points;
+            EXPECT_EQ(line.find(score), std::string::npos)
+                << language << ", text " << id << ": \"" << line << "\" names " << score;
+        }
         table.Free();
     }
 }

@@ -28,7 +28,7 @@ namespace {
 
 using game_test::FRAME;
 
-constexpr int THEMES = 11, ARENA_FIRST = 8, BOWLING = 10;
+constexpr int THEMES = 11, BOWLING = 10;
 // A clear colour no generated picture uses: any pixel of it is a hole.
 constexpr int CLEAR_RED = 255, CLEAR_GREEN = 0, CLEAR_BLUE = 255;
 constexpr uint32_t CLEAR = 0xFF00FF;

@@ -251,6 +251,35 @@ TEST_F(MenuScreensDrawTest, TimeAttackPreviewShowsTheThemesNumber)
     }
 }
 
+// The wheel's up and down arrows stand opaque while the screen fades in and
+// fade with it only as it gives way to the results table.
+TEST_F(MenuScreensDrawTest, TimeAttackWheelArrowsAreOpaqueButAsTheResultsOpen)
+{
+    MENU_TIMEATTACK1 screen;
+    screen.Activate();
+    MenuController.StartFade(FADE_IN); // the incoming screen's alpha is 0
+    const float alpha = MenuController.GetFadeAlpha();
+    ASSERT_EQ(alpha, 0.0f);
+    // The selected row's bar starts at (427, 215); the arrows stand 12 to
+    // its left, 10 above it and 27 below it.
+    const VECTOR2 up = Layout(415, 205), down = Layout(415, 242);
+    const auto arrowColour = [&](VECTOR2 at) {
+        for (const BOX& b : Boxes(PRIM_TEXTURED_2D))
+            if (b.layer == screen.upArrow.layer && b.x0 - 1 <= at.x && at.x <= b.x1 + 1 && b.y0 - 1 <= at.y &&
+                at.y <= b.y1 + 1)
+                return b.colour;
+        return 0x12345678u; // none drawn there
+    };
+    for (const bool opening : {false, true}) {
+        screen.openingResults = opening;
+        Draw(screen);
+        const uint32_t expected = opening ? FadedWhite(alpha).argb : OpaqueWhite().argb;
+        EXPECT_EQ(arrowColour(up), expected) << "up, opening results " << opening;
+        EXPECT_EQ(arrowColour(down), expected) << "down, opening results " << opening;
+    }
+    MenuController.StartFade(FADE_NONE);
+}
+
 } // namespace
 
 namespace {

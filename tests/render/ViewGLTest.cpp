@@ -21,7 +21,7 @@
 namespace {
 
 constexpr UINT Size = 64;
-constexpr uint32_t Red = 0xFFFF0000u, Green = 0xFF00FF00u, Blue = 0xFF0000FFu, White = 0xFFFFFFFFu;
+constexpr uint32_t Green = 0xFF00FF00u, Blue = 0xFF0000FFu, White = 0xFFFFFFFFu;
 
 struct LIT_VERTEX {
     float x, y, z;

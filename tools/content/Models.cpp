@@ -14,7 +14,7 @@ namespace {
 
 using fixtures::BANK_ENTITY;
 
-constexpr int COLLIDE_MESH = 1, COLLIDE_SPHERE = 2, COLLIDE_BOX = 3;
+constexpr int COLLIDE_MESH = 1;
 constexpr uint32_t STATIC = 0x20, NO_PUSH = 0x40;
 
 BANK_ENTITY Solid(BANK_ENTITY entity, int collision, float mass, uint32_t flags = 0)
