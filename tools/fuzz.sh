@@ -139,9 +139,9 @@ is_child() {
 # is called in a background subshell, whose trap it sets before it starts
 # the target, so a signal can never leave the target behind: one that comes
 # before the start skips it, one that comes after ends the target, first
-# with SIGTERM (libFuzzer prints its statistics), again each second in case
-# one fell before the target's own handlers were in place, and with SIGKILL
-# after ten seconds. Every ending removes the target's scratch folder (a run
+# with SIGTERM (libFuzzer prints its statistics), again every 0.3 seconds
+# in case one fell before the target's own handlers were in place, and with
+# SIGKILL after ten seconds. Every ending removes the target's scratch folder (a run
 # that ends in a report, a time-out or a signal skips its exit handlers).
 # Leaves the target's exit status in target_status, 143 when it was stopped.
 target_pid=
@@ -172,7 +172,7 @@ run_target() {
       kill -TERM "$pid" 2>/dev/null || true
     fi
     polls=$((polls + 1))
-    sleep 0.1
+    sleep 0.1 || true
   done
   if [ "$target_stopping" != 0 ]; then
     wait "$pid" 2>/dev/null || true
@@ -302,12 +302,12 @@ wait_runs() {
   local polls=0
   while live_runs; [ ${#run_pids[@]} -ge "$1" ] || { [ "$stopped" != 0 ] && [ ${#run_pids[@]} -gt 0 ]; }; do
     if [ "$stopped" = 0 ]; then
-      sleep 0.2
+      sleep 0.2 || true
       continue
     fi
     [ $((polls % 3)) != 2 ] || signal_runs
     polls=$((polls + 1))
-    sleep 0.1
+    sleep 0.1 || true
   done
 }
 stopped_exit() {
