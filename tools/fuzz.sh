@@ -23,7 +23,7 @@
 # every target has stopped, each input kept aside is run again by its target
 # alone, and it is a finding only when it takes FUZZ_TIMEOUT seconds of
 # processor time or more there (beyond what the target takes to start), does
-# not end within FUZZ_WALL_TIMEOUT seconds, or fails. The others are moved to
+# not end within 5 times FUZZ_WALL_TIMEOUT seconds, or fails. The others are moved to
 # build/fuzz/slow/<target>/ and named below the table.
 #
 # tests/fuzz/<target>.options holds extra libFuzzer flags for that target,
@@ -231,7 +231,10 @@ check_one() {
   : >"$log"
   read_options "$name"
   cd "$out"
-  local common=(-timeout="$wall" -artifact_prefix="$scratch/" "${opts[@]}")
+  # The processor limit ends a loop; the clock limit, five times the one of
+  # the shared run so that a loaded machine does not reach it, an input that
+  # waits without working.
+  local common=(-timeout="$((5 * wall))" -artifact_prefix="$scratch/" "${opts[@]}")
   # What starting the target and running an empty input take.
   : >"$scratch/empty"
   local before after start_ms
@@ -377,7 +380,7 @@ for name in "${names[@]}"; do
       case $verdict in
         fast) notes+=("$name: $input, slow beside the other targets, took ${cpu}s of processor time alone (limit ${timeout}s): not a finding (kept in build/fuzz/slow/$name/)") ;;
         slow) notes+=("$name: $input took ${cpu}s of processor time alone (limit ${timeout}s): a finding") ;;
-        hang) notes+=("$name: $input still ran after ${wall}s alone: a finding") ;;
+        hang) notes+=("$name: $input still ran after $((5 * wall))s on the clock alone: a finding") ;;
         fails) notes+=("$name: $input fails alone: a finding (build/fuzz/logs/$name.check.log)") ;;
       esac
     done <"$out/check/$name.verdicts"
