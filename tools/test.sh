@@ -3,7 +3,8 @@
 # X server, for the window and drawing tests), the thread tests under
 # ThreadSanitizer, and a short run of each fuzz target.
 # FUZZ_SECONDS sets the length of each fuzz run (default 30; 0 skips them);
-# the runs share the cores (tools/fuzz.sh).
+# the runs share the cores, and an input slow beside them is a finding only
+# when it is still slow run again alone, in processor time (tools/fuzz.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
