@@ -75,6 +75,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -191,11 +192,18 @@ void RecordRect(int layer, float x0, float y0, float x1, float y1, float alpha)
                            std::max(y0, y1)));
 }
 
-const struct {
+struct SHIPPED_LANGUAGE {
     int number;
     const char* name;
-} Languages[] = {{LANGUAGE_ENGLISH, "English"}, {LANGUAGE_FRENCH, "French"}, {LANGUAGE_GERMAN, "German"},
-                 {LANGUAGE_ITALIAN, "Italian"}, {LANGUAGE_SPANISH, "Spanish"}};
+};
+const SHIPPED_LANGUAGE Languages[] = {{LANGUAGE_ENGLISH, "English"},
+                                      {LANGUAGE_FRENCH, "French"},
+                                      {LANGUAGE_GERMAN, "German"},
+                                      {LANGUAGE_ITALIAN, "Italian"},
+                                      {LANGUAGE_SPANISH, "Spanish"}};
+// A language's name in a test's name: the tests of each language are told
+// apart by it.
+void PrintTo(const SHIPPED_LANGUAGE& language, std::ostream* out) { *out << language.name; }
 
 std::string Describe(const BOX& b)
 {
@@ -473,85 +481,84 @@ TEST_F(ScreenFitGL, EveryPlanetsDescriptionFitsItsPanelInEveryLanguage)
     }
 }
 
-TEST_F(ScreenFitGL, EveryScreenInEveryLanguageKeepsItsTextsApartAndInside)
+// Every screen in one language: each language is a test of its own, and
+// the five run side by side.
+class ScreenFitGLInEachLanguage : public ScreenFitGL, public ::testing::WithParamInterface<SHIPPED_LANGUAGE> {};
+
+TEST_P(ScreenFitGLInEachLanguage, EveryScreenKeepsItsTextsApartAndInside)
 {
     ASSERT_TRUE(game.LoadMenus());
     GiveEveryProfile(WidestName());
-    bool first = true;
-    for (const auto& language : Languages) {
-        SCOPED_TRACE(language.name);
-        LoadLanguage(language.number);
-        if (first) MenuController.Push(new MENU_START(), FADE_NONE);
-        else MenuController.Replace(new MENU_START(), FADE_NONE);
-        Check("title");
-        MenuController.Replace(new MENU_MAIN(), FADE_NONE);
-        Check("main menu");
-        MenuController.Replace(new MENU_LEVEL_SELECT(), FADE_NONE);
-        Check("level select");
-        // The record boxes with a record in them: the arcade's best under
-        // the cursor and a full table for the records screen.
-        const ARCADE_ENTRY& entry = ArcadeLadder[0][0];
-        SaveData.InsertRecord(SaveData.GetCurrentProfile(), RECORD_TIME, ARCADE_RECORDS, entry.theme, entry.level);
-        for (int place = 0; place < RECORD_PLACES; ++place)
-            SaveData.InsertRecord(SaveData.GetCurrentProfile(), RECORD_TIME + float(place), GAME_TYPE_LEVEL_SELECT, 0,
-                                  0);
-        MenuController.Replace(new MENU_ARCADE(), FADE_NONE);
-        Check("arcade");
-        MenuController.Replace(new MENU_KEYMAPPINGS(), FADE_NONE);
-        Check("key mappings");
-        MenuController.Replace(new MENU_PROFILE_SELECT(0), FADE_NONE);
-        Check("profiles");
-        MenuController.Replace(new MENU_NAME_ENTRY(0, false), FADE_NONE);
-        Check("name entry", true);
-        MenuController.Replace(new MENU_CUSTOMISE(0), FADE_NONE);
-        Check("customise");
-        MenuController.Replace(new MENU_TUNING(false), FADE_NONE);
-        Check("tuning");
-        // Through black, as the main menu opens it.
-        MenuController.Replace(new MENU_CAREER_LEVEL_SELECT(), FADE_BLACK);
-        game_test::RunFrames(SETTLE_FRAMES, [] { return !MenuController.Outgoing(); });
-        Check("career map");
-        CheckEveryItem("options", new MENU_OPTIONS(), OptionsItems.count);
-        auto* bowling = new MENU_XORB_BOWLING();
-        CheckEveryItem("bowling", bowling, bowling->itemCount);
-        auto* tournament = new MENU_BOWLING_TOURNAMENT(2);
-        CheckEveryItem("bowling tournament", tournament, tournament->itemCount);
-        MenuController.Replace(new MENU_VIEW_RECORDS(GAME_TYPE_LEVEL_SELECT, 0, 0), FADE_NONE);
-        Check("records");
-        Game.type = GAME_TYPE_LEVEL_SELECT;
-        Game.theme = 0;
-        Game.level = 0;
-        ASSERT_TRUE(game.LoadGame(true));
-        Game.matchResults.Open(MATCH_RESULTS_LEVEL);
-        Game.SetState(GAME_STATE_RESULTS);
-        Check("level results");
-        Game.matchResults.Close();
-        // A career level's own pages: the medal and its credits, then the
-        // new best time, each under the theme's name.
-        Game.type = GAME_TYPE_CAREER;
-        Game.levelResults.Open();
-        Check("career results");
-        // Every theme's name, descenders and all, above the heading.
-        for (int theme = 1; theme <= LAST_THEME; ++theme) {
-            Game.theme = theme;
-            Check("career results, theme " + std::to_string(theme), false, 0, 1);
-        }
-        Game.theme = 0;
-        Game.levelResults.Reset();
-        Game.recordResults.Open();
-        Check("new best time");
-        Game.recordResults.Reset();
-        Game.type = GAME_TYPE_LEVEL_SELECT;
-        Game.SetState(GAME_STATE_PLAY_REQUESTED);
-        Check("heads-up display");
-        Game.pauseMenu.Open();
-        Check("pause menu");
-        Game.pauseMenu.quitConfirm = 1;
-        Check("quit question");
-        Game.pauseMenu.quitConfirm = 0;
-        first = false;
+    SCOPED_TRACE(GetParam().name);
+    LoadLanguage(GetParam().number);
+    MenuController.Push(new MENU_START(), FADE_NONE);
+    Check("title");
+    MenuController.Replace(new MENU_MAIN(), FADE_NONE);
+    Check("main menu");
+    MenuController.Replace(new MENU_LEVEL_SELECT(), FADE_NONE);
+    Check("level select");
+    // The record boxes with a record in them: the arcade's best under the
+    // cursor and a full table for the records screen.
+    const ARCADE_ENTRY& entry = ArcadeLadder[0][0];
+    SaveData.InsertRecord(SaveData.GetCurrentProfile(), RECORD_TIME, ARCADE_RECORDS, entry.theme, entry.level);
+    for (int place = 0; place < RECORD_PLACES; ++place)
+        SaveData.InsertRecord(SaveData.GetCurrentProfile(), RECORD_TIME + float(place), GAME_TYPE_LEVEL_SELECT, 0, 0);
+    MenuController.Replace(new MENU_ARCADE(), FADE_NONE);
+    Check("arcade");
+    MenuController.Replace(new MENU_KEYMAPPINGS(), FADE_NONE);
+    Check("key mappings");
+    MenuController.Replace(new MENU_PROFILE_SELECT(0), FADE_NONE);
+    Check("profiles");
+    MenuController.Replace(new MENU_NAME_ENTRY(0, false), FADE_NONE);
+    Check("name entry", true);
+    MenuController.Replace(new MENU_CUSTOMISE(0), FADE_NONE);
+    Check("customise");
+    MenuController.Replace(new MENU_TUNING(false), FADE_NONE);
+    Check("tuning");
+    // Through black, as the main menu opens it.
+    MenuController.Replace(new MENU_CAREER_LEVEL_SELECT(), FADE_BLACK);
+    game_test::RunFrames(SETTLE_FRAMES, [] { return !MenuController.Outgoing(); });
+    Check("career map");
+    CheckEveryItem("options", new MENU_OPTIONS(), OptionsItems.count);
+    auto* bowling = new MENU_XORB_BOWLING();
+    CheckEveryItem("bowling", bowling, bowling->itemCount);
+    auto* tournament = new MENU_BOWLING_TOURNAMENT(2);
+    CheckEveryItem("bowling tournament", tournament, tournament->itemCount);
+    MenuController.Replace(new MENU_VIEW_RECORDS(GAME_TYPE_LEVEL_SELECT, 0, 0), FADE_NONE);
+    Check("records");
+    Game.type = GAME_TYPE_LEVEL_SELECT;
+    Game.theme = 0;
+    Game.level = 0;
+    ASSERT_TRUE(game.LoadGame(true));
+    Game.matchResults.Open(MATCH_RESULTS_LEVEL);
+    Game.SetState(GAME_STATE_RESULTS);
+    Check("level results");
+    Game.matchResults.Close();
+    // A career level's own pages: the medal and its credits, then the new
+    // best time, each under the theme's name.
+    Game.type = GAME_TYPE_CAREER;
+    Game.levelResults.Open();
+    Check("career results");
+    // Every theme's name, descenders and all, above the heading.
+    for (int theme = 1; theme <= LAST_THEME; ++theme) {
+        Game.theme = theme;
+        Check("career results, theme " + std::to_string(theme), false, 0, 1);
     }
+    Game.theme = 0;
+    Game.levelResults.Reset();
+    Game.recordResults.Open();
+    Check("new best time");
+    Game.recordResults.Reset();
+    Game.type = GAME_TYPE_LEVEL_SELECT;
+    Game.SetState(GAME_STATE_PLAY_REQUESTED);
+    Check("heads-up display");
+    Game.pauseMenu.Open();
+    Check("pause menu");
+    Game.pauseMenu.quitConfirm = 1;
+    Check("quit question");
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, ScreenFitGLInEachLanguage, ::testing::ValuesIn(Languages));
 
 // The choice of multiplayer mode with the players' names, the set-up
 // screens of the multiplayer modes, their tournaments and the bowling
