@@ -481,8 +481,7 @@ TEST_F(ScreenFitGL, EveryPlanetsDescriptionFitsItsPanelInEveryLanguage)
     }
 }
 
-// Every screen in one language: each language is a test of its own, and
-// the five run side by side.
+// The longest checks, a test for each language: the five run side by side.
 class ScreenFitGLInEachLanguage : public ScreenFitGL, public ::testing::WithParamInterface<SHIPPED_LANGUAGE> {};
 
 TEST_P(ScreenFitGLInEachLanguage, EveryScreenKeepsItsTextsApartAndInside)
@@ -558,14 +557,12 @@ TEST_P(ScreenFitGLInEachLanguage, EveryScreenKeepsItsTextsApartAndInside)
     Check("quit question");
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLanguage, ScreenFitGLInEachLanguage, ::testing::ValuesIn(Languages));
-
 // The choice of multiplayer mode with the players' names, the set-up
 // screens of the multiplayer modes, their tournaments and the bowling
 // tournament (each line at each of its values) and of time attack (each
 // row, and the results table with every place taken), the saved-game loader
 // and the credits roll as its lines pass the prompt.
-TEST_F(ScreenFitGL, SetUpLoaderAndCreditsScreensInEveryLanguageKeepTheirTextsApartAndInside)
+TEST_P(ScreenFitGLInEachLanguage, SetUpLoaderAndCreditsScreensKeepTheirTextsApartAndInside)
 {
     ASSERT_TRUE(game.LoadMenus());
     GiveEveryProfile(WidestName());
@@ -575,85 +572,82 @@ TEST_F(ScreenFitGL, SetUpLoaderAndCreditsScreensInEveryLanguageKeepTheirTextsApa
         ranked->players[place] = place;
         ranked->times[place] = RECORD_TIME + float(place);
     }
-    bool first = true;
-    for (const auto& language : Languages) {
-        SCOPED_TRACE(language.name);
-        LoadLanguage(language.number);
-        if (first) MenuController.Push(new MENU_LOAD(true), FADE_NONE);
-        else MenuController.Replace(new MENU_LOAD(true), FADE_NONE);
-        first = false;
-        Check("saved-game loader", false, 0, 1);
-        // A save that cannot be read: the question, with the file and the
-        // reason under the message at a long path's length.
-        auto* unreadable = new MENU_LOAD(true);
-        MenuController.Replace(unreadable, FADE_NONE);
-        game_test::RunFrames(1, [] { return false; }); // activated, still looking
-        unreadable->timer = 0.0f;
-        unreadable->queued = false;
-        unreadable->SetState(LOAD_STATE_UNREADABLE);
-        std::snprintf(unreadable->detail, sizeof unreadable->detail,
-                      "/home/a-player-with-a-long-name/.local/share/harrowdel/kestrix/KESTRIX (%s)",
-                      "Too many levels of symbolic links");
-        Check("saved-game loader, a save that cannot be read", false, 0, 1);
-        auto* modes = new MENU_MULTIPLAYER();
-        CheckEveryItem("multiplayer", modes, modes->itemCount);
-        for (int type : {GAME_TYPE_BALL_GAME, GAME_TYPE_MULTIPLAYER}) {
-            const std::string mode = type == GAME_TYPE_BALL_GAME ? "ball game" : "battle";
-            Game.type = type;
-            Game.scoreMode = 0;
-            auto* setUp = new MENU_MULTIPLAYER1();
-            CheckEveryItem(mode + " set-up", setUp, setUp->itemCount);
-            CheckSetUpValues(mode + " set-up", setUp);
-            auto* tournament = new MENU_MULTIPLAYER_TOURNAMENT();
-            CheckEveryItem(mode + " tournament", tournament, tournament->itemCount);
-            tournament->selection = 0;
-            CheckEveryValue(mode + " tournament matches", TOURNAMENT_LENGTHS,
-                            [&](int value) { tournament->lengthChoice = value; });
-            tournament->selection = 1;
-            CheckEveryValue(mode + " tournament arenas", ArenaCount(type) + 2,
-                            [&](int value) { tournament->arenaChoice = value; });
-        }
-        // Without a time limit the battle's set-up adds its target row.
-        Game.matchMinutes = NO_MATCH_LIMIT;
-        auto* noLimit = new MENU_MULTIPLAYER1();
-        EXPECT_EQ(noLimit->items[noLimit->itemCount - 1], MP_ITEM_SCORE);
-        CheckEveryItem("battle set-up without a time limit", noLimit, noLimit->itemCount);
-        CheckSetUpValues("battle set-up without a time limit", noLimit);
-        Game.matchMinutes = 3;
-        // The bowling tournament's matches, and its lanes beyond the
-        // pictured ones: at random and in order.
-        auto* bowling = new MENU_BOWLING_TOURNAMENT(2);
-        CheckEveryItem("bowling tournament", bowling, bowling->itemCount);
-        for (int line = 0; line < bowling->itemCount; ++line) {
-            bowling->selection = line;
-            if (bowling->items[line] == TOURNAMENT_ITEM_MATCHES)
-                CheckEveryValue("bowling tournament matches", TOURNAMENT_LENGTHS,
-                                [&](int value) { bowling->lengthChoice = value; });
-            if (bowling->items[line] == TOURNAMENT_ITEM_LANE)
-                CheckEveryValue("bowling tournament lanes", 2,
-                                [&](int value) { bowling->laneChoice = BowlingLaneCount + value; });
-        }
-        Game.type = GAME_TYPE_TIME_ATTACK;
-        auto* timeAttack = new MENU_TIMEATTACK1();
-        MenuController.Replace(timeAttack, FADE_NONE);
-        Check("time attack");
-        for (int row = 0; row < TIME_ATTACK_ROWS; ++row) {
-            timeAttack->row = row;
-            Check("time attack row " + std::to_string(row), false, 0, 1);
-        }
-        MenuController.Replace(new MENU_TIMEATTACK2(), FADE_NONE);
-        Check("time-attack results");
-        // A line across the prompt, and one passing under the top of the
-        // prompt's bar.
-        auto* credits = new MENU_CREDITS();
-        MenuController.Replace(credits, FADE_NONE);
-        game_test::RunFrames(SETTLE_FRAMES, [] { return false; });
-        for (float y : {452.0f, 428.0f}) {
-            credits->y = y;
-            Check("credits with a line at " + std::to_string(int(y)), false, 0, 0, true);
-        }
+    SCOPED_TRACE(GetParam().name);
+    LoadLanguage(GetParam().number);
+    MenuController.Push(new MENU_LOAD(true), FADE_NONE);
+    Check("saved-game loader", false, 0, 1);
+    // A save that cannot be read: the question, with the file and the
+    // reason under the message at a long path's length.
+    auto* unreadable = new MENU_LOAD(true);
+    MenuController.Replace(unreadable, FADE_NONE);
+    game_test::RunFrames(1, [] { return false; }); // activated, still looking
+    unreadable->timer = 0.0f;
+    unreadable->queued = false;
+    unreadable->SetState(LOAD_STATE_UNREADABLE);
+    std::snprintf(unreadable->detail, sizeof unreadable->detail,
+                  "/home/a-player-with-a-long-name/.local/share/harrowdel/kestrix/KESTRIX (%s)",
+                  "Too many levels of symbolic links");
+    Check("saved-game loader, a save that cannot be read", false, 0, 1);
+    auto* modes = new MENU_MULTIPLAYER();
+    CheckEveryItem("multiplayer", modes, modes->itemCount);
+    for (int type : {GAME_TYPE_BALL_GAME, GAME_TYPE_MULTIPLAYER}) {
+        const std::string mode = type == GAME_TYPE_BALL_GAME ? "ball game" : "battle";
+        Game.type = type;
+        Game.scoreMode = 0;
+        auto* setUp = new MENU_MULTIPLAYER1();
+        CheckEveryItem(mode + " set-up", setUp, setUp->itemCount);
+        CheckSetUpValues(mode + " set-up", setUp);
+        auto* tournament = new MENU_MULTIPLAYER_TOURNAMENT();
+        CheckEveryItem(mode + " tournament", tournament, tournament->itemCount);
+        tournament->selection = 0;
+        CheckEveryValue(mode + " tournament matches", TOURNAMENT_LENGTHS,
+                        [&](int value) { tournament->lengthChoice = value; });
+        tournament->selection = 1;
+        CheckEveryValue(mode + " tournament arenas", ArenaCount(type) + 2,
+                        [&](int value) { tournament->arenaChoice = value; });
+    }
+    // Without a time limit the battle's set-up adds its target row.
+    Game.matchMinutes = NO_MATCH_LIMIT;
+    auto* noLimit = new MENU_MULTIPLAYER1();
+    EXPECT_EQ(noLimit->items[noLimit->itemCount - 1], MP_ITEM_SCORE);
+    CheckEveryItem("battle set-up without a time limit", noLimit, noLimit->itemCount);
+    CheckSetUpValues("battle set-up without a time limit", noLimit);
+    Game.matchMinutes = 3;
+    // The bowling tournament's matches, and its lanes beyond the
+    // pictured ones: at random and in order.
+    auto* bowling = new MENU_BOWLING_TOURNAMENT(2);
+    CheckEveryItem("bowling tournament", bowling, bowling->itemCount);
+    for (int line = 0; line < bowling->itemCount; ++line) {
+        bowling->selection = line;
+        if (bowling->items[line] == TOURNAMENT_ITEM_MATCHES)
+            CheckEveryValue("bowling tournament matches", TOURNAMENT_LENGTHS,
+                            [&](int value) { bowling->lengthChoice = value; });
+        if (bowling->items[line] == TOURNAMENT_ITEM_LANE)
+            CheckEveryValue("bowling tournament lanes", 2,
+                            [&](int value) { bowling->laneChoice = BowlingLaneCount + value; });
+    }
+    Game.type = GAME_TYPE_TIME_ATTACK;
+    auto* timeAttack = new MENU_TIMEATTACK1();
+    MenuController.Replace(timeAttack, FADE_NONE);
+    Check("time attack");
+    for (int row = 0; row < TIME_ATTACK_ROWS; ++row) {
+        timeAttack->row = row;
+        Check("time attack row " + std::to_string(row), false, 0, 1);
+    }
+    MenuController.Replace(new MENU_TIMEATTACK2(), FADE_NONE);
+    Check("time-attack results");
+    // A line across the prompt, and one passing under the top of the
+    // prompt's bar.
+    auto* credits = new MENU_CREDITS();
+    MenuController.Replace(credits, FADE_NONE);
+    game_test::RunFrames(SETTLE_FRAMES, [] { return false; });
+    for (float y : {452.0f, 428.0f}) {
+        credits->y = y;
+        Check("credits with a line at " + std::to_string(int(y)), false, 0, 0, true);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, ScreenFitGLInEachLanguage, ::testing::ValuesIn(Languages));
 
 // A screen put on top and settled, with its line showing item selected.
 template <class SCREEN> SCREEN* Opened(SCREEN* screen)
