@@ -9,16 +9,27 @@ if [ -z "${KESTRIX_OWN_DISPLAY:-}" ]; then
   exec "$@"
 fi
 # The server picks a free display itself and writes its number once it takes
-# connections: no two tests starting at once can pick the same one.
+# connections: no two tests starting at once can pick the same one. The wait
+# ends when it writes the number, or when it ends without (its end closes
+# the pipe). It starts in a second alone, in most of a minute on a machine
+# busy with other work: the bound only tells a server stuck in its start from
+# a slow one.
+hang_seconds=600
 coproc SERVER { exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null; }
+server=$SERVER_PID
 number=""
-read -r -t 60 number <&"${SERVER[0]}" || true
+read -r -t "$hang_seconds" number <&"${SERVER[0]}"
+read_status=$?
 if [ -z "$number" ]; then
-  echo "own-display.sh: the virtual X server did not start" >&2
-  kill "$SERVER_PID" 2>/dev/null
+  if [ "$read_status" -gt 128 ]; then
+    echo "own-display.sh: the virtual X server took no connections within $hang_seconds s" >&2
+  else
+    echo "own-display.sh: the virtual X server ended before it took connections" >&2
+  fi
+  kill "$server" 2>/dev/null
+  wait "$server" 2>/dev/null
   exit 1
 fi
-server=$SERVER_PID
 DISPLAY=":$number" "$@"
 code=$?
 kill "$server" 2>/dev/null

@@ -163,8 +163,7 @@ TEST_F(ProgramOnTreeTest, StartsWithTheTreesSettingsIconAndFontsAndClosesCleanly
     EXPECT_EQ(attributes.width, 640);
     EXPECT_EQ(attributes.height, 480);
     EXPECT_EQ(IconSize(window), std::make_pair(32L, 32L));
-    // Bounded: a focus change that never comes must fail the test, not hang it.
-    Shell("timeout 20 xdotool windowfocus --sync " + std::to_string(window) + " key alt+F4");
+    game_test::Xdotool("windowfocus --sync " + std::to_string(window) + " key alt+F4");
     EXPECT_EQ(WaitFor(pid), 0);
 }
 

@@ -75,6 +75,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -191,11 +192,18 @@ void RecordRect(int layer, float x0, float y0, float x1, float y1, float alpha)
                            std::max(y0, y1)));
 }
 
-const struct {
+struct SHIPPED_LANGUAGE {
     int number;
     const char* name;
-} Languages[] = {{LANGUAGE_ENGLISH, "English"}, {LANGUAGE_FRENCH, "French"}, {LANGUAGE_GERMAN, "German"},
-                 {LANGUAGE_ITALIAN, "Italian"}, {LANGUAGE_SPANISH, "Spanish"}};
+};
+const SHIPPED_LANGUAGE Languages[] = {{LANGUAGE_ENGLISH, "English"},
+                                      {LANGUAGE_FRENCH, "French"},
+                                      {LANGUAGE_GERMAN, "German"},
+                                      {LANGUAGE_ITALIAN, "Italian"},
+                                      {LANGUAGE_SPANISH, "Spanish"}};
+// A language's name in a test's name: the tests of each language are told
+// apart by it.
+void PrintTo(const SHIPPED_LANGUAGE& language, std::ostream* out) { *out << language.name; }
 
 std::string Describe(const BOX& b)
 {
@@ -473,84 +481,80 @@ TEST_F(ScreenFitGL, EveryPlanetsDescriptionFitsItsPanelInEveryLanguage)
     }
 }
 
-TEST_F(ScreenFitGL, EveryScreenInEveryLanguageKeepsItsTextsApartAndInside)
+// The longest checks, a test for each language: the five run side by side.
+class ScreenFitGLInEachLanguage : public ScreenFitGL, public ::testing::WithParamInterface<SHIPPED_LANGUAGE> {};
+
+TEST_P(ScreenFitGLInEachLanguage, EveryScreenKeepsItsTextsApartAndInside)
 {
     ASSERT_TRUE(game.LoadMenus());
     GiveEveryProfile(WidestName());
-    bool first = true;
-    for (const auto& language : Languages) {
-        SCOPED_TRACE(language.name);
-        LoadLanguage(language.number);
-        if (first) MenuController.Push(new MENU_START(), FADE_NONE);
-        else MenuController.Replace(new MENU_START(), FADE_NONE);
-        Check("title");
-        MenuController.Replace(new MENU_MAIN(), FADE_NONE);
-        Check("main menu");
-        MenuController.Replace(new MENU_LEVEL_SELECT(), FADE_NONE);
-        Check("level select");
-        // The record boxes with a record in them: the arcade's best under
-        // the cursor and a full table for the records screen.
-        const ARCADE_ENTRY& entry = ArcadeLadder[0][0];
-        SaveData.InsertRecord(SaveData.GetCurrentProfile(), RECORD_TIME, ARCADE_RECORDS, entry.theme, entry.level);
-        for (int place = 0; place < RECORD_PLACES; ++place)
-            SaveData.InsertRecord(SaveData.GetCurrentProfile(), RECORD_TIME + float(place), GAME_TYPE_LEVEL_SELECT, 0,
-                                  0);
-        MenuController.Replace(new MENU_ARCADE(), FADE_NONE);
-        Check("arcade");
-        MenuController.Replace(new MENU_KEYMAPPINGS(), FADE_NONE);
-        Check("key mappings");
-        MenuController.Replace(new MENU_PROFILE_SELECT(0), FADE_NONE);
-        Check("profiles");
-        MenuController.Replace(new MENU_NAME_ENTRY(0, false), FADE_NONE);
-        Check("name entry", true);
-        MenuController.Replace(new MENU_CUSTOMISE(0), FADE_NONE);
-        Check("customise");
-        MenuController.Replace(new MENU_TUNING(false), FADE_NONE);
-        Check("tuning");
-        // Through black, as the main menu opens it.
-        MenuController.Replace(new MENU_CAREER_LEVEL_SELECT(), FADE_BLACK);
-        game_test::RunFrames(SETTLE_FRAMES, [] { return !MenuController.Outgoing(); });
-        Check("career map");
-        CheckEveryItem("options", new MENU_OPTIONS(), OptionsItems.count);
-        auto* bowling = new MENU_XORB_BOWLING();
-        CheckEveryItem("bowling", bowling, bowling->itemCount);
-        auto* tournament = new MENU_BOWLING_TOURNAMENT(2);
-        CheckEveryItem("bowling tournament", tournament, tournament->itemCount);
-        MenuController.Replace(new MENU_VIEW_RECORDS(GAME_TYPE_LEVEL_SELECT, 0, 0), FADE_NONE);
-        Check("records");
-        Game.type = GAME_TYPE_LEVEL_SELECT;
-        Game.theme = 0;
-        Game.level = 0;
-        ASSERT_TRUE(game.LoadGame(true));
-        Game.matchResults.Open(MATCH_RESULTS_LEVEL);
-        Game.SetState(GAME_STATE_RESULTS);
-        Check("level results");
-        Game.matchResults.Close();
-        // A career level's own pages: the medal and its credits, then the
-        // new best time, each under the theme's name.
-        Game.type = GAME_TYPE_CAREER;
-        Game.levelResults.Open();
-        Check("career results");
-        // Every theme's name, descenders and all, above the heading.
-        for (int theme = 1; theme <= LAST_THEME; ++theme) {
-            Game.theme = theme;
-            Check("career results, theme " + std::to_string(theme), false, 0, 1);
-        }
-        Game.theme = 0;
-        Game.levelResults.Reset();
-        Game.recordResults.Open();
-        Check("new best time");
-        Game.recordResults.Reset();
-        Game.type = GAME_TYPE_LEVEL_SELECT;
-        Game.SetState(GAME_STATE_PLAY_REQUESTED);
-        Check("heads-up display");
-        Game.pauseMenu.Open();
-        Check("pause menu");
-        Game.pauseMenu.quitConfirm = 1;
-        Check("quit question");
-        Game.pauseMenu.quitConfirm = 0;
-        first = false;
+    SCOPED_TRACE(GetParam().name);
+    LoadLanguage(GetParam().number);
+    MenuController.Push(new MENU_START(), FADE_NONE);
+    Check("title");
+    MenuController.Replace(new MENU_MAIN(), FADE_NONE);
+    Check("main menu");
+    MenuController.Replace(new MENU_LEVEL_SELECT(), FADE_NONE);
+    Check("level select");
+    // The record boxes with a record in them: the arcade's best under the
+    // cursor and a full table for the records screen.
+    const ARCADE_ENTRY& entry = ArcadeLadder[0][0];
+    SaveData.InsertRecord(SaveData.GetCurrentProfile(), RECORD_TIME, ARCADE_RECORDS, entry.theme, entry.level);
+    for (int place = 0; place < RECORD_PLACES; ++place)
+        SaveData.InsertRecord(SaveData.GetCurrentProfile(), RECORD_TIME + float(place), GAME_TYPE_LEVEL_SELECT, 0, 0);
+    MenuController.Replace(new MENU_ARCADE(), FADE_NONE);
+    Check("arcade");
+    MenuController.Replace(new MENU_KEYMAPPINGS(), FADE_NONE);
+    Check("key mappings");
+    MenuController.Replace(new MENU_PROFILE_SELECT(0), FADE_NONE);
+    Check("profiles");
+    MenuController.Replace(new MENU_NAME_ENTRY(0, false), FADE_NONE);
+    Check("name entry", true);
+    MenuController.Replace(new MENU_CUSTOMISE(0), FADE_NONE);
+    Check("customise");
+    MenuController.Replace(new MENU_TUNING(false), FADE_NONE);
+    Check("tuning");
+    // Through black, as the main menu opens it.
+    MenuController.Replace(new MENU_CAREER_LEVEL_SELECT(), FADE_BLACK);
+    game_test::RunFrames(SETTLE_FRAMES, [] { return !MenuController.Outgoing(); });
+    Check("career map");
+    CheckEveryItem("options", new MENU_OPTIONS(), OptionsItems.count);
+    auto* bowling = new MENU_XORB_BOWLING();
+    CheckEveryItem("bowling", bowling, bowling->itemCount);
+    auto* tournament = new MENU_BOWLING_TOURNAMENT(2);
+    CheckEveryItem("bowling tournament", tournament, tournament->itemCount);
+    MenuController.Replace(new MENU_VIEW_RECORDS(GAME_TYPE_LEVEL_SELECT, 0, 0), FADE_NONE);
+    Check("records");
+    Game.type = GAME_TYPE_LEVEL_SELECT;
+    Game.theme = 0;
+    Game.level = 0;
+    ASSERT_TRUE(game.LoadGame(true));
+    Game.matchResults.Open(MATCH_RESULTS_LEVEL);
+    Game.SetState(GAME_STATE_RESULTS);
+    Check("level results");
+    Game.matchResults.Close();
+    // A career level's own pages: the medal and its credits, then the new
+    // best time, each under the theme's name.
+    Game.type = GAME_TYPE_CAREER;
+    Game.levelResults.Open();
+    Check("career results");
+    // Every theme's name, descenders and all, above the heading.
+    for (int theme = 1; theme <= LAST_THEME; ++theme) {
+        Game.theme = theme;
+        Check("career results, theme " + std::to_string(theme), false, 0, 1);
     }
+    Game.theme = 0;
+    Game.levelResults.Reset();
+    Game.recordResults.Open();
+    Check("new best time");
+    Game.recordResults.Reset();
+    Game.type = GAME_TYPE_LEVEL_SELECT;
+    Game.SetState(GAME_STATE_PLAY_REQUESTED);
+    Check("heads-up display");
+    Game.pauseMenu.Open();
+    Check("pause menu");
+    Game.pauseMenu.quitConfirm = 1;
+    Check("quit question");
 }
 
 // The choice of multiplayer mode with the players' names, the set-up
@@ -558,7 +562,7 @@ TEST_F(ScreenFitGL, EveryScreenInEveryLanguageKeepsItsTextsApartAndInside)
 // tournament (each line at each of its values) and of time attack (each
 // row, and the results table with every place taken), the saved-game loader
 // and the credits roll as its lines pass the prompt.
-TEST_F(ScreenFitGL, SetUpLoaderAndCreditsScreensInEveryLanguageKeepTheirTextsApartAndInside)
+TEST_P(ScreenFitGLInEachLanguage, SetUpLoaderAndCreditsScreensKeepTheirTextsApartAndInside)
 {
     ASSERT_TRUE(game.LoadMenus());
     GiveEveryProfile(WidestName());
@@ -568,85 +572,82 @@ TEST_F(ScreenFitGL, SetUpLoaderAndCreditsScreensInEveryLanguageKeepTheirTextsApa
         ranked->players[place] = place;
         ranked->times[place] = RECORD_TIME + float(place);
     }
-    bool first = true;
-    for (const auto& language : Languages) {
-        SCOPED_TRACE(language.name);
-        LoadLanguage(language.number);
-        if (first) MenuController.Push(new MENU_LOAD(true), FADE_NONE);
-        else MenuController.Replace(new MENU_LOAD(true), FADE_NONE);
-        first = false;
-        Check("saved-game loader", false, 0, 1);
-        // A save that cannot be read: the question, with the file and the
-        // reason under the message at a long path's length.
-        auto* unreadable = new MENU_LOAD(true);
-        MenuController.Replace(unreadable, FADE_NONE);
-        game_test::RunFrames(1, [] { return false; }); // activated, still looking
-        unreadable->timer = 0.0f;
-        unreadable->queued = false;
-        unreadable->SetState(LOAD_STATE_UNREADABLE);
-        std::snprintf(unreadable->detail, sizeof unreadable->detail,
-                      "/home/a-player-with-a-long-name/.local/share/harrowdel/kestrix/KESTRIX (%s)",
-                      "Too many levels of symbolic links");
-        Check("saved-game loader, a save that cannot be read", false, 0, 1);
-        auto* modes = new MENU_MULTIPLAYER();
-        CheckEveryItem("multiplayer", modes, modes->itemCount);
-        for (int type : {GAME_TYPE_BALL_GAME, GAME_TYPE_MULTIPLAYER}) {
-            const std::string mode = type == GAME_TYPE_BALL_GAME ? "ball game" : "battle";
-            Game.type = type;
-            Game.scoreMode = 0;
-            auto* setUp = new MENU_MULTIPLAYER1();
-            CheckEveryItem(mode + " set-up", setUp, setUp->itemCount);
-            CheckSetUpValues(mode + " set-up", setUp);
-            auto* tournament = new MENU_MULTIPLAYER_TOURNAMENT();
-            CheckEveryItem(mode + " tournament", tournament, tournament->itemCount);
-            tournament->selection = 0;
-            CheckEveryValue(mode + " tournament matches", TOURNAMENT_LENGTHS,
-                            [&](int value) { tournament->lengthChoice = value; });
-            tournament->selection = 1;
-            CheckEveryValue(mode + " tournament arenas", ArenaCount(type) + 2,
-                            [&](int value) { tournament->arenaChoice = value; });
-        }
-        // Without a time limit the battle's set-up adds its target row.
-        Game.matchMinutes = NO_MATCH_LIMIT;
-        auto* noLimit = new MENU_MULTIPLAYER1();
-        EXPECT_EQ(noLimit->items[noLimit->itemCount - 1], MP_ITEM_SCORE);
-        CheckEveryItem("battle set-up without a time limit", noLimit, noLimit->itemCount);
-        CheckSetUpValues("battle set-up without a time limit", noLimit);
-        Game.matchMinutes = 3;
-        // The bowling tournament's matches, and its lanes beyond the
-        // pictured ones: at random and in order.
-        auto* bowling = new MENU_BOWLING_TOURNAMENT(2);
-        CheckEveryItem("bowling tournament", bowling, bowling->itemCount);
-        for (int line = 0; line < bowling->itemCount; ++line) {
-            bowling->selection = line;
-            if (bowling->items[line] == TOURNAMENT_ITEM_MATCHES)
-                CheckEveryValue("bowling tournament matches", TOURNAMENT_LENGTHS,
-                                [&](int value) { bowling->lengthChoice = value; });
-            if (bowling->items[line] == TOURNAMENT_ITEM_LANE)
-                CheckEveryValue("bowling tournament lanes", 2,
-                                [&](int value) { bowling->laneChoice = BowlingLaneCount + value; });
-        }
-        Game.type = GAME_TYPE_TIME_ATTACK;
-        auto* timeAttack = new MENU_TIMEATTACK1();
-        MenuController.Replace(timeAttack, FADE_NONE);
-        Check("time attack");
-        for (int row = 0; row < TIME_ATTACK_ROWS; ++row) {
-            timeAttack->row = row;
-            Check("time attack row " + std::to_string(row), false, 0, 1);
-        }
-        MenuController.Replace(new MENU_TIMEATTACK2(), FADE_NONE);
-        Check("time-attack results");
-        // A line across the prompt, and one passing under the top of the
-        // prompt's bar.
-        auto* credits = new MENU_CREDITS();
-        MenuController.Replace(credits, FADE_NONE);
-        game_test::RunFrames(SETTLE_FRAMES, [] { return false; });
-        for (float y : {452.0f, 428.0f}) {
-            credits->y = y;
-            Check("credits with a line at " + std::to_string(int(y)), false, 0, 0, true);
-        }
+    SCOPED_TRACE(GetParam().name);
+    LoadLanguage(GetParam().number);
+    MenuController.Push(new MENU_LOAD(true), FADE_NONE);
+    Check("saved-game loader", false, 0, 1);
+    // A save that cannot be read: the question, with the file and the
+    // reason under the message at a long path's length.
+    auto* unreadable = new MENU_LOAD(true);
+    MenuController.Replace(unreadable, FADE_NONE);
+    game_test::RunFrames(1, [] { return false; }); // activated, still looking
+    unreadable->timer = 0.0f;
+    unreadable->queued = false;
+    unreadable->SetState(LOAD_STATE_UNREADABLE);
+    std::snprintf(unreadable->detail, sizeof unreadable->detail,
+                  "/home/a-player-with-a-long-name/.local/share/harrowdel/kestrix/KESTRIX (%s)",
+                  "Too many levels of symbolic links");
+    Check("saved-game loader, a save that cannot be read", false, 0, 1);
+    auto* modes = new MENU_MULTIPLAYER();
+    CheckEveryItem("multiplayer", modes, modes->itemCount);
+    for (int type : {GAME_TYPE_BALL_GAME, GAME_TYPE_MULTIPLAYER}) {
+        const std::string mode = type == GAME_TYPE_BALL_GAME ? "ball game" : "battle";
+        Game.type = type;
+        Game.scoreMode = 0;
+        auto* setUp = new MENU_MULTIPLAYER1();
+        CheckEveryItem(mode + " set-up", setUp, setUp->itemCount);
+        CheckSetUpValues(mode + " set-up", setUp);
+        auto* tournament = new MENU_MULTIPLAYER_TOURNAMENT();
+        CheckEveryItem(mode + " tournament", tournament, tournament->itemCount);
+        tournament->selection = 0;
+        CheckEveryValue(mode + " tournament matches", TOURNAMENT_LENGTHS,
+                        [&](int value) { tournament->lengthChoice = value; });
+        tournament->selection = 1;
+        CheckEveryValue(mode + " tournament arenas", ArenaCount(type) + 2,
+                        [&](int value) { tournament->arenaChoice = value; });
+    }
+    // Without a time limit the battle's set-up adds its target row.
+    Game.matchMinutes = NO_MATCH_LIMIT;
+    auto* noLimit = new MENU_MULTIPLAYER1();
+    EXPECT_EQ(noLimit->items[noLimit->itemCount - 1], MP_ITEM_SCORE);
+    CheckEveryItem("battle set-up without a time limit", noLimit, noLimit->itemCount);
+    CheckSetUpValues("battle set-up without a time limit", noLimit);
+    Game.matchMinutes = 3;
+    // The bowling tournament's matches, and its lanes beyond the
+    // pictured ones: at random and in order.
+    auto* bowling = new MENU_BOWLING_TOURNAMENT(2);
+    CheckEveryItem("bowling tournament", bowling, bowling->itemCount);
+    for (int line = 0; line < bowling->itemCount; ++line) {
+        bowling->selection = line;
+        if (bowling->items[line] == TOURNAMENT_ITEM_MATCHES)
+            CheckEveryValue("bowling tournament matches", TOURNAMENT_LENGTHS,
+                            [&](int value) { bowling->lengthChoice = value; });
+        if (bowling->items[line] == TOURNAMENT_ITEM_LANE)
+            CheckEveryValue("bowling tournament lanes", 2,
+                            [&](int value) { bowling->laneChoice = BowlingLaneCount + value; });
+    }
+    Game.type = GAME_TYPE_TIME_ATTACK;
+    auto* timeAttack = new MENU_TIMEATTACK1();
+    MenuController.Replace(timeAttack, FADE_NONE);
+    Check("time attack");
+    for (int row = 0; row < TIME_ATTACK_ROWS; ++row) {
+        timeAttack->row = row;
+        Check("time attack row " + std::to_string(row), false, 0, 1);
+    }
+    MenuController.Replace(new MENU_TIMEATTACK2(), FADE_NONE);
+    Check("time-attack results");
+    // A line across the prompt, and one passing under the top of the
+    // prompt's bar.
+    auto* credits = new MENU_CREDITS();
+    MenuController.Replace(credits, FADE_NONE);
+    game_test::RunFrames(SETTLE_FRAMES, [] { return false; });
+    for (float y : {452.0f, 428.0f}) {
+        credits->y = y;
+        Check("credits with a line at " + std::to_string(int(y)), false, 0, 0, true);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, ScreenFitGLInEachLanguage, ::testing::ValuesIn(Languages));
 
 // A screen put on top and settled, with its line showing item selected.
 template <class SCREEN> SCREEN* Opened(SCREEN* screen)

@@ -39,7 +39,7 @@ inline std::string OwnWindow()
 
 // A key change reaches SDL's key table in milliseconds, seconds on a busy
 // machine: a bound that only tells a lost change from a slow one.
-constexpr int KEY_SEEN_HANG_SECONDS = 60;
+constexpr int KEY_SEEN_HANG_SECONDS = 120;
 
 class KEYS {
 public:

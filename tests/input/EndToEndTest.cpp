@@ -22,6 +22,11 @@ CONTROLLER_HOST ScriptedHost() { return Host; }
 
 bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
+// What xdotool sends reaches SDL's queue in milliseconds, in seconds when the
+// machine is busy with other work: the bound only tells an event that never
+// comes from a slow one.
+constexpr Uint32 EVENT_HANG_MILLISECONDS = 120 * 1000;
+
 class EndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -63,11 +68,11 @@ protected:
             SDL_Delay(5);
         } while (SDL_GetTicks() < end);
     }
-    // Pumps until an event of the given type has been taken off the queue (or
-    // ten seconds have passed: a loaded machine may be slow to deliver it).
+    // Pumps until an event of the given type has been taken off the queue, or
+    // the hang bound has passed.
     bool PumpUntilEvent(Uint32 type)
     {
-        const Uint32 end = SDL_GetTicks() + 10000;
+        const Uint32 end = SDL_GetTicks() + EVENT_HANG_MILLISECONDS;
         SDL_Event event;
         do {
             bool seen = false;
@@ -85,15 +90,16 @@ protected:
         SDL_SetWindowInputFocus(window);
         Pump(100);
     }
-    // Pumps and polls until done() holds or ten seconds have passed.
+    // Pumps and polls until done() holds, or the hang bound has passed.
     template <typename DONE>
     bool Until(DONE done)
     {
-        for (int i = 0; i < 1000; ++i) {
+        const Uint32 end = SDL_GetTicks() + EVENT_HANG_MILLISECONDS;
+        do {
             Pump(10);
             UpdateControllers();
             if (done()) return true;
-        }
+        } while (SDL_GetTicks() < end);
         return false;
     }
 

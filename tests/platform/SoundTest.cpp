@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
-#include <time.h>
+#include <thread>
 #include <vector>
 
 using namespace platform;
@@ -421,13 +422,18 @@ TEST(SoundDevice, TheDummyDriverOpensAndMixesOnItsOwnThread)
     IDirectSoundBuffer* buffer = nullptr;
     ASSERT_EQ(sound->CreateSoundBuffer(&desc, &buffer, nullptr), DS_OK);
     ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    // The driver's thread mixes its first block as soon as it runs: in
+    // milliseconds alone, in seconds on a machine busy with other work. The
+    // bound only tells a thread that never mixes from a slow one.
+    constexpr double MIX_HANG_SECONDS = 300;
+    const auto begun = std::chrono::steady_clock::now();
+    double waited = 0;
     uint32_t play = 0;
-    for (int i = 0; i < 200 && play == 0; ++i) {
-        struct timespec ts = {0, 10 * 1000 * 1000};
-        nanosleep(&ts, nullptr);
-        buffer->GetCurrentPosition(&play, nullptr);
+    while (buffer->GetCurrentPosition(&play, nullptr) == DS_OK && play == 0 && waited < MIX_HANG_SECONDS) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
     }
-    EXPECT_GT(play, 0u);
+    EXPECT_GT(play, 0u) << "no block mixed in " << waited << " s";
     buffer->Release();
     sound->Release();
 }

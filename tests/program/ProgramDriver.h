@@ -48,6 +48,18 @@ inline std::string Shell(const std::string& command)
     return out;
 }
 
+// xdotool with a focus change and keys: it gives the window the focus, looks
+// until the server says so (a bounded number of times, then it goes on) and
+// sends the keys, in milliseconds on a machine of its own and in seconds on
+// a busy one. Killed on the way it sends no key, so it is left to finish:
+// the bound only ends a call held for ever by an X server that no longer
+// answers.
+constexpr int XDOTOOL_HANG_SECONDS = 600;
+inline std::string Xdotool(const std::string& arguments)
+{
+    return Shell("timeout " + std::to_string(XDOTOOL_HANG_SECONDS) + " xdotool " + arguments);
+}
+
 // ---- Waits on a program that runs on its own ----
 // A busy machine slows the program without limit: the test that drives it
 // cannot say from the wall clock how far it has got, only from the program's
@@ -381,7 +393,7 @@ protected:
         std::istringstream list(keys);
         for (std::string key; list >> key;) {
             const int downs = Reported().downs;
-            Shell("timeout 20 xdotool windowfocus --sync " + window + " key " + key);
+            Xdotool("windowfocus --sync " + window + " key " + key);
             const ::testing::AssertionResult taken =
                 WaitUntil([&] { return Reported().downs > downs && Reported().ups >= Reported().downs; },
                           KEY_TAKEN_FRAMES, "the key " + key + " taken");
@@ -407,11 +419,11 @@ protected:
         FAKE_KEYBOARD keyboard;
         auto send = [&](const char* key, bool down) {
             if (!keyboard.Send(key, down))
-                Shell("timeout 20 xdotool windowfocus --sync " + window + (down ? " keydown " : " keyup ") + key);
+                Xdotool("windowfocus --sync " + window + (down ? " keydown " : " keyup ") + key);
         };
         FRAME_REPORT before = Reported();
         Control("hold " + std::to_string(keys[0].frames));
-        Shell("timeout 20 xdotool windowfocus --sync " + window);
+        Xdotool("windowfocus --sync " + window);
         send(keys[0].key, true);
         for (size_t i = 0; i < keys.size(); ++i) {
             const ::testing::AssertionResult held =
@@ -450,9 +462,7 @@ protected:
     // within one of the program's frames count as one.
     void Key(const std::string& window, const char* key, int milliseconds = 100)
     {
-        // Bounded: a focus change that never comes must fail the test, not hang it.
-        Shell("timeout 20 xdotool windowfocus --sync " + window + " key --delay " + std::to_string(milliseconds) + " " +
-              key);
+        Xdotool("windowfocus --sync " + window + " key --delay " + std::to_string(milliseconds) + " " + key);
     }
     std::string Settings() { return INSTALLATION::Read(files->userSettings()); }
 

@@ -41,7 +41,7 @@ TEST_F(ProgramTest, ShowsItsTitleAndASecondStartLeavesAtOnce)
     EXPECT_EQ(WaitFor(second, 20), 0);
     EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0); // the first is still running
 
-    game_test::Shell("timeout 10 xdotool windowfocus --sync " + window + " key alt+F4");
+    game_test::Xdotool("windowfocus --sync " + window + " key alt+F4");
     EXPECT_EQ(WaitFor(first, 30), 0);
     // The first start copied the installation's settings to the per-user
     // folder, and the shut-down wrote its sections back there.
