@@ -44,7 +44,7 @@ inline bool AsOrdinaryUser(const std::vector<std::string>& paths, const std::fun
 // for ever. What it tells apart is an answer from none: an answer takes
 // milliseconds, seconds on a machine busy with other work under the
 // sanitizers; a read of a FIFO without a writer never ends.
-constexpr double HANG_SECONDS = 30;
+constexpr double HANG_SECONDS = 120;
 
 // Runs body in a child process and returns what it returned, or
 // "(no answer after N s)" when it had not ended within seconds (the child is
