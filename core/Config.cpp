@@ -533,6 +533,9 @@ int RepairSettingsFile(const char* file, const char* from, bool copied)
     std::unordered_map<std::string, const platform::PROFILE_SECTION*> haveByName; // lower case; the first
     for (const platform::PROFILE_SECTION& s : have) haveByName.emplace(Lower(s.name), &s);
     int wanted = 0, missingSections = 0, missingKeys = 0, kept = 0;
+    // Written together: thousands of keys into a file of many sections
+    // cost one pass over it, not one each.
+    std::vector<platform::PROFILE_WRITE> restore;
     for (const SOURCE_SECTION& section : sections) {
         if (section.entries.empty()) continue; // nothing in it to lose
         ++wanted;
@@ -548,12 +551,11 @@ int RepairSettingsFile(const char* file, const char* from, bool copied)
         for (size_t i = 0; i < section.entries.size(); ++i) {
             if (present.count(section.lowerKeys[i])) continue;
             if (found) ++missingKeys;
-            if (!ReadOnly && !refused &&
-                !platform::WritePrivateProfileStringA(section.name.c_str(), section.entries[i].first.c_str(),
-                                                      section.entries[i].second.c_str(), file))
-                refused = errno;
+            restore.push_back({section.name, section.entries[i].first, section.entries[i].second});
         }
     }
+    if (!ReadOnly && !refused && !restore.empty() && !platform::WritePrivateProfileStrings(file, restore))
+        refused = errno;
     const int repairs = dropped + missingSections + missingKeys + (cutShort.empty() ? 0 : 1);
     if (repairs > 0 && !copied) {
         const std::string path = platform::ResolveDiskPath(file), sourcePath = ShownPath(from);
