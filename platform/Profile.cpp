@@ -29,14 +29,6 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
-}
-
 // [begin, end) of text without the blanks at either side.
 void Trim(const std::string& text, size_t& begin, size_t& end)
 {
@@ -197,6 +189,10 @@ struct PROFILE {
     std::string onDisk;     // the text as last read or written
     std::string text;       // onDisk with the pending writes made
     std::vector<PENDING> pending;
+    // Where each key stands in pending, by its section and key in lower case
+    // with a NUL between them: a save of thousands of keys finds each at
+    // once instead of comparing it with every write before it.
+    std::unordered_map<std::string, size_t> pendingAt;
     bool replaced = false;  // text was set whole (SetPrivateProfileText): to be written
     std::unordered_map<std::string, SECTION_AT> sections; // of text
     // An empty value was written in place where indexing text afresh puts
@@ -206,6 +202,24 @@ struct PROFILE {
     IDENTITY identity;
     int64_t readAt = 0;     // coarse wall-clock time of the last read or write
 };
+
+// A write not yet on disk remembered: a key written again keeps its place
+// among the pending writes and takes the new value.
+void Remember(PROFILE& profile, const PENDING& write)
+{
+    std::string name = Lower(write.section);
+    name += '\0';
+    name += Lower(write.key);
+    auto [entry, isNew] = profile.pendingAt.try_emplace(std::move(name), profile.pending.size());
+    if (isNew) profile.pending.push_back(write);
+    else profile.pending[entry->second].value = write.value;
+}
+
+void ForgetPending(PROFILE& profile)
+{
+    profile.pending.clear();
+    profile.pendingAt.clear();
+}
 
 // Whether text written as a value reads back as exactly that text: no line
 // end in it and no blanks at either side.
@@ -467,7 +481,7 @@ void Load(PROFILE& profile, const std::string& path, bool present, const struct 
     Reindex(profile);
     profile.readAt = Now();
     profile.replaced = false; // a text set whole was made from what the file held before
-    if (!profile.Readable()) profile.pending.clear(); // never to replace a file we cannot read
+    if (!profile.Readable()) ForgetPending(profile); // never to replace a file we cannot read
     ApplyAll(profile, profile.pending);
 }
 
@@ -667,7 +681,7 @@ int Flush(PROFILE& profile, const std::string& path)
     if (profile.pending.empty() && !profile.replaced) return 0;
     int error = ReplaceFile(path, profile.text);
     if (error != 0) return error;
-    profile.pending.clear();
+    ForgetPending(profile);
     profile.replaced = false;
     profile.onDisk = profile.text;
     profile.present = true;
@@ -772,12 +786,7 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
     }
     const PENDING write{section, key, value};
     Apply(profile, write);
-    for (PENDING& earlier : profile.pending)
-        if (EqualNoCase(earlier.section, write.section) && EqualNoCase(earlier.key, write.key)) {
-            earlier.value = write.value;
-            return true;
-        }
-    profile.pending.push_back(write);
+    Remember(profile, write);
     return true;
 }
 
@@ -795,16 +804,7 @@ bool WritePrivateProfileStrings(const char* file, const std::vector<PROFILE_WRIT
         return false;
     }
     ApplyAll(profile, writes);
-    // A key written again keeps its place among the pending writes and takes
-    // the new value, as each write alone leaves it.
-    std::map<std::pair<std::string, std::string>, size_t> pendingAt;
-    for (size_t i = 0; i < profile.pending.size(); ++i)
-        pendingAt.try_emplace({Lower(profile.pending[i].section), Lower(profile.pending[i].key)}, i);
-    for (const PROFILE_WRITE& write : writes) {
-        auto [entry, isNew] = pendingAt.try_emplace({Lower(write.section), Lower(write.key)}, profile.pending.size());
-        if (isNew) profile.pending.push_back(write);
-        else profile.pending[entry->second].value = write.value;
-    }
+    for (const PROFILE_WRITE& write : writes) Remember(profile, write);
     return true;
 }
 
@@ -839,7 +839,7 @@ bool SetPrivateProfileText(const char* file, const std::string& text)
         return false;
     }
     profile.text = text;
-    profile.pending.clear();
+    ForgetPending(profile);
     profile.replaced = true;
     Reindex(profile);
     return true;
