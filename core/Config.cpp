@@ -150,10 +150,12 @@ enum class LINE_KIND { BLANK, COMMENT, HEADER, ENTRY, DAMAGED };
 
 // One line of a settings file as the repair sees it: views of the text it
 // was split from (a file of short lines would otherwise take many times its
-// size in copies).
+// size in copies). Damaged lines one after another are one LINE of count
+// lines: they are only counted and dropped.
 struct LINE {
     LINE_KIND kind = LINE_KIND::BLANK;
-    std::string_view text; // as the file holds it, its line end included
+    uint32_t count = 1;
+    std::string_view text; // as the file holds it, its line ends included
     std::string_view name; // a header's section name, an entry's key
     std::string_view value;
 };
@@ -208,6 +210,7 @@ struct SETTINGS_TEXT {
     std::vector<LINE> lines;
     bool cut = false;
     int damaged = 0;
+    bool lf = false, crlf = false; // some line ends in '\n', in "\r\n"
     std::unique_ptr<std::string> lastLine; // the last line's text when it was changed
 };
 
@@ -224,8 +227,17 @@ SETTINGS_TEXT SplitLines(const std::string& whole)
     while (at < text.size()) {
         size_t newline = text.find('\n', at);
         const size_t next = newline == std::string::npos ? text.size() : newline + 1;
-        split.lines.push_back(Classify(text.substr(at, next - at)));
-        if (split.lines.back().kind == LINE_KIND::DAMAGED) ++split.damaged;
+        LINE line = Classify(text.substr(at, next - at));
+        split.lf = split.lf || newline != std::string::npos;
+        split.crlf = split.crlf || (newline != std::string::npos && newline > at && text[newline - 1] == '\r');
+        if (line.kind == LINE_KIND::DAMAGED) ++split.damaged;
+        LINE* last = split.lines.empty() ? nullptr : &split.lines.back();
+        if (line.kind == LINE_KIND::DAMAGED && last && last->kind == LINE_KIND::DAMAGED) {
+            last->text = std::string_view(last->text.data(), last->text.size() + line.text.size());
+            ++last->count;
+        } else {
+            split.lines.push_back(line);
+        }
         split.cut = newline == std::string::npos;
         at = next;
     }
@@ -314,12 +326,7 @@ std::string RebuildLines(const SETTINGS_TEXT& split, const std::vector<SOURCE_SE
     std::optional<std::string> header; // of the lines written so far
     // The file's line end: "\r\n" when any line ends in it or none ends at
     // all. Only a cut last line has no '\n', and "\r\n" can end a line only.
-    bool crlf = false, lf = false;
-    for (const LINE& line : split.lines) {
-        lf = lf || (!line.text.empty() && line.text.back() == '\n');
-        crlf = crlf || (line.text.size() >= 2 && line.text.compare(line.text.size() - 2, 2, "\r\n") == 0);
-    }
-    const std::string eol = crlf || !lf ? "\r\n" : "\n";
+    const std::string eol = split.crlf || !split.lf ? "\r\n" : "\n";
     std::unordered_map<std::string, int> sourceIndices; // by lower-case name
     for (size_t i = 0; i < source.size(); ++i) sourceIndices.emplace(source[i].lower, int(i));
     // Of the sections that hold a key, by the key in lower case, in the
@@ -364,7 +371,7 @@ std::string RebuildLines(const SETTINGS_TEXT& split, const std::vector<SOURCE_SE
         std::vector<std::string> orphans; // their keys, lower case
         for (; runEnd < count && split.lines[runEnd].kind != LINE_KIND::HEADER; ++runEnd) {
             const LINE& l = split.lines[runEnd];
-            if (l.kind == LINE_KIND::DAMAGED) ++dropped;
+            if (l.kind == LINE_KIND::DAMAGED) dropped += int(l.count);
             else if (l.kind == LINE_KIND::ENTRY) orphans.push_back(Lower(l.name));
         }
         const int after = nextKnown[runEnd];
