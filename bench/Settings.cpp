@@ -4,9 +4,16 @@
 // of the player's own. The clean file's lines are whole sections; the
 // damaged file's are lines no settings file holds (a control byte, text
 // that is neither a header nor an entry, a stray header) with entries
-// after them that lost their section. Sizes up to the largest file read
+// after them that lost their section. Beside them, files of nothing but
+// one shape each, where every section of the installation is missing and
+// the repair restores all of its keys: distinct headers, distinct headers
+// with a key each, stray headers each followed by a control byte, lines of
+// text, entries outside any section, one line the whole size, lines ended
+// by CR alone, random bytes. Sizes up to the largest file read
 // (LARGEST_SETTINGS_FILE): the time per byte stays the same at every size
-// when reading and repairing are linear in the file's size.
+// when reading and repairing are linear in the file's size, whatever the
+// shape; the ratios compare each shape's time per byte at the larger sizes
+// with its time per byte at 64 KiB.
 #include "core/Config.h"
 #include "game/settings/SettingsKeys.h"
 #include "platform/Profile.h"
@@ -19,8 +26,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -77,6 +86,42 @@ std::string Damaged(size_t size)
     });
 }
 
+// size bytes of piece(n) for n = 0, 1, ...; the last piece is cut where
+// the size ends.
+template <typename PIECE>
+std::string Repeated(size_t size, PIECE piece)
+{
+    std::string text;
+    for (size_t n = 0; text.size() < size; ++n) text += piece(n);
+    text.resize(size);
+    return text;
+}
+
+struct SHAPE {
+    const char* name;
+    std::string (*make)(size_t size);
+};
+
+const SHAPE Shapes[] = {
+    {"headers", [](size_t size) { return Repeated(size, [](size_t n) { return "[s" + std::to_string(n) + "]\n"; }); }},
+    {"headers_with_key",
+     [](size_t size) { return Repeated(size, [](size_t n) { return "[s" + std::to_string(n) + "]\nkey=value\n"; }); }},
+    {"junk_pairs", [](size_t size) { return Repeated(size, [](size_t) { return std::string("[x]\n\x01\n"); }); }},
+    {"x_lines", [](size_t size) { return Repeated(size, [](size_t) { return std::string("x\n"); }); }},
+    {"keys_no_section",
+     [](size_t size) { return Repeated(size, [](size_t n) { return "key" + std::to_string(n) + "=\n"; }); }},
+    {"one_line", [](size_t size) { return std::string(size - 1, 'x') + "\n"; }},
+    {"cr_only",
+     [](size_t size) { return Repeated(size, [](size_t n) { return "[s" + std::to_string(n) + "]\rkey=value\r"; }); }},
+    {"random_bytes",
+     [](size_t size) {
+         std::mt19937 random(size);
+         std::string text(size, '\0');
+         for (char& c : text) c = char(random());
+         return text;
+     }},
+};
+
 // The file written once per size and kind; each pass reads it from disk
 // again, repairs it in memory and reads back every key the installation has.
 void Repair(benchmark::State& state, const char* kind, std::string (*make)(size_t))
@@ -126,9 +171,21 @@ BENCHMARK(RepairDamaged) SETTINGS_SIZES->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return bench_ratio::Main(argc, argv,
-                             {{"RepairDamaged/65536", "RepairClean/65536"},
-                              {"RepairDamaged/262144", "RepairClean/262144"},
-                              {"RepairDamaged/1048576", "RepairClean/1048576"},
-                              {"RepairDamaged/4194304", "RepairClean/4194304"}});
+    std::vector<bench_ratio::PAIR> pairs = {{"RepairDamaged/65536", "RepairClean/65536"},
+                                            {"RepairDamaged/262144", "RepairClean/262144"},
+                                            {"RepairDamaged/1048576", "RepairClean/1048576"},
+                                            {"RepairDamaged/4194304", "RepairClean/4194304"}};
+    // Each shape's time per byte at the larger sizes over its time per byte
+    // at 64 KiB: about 1 when its repair is linear in the file's size.
+    static std::deque<std::string> names; // the pairs point into it
+    for (const SHAPE& shape : Shapes) {
+        const std::string name = std::string("Shape/") + shape.name;
+        benchmark::RegisterBenchmark(name.c_str(), [&shape](benchmark::State& state) {
+            Repair(state, shape.name, shape.make);
+        }) SETTINGS_SIZES->Unit(benchmark::kMillisecond);
+        const std::string& smallest = names.emplace_back(name + "/65536");
+        for (const char* size : {"/262144", "/1048576", "/4194304"})
+            pairs.push_back({names.emplace_back(name + size).c_str(), smallest.c_str(), false, "per_byte"});
+    }
+    return bench_ratio::Main(argc, argv, pairs);
 }

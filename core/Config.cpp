@@ -15,9 +15,11 @@
 #include <filesystem>
 #include <locale.h>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -128,15 +130,16 @@ namespace {
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
-std::string Lower(std::string text)
+std::string Lower(std::string_view text)
 {
-    for (char& c : text) c = LowerAscii(c);
-    return text;
+    std::string lower(text);
+    for (char& c : lower) c = LowerAscii(c);
+    return lower;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string Trimmed(const std::string& text, size_t begin, size_t end)
+std::string_view Trimmed(std::string_view text, size_t begin, size_t end)
 {
     while (begin < end && IsBlank(text[begin])) ++begin;
     while (end > begin && IsBlank(text[end - 1])) --end;
@@ -145,18 +148,22 @@ std::string Trimmed(const std::string& text, size_t begin, size_t end)
 
 enum class LINE_KIND { BLANK, COMMENT, HEADER, ENTRY, DAMAGED };
 
-// One line of a settings file as the repair sees it.
+// One line of a settings file as the repair sees it: views of the text it
+// was split from (a file of short lines would otherwise take many times its
+// size in copies). Damaged lines one after another are one LINE of count
+// lines: they are only counted and dropped.
 struct LINE {
     LINE_KIND kind = LINE_KIND::BLANK;
-    std::string text; // as the file holds it, its line end included
-    std::string name; // a header's section name, an entry's key
-    std::string value;
+    uint32_t count = 1;
+    std::string_view text; // as the file holds it, its line ends included
+    std::string_view name; // a header's section name, an entry's key
+    std::string_view value;
 };
 
 // Bytes no settings line holds: control characters other than the tab (a
 // NUL among them) anywhere, and anything outside printable ASCII in a
 // section name or a key.
-bool HasControl(const std::string& text)
+bool HasControl(std::string_view text)
 {
     return std::any_of(text.begin(), text.end(), [](char c) {
         const unsigned char u = static_cast<unsigned char>(c);
@@ -164,20 +171,20 @@ bool HasControl(const std::string& text)
     });
 }
 
-bool IsPrintableAscii(const std::string& text)
+bool IsPrintableAscii(std::string_view text)
 {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
-LINE Classify(std::string text)
+LINE Classify(std::string_view text)
 {
     LINE line;
     size_t end = text.size();
     if (end > 0 && text[end - 1] == '\n') --end;
     if (end > 0 && text[end - 1] == '\r') --end;
-    const std::string body = text.substr(0, end);
-    line.text = std::move(text);
-    const std::string trimmed = Trimmed(body, 0, body.size());
+    const std::string_view body = text.substr(0, end);
+    line.text = text;
+    const std::string_view trimmed = Trimmed(body, 0, body.size());
     if (HasControl(body)) line.kind = LINE_KIND::DAMAGED;
     else if (trimmed.empty()) line.kind = LINE_KIND::BLANK;
     else if (trimmed[0] == ';' || trimmed[0] == '#') line.kind = LINE_KIND::COMMENT; // '#': as people write them
@@ -195,28 +202,42 @@ LINE Classify(std::string text)
     return line;
 }
 
-// A settings file's text as lines. cut: its last line has no line end (our
-// writers end every line, so the file was cut off there).
+// A settings file's text as lines, which view the text: it must outlive
+// them. cut: its last line has no line end (our writers end every line, so
+// the file was cut off there).
 struct SETTINGS_TEXT {
     std::string byteOrderMark;
     std::vector<LINE> lines;
     bool cut = false;
     int damaged = 0;
+    bool lf = false, crlf = false; // some line ends in '\n', in "\r\n"
+    std::unique_ptr<std::string> lastLine; // the last line's text when it was changed
 };
 
-SETTINGS_TEXT SplitLines(const std::string& text)
+SETTINGS_TEXT SplitLines(const std::string& whole)
 {
+    const std::string_view text = whole;
     SETTINGS_TEXT split;
     size_t at = 0;
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         split.byteOrderMark = text.substr(0, 3);
         at = 3;
     }
+    split.lines.reserve(size_t(std::count(text.begin() + at, text.end(), '\n')) + 1);
     while (at < text.size()) {
         size_t newline = text.find('\n', at);
         const size_t next = newline == std::string::npos ? text.size() : newline + 1;
-        split.lines.push_back(Classify(text.substr(at, next - at)));
-        if (split.lines.back().kind == LINE_KIND::DAMAGED) ++split.damaged;
+        LINE line = Classify(text.substr(at, next - at));
+        split.lf = split.lf || newline != std::string::npos;
+        split.crlf = split.crlf || (newline != std::string::npos && newline > at && text[newline - 1] == '\r');
+        if (line.kind == LINE_KIND::DAMAGED) ++split.damaged;
+        LINE* last = split.lines.empty() ? nullptr : &split.lines.back();
+        if (line.kind == LINE_KIND::DAMAGED && last && last->kind == LINE_KIND::DAMAGED) {
+            last->text = std::string_view(last->text.data(), last->text.size() + line.text.size());
+            ++last->count;
+        } else {
+            split.lines.push_back(line);
+        }
         split.cut = newline == std::string::npos;
         at = next;
     }
@@ -305,12 +326,7 @@ std::string RebuildLines(const SETTINGS_TEXT& split, const std::vector<SOURCE_SE
     std::optional<std::string> header; // of the lines written so far
     // The file's line end: "\r\n" when any line ends in it or none ends at
     // all. Only a cut last line has no '\n', and "\r\n" can end a line only.
-    bool crlf = false, lf = false;
-    for (const LINE& line : split.lines) {
-        lf = lf || (!line.text.empty() && line.text.back() == '\n');
-        crlf = crlf || (line.text.size() >= 2 && line.text.compare(line.text.size() - 2, 2, "\r\n") == 0);
-    }
-    const std::string eol = crlf || !lf ? "\r\n" : "\n";
+    const std::string eol = split.crlf || !split.lf ? "\r\n" : "\n";
     std::unordered_map<std::string, int> sourceIndices; // by lower-case name
     for (size_t i = 0; i < source.size(); ++i) sourceIndices.emplace(source[i].lower, int(i));
     // Of the sections that hold a key, by the key in lower case, in the
@@ -355,7 +371,7 @@ std::string RebuildLines(const SETTINGS_TEXT& split, const std::vector<SOURCE_SE
         std::vector<std::string> orphans; // their keys, lower case
         for (; runEnd < count && split.lines[runEnd].kind != LINE_KIND::HEADER; ++runEnd) {
             const LINE& l = split.lines[runEnd];
-            if (l.kind == LINE_KIND::DAMAGED) ++dropped;
+            if (l.kind == LINE_KIND::DAMAGED) dropped += int(l.count);
             else if (l.kind == LINE_KIND::ENTRY) orphans.push_back(Lower(l.name));
         }
         const int after = nextKnown[runEnd];
@@ -448,13 +464,14 @@ std::string TakeBackCutValue(SETTINGS_TEXT& split, const std::vector<SOURCE_SECT
     if (key == cutIn->lowerKeys.end()) return "";
     const std::string& installed = cutIn->entries[size_t(key - cutIn->lowerKeys.begin())].second;
     if (installed.size() <= last.value.size() || installed.compare(0, last.value.size(), last.value) != 0) {
-        CutEntries[shownFile] = {cutIn->lower, lowerKey, last.value, installed};
+        CutEntries[shownFile] = {cutIn->lower, lowerKey, std::string(last.value), installed};
         return "";
     }
-    const std::string said = last.name + "=" + last.value + " in [" + cutIn->name + "] is cut short and takes " +
-                             installed + " from " + shownSource + " again";
-    last.text = last.name + "=" + installed;
-    last.value = installed;
+    const std::string said = std::string(last.name) + "=" + std::string(last.value) + " in [" + cutIn->name +
+                             "] is cut short and takes " + installed + " from " + shownSource + " again";
+    split.lastLine = std::make_unique<std::string>(std::string(last.name) + "=" + installed);
+    last.text = *split.lastLine;
+    last.value = last.text.substr(last.name.size() + 1);
     return said;
 }
 
@@ -500,7 +517,8 @@ int RepairSettingsFile(const char* file, const char* from, bool copied)
     const std::optional<std::string> text = platform::GetPrivateProfileText(file);
     if (!text) return 0;
     const std::optional<std::string> fromText = platform::GetPrivateProfileText(from);
-    const SETTINGS_TEXT source = SplitLines(fromText ? *fromText : std::string());
+    const std::string fromWhole = fromText ? *fromText : std::string();
+    const SETTINGS_TEXT source = SplitLines(fromWhole);
     const std::vector<SOURCE_SECTION> sections = SourceSections(source);
 
     SETTINGS_TEXT split = SplitLines(*text);
@@ -533,6 +551,9 @@ int RepairSettingsFile(const char* file, const char* from, bool copied)
     std::unordered_map<std::string, const platform::PROFILE_SECTION*> haveByName; // lower case; the first
     for (const platform::PROFILE_SECTION& s : have) haveByName.emplace(Lower(s.name), &s);
     int wanted = 0, missingSections = 0, missingKeys = 0, kept = 0;
+    // Written together: thousands of keys into a file of many sections
+    // cost one pass over it, not one each.
+    std::vector<platform::PROFILE_WRITE> restore;
     for (const SOURCE_SECTION& section : sections) {
         if (section.entries.empty()) continue; // nothing in it to lose
         ++wanted;
@@ -548,12 +569,11 @@ int RepairSettingsFile(const char* file, const char* from, bool copied)
         for (size_t i = 0; i < section.entries.size(); ++i) {
             if (present.count(section.lowerKeys[i])) continue;
             if (found) ++missingKeys;
-            if (!ReadOnly && !refused &&
-                !platform::WritePrivateProfileStringA(section.name.c_str(), section.entries[i].first.c_str(),
-                                                      section.entries[i].second.c_str(), file))
-                refused = errno;
+            restore.push_back({section.name, section.entries[i].first, section.entries[i].second});
         }
     }
+    if (!ReadOnly && !refused && !restore.empty() && !platform::WritePrivateProfileStrings(file, restore))
+        refused = errno;
     const int repairs = dropped + missingSections + missingKeys + (cutShort.empty() ? 0 : 1);
     if (repairs > 0 && !copied) {
         const std::string path = platform::ResolveDiskPath(file), sourcePath = ShownPath(from);

@@ -3,6 +3,7 @@
 #include "platform/DiskPath.h"
 #include "platform/RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,14 +28,6 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
-}
 
 // [begin, end) of text without the blanks at either side.
 void Trim(const std::string& text, size_t& begin, size_t& end)
@@ -187,9 +180,7 @@ int64_t Nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 +
 // again without its times showing it, so its content is compared instead.
 
 // A write not yet on disk.
-struct PENDING {
-    std::string section, key, value;
-};
+using PENDING = PROFILE_WRITE;
 
 struct PROFILE {
     bool present = false;   // the file was there when read
@@ -198,6 +189,10 @@ struct PROFILE {
     std::string onDisk;     // the text as last read or written
     std::string text;       // onDisk with the pending writes made
     std::vector<PENDING> pending;
+    // Where each key stands in pending, by its section and key in lower case
+    // with a NUL between them: a save of thousands of keys finds each at
+    // once instead of comparing it with every write before it.
+    std::unordered_map<std::string, size_t> pendingAt;
     bool replaced = false;  // text was set whole (SetPrivateProfileText): to be written
     std::unordered_map<std::string, SECTION_AT> sections; // of text
     // An empty value was written in place where indexing text afresh puts
@@ -207,6 +202,24 @@ struct PROFILE {
     IDENTITY identity;
     int64_t readAt = 0;     // coarse wall-clock time of the last read or write
 };
+
+// A write not yet on disk remembered: a key written again keeps its place
+// among the pending writes and takes the new value.
+void Remember(PROFILE& profile, const PENDING& write)
+{
+    std::string name = Lower(write.section);
+    name += '\0';
+    name += Lower(write.key);
+    auto [entry, isNew] = profile.pendingAt.try_emplace(std::move(name), profile.pending.size());
+    if (isNew) profile.pending.push_back(write);
+    else profile.pending[entry->second].value = write.value;
+}
+
+void ForgetPending(PROFILE& profile)
+{
+    profile.pending.clear();
+    profile.pendingAt.clear();
+}
 
 // Whether text written as a value reads back as exactly that text: no line
 // end in it and no blanks at either side.
@@ -249,6 +262,12 @@ void Reindex(PROFILE& profile)
     profile.emptyValueMoved = false;
 }
 
+// The line end new lines take: the file's own, CR LF for a file without one.
+const char* LineEnd(const std::string& text)
+{
+    return text.find("\r\n") != std::string::npos ? "\r\n" : text.find('\n') != std::string::npos ? "\n" : "\r\n";
+}
+
 // Sets key in section of the kept text, as the file will hold it. A setting
 // saved key by key would index the whole text again for every key, so a
 // value replaced or a key added in place moves the index instead; anything
@@ -258,9 +277,7 @@ void Apply(PROFILE& profile, const PENDING& write)
     std::string& text = profile.text;
     // Only a new line needs the file's line end: a value replaced in a large
     // file does not search the whole of it.
-    auto eol = [&text] {
-        return text.find("\r\n") != std::string::npos ? "\r\n" : text.find('\n') != std::string::npos ? "\n" : "\r\n";
-    };
+    auto eol = [&text] { return LineEnd(text); };
     if (!text.empty() && text.back() != '\n') {
         text += eol();
         Reindex(profile);
@@ -311,6 +328,133 @@ void Apply(PROFILE& profile, const PENDING& write)
     Reindex(profile);
 }
 
+// The lines a run of added keys puts in one place: behind the last entry of
+// a section there, or at the end of the text for a new section (its header
+// first).
+struct ADDED_LINES {
+    size_t at = 0;                      // where in the text before the run
+    SECTION_AT* section = nullptr;      // the section there; null for a new one
+    std::string lower;                  // a new section's name, lower-case
+    std::string lines;
+    std::unordered_set<std::string> keys; // lower-case
+    std::vector<std::pair<std::string, VALUE_AT>> values; // by key, within lines
+};
+
+// Makes the writes from first on as Apply would one by one, as long as each
+// adds a key not there yet that reads back as written, in one pass over the
+// text: Apply would move the rest of the text and every position of the
+// index once for each key. Each section there takes its new lines behind
+// its last entry, in the order they are written; the new sections follow
+// the text, in the order they are first written, each with its lines. The
+// positions of the index move once. A value written over (a key there
+// already, or one added before in the run) and a write Apply indexes the
+// text again for end the run. Returns the first write not made.
+size_t AddKeys(PROFILE& profile, const std::vector<PENDING>& writes, size_t first)
+{
+    std::string& text = profile.text;
+    if (first >= writes.size()) return first;
+    if (!text.empty() && text.back() != '\n') { // as Apply does first
+        text += LineEnd(text);
+        Reindex(profile);
+    }
+    // Lines without CR that go in behind a line end make no new CR LF: the
+    // line end stays the same for the whole run.
+    const std::string eol = LineEnd(text);
+    std::vector<ADDED_LINES> added;
+    std::unordered_map<const SECTION_AT*, size_t> bySection;
+    std::unordered_map<std::string, size_t> byNewName;
+    size_t next = first;
+    for (; next < writes.size(); ++next) {
+        const PENDING& write = writes[next];
+        if (!ReadsBackAsWritten(write.value) || !KeyReadsBackAsWritten(write.key)) break;
+        const std::string lowerSection = Lower(write.section), lowerKey = Lower(write.key);
+        ADDED_LINES* lines = nullptr;
+        auto found = profile.sections.find(lowerSection);
+        if (found != profile.sections.end()) {
+            if (found->second.keys.count(lowerKey)) break;
+            auto [entry, isNew] = bySection.try_emplace(&found->second, added.size());
+            if (isNew) {
+                added.emplace_back();
+                added.back().at = found->second.insertAt;
+                added.back().section = &found->second;
+            }
+            lines = &added[entry->second];
+        } else {
+            auto made = byNewName.find(lowerSection);
+            if (made == byNewName.end()) {
+                if (!SectionReadsBackAsWritten(write.section) || profile.emptyValueMoved) break;
+                made = byNewName.emplace(lowerSection, added.size()).first;
+                added.emplace_back();
+                added.back().at = std::string::npos;
+                added.back().lower = lowerSection;
+                added.back().lines = "[" + write.section + "]" + eol;
+            }
+            lines = &added[made->second];
+        }
+        if (!lines->keys.insert(lowerKey).second) break;
+        const size_t valueAt = lines->lines.size() + write.key.size() + 1;
+        lines->values.emplace_back(lowerKey, VALUE_AT{valueAt, valueAt + write.value.size()});
+        lines->lines += write.key + "=" + write.value + eol;
+    }
+    if (next == first) return first;
+
+    // The sections there in the order of their places (two in one place in
+    // the order they were first written, as Apply leaves them), then the new.
+    std::vector<size_t> order(added.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return added[a].at < added[b].at; });
+    size_t total = text.size();
+    for (const ADDED_LINES& lines : added) total += lines.lines.size();
+    std::string built;
+    built.reserve(total);
+    std::vector<std::pair<size_t, size_t>> moves; // place in the old text, bytes in front of it from then on
+    size_t copied = 0, inserted = 0;
+    for (size_t i : order) {
+        ADDED_LINES& lines = added[i];
+        const size_t at = lines.section ? lines.at : text.size();
+        built.append(text, copied, at - copied);
+        copied = at;
+        const size_t start = built.size();
+        built += lines.lines;
+        if (lines.section) {
+            inserted += lines.lines.size();
+            moves.emplace_back(at, inserted);
+        }
+        lines.at = start;
+    }
+    built.append(text, copied, std::string::npos);
+    text.swap(built);
+
+    // A position the old index holds moves by the lines put in at or in
+    // front of it, as Apply's Shift moves it for each.
+    auto moved = [&moves](size_t position) {
+        auto after = std::upper_bound(moves.begin(), moves.end(), std::make_pair(position, SIZE_MAX));
+        return after == moves.begin() ? position : position + std::prev(after)->second;
+    };
+    if (!moves.empty())
+        for (auto& [name, section] : profile.sections) {
+            section.insertAt = moved(section.insertAt);
+            for (auto& [key, value] : section.keys) value = {moved(value.begin), moved(value.end)};
+        }
+    for (const ADDED_LINES& lines : added) {
+        SECTION_AT& section = lines.section ? *lines.section : profile.sections[lines.lower];
+        section.insertAt = lines.at + lines.lines.size();
+        for (const auto& [key, value] : lines.values)
+            section.keys.emplace(key, VALUE_AT{lines.at + value.begin, lines.at + value.end});
+    }
+    return next;
+}
+
+// Makes writes one after the other as Apply does, the runs that add keys
+// in one pass each.
+void ApplyAll(PROFILE& profile, const std::vector<PENDING>& writes)
+{
+    for (size_t next = 0; next < writes.size();) {
+        next = AddKeys(profile, writes, next);
+        if (next < writes.size()) Apply(profile, writes[next++]);
+    }
+}
+
 std::mutex ProfilesLock;
 std::map<std::string, PROFILE> Profiles; // by resolved path
 
@@ -337,8 +481,8 @@ void Load(PROFILE& profile, const std::string& path, bool present, const struct 
     Reindex(profile);
     profile.readAt = Now();
     profile.replaced = false; // a text set whole was made from what the file held before
-    if (!profile.Readable()) profile.pending.clear(); // never to replace a file we cannot read
-    for (const PENDING& write : profile.pending) Apply(profile, write);
+    if (!profile.Readable()) ForgetPending(profile); // never to replace a file we cannot read
+    ApplyAll(profile, profile.pending);
 }
 
 // The key of a file among the kept ones: relative names are relative to the
@@ -537,7 +681,7 @@ int Flush(PROFILE& profile, const std::string& path)
     if (profile.pending.empty() && !profile.replaced) return 0;
     int error = ReplaceFile(path, profile.text);
     if (error != 0) return error;
-    profile.pending.clear();
+    ForgetPending(profile);
     profile.replaced = false;
     profile.onDisk = profile.text;
     profile.present = true;
@@ -642,12 +786,25 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
     }
     const PENDING write{section, key, value};
     Apply(profile, write);
-    for (PENDING& earlier : profile.pending)
-        if (EqualNoCase(earlier.section, write.section) && EqualNoCase(earlier.key, write.key)) {
-            earlier.value = write.value;
-            return true;
-        }
-    profile.pending.push_back(write);
+    Remember(profile, write);
+    return true;
+}
+
+bool WritePrivateProfileStrings(const char* file, const std::vector<PROFILE_WRITE>& writes)
+{
+    if (!file) {
+        errno = EINVAL;
+        return false;
+    }
+    std::lock_guard<std::mutex> hold(ProfilesLock);
+    BATCHED& named = FindByName(file);
+    PROFILE& profile = *named.profile;
+    if (const int refused = WriteRefusal(named)) {
+        errno = refused;
+        return false;
+    }
+    ApplyAll(profile, writes);
+    for (const PROFILE_WRITE& write : writes) Remember(profile, write);
     return true;
 }
 
@@ -682,7 +839,7 @@ bool SetPrivateProfileText(const char* file, const std::string& text)
         return false;
     }
     profile.text = text;
-    profile.pending.clear();
+    ForgetPending(profile);
     profile.replaced = true;
     Reindex(profile);
     return true;

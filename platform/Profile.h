@@ -61,6 +61,20 @@ int32_t GetPrivateProfileIntA(const char* section, const char* key, int32_t defa
 // says why it could not).
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* file);
 
+// One write of WritePrivateProfileStrings.
+struct PROFILE_WRITE {
+    std::string section, key, value;
+};
+// Makes writes one after the other in file as as many calls of
+// WritePrivateProfileStringA would, to the same text and the same pending
+// changes, but in one pass over the text for each run of writes that add a
+// key not there yet (to a section there or a new one; a repair restoring
+// thousands of keys): such a run costs the file's size once, not once per
+// key. Other writes cost what WritePrivateProfileStringA does. No string
+// may hold a NUL. Returns false, changing nothing, as
+// WritePrivateProfileStringA does when the file takes no write.
+bool WritePrivateProfileStrings(const char* file, const std::vector<PROFILE_WRITE>& writes);
+
 // A section as GetPrivateProfileSectionsA lists it.
 struct PROFILE_SECTION {
     std::string name;

@@ -793,3 +793,34 @@ TEST_F(ConfigTest, AWriteOverTheFileSizeLimitIsSaidAndLeavesNothingBehind)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
     EXPECT_TRUE(SaveSettingsFiles()) << "written once the limit is lifted";
 }
+
+// A per-user file of the largest size read, all distinct section headers,
+// with none of the installation's 3,000 keys: the repair restores every one
+// of them in one pass over the file. Made key by key, each write moved the
+// rest of the text and every section's place, minutes of work; in a child
+// process held to 60 s of processor time (not wall-clock time, which a busy
+// machine stretches) the repair must end, with every key there.
+TEST_F(ConfigTest, ARepairIntoAFileOfManySectionsTakesOnePassOverIt)
+{
+    std::string installed;
+    for (int s = 0; s < 100; ++s) {
+        installed += "[Section " + std::to_string(s) + "]\n";
+        for (int k = 0; k < 30; ++k) installed += "Key" + std::to_string(k) + "=" + std::to_string(s * k) + "\n";
+    }
+    std::ofstream("install.ini", std::ios::binary) << installed;
+    std::string user;
+    for (int n = 0; user.size() < size_t(platform::LARGEST_SETTINGS_FILE) - 16; ++n)
+        user += "[s" + std::to_string(n) + "]\n";
+    std::ofstream("user.ini", std::ios::binary) << user;
+    const auto repairHeld = [&user] {
+        const rlimit processorTime{60, 61};
+        ::setrlimit(RLIMIT_CPU, &processorTime);
+        const int repairs = RepairSettingsFile("user.ini", "install.ini");
+        char value[16] = "";
+        platform::GetPrivateProfileStringA("Section 99", "Key29", "", value, sizeof value, "user.ini");
+        const bool restored = repairs == 100 && std::strcmp(value, "2871") == 0 &&
+                              platform::GetPrivateProfileText("user.ini")->compare(0, user.size(), user) == 0;
+        std::_Exit(restored ? 0 : 1);
+    };
+    EXPECT_EXIT(repairHeld(), ::testing::ExitedWithCode(0), "cannot be read as a settings file");
+}

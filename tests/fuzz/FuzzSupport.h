@@ -48,4 +48,48 @@ inline std::string WriteScratchFile(const char* name, const uint8_t* data, size_
     return std::fclose(out) == 0 && written ? path : "";
 }
 
+// The C library's stderr stream sent to memory while it lives (the C
+// library lets a program assign the stream), put back however the code
+// under it ends: a fatal error thrown through it must not leave the
+// stream swapped for every later run. Only the stream is swapped: the
+// sanitizers and libFuzzer write their reports to the process's own error
+// output, which stays the target's log, so a fault under it is reported
+// there with its stack.
+class STDERR_IN_MEMORY {
+public:
+    STDERR_IN_MEMORY() : memory(::open_memstream(&text, &length)), saved(stderr)
+    {
+        if (!memory) std::abort();
+        stderr = memory;
+    }
+    ~STDERR_IN_MEMORY()
+    {
+        stderr = saved;
+        std::fclose(memory);
+        std::free(text);
+    }
+    STDERR_IN_MEMORY(const STDERR_IN_MEMORY&) = delete;
+    STDERR_IN_MEMORY& operator=(const STDERR_IN_MEMORY&) = delete;
+
+    std::string Said()
+    {
+        std::fflush(memory);
+        return std::string(text, length);
+    }
+
+private:
+    char* text = nullptr;
+    size_t length = 0;
+    std::FILE* memory;
+    std::FILE* saved;
+};
+
+// Runs read with stderr kept in memory; what it said.
+template <typename READ> std::string Said(READ read)
+{
+    STDERR_IN_MEMORY said;
+    read();
+    return said.Said();
+}
+
 } // namespace fuzz

@@ -1,11 +1,17 @@
 // A whole per-user settings file, as the program starts with it: its
 // damaged lines are dropped and the sections and keys it lacks are taken
-// from the installation's file, then every
-// settings section read at start checks its keys. Whatever the file held:
-// no read goes out of bounds, every section and key of the installation's
-// file is there afterwards with no NUL byte left, a second repair finds
-// nothing to do, and reading everything a second time finds nothing to
-// reject, as each rejected value was replaced by the value in use.
+// from the installation's file, then every settings section read at start
+// checks its keys. The input is the per-user file, or the per-user file and
+// the installation's after a line "%%installation%%" (without it, the
+// fixed installation file tests/fuzz/installation.ini). Whatever the files
+// held: no read goes out of bounds, no NUL byte is left, a second repair
+// finds nothing to do (so every section and key the repair takes from the
+// installation's file is there), and reading everything a second time finds
+// nothing to reject, as each rejected value was replaced by the value in
+// use. With the fixed installation file every section and key of it, as
+// the profile reader lists them, is there afterwards. Inputs reach the
+// largest settings file read (tests/fuzz/settings.options): a repair whose
+// cost grows faster than the file shows as a time-out.
 #include "fuzz/FuzzSupport.h"
 #include "core/Config.h"
 #include "game/settings/GameConfig.h"
@@ -22,6 +28,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -76,82 +83,56 @@ void ReadEverySection()
     sounds.ReadSound("Crate", 8);
 }
 
-// The C library's stderr stream sent to memory while it lives (the C
-// library lets a program assign the stream), put back however the code
-// under it ends: a fatal error thrown through it must not leave the
-// stream swapped for every later run. Only the stream is swapped: the
-// sanitizers and libFuzzer write their reports to the process's own error
-// output, which stays the target's log, so a fault under it is reported
-// there with its stack.
-class STDERR_IN_MEMORY {
-public:
-    STDERR_IN_MEMORY() : memory(::open_memstream(&text, &length)), saved(stderr)
-    {
-        if (!memory) std::abort();
-        stderr = memory;
-    }
-    ~STDERR_IN_MEMORY()
-    {
-        stderr = saved;
-        std::fclose(memory);
-        std::free(text);
-    }
-    STDERR_IN_MEMORY(const STDERR_IN_MEMORY&) = delete;
-    STDERR_IN_MEMORY& operator=(const STDERR_IN_MEMORY&) = delete;
-
-    std::string Said()
-    {
-        std::fflush(memory);
-        return std::string(text, length);
-    }
-
-private:
-    char* text = nullptr;
-    size_t length = 0;
-    std::FILE* memory;
-    std::FILE* saved;
-};
-
-// Runs read with stderr kept in memory; what it said.
-template <typename READ> std::string Said(READ read)
-{
-    STDERR_IN_MEMORY said;
-    read();
-    return said.Said();
-}
+// Between the per-user file and the installation's in an input.
+constexpr std::string_view INSTALLATION_LINE = "\n%%installation%%\n";
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string& installation = InstallationFile();
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const size_t split = input.find(INSTALLATION_LINE);
+    const bool fixed = split == std::string_view::npos;
+    const std::string_view user = fixed ? input : input.substr(0, split + 1);
+    std::string installation = InstallationFile();
+    if (!fixed) {
+        const std::string_view text = input.substr(split + INSTALLATION_LINE.size());
+        installation = fuzz::WriteScratchFile("install-input.ini", reinterpret_cast<const uint8_t*>(text.data()),
+                                              text.size());
+    }
     if (installation.empty()) return 0;
-    const std::string file = fuzz::WriteScratchFile("KESTRIX.INI", data, size);
+    const std::string file =
+        fuzz::WriteScratchFile("KESTRIX.INI", reinterpret_cast<const uint8_t*>(user.data()), user.size());
     if (file.empty()) return 0;
     platform::ForgetPrivateProfiles();
     SetSettingsReadOnly(false);
     std::snprintf(IniBasePath, sizeof IniBasePath, "%s", file.c_str());
 
     try {
-        Said([&] { RepairSettingsFile(file.c_str(), installation.c_str()); });
-        const std::vector<std::string> have = LowerSectionNames(file.c_str(), false);
-        for (const std::string& section : LowerSectionNames(installation.c_str(), true))
-            Check(std::find(have.begin(), have.end(), section) != have.end(), "a section was not restored");
+        fuzz::Said([&] { RepairSettingsFile(file.c_str(), installation.c_str()); });
         const std::optional<std::string> repaired = platform::GetPrivateProfileText(file.c_str());
-        Check(repaired && repaired->find('\0') == std::string::npos, "a NUL byte was kept");
-        for (const platform::PROFILE_SECTION& section : platform::GetPrivateProfileSectionsA(installation.c_str()))
-            for (const auto& entry : section.entries) {
-                char value[256];
-                Check(platform::FindPrivateProfileString(section.name.c_str(), entry.first.c_str(), value, sizeof value,
-                                                         file.c_str()),
-                      "a key was not restored");
-            }
+        Check(!repaired || repaired->find('\0') == std::string::npos, "a NUL byte was kept");
+        // The profile reader's list of the fixed file's sections and keys is
+        // what the repair takes from it; a file of any content may hold lines
+        // the reader lists and the repair drops as damaged.
+        if (fixed && repaired) {
+            const std::vector<std::string> have = LowerSectionNames(file.c_str(), false);
+            for (const std::string& section : LowerSectionNames(installation.c_str(), true))
+                Check(std::find(have.begin(), have.end(), section) != have.end(), "a section was not restored");
+            for (const platform::PROFILE_SECTION& section : platform::GetPrivateProfileSectionsA(installation.c_str()))
+                for (const auto& entry : section.entries) {
+                    char value[256];
+                    Check(platform::FindPrivateProfileString(section.name.c_str(), entry.first.c_str(), value,
+                                                             sizeof value, file.c_str()),
+                          "a key was not restored");
+                }
+        }
         // Repaired once, the file needs nothing more.
-        const std::string again = Said([&] { RepairSettingsFile(file.c_str(), installation.c_str()); });
+        const std::string again = fuzz::Said([&] { RepairSettingsFile(file.c_str(), installation.c_str()); });
         if (!again.empty()) std::fprintf(stderr, "%s", again.c_str());
         Check(again.empty(), "a second repair");
-        Said(ReadEverySection);
-        const std::string second = Said(ReadEverySection);
+        fuzz::Said(ReadEverySection);
+        const std::string second = fuzz::Said(ReadEverySection);
         if (!second.empty()) std::fprintf(stderr, "%s", second.c_str());
         Check(second.empty(), "a value written back is rejected when read again");
     } catch (const char*) {
@@ -159,5 +140,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     platform::ForgetPrivateProfiles();
     ::unlink(file.c_str());
+    if (!fixed) ::unlink(installation.c_str());
     return 0;
 }

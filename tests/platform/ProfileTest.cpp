@@ -327,3 +327,65 @@ TEST_F(ProfileTest, AWriteDeletesTheTemporaryFilesACutOffWriteLeft)
     EXPECT_EQ(left, (std::vector<std::string>{"other.ini.a1B2c3", "settings.ini", "settings.ini.ab-cde",
                                               "settings.ini.folder", "settings.ini.fresh1", "settings.ini.toolong1"}));
 }
+
+// Writes made together leave the text, the pending changes and the index
+// that the same writes made one by one leave: on files of every kind of
+// line end, with repeated and odd sections, and writes that add keys to
+// sections there and new ones (the run made in one pass) mixed with writes
+// over values, names that do not read back and keys written twice (made as
+// single writes). A write after them, and the file changed on disk under
+// the pending writes, land in the same place both ways.
+TEST_F(ProfileTest, WritesTogetherLeaveWhatTheSameWritesOneByOneLeave)
+{
+    const std::string texts[] = {
+        HandEdited,
+        "",
+        "[A]\nx=1",                             // last line without its line end
+        "[A]\rx=1\r[B]\ry=2\r",                 // CR alone: one line
+        "[A]\r\nx=1\r\n\r\n; c\r\n[B]\r\n[a]\r\nz=3\r\n",
+        "x=0\n[A]\n  k =  v  \nk2=\n[B]\n[C]\nq\n",
+        "\xEF\xBB\xBF[A]\nx=1\n[B]\ny=\"2\"\n",
+        "[s0]\n[s1]\n[s2]\n[s3]\n",
+        "[A]\n\x01\n[x]\n\x01\n[x]\nk=\n",
+    };
+    using W = PROFILE_WRITE;
+    const std::vector<std::vector<W>> batches = {
+        {{"A", "new", "1"}, {"B", "new", "2"}, {"Fresh", "k", "v"}, {"a", "New2", ""}, {"fresh", "k2", "x y"},
+         {"Other", "o", "="}},
+        {{"s2", "k", "1"}, {"s0", "k", "2"}, {"s2", "j", "3"}, {"Z", "z", "4"}, {"s0", "K", "5"}, {"Z", "z", "6"}},
+        {{"A", "x", "9"}, {"A", "k", ""}, {"A", "added", "a"}, {"Graphics", "Width", ""}, {"New", "n", "1"},
+         {"graphics", "Spaced", " pad "}, {"B", "b", "1"}},
+        {{"a]b", "k", "1"}, {"A", "k", "line\nbreak"}, {"A", "k3", "3"}, {"", "empty", "section"}, {"C", "c", "c"}},
+        {{"A", "k", ""}, {"Later", "l", "1"}, {"A", "k", "back"}, {"Later", "m", "2"}},
+    };
+    int cases = 0;
+    for (size_t t = 0; t < std::size(texts); ++t)
+        for (size_t b = 0; b < batches.size(); ++b) {
+            SCOPED_TRACE("text " + std::to_string(t) + ", writes " + std::to_string(b));
+            std::string alone[3], together[3];
+            for (const bool batch : {false, true}) {
+                std::string* seen = batch ? together : alone;
+                ForgetPrivateProfiles();
+                Put(texts[t]);
+                EXPECT_TRUE(WritePrivateProfileStringA("A", "first", "written alone", file.c_str()));
+                if (batch) {
+                    EXPECT_TRUE(WritePrivateProfileStrings(file.c_str(), batches[b]));
+                } else {
+                    for (const W& w : batches[b])
+                        EXPECT_TRUE(WritePrivateProfileStringA(w.section.c_str(), w.key.c_str(), w.value.c_str(),
+                                                               file.c_str()));
+                }
+                seen[0] = GetPrivateProfileText(file.c_str()).value_or("<none>");
+                // Where the index says each key is, a write after them finds it.
+                for (const W& w : batches[b])
+                    EXPECT_TRUE(WritePrivateProfileStringA(w.section.c_str(), w.key.c_str(), "again", file.c_str()));
+                EXPECT_TRUE(WritePrivateProfileStringA("A", "x", "last", file.c_str()));
+                seen[1] = GetPrivateProfileText(file.c_str()).value_or("<none>");
+                Put(texts[t] + "\n[Hand]\nh=1\n"); // the pending writes are made again on this
+                seen[2] = Get();
+                ++cases;
+            }
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(together[i], alone[i]) << "step " << i;
+        }
+    EXPECT_EQ(cases, int(std::size(texts) * batches.size() * 2));
+}
