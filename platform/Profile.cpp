@@ -63,24 +63,142 @@ std::string Lower(std::string_view text)
     return lower;
 }
 
+// text in lower case, in a buffer that is reused.
+const std::string& LowerInto(std::string& buffer, std::string_view text)
+{
+    buffer.assign(text);
+    for (char& c : buffer) c = LowerAscii(c);
+    return buffer;
+}
+
 // Where a key's value stands in the text, without its surrounding blanks.
 struct VALUE_AT {
     size_t begin = 0;
     size_t end = 0;
 };
 
-// The first section of a name, as far as reads and writes see it.
-struct SECTION_AT {
-    size_t insertAt = 0; // just behind the section's last entry line
-    std::unordered_map<std::string, VALUE_AT> keys; // lower-case; the first of two equal keys
+// The sections of a text and their keys, first of each name, in flat
+// arrays: a file of hundreds of thousands of sections takes a few dozen
+// bytes for each and no allocation of its own, so that indexing it costs
+// the same for each byte at every size. Names are kept in lower case one
+// after the other in one string; two open-addressed tables of indices find
+// a section by its name and a key by its section and name.
+class INDEX {
+public:
+    struct SECTION {
+        size_t nameAt = 0;
+        size_t nameSize = 0;
+        size_t hash = 0;
+        size_t insertAt = 0; // just behind the section's last entry line
+    };
+    struct KEY {
+        size_t nameAt = 0;
+        size_t nameSize = 0;
+        size_t hash = 0;     // of the name and the section
+        size_t section = 0;
+        VALUE_AT value;
+    };
+
+    static constexpr size_t NONE = SIZE_MAX;
+
+    // The section of lower, NONE when there is none.
+    size_t FindSection(std::string_view lower) const
+    {
+        return Find(sectionSlots, HashOf(lower), [&](size_t i) { return Name(sections[i]) == lower; });
+    }
+    // The key lower of section, null when there is none.
+    KEY* FindKey(size_t section, std::string_view lower)
+    {
+        const size_t found = Find(keySlots, KeyHash(section, lower),
+                                  [&](size_t i) { return keys[i].section == section && Name(keys[i]) == lower; });
+        return found == NONE ? nullptr : &keys[found];
+    }
+    const KEY* FindKey(size_t section, std::string_view lower) const
+    {
+        return const_cast<INDEX*>(this)->FindKey(section, lower);
+    }
+    // Adds section lower, which is not there yet, and returns it.
+    size_t AddSection(std::string_view lower)
+    {
+        SECTION& added = sections.emplace_back();
+        added.nameAt = Keep(lower);
+        added.nameSize = lower.size();
+        added.hash = HashOf(lower);
+        Put(sectionSlots, sections, sections.size() - 1);
+        return sections.size() - 1;
+    }
+    // Adds key lower, which is not there yet, to section.
+    void AddKey(size_t section, std::string_view lower, VALUE_AT value)
+    {
+        KEY& added = keys.emplace_back();
+        added.nameAt = Keep(lower);
+        added.nameSize = lower.size();
+        added.hash = KeyHash(section, lower);
+        added.section = section;
+        added.value = value;
+        Put(keySlots, keys, keys.size() - 1);
+    }
+    template <typename ITEM>
+    std::string_view Name(const ITEM& item) const
+    {
+        return std::string_view(names).substr(item.nameAt, item.nameSize);
+    }
+
+    std::vector<SECTION> sections; // in the order they first appear
+    std::vector<KEY> keys;
+
+private:
+    static size_t HashOf(std::string_view lower) { return std::hash<std::string_view>()(lower); }
+    static size_t KeyHash(size_t section, std::string_view lower)
+    {
+        return HashOf(lower) ^ (section * 0x9E3779B97F4A7C15ull);
+    }
+    size_t Keep(std::string_view lower)
+    {
+        const size_t at = names.size();
+        names.append(lower);
+        return at;
+    }
+    // slots hold an item's index + 1, 0 for none; their count is a power of
+    // two at least twice the items'.
+    template <typename SAME>
+    static size_t Find(const std::vector<size_t>& slots, size_t hash, SAME same)
+    {
+        if (slots.empty()) return NONE;
+        const size_t mask = slots.size() - 1;
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            if (slots[at] == 0) return NONE;
+            if (same(slots[at] - 1)) return slots[at] - 1;
+        }
+    }
+    template <typename ITEMS>
+    static void Put(std::vector<size_t>& slots, const ITEMS& items, size_t item)
+    {
+        if (items.size() * 2 > slots.size()) {
+            slots.assign(slots.empty() ? 16 : slots.size() * 2, 0);
+            for (size_t i = 0; i + 1 < items.size(); ++i) Place(slots, items[i].hash, i);
+        }
+        Place(slots, items[item].hash, item);
+    }
+    static void Place(std::vector<size_t>& slots, size_t hash, size_t item)
+    {
+        const size_t mask = slots.size() - 1;
+        size_t at = hash & mask;
+        while (slots[at] != 0) at = (at + 1) & mask;
+        slots[at] = item + 1;
+    }
+
+    std::string names;
+    std::vector<size_t> sectionSlots, keySlots;
 };
 
-// Only the first section of a name counts; entries in a later one of the
-// same name are neither read nor written.
-std::unordered_map<std::string, SECTION_AT> Index(const std::string& text)
+// Calls header(name) at each section header line and entry(key, value) at
+// each entry line that follows one (blanks trimmed from all three; an
+// entry line without '=' gives no key and a value past the line's end),
+// both with where the line ends, its line end included.
+template <typename HEADER, typename ENTRY>
+void Lines(const std::string& text, HEADER header, ENTRY entry)
 {
-    std::unordered_map<std::string, SECTION_AT> sections;
-    SECTION_AT* current = nullptr;
     size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0; // a byte-order mark some editors write
     while (at < text.size()) {
         size_t newline = text.find('\n', at);
@@ -93,22 +211,42 @@ std::unordered_map<std::string, SECTION_AT> Index(const std::string& text)
         if (text[begin] == '[') {
             size_t nameBegin = begin + 1, nameEnd = FindInLine(text, begin, end, ']');
             Trim(text, nameBegin, nameEnd);
-            auto [entry, added] = sections.try_emplace(Lower(std::string_view(text).substr(nameBegin, nameEnd - nameBegin)));
-            current = added ? &entry->second : nullptr;
-            if (current) current->insertAt = next;
+            header(std::string_view(text).substr(nameBegin, nameEnd - nameBegin), next);
             continue;
         }
-        if (!current) continue;
-        current->insertAt = next;
         const size_t equals = FindInLine(text, begin, end, '=');
-        if (equals == end) continue;
         size_t keyBegin = begin, keyEnd = equals;
         Trim(text, keyBegin, keyEnd);
-        VALUE_AT value{equals + 1, end};
+        VALUE_AT value{equals == end ? end : equals + 1, end};
         Trim(text, value.begin, value.end);
-        current->keys.try_emplace(Lower(std::string_view(text).substr(keyBegin, keyEnd - keyBegin)), value);
+        entry(equals == end ? std::nullopt : std::optional<std::string_view>(
+                                                   std::string_view(text).substr(keyBegin, keyEnd - keyBegin)),
+              value, next);
     }
-    return sections;
+}
+
+// Only the first section of a name counts; entries in a later one of the
+// same name are neither read nor written.
+INDEX Index(const std::string& text)
+{
+    INDEX index;
+    std::string lower;
+    size_t current = INDEX::NONE;
+    Lines(
+        text,
+        [&](std::string_view name, size_t next) {
+            LowerInto(lower, name);
+            current = index.FindSection(lower) == INDEX::NONE ? index.AddSection(lower) : INDEX::NONE;
+            if (current != INDEX::NONE) index.sections[current].insertAt = next;
+        },
+        [&](std::optional<std::string_view> key, VALUE_AT value, size_t next) {
+            if (current == INDEX::NONE) return;
+            index.sections[current].insertAt = next;
+            if (!key) return;
+            LowerInto(lower, *key);
+            if (!index.FindKey(current, lower)) index.AddKey(current, lower, value);
+        });
+    return index;
 }
 
 // Calls visit(section, key, value) for each entry of text in file order,
@@ -118,37 +256,25 @@ std::unordered_map<std::string, SECTION_AT> Index(const std::string& text)
 template <typename VISIT>
 void Walk(const std::string& text, VISIT visit)
 {
-    std::unordered_map<std::string, std::unordered_set<std::string>> seen; // section -> keys, lower-case
-    std::unordered_set<std::string>* keys = nullptr;
-    std::string current;
-    size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    while (at < text.size()) {
-        size_t newline = text.find('\n', at);
-        size_t begin = at, end = newline == std::string::npos ? text.size() : newline;
-        at = newline == std::string::npos ? text.size() : newline + 1;
-        if (end > begin && text[end - 1] == '\r') --end;
-        Trim(text, begin, end);
-        if (begin == end || text[begin] == ';') continue;
-        if (text[begin] == '[') {
-            size_t nameBegin = begin + 1, nameEnd = FindInLine(text, begin, end, ']');
-            Trim(text, nameBegin, nameEnd);
-            current = text.substr(nameBegin, nameEnd - nameBegin);
-            auto [entry, added] = seen.try_emplace(Lower(current));
-            keys = added ? &entry->second : nullptr;
-            if (keys) visit(current, std::string(), std::string());
-            continue;
-        }
-        if (!keys) continue;
-        const size_t equals = FindInLine(text, begin, end, '=');
-        if (equals == end) continue;
-        size_t keyBegin = begin, keyEnd = equals, valueBegin = equals + 1, valueEnd = end;
-        Trim(text, keyBegin, keyEnd);
-        Trim(text, valueBegin, valueEnd);
-        std::string key = text.substr(keyBegin, keyEnd - keyBegin);
-        if (key.empty()) continue;
-        if (!keys->insert(Lower(key)).second) continue;
-        visit(current, key, text.substr(valueBegin, valueEnd - valueBegin));
-    }
+    INDEX seen;
+    std::string lower;
+    std::string_view current;
+    size_t section = INDEX::NONE;
+    Lines(
+        text,
+        [&](std::string_view name, size_t) {
+            current = name;
+            LowerInto(lower, name);
+            section = seen.FindSection(lower) == INDEX::NONE ? seen.AddSection(lower) : INDEX::NONE;
+            if (section != INDEX::NONE) visit(current, std::string_view(), std::string_view());
+        },
+        [&](std::optional<std::string_view> key, VALUE_AT value, size_t) {
+            if (section == INDEX::NONE || !key || key->empty()) return;
+            LowerInto(lower, *key);
+            if (seen.FindKey(section, lower)) return;
+            seen.AddKey(section, lower, value);
+            visit(current, *key, std::string_view(text).substr(value.begin, value.end - value.begin));
+        });
 }
 
 // What a file was when it was read, to tell whether it changed since.
@@ -194,7 +320,7 @@ struct PROFILE {
     // once instead of comparing it with every write before it.
     std::unordered_map<std::string, size_t> pendingAt;
     bool replaced = false;  // text was set whole (SetPrivateProfileText): to be written
-    std::unordered_map<std::string, SECTION_AT> sections; // of text
+    INDEX index; // of text
     // An empty value was written in place where indexing text afresh puts
     // it further on: a later write that could keep the index instead
     // indexes again, as it always did.
@@ -245,20 +371,19 @@ bool SectionReadsBackAsWritten(const std::string& section)
 
 // Moves every position at or past at by by: text was inserted or replaced
 // in front of them.
-void Shift(std::unordered_map<std::string, SECTION_AT>& sections, size_t at, ptrdiff_t by)
+void Shift(INDEX& index, size_t at, ptrdiff_t by)
 {
-    for (auto& [name, section] : sections) {
+    for (INDEX::SECTION& section : index.sections)
         if (section.insertAt >= at) section.insertAt = size_t(ptrdiff_t(section.insertAt) + by);
-        for (auto& [key, value] : section.keys) {
-            if (value.begin >= at) value.begin = size_t(ptrdiff_t(value.begin) + by);
-            if (value.end >= at) value.end = size_t(ptrdiff_t(value.end) + by);
-        }
+    for (INDEX::KEY& key : index.keys) {
+        if (key.value.begin >= at) key.value.begin = size_t(ptrdiff_t(key.value.begin) + by);
+        if (key.value.end >= at) key.value.end = size_t(ptrdiff_t(key.value.end) + by);
     }
 }
 
 void Reindex(PROFILE& profile)
 {
-    profile.sections = Index(profile.text);
+    profile.index = Index(profile.text);
     profile.emptyValueMoved = false;
 }
 
@@ -283,17 +408,17 @@ void Apply(PROFILE& profile, const PENDING& write)
         Reindex(profile);
     }
     const bool inPlace = ReadsBackAsWritten(write.value) && KeyReadsBackAsWritten(write.key);
-    auto found = profile.sections.find(Lower(write.section));
-    if (found != profile.sections.end()) {
-        SECTION_AT& section = found->second;
-        auto entry = section.keys.find(Lower(write.key));
-        if (entry != section.keys.end()) {
-            const VALUE_AT old = entry->second;
+    INDEX& index = profile.index;
+    const size_t found = index.FindSection(Lower(write.section));
+    if (found != INDEX::NONE) {
+        INDEX::KEY* entry = index.FindKey(found, Lower(write.key));
+        if (entry) {
+            const VALUE_AT old = entry->value;
             text.replace(old.begin, old.end - old.begin, write.value);
             if (inPlace) {
                 const ptrdiff_t by = ptrdiff_t(write.value.size()) - ptrdiff_t(old.end - old.begin);
-                if (by != 0) Shift(profile.sections, old.end, by);
-                entry->second = {old.begin, old.begin + write.value.size()};
+                if (by != 0) Shift(index, old.end, by);
+                entry->value = {old.begin, old.begin + write.value.size()};
                 // Indexed afresh, an empty value stands right behind '=',
                 // in front of the blanks that came before the old one.
                 if (write.value.empty() && old.begin > 0 && IsBlank(text[old.begin - 1]))
@@ -301,14 +426,14 @@ void Apply(PROFILE& profile, const PENDING& write)
                 return;
             }
         } else {
-            const size_t at = section.insertAt;
+            const size_t at = index.sections[found].insertAt;
             const std::string line = write.key + "=" + write.value + eol();
             text.insert(at, line);
             if (inPlace) {
-                Shift(profile.sections, at, ptrdiff_t(line.size()));
-                section.insertAt = at + line.size();
+                Shift(index, at, ptrdiff_t(line.size()));
+                index.sections[found].insertAt = at + line.size();
                 const size_t valueAt = at + write.key.size() + 1;
-                section.keys.emplace(Lower(write.key), VALUE_AT{valueAt, valueAt + write.value.size()});
+                index.AddKey(found, Lower(write.key), VALUE_AT{valueAt, valueAt + write.value.size()});
                 return;
             }
         }
@@ -319,9 +444,9 @@ void Apply(PROFILE& profile, const PENDING& write)
         // A section restored key by key into a large file would otherwise
         // index the whole file again for each section.
         if (inPlace && SectionReadsBackAsWritten(write.section) && !profile.emptyValueMoved) {
-            SECTION_AT& section = profile.sections[Lower(write.section)];
-            section.insertAt = text.size();
-            section.keys.emplace(Lower(write.key), VALUE_AT{valueAt, valueAt + write.value.size()});
+            const size_t section = index.AddSection(Lower(write.section));
+            index.sections[section].insertAt = text.size();
+            index.AddKey(section, Lower(write.key), VALUE_AT{valueAt, valueAt + write.value.size()});
             return;
         }
     }
@@ -333,7 +458,7 @@ void Apply(PROFILE& profile, const PENDING& write)
 // first).
 struct ADDED_LINES {
     size_t at = 0;                      // where in the text before the run
-    SECTION_AT* section = nullptr;      // the section there; null for a new one
+    size_t section = INDEX::NONE;       // the section there; NONE for a new one
     std::string lower;                  // a new section's name, lower-case
     std::string lines;
     std::unordered_set<std::string> keys; // lower-case
@@ -361,7 +486,7 @@ size_t AddKeys(PROFILE& profile, const std::vector<PENDING>& writes, size_t firs
     // line end stays the same for the whole run.
     const std::string eol = LineEnd(text);
     std::vector<ADDED_LINES> added;
-    std::unordered_map<const SECTION_AT*, size_t> bySection;
+    std::unordered_map<size_t, size_t> bySection;
     std::unordered_map<std::string, size_t> byNewName;
     size_t next = first;
     for (; next < writes.size(); ++next) {
@@ -369,14 +494,14 @@ size_t AddKeys(PROFILE& profile, const std::vector<PENDING>& writes, size_t firs
         if (!ReadsBackAsWritten(write.value) || !KeyReadsBackAsWritten(write.key)) break;
         const std::string lowerSection = Lower(write.section), lowerKey = Lower(write.key);
         ADDED_LINES* lines = nullptr;
-        auto found = profile.sections.find(lowerSection);
-        if (found != profile.sections.end()) {
-            if (found->second.keys.count(lowerKey)) break;
-            auto [entry, isNew] = bySection.try_emplace(&found->second, added.size());
+        const size_t found = profile.index.FindSection(lowerSection);
+        if (found != INDEX::NONE) {
+            if (profile.index.FindKey(found, lowerKey)) break;
+            auto [entry, isNew] = bySection.try_emplace(found, added.size());
             if (isNew) {
                 added.emplace_back();
-                added.back().at = found->second.insertAt;
-                added.back().section = &found->second;
+                added.back().at = profile.index.sections[found].insertAt;
+                added.back().section = found;
             }
             lines = &added[entry->second];
         } else {
@@ -411,12 +536,12 @@ size_t AddKeys(PROFILE& profile, const std::vector<PENDING>& writes, size_t firs
     size_t copied = 0, inserted = 0;
     for (size_t i : order) {
         ADDED_LINES& lines = added[i];
-        const size_t at = lines.section ? lines.at : text.size();
+        const size_t at = lines.section != INDEX::NONE ? lines.at : text.size();
         built.append(text, copied, at - copied);
         copied = at;
         const size_t start = built.size();
         built += lines.lines;
-        if (lines.section) {
+        if (lines.section != INDEX::NONE) {
             inserted += lines.lines.size();
             moves.emplace_back(at, inserted);
         }
@@ -431,16 +556,16 @@ size_t AddKeys(PROFILE& profile, const std::vector<PENDING>& writes, size_t firs
         auto after = std::upper_bound(moves.begin(), moves.end(), std::make_pair(position, SIZE_MAX));
         return after == moves.begin() ? position : position + std::prev(after)->second;
     };
-    if (!moves.empty())
-        for (auto& [name, section] : profile.sections) {
-            section.insertAt = moved(section.insertAt);
-            for (auto& [key, value] : section.keys) value = {moved(value.begin), moved(value.end)};
-        }
+    INDEX& index = profile.index;
+    if (!moves.empty()) {
+        for (INDEX::SECTION& section : index.sections) section.insertAt = moved(section.insertAt);
+        for (INDEX::KEY& key : index.keys) key.value = {moved(key.value.begin), moved(key.value.end)};
+    }
     for (const ADDED_LINES& lines : added) {
-        SECTION_AT& section = lines.section ? *lines.section : profile.sections[lines.lower];
-        section.insertAt = lines.at + lines.lines.size();
+        const size_t section = lines.section != INDEX::NONE ? lines.section : index.AddSection(lines.lower);
+        index.sections[section].insertAt = lines.at + lines.lines.size();
         for (const auto& [key, value] : lines.values)
-            section.keys.emplace(key, VALUE_AT{lines.at + value.begin, lines.at + value.end});
+            index.AddKey(section, key, VALUE_AT{lines.at + value.begin, lines.at + value.end});
     }
     return next;
 }
@@ -582,14 +707,6 @@ int WriteRefusal(BATCHED& named)
     return named.folderError;
 }
 
-// text in lower case, in a buffer of this thread's that is reused.
-const std::string& LowerInto(std::string& buffer, const char* text)
-{
-    buffer.assign(text);
-    for (char& c : buffer) c = LowerAscii(c);
-    return buffer;
-}
-
 // When this process began, by the clock file times are taken from: a
 // temporary file last changed before then is no write of this run's.
 const int64_t ProcessStart = [] {
@@ -703,12 +820,12 @@ std::optional<std::string_view> Value(const char* section, const char* key, cons
     // Thousands of keys are read at start-up: no allocation per read.
     thread_local std::string lowerSection, lowerKey;
     const PROFILE& profile = *FindByName(file).profile;
-    auto found = profile.sections.find(LowerInto(lowerSection, section));
-    if (found == profile.sections.end()) return std::nullopt;
-    auto entry = found->second.keys.find(LowerInto(lowerKey, key));
-    if (entry == found->second.keys.end()) return std::nullopt;
+    const size_t found = profile.index.FindSection(LowerInto(lowerSection, section));
+    if (found == INDEX::NONE) return std::nullopt;
+    const INDEX::KEY* entry = profile.index.FindKey(found, LowerInto(lowerKey, key));
+    if (!entry) return std::nullopt;
     std::string_view value =
-        std::string_view(profile.text).substr(entry->second.begin, entry->second.end - entry->second.begin);
+        std::string_view(profile.text).substr(entry->value.begin, entry->value.end - entry->value.begin);
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.substr(1, value.size() - 2);
     return value;
@@ -853,8 +970,8 @@ std::vector<PROFILE_SECTION> GetPrivateProfileSectionsA(const char* file)
     const PROFILE& profile = Find(Absolute(ResolveDiskPath(file)));
     // Walk visits entries only under the first header of a name, which is
     // always the last header it visited.
-    Walk(profile.text, [&](const std::string& section, const std::string& key, const std::string& value) {
-        if (key.empty()) sections.push_back({section, {}});
+    Walk(profile.text, [&](std::string_view section, std::string_view key, std::string_view value) {
+        if (key.empty()) sections.push_back({std::string(section), {}});
         else sections.back().entries.emplace_back(key, value);
     });
     return sections;
