@@ -548,8 +548,17 @@ int RepairSettingsFile(const char* file, const char* from, bool copied)
     // What survived of each section stays; what it lacks comes from the
     // installation's file, key by key.
     const std::vector<platform::PROFILE_SECTION> have = platform::GetPrivateProfileSectionsA(file);
-    std::unordered_map<std::string, const platform::PROFILE_SECTION*> haveByName; // lower case; the first
-    for (const platform::PROFILE_SECTION& s : have) haveByName.emplace(Lower(s.name), &s);
+    // By the installation's names in lower case, the few looked for: a file
+    // of many sections of its own adds no entry for each of them.
+    std::unordered_map<std::string, const platform::PROFILE_SECTION*> haveByName;
+    for (const SOURCE_SECTION& section : sections) haveByName.emplace(section.lower, nullptr);
+    std::string lower;
+    for (const platform::PROFILE_SECTION& s : have) {
+        lower = s.name;
+        for (char& c : lower) c = LowerAscii(c);
+        auto byName = haveByName.find(lower);
+        if (byName != haveByName.end() && !byName->second) byName->second = &s;
+    }
     int wanted = 0, missingSections = 0, missingKeys = 0, kept = 0;
     // Written together: thousands of keys into a file of many sections
     // cost one pass over it, not one each.
@@ -558,7 +567,7 @@ int RepairSettingsFile(const char* file, const char* from, bool copied)
         if (section.entries.empty()) continue; // nothing in it to lose
         ++wanted;
         auto byName = haveByName.find(section.lower);
-        const platform::PROFILE_SECTION* found = byName == haveByName.end() ? nullptr : byName->second;
+        const platform::PROFILE_SECTION* found = byName->second;
         std::unordered_set<std::string> present;
         if (found) {
             ++kept;

@@ -159,37 +159,45 @@ private:
         names.append(lower);
         return at;
     }
-    // slots hold an item's index + 1, 0 for none; their count is a power of
-    // two at least twice the items'.
+    // A slot holds an item's index + 1 (0 for none) and the top of its
+    // hash, so that a probe looks at the item only when they agree: a
+    // look-up in a large file touches one place in memory, not three. The
+    // slots' count is a power of two at least twice the items'.
+    struct SLOT {
+        uint32_t item = 0;
+        uint32_t tag = 0;
+    };
+    static uint32_t Tag(size_t hash) { return uint32_t(uint64_t(hash) >> 32); }
     template <typename SAME>
-    static size_t Find(const std::vector<size_t>& slots, size_t hash, SAME same)
+    static size_t Find(const std::vector<SLOT>& slots, size_t hash, SAME same)
     {
         if (slots.empty()) return NONE;
         const size_t mask = slots.size() - 1;
+        const uint32_t tag = Tag(hash);
         for (size_t at = hash & mask;; at = (at + 1) & mask) {
-            if (slots[at] == 0) return NONE;
-            if (same(slots[at] - 1)) return slots[at] - 1;
+            if (slots[at].item == 0) return NONE;
+            if (slots[at].tag == tag && same(slots[at].item - 1)) return slots[at].item - 1;
         }
     }
     template <typename ITEMS>
-    static void Put(std::vector<size_t>& slots, const ITEMS& items, size_t item)
+    static void Put(std::vector<SLOT>& slots, const ITEMS& items, size_t item)
     {
         if (items.size() * 2 > slots.size()) {
-            slots.assign(slots.empty() ? 16 : slots.size() * 2, 0);
+            slots.assign(slots.empty() ? 16 : slots.size() * 2, SLOT());
             for (size_t i = 0; i + 1 < items.size(); ++i) Place(slots, items[i].hash, i);
         }
         Place(slots, items[item].hash, item);
     }
-    static void Place(std::vector<size_t>& slots, size_t hash, size_t item)
+    static void Place(std::vector<SLOT>& slots, size_t hash, size_t item)
     {
         const size_t mask = slots.size() - 1;
         size_t at = hash & mask;
-        while (slots[at] != 0) at = (at + 1) & mask;
-        slots[at] = item + 1;
+        while (slots[at].item != 0) at = (at + 1) & mask;
+        slots[at] = {uint32_t(item + 1), Tag(hash)};
     }
 
     std::string names;
-    std::vector<size_t> sectionSlots, keySlots;
+    std::vector<SLOT> sectionSlots, keySlots;
 };
 
 // Calls header(name) at each section header line and entry(key, value) at
@@ -968,6 +976,9 @@ std::vector<PROFILE_SECTION> GetPrivateProfileSectionsA(const char* file)
     if (!file) return sections;
     std::lock_guard<std::mutex> hold(ProfilesLock);
     const PROFILE& profile = Find(Absolute(ResolveDiskPath(file)));
+    // About as many as the kept index holds: a file of many sections fills
+    // the list without moving it.
+    sections.reserve(profile.index.sections.size());
     // Walk visits entries only under the first header of a name, which is
     // always the last header it visited.
     Walk(profile.text, [&](std::string_view section, std::string_view key, std::string_view value) {
