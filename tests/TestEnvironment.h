@@ -7,6 +7,15 @@
 
 #include <cstdlib>
 
+// The sanitizer options of every test process and of the programs the tests
+// start. The leak check's tracking of dynamic thread-local storage, which it
+// learns of by intercepting __tls_get_addr, was seen holding a block that
+// lies at a small garbage address; its scan at exit then crashes the tracer
+// ("LeakSanitizer has encountered a fatal error"), about one run in forty of
+// a program under load. Without the tracking those blocks, ordinary heap
+// blocks reached from the thread's own storage, are scanned as the heap is.
+#define KESTRIX_TEST_ASAN_OPTIONS "intercept_tls_get_addr=0"
+
 #define SKIP_OR_FAIL(message)                                  \
     do {                                                       \
         if (std::getenv("KESTRIX_REQUIRE_TOOLS")) FAIL() << message; \

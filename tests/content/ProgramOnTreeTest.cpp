@@ -73,6 +73,7 @@ protected:
             setenv("XDG_RUNTIME_DIR", (scratch / "runtime").c_str(), 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("LSAN_OPTIONS", ("suppressions=" + (scratch / "lsan.supp").string()).c_str(), 1);
+            setenv("ASAN_OPTIONS", KESTRIX_TEST_ASAN_OPTIONS, 1);
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             _exit(101);
         }

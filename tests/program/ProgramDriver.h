@@ -519,6 +519,7 @@ protected:
                 unsetenv("WAYLAND_DISPLAY");
             }
             setenv("LSAN_OPTIONS", ("suppressions=" + (root / "lsan.supp").string()).c_str(), 1);
+            setenv("ASAN_OPTIONS", KESTRIX_TEST_ASAN_OPTIONS, 1);
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             _exit(101);
         }
