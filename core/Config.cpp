@@ -870,7 +870,22 @@ void CONFIG::WriteFloat(const char* key, float value)
 void CONFIG::WriteString(const char* key, const char* text)
 {
     if (ReadOnly) return;
-    if (!platform::WritePrivateProfileStringA(section, key, text, path)) SayRefusedWrite(path, errno);
+    if (gathering) gathered.push_back({section, key, text});
+    else if (!platform::WritePrivateProfileStringA(section, key, text, path)) SayRefusedWrite(path, errno);
+}
+
+void CONFIG::GatherWrites()
+{
+    gathering = true;
+    gathered.clear();
+}
+
+void CONFIG::WriteGathered()
+{
+    gathering = false;
+    if (!gathered.empty() && !platform::WritePrivateProfileStrings(path, gathered)) SayRefusedWrite(path, errno);
+    gathered.clear();
+    gathered.shrink_to_fit();
 }
 
 CONFIG_GFX::CONFIG_GFX() : CONFIG("Graphics", nullptr) {}

@@ -136,10 +136,17 @@ protected:
     // The key's value (at most 255 characters) and whether the key is in
     // the section at all, be its value empty or not.
     bool ReadValue(const char* key, char (&text)[256]) const;
+    // From GatherWrites on, the typed writes are kept, to be made together
+    // by WriteGathered in one pass over the file (a class writing thousands
+    // of keys), with the same text and the same refusal as one by one.
+    void GatherWrites();
+    void WriteGathered();
 
     char path[256];     // the INI file of this section
     char section[68];
     bool ownFile = false; // the section lives in a file of its own
+    bool gathering = false;
+    std::vector<platform::PROFILE_WRITE> gathered;
 };
 
 // The "Graphics" section of the shared settings file; it has no keys.

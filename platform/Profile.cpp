@@ -473,16 +473,26 @@ struct ADDED_LINES {
     std::vector<std::pair<std::string, VALUE_AT>> values; // by key, within lines
 };
 
+// A value of the text before the run written over.
+struct REPLACED {
+    size_t key = 0; // in the index
+    VALUE_AT old;
+    const std::string* value = nullptr;
+    size_t at = 0; // where the new value starts in the text after the run
+};
+
 // Makes the writes from first on as Apply would one by one, as long as each
-// adds a key not there yet that reads back as written, in one pass over the
-// text: Apply would move the rest of the text and every position of the
-// index once for each key. Each section there takes its new lines behind
-// its last entry, in the order they are written; the new sections follow
-// the text, in the order they are first written, each with its lines. The
-// positions of the index move once. A value written over (a key there
-// already, or one added before in the run) and a write Apply indexes the
-// text again for end the run. Returns the first write not made.
-size_t AddKeys(PROFILE& profile, const std::vector<PENDING>& writes, size_t first)
+// reads back as written and either writes over the value of a key there or
+// adds a key not there yet, in one pass over the text: Apply would move the
+// rest of the text and every position of the index once for each write.
+// Each value written over takes its new text in place; each section there
+// takes its new lines behind its last entry, in the order they are written;
+// the new sections follow the text, in the order they are first written,
+// each with its lines. The positions of the index move once. A key written
+// a second time in the run (over its value or added), and a write Apply
+// indexes the text again for, end the run. Returns the first write not
+// made.
+size_t ApplyRun(PROFILE& profile, const std::vector<PENDING>& writes, size_t first)
 {
     std::string& text = profile.text;
     if (first >= writes.size()) return first;
@@ -493,29 +503,44 @@ size_t AddKeys(PROFILE& profile, const std::vector<PENDING>& writes, size_t firs
     // Lines without CR that go in behind a line end make no new CR LF: the
     // line end stays the same for the whole run.
     const std::string eol = LineEnd(text);
+    INDEX& index = profile.index;
     std::vector<ADDED_LINES> added;
+    std::vector<REPLACED> replaced;
+    std::unordered_set<size_t> replacedKeys;
     std::unordered_map<size_t, size_t> bySection;
     std::unordered_map<std::string, size_t> byNewName;
+    bool emptyValueMoved = profile.emptyValueMoved;
+    std::string lowerSection, lowerKey;
     size_t next = first;
     for (; next < writes.size(); ++next) {
         const PENDING& write = writes[next];
         if (!ReadsBackAsWritten(write.value) || !KeyReadsBackAsWritten(write.key)) break;
-        const std::string lowerSection = Lower(write.section), lowerKey = Lower(write.key);
+        LowerInto(lowerSection, write.section);
+        LowerInto(lowerKey, write.key);
         ADDED_LINES* lines = nullptr;
-        const size_t found = profile.index.FindSection(lowerSection);
+        const size_t found = index.FindSection(lowerSection);
         if (found != INDEX::NONE) {
-            if (profile.index.FindKey(found, lowerKey)) break;
+            if (const INDEX::KEY* entry = index.FindKey(found, lowerKey)) {
+                const size_t key = size_t(entry - index.keys.data());
+                if (!replacedKeys.insert(key).second) break;
+                replaced.push_back({key, entry->value, &write.value});
+                // As Apply marks it: indexed afresh, this empty value would
+                // stand in front of the blanks before the old one.
+                if (write.value.empty() && entry->value.begin > 0 && IsBlank(text[entry->value.begin - 1]))
+                    emptyValueMoved = true;
+                continue;
+            }
             auto [entry, isNew] = bySection.try_emplace(found, added.size());
             if (isNew) {
                 added.emplace_back();
-                added.back().at = profile.index.sections[found].insertAt;
+                added.back().at = index.sections[found].insertAt;
                 added.back().section = found;
             }
             lines = &added[entry->second];
         } else {
             auto made = byNewName.find(lowerSection);
             if (made == byNewName.end()) {
-                if (!SectionReadsBackAsWritten(write.section) || profile.emptyValueMoved) break;
+                if (!SectionReadsBackAsWritten(write.section) || emptyValueMoved) break;
                 made = byNewName.emplace(lowerSection, added.size()).first;
                 added.emplace_back();
                 added.back().at = std::string::npos;
@@ -531,44 +556,65 @@ size_t AddKeys(PROFILE& profile, const std::vector<PENDING>& writes, size_t firs
     }
     if (next == first) return first;
 
-    // The sections there in the order of their places (two in one place in
-    // the order they were first written, as Apply leaves them), then the new.
-    std::vector<size_t> order(added.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return added[a].at < added[b].at; });
-    size_t total = text.size();
-    for (const ADDED_LINES& lines : added) total += lines.lines.size();
+    // The changes to the text there in the order of their places (two lines
+    // added in one place in the order they were first written, as Apply
+    // leaves them), then the new sections. Values and added lines never
+    // share a place: lines go in at the start of a line, values stand
+    // behind an '='.
+    struct CHANGE {
+        size_t begin, end; // of the old text
+        size_t item;       // in added, or in replaced
+        bool value;
+    };
+    std::vector<CHANGE> changes;
+    changes.reserve(added.size() + replaced.size());
+    for (size_t i = 0; i < added.size(); ++i)
+        if (added[i].section != INDEX::NONE) changes.push_back({added[i].at, added[i].at, i, false});
+    for (size_t i = 0; i < replaced.size(); ++i)
+        changes.push_back({replaced[i].old.begin, replaced[i].old.end, i, true});
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const CHANGE& a, const CHANGE& b) { return a.begin < b.begin; });
+    for (size_t i = 0; i < added.size(); ++i)
+        if (added[i].section == INDEX::NONE) changes.push_back({text.size(), text.size(), i, false});
+    ptrdiff_t total = ptrdiff_t(text.size());
+    for (const ADDED_LINES& lines : added) total += ptrdiff_t(lines.lines.size());
+    for (const REPLACED& r : replaced) total += ptrdiff_t(r.value->size()) - ptrdiff_t(r.old.end - r.old.begin);
     std::string built;
-    built.reserve(total);
-    std::vector<std::pair<size_t, size_t>> moves; // place in the old text, bytes in front of it from then on
-    size_t copied = 0, inserted = 0;
-    for (size_t i : order) {
-        ADDED_LINES& lines = added[i];
-        const size_t at = lines.section != INDEX::NONE ? lines.at : text.size();
-        built.append(text, copied, at - copied);
-        copied = at;
+    built.reserve(size_t(total));
+    // From each place in the old text on (a value's old end, the place of
+    // lines added to a section there), how far the text has moved.
+    std::vector<std::pair<size_t, ptrdiff_t>> moves;
+    size_t copied = 0;
+    for (const CHANGE& change : changes) {
+        built.append(text, copied, change.begin - copied);
+        copied = change.end;
         const size_t start = built.size();
-        built += lines.lines;
-        if (lines.section != INDEX::NONE) {
-            inserted += lines.lines.size();
-            moves.emplace_back(at, inserted);
+        if (change.value) {
+            built += *replaced[change.item].value;
+            replaced[change.item].at = start;
+        } else {
+            ADDED_LINES& lines = added[change.item];
+            built += lines.lines;
+            lines.at = start;
+            if (lines.section == INDEX::NONE) continue; // moves nothing the index holds
         }
-        lines.at = start;
+        moves.emplace_back(change.end, ptrdiff_t(built.size()) - ptrdiff_t(copied));
     }
     built.append(text, copied, std::string::npos);
     text.swap(built);
 
-    // A position the old index holds moves by the lines put in at or in
-    // front of it, as Apply's Shift moves it for each.
+    // A position the old index holds moves as Apply's Shift moves it for
+    // each change: by each one whose old end is at or in front of it.
     auto moved = [&moves](size_t position) {
-        auto after = std::upper_bound(moves.begin(), moves.end(), std::make_pair(position, SIZE_MAX));
-        return after == moves.begin() ? position : position + std::prev(after)->second;
+        auto after = std::upper_bound(moves.begin(), moves.end(), std::make_pair(position, PTRDIFF_MAX));
+        return after == moves.begin() ? position : size_t(ptrdiff_t(position) + std::prev(after)->second);
     };
-    INDEX& index = profile.index;
     if (!moves.empty()) {
         for (INDEX::SECTION& section : index.sections) section.insertAt = moved(section.insertAt);
         for (INDEX::KEY& key : index.keys) key.value = {moved(key.value.begin), moved(key.value.end)};
     }
+    for (const REPLACED& r : replaced) index.keys[r.key].value = {r.at, r.at + r.value->size()};
+    profile.emptyValueMoved = emptyValueMoved;
     for (const ADDED_LINES& lines : added) {
         const size_t section = lines.section != INDEX::NONE ? lines.section : index.AddSection(lines.lower);
         index.sections[section].insertAt = lines.at + lines.lines.size();
@@ -578,12 +624,12 @@ size_t AddKeys(PROFILE& profile, const std::vector<PENDING>& writes, size_t firs
     return next;
 }
 
-// Makes writes one after the other as Apply does, the runs that add keys
-// in one pass each.
+// Makes writes one after the other as Apply does, the runs that write
+// over values and add keys in one pass each.
 void ApplyAll(PROFILE& profile, const std::vector<PENDING>& writes)
 {
     for (size_t next = 0; next < writes.size();) {
-        next = AddKeys(profile, writes, next);
+        next = ApplyRun(profile, writes, next);
         if (next < writes.size()) Apply(profile, writes[next++]);
     }
 }

@@ -69,8 +69,10 @@ struct PROFILE_WRITE {
 // WritePrivateProfileStringA would, to the same text and the same pending
 // changes, but in one pass over the text for each run of writes that add a
 // key not there yet (to a section there or a new one; a repair restoring
-// thousands of keys): such a run costs the file's size once, not once per
-// key. Other writes cost what WritePrivateProfileStringA does. No string
+// thousands of keys) or write over the value of a key there (a save): such
+// a run costs the file's size once, not once per key. A key written twice
+// ends a run; a value, key or section name that would not read back as
+// written costs what WritePrivateProfileStringA does. No string
 // may hold a NUL. Returns false, changing nothing, as
 // WritePrivateProfileStringA does when the file takes no write.
 bool WritePrivateProfileStrings(const char* file, const std::vector<PROFILE_WRITE>& writes);

@@ -98,6 +98,9 @@ void SPECIAL_CONFIG::Load()
 
 void SPECIAL_CONFIG::Save()
 {
+    // Thousands of keys: written one by one, each would move the rest of
+    // a large file.
+    GatherWrites();
     char name[16], key[16];
     for (int r = 0; r < SPECIAL_LOADED_RECORDS; ++r) {
         LevelSectionName(r, name);
@@ -115,6 +118,7 @@ void SPECIAL_CONFIG::Save()
             WriteFloat(key, p.z);
         }
     }
+    WriteGathered();
 }
 
 bool SPECIAL_CONFIG::AddPosition(int record, const VECTOR& position)

@@ -331,10 +331,12 @@ TEST_F(ProfileTest, AWriteDeletesTheTemporaryFilesACutOffWriteLeft)
 // Writes made together leave the text, the pending changes and the index
 // that the same writes made one by one leave: on files of every kind of
 // line end, with repeated and odd sections, and writes that add keys to
-// sections there and new ones (the run made in one pass) mixed with writes
-// over values, names that do not read back and keys written twice (made as
-// single writes). A write after them, and the file changed on disk under
-// the pending writes, land in the same place both ways.
+// sections there and new ones and write over values of every length, in
+// file order and against it (the run made in one pass), mixed with names
+// that do not read back, an empty value written behind blanks and keys
+// written twice (which end the run). A write after them, and the file
+// changed on disk under the pending writes, land in the same place both
+// ways.
 TEST_F(ProfileTest, WritesTogetherLeaveWhatTheSameWritesOneByOneLeave)
 {
     const std::string texts[] = {
@@ -347,6 +349,7 @@ TEST_F(ProfileTest, WritesTogetherLeaveWhatTheSameWritesOneByOneLeave)
         "\xEF\xBB\xBF[A]\nx=1\n[B]\ny=\"2\"\n",
         "[s0]\n[s1]\n[s2]\n[s3]\n",
         "[A]\n\x01\n[x]\n\x01\n[x]\nk=\n",
+        "[A]\r\nx = 1 \r\nk=  22\r\n[B]\r\ny=\r\n[C]\r\nc=c\r\n",
     };
     using W = PROFILE_WRITE;
     const std::vector<std::vector<W>> batches = {
@@ -357,6 +360,9 @@ TEST_F(ProfileTest, WritesTogetherLeaveWhatTheSameWritesOneByOneLeave)
          {"graphics", "Spaced", " pad "}, {"B", "b", "1"}},
         {{"a]b", "k", "1"}, {"A", "k", "line\nbreak"}, {"A", "k3", "3"}, {"", "empty", "section"}, {"C", "c", "c"}},
         {{"A", "k", ""}, {"Later", "l", "1"}, {"A", "k", "back"}, {"Later", "m", "2"}},
+        {{"B", "y", "longer value"}, {"A", "x", ""}, {"A", "k", "vv"}, {"A", "added", "1"}, {"B", "y2", "2"},
+         {"C", "c", "cc"}, {"a", "FIRST", "over"}, {"New", "n", ""}, {"B", "y", "3"}, {"C", "c", ""}},
+        {{"C", "c", ""}, {"A", "x", "1"}, {"A", "k", ""}, {"New", "n", "1"}, {"A", "k", "back"}, {"B", "y", "4"}},
     };
     int cases = 0;
     for (size_t t = 0; t < std::size(texts); ++t)
