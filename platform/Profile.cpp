@@ -934,34 +934,12 @@ int32_t GetPrivateProfileIntA(const char* section, const char* key, int32_t defa
     return int32_t(negative ? 0u - value : value);
 }
 
-bool WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* file)
-{
-    if (!section && !key && !value && file) {
-        const std::string path = Absolute(ResolveDiskPath(file));
-        std::lock_guard<std::mutex> hold(ProfilesLock);
-        auto found = Profiles.find(path);
-        const int error = found == Profiles.end() ? 0 : Flush(found->second, path);
-        if (error != 0) errno = error;
-        return error == 0;
-    }
-    if (!file || !section || !key || !value) {
-        errno = EINVAL;
-        return false;
-    }
-    std::lock_guard<std::mutex> hold(ProfilesLock);
-    BATCHED& named = FindByName(file);
-    PROFILE& profile = *named.profile;
-    if (const int refused = WriteRefusal(named)) {
-        errno = refused;
-        return false;
-    }
-    const PENDING write{section, key, value};
-    Apply(profile, write);
-    Remember(profile, write);
-    return true;
-}
+namespace {
 
-bool WritePrivateProfileStrings(const char* file, const std::vector<PROFILE_WRITE>& writes)
+// Makes change to the profile of file under the lock when the file may be
+// written; false, with errno saying why, when it may not.
+template <typename CHANGE>
+bool ChangeWritable(const char* file, CHANGE change)
 {
     if (!file) {
         errno = EINVAL;
@@ -974,9 +952,39 @@ bool WritePrivateProfileStrings(const char* file, const std::vector<PROFILE_WRIT
         errno = refused;
         return false;
     }
-    ApplyAll(profile, writes);
-    for (const PROFILE_WRITE& write : writes) Remember(profile, write);
+    change(profile);
     return true;
+}
+
+} // namespace
+
+bool WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* file)
+{
+    if (!section && !key && !value && file) {
+        const std::string path = Absolute(ResolveDiskPath(file));
+        std::lock_guard<std::mutex> hold(ProfilesLock);
+        auto found = Profiles.find(path);
+        const int error = found == Profiles.end() ? 0 : Flush(found->second, path);
+        if (error != 0) errno = error;
+        return error == 0;
+    }
+    if (!section || !key || !value) {
+        errno = EINVAL;
+        return false;
+    }
+    return ChangeWritable(file, [&](PROFILE& profile) {
+        const PENDING write{section, key, value};
+        Apply(profile, write);
+        Remember(profile, write);
+    });
+}
+
+bool WritePrivateProfileStrings(const char* file, const std::vector<PROFILE_WRITE>& writes)
+{
+    return ChangeWritable(file, [&](PROFILE& profile) {
+        ApplyAll(profile, writes);
+        for (const PROFILE_WRITE& write : writes) Remember(profile, write);
+    });
 }
 
 std::optional<std::string> GetPrivateProfileText(const char* file)
@@ -998,22 +1006,12 @@ std::string WhyPrivateProfileUnreadable(const char* file)
 
 bool SetPrivateProfileText(const char* file, const std::string& text)
 {
-    if (!file) {
-        errno = EINVAL;
-        return false;
-    }
-    std::lock_guard<std::mutex> hold(ProfilesLock);
-    BATCHED& named = FindByName(file);
-    PROFILE& profile = *named.profile;
-    if (const int refused = WriteRefusal(named)) {
-        errno = refused;
-        return false;
-    }
-    profile.text = text;
-    ForgetPending(profile);
-    profile.replaced = true;
-    Reindex(profile);
-    return true;
+    return ChangeWritable(file, [&](PROFILE& profile) {
+        profile.text = text;
+        ForgetPending(profile);
+        profile.replaced = true;
+        Reindex(profile);
+    });
 }
 
 std::vector<PROFILE_SECTION> GetPrivateProfileSectionsA(const char* file)
