@@ -94,9 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::unique_ptr<SPECIAL_CONFIG> read;
         const std::string said = fuzz::Said([&] { read = std::make_unique<SPECIAL_CONFIG>("SPECIALS", "Special.ini"); });
         SPECIAL_CONFIG& config = *read;
+        // The file's own summary starts a line; a level's line names the
+        // level in brackets, and a value quoted in another line may hold
+        // any text, the summary's words among them.
         size_t named = 0;
-        for (size_t at = said.find("Special.ini: "); at != std::string::npos; at = said.find("Special.ini: ", at + 1))
-            ++named;
+        for (size_t line = 0; line < said.size(); line = said.find('\n', line) + 1) {
+            if (said.compare(line, 13, "Special.ini: ") == 0 && said.compare(line + 13, 1, "[") != 0) ++named;
+            if (said.find('\n', line) == std::string::npos) break;
+        }
         Check(named <= 1, "the file is named more than once");
         CheckLevels(config);
         // Saved (in memory: nothing is flushed) and read again.
