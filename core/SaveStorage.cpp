@@ -189,8 +189,10 @@ int SAVE_STORAGE::Save(const char* name, const void* data, int length, bool with
     }
     // Made afresh, never opened through whatever stands at its name: in a
     // folder others may write in, a link there would have the save written
-    // over any file of the player's.
-    const std::string temporaryName = DiskName((std::string(name) + ".tmp").c_str());
+    // over any file of the player's. Its name is spelt exactly, never looked
+    // up without case, and of a form only this program gives: a file the
+    // player keeps beside the save is never taken for a leftover of ours.
+    const std::string temporaryName = platform::FreshFileName(diskName);
     platform::FRESH_FILE temporary;
     if (!temporary.Create(temporaryName)) {
         SayNotSaved("Save", "write", diskName, WhyNotWritten(temporary, temporaryName));
@@ -222,8 +224,10 @@ int SAVE_STORAGE::CreateFolder()
 int SAVE_STORAGE::Delete(const char* name)
 {
     if (!HasFolder()) return SAVE_DONE; // nothing was ever kept
-    const std::string path = std::string(folder) + "\\" + name;
-    if (platform::DeleteFileA(path.c_str())) return SAVE_DONE;
-    // Nothing there is nothing to delete; a file that stays is a failure.
-    return platform::PathFileExistsA(path.c_str()) ? SAVE_FAILED : SAVE_DONE;
+    // The file Check, Load and Save take for the save, and only that one: a
+    // name spelt otherwise may find a file of the player's beside it.
+    const std::string diskName = DiskName(name);
+    platform::DeleteFileA(diskName.c_str());
+    // Nothing there is nothing to delete; a save that stays is a failure.
+    return platform::ProbeFileToRead(diskName, nullptr) == platform::FILE_MISSING ? SAVE_DONE : SAVE_FAILED;
 }

@@ -51,19 +51,22 @@ public:
     // replaced only once the new one is completely on disk: a failed or
     // interrupted save leaves it as it was. A file there that cannot be read
     // is never written over: it may be the only copy of the player's
-    // progress. The new file is made afresh beside it (name.tmp); only a
-    // regular file of the player's own left there is removed first, and
+    // progress. The new file is made afresh beside it under a name no copy
+    // of the player's has (".NAME.kestrix-new"); only a regular file of the
+    // player's own left there (by a save cut off) is removed first, and
     // anything else there (a link, a folder, a FIFO, another user's file)
-    // stops the save and is named. SAVE_DONE or SAVE_FAILED; a failure is
-    // also said on stderr, with the file and the reason taken where it
-    // failed (a disk error also follows the file error rule).
+    // stops the save and is named. No other file beside the save is ever
+    // touched. SAVE_DONE or SAVE_FAILED; a failure is also said on stderr,
+    // with the file and the reason taken where it failed (a disk error also
+    // follows the file error rule).
     int Save(const char* name, const void* data, int length);
     // As above; a 0 is stored in place of the sum when withChecksum is false.
     int Save(const char* name, const void* data, int length, bool withChecksum);
     // SAVE_DONE when the folder exists or was made (with its parents); a
     // failure is also said on stderr.
     int CreateFolder();
-    // Deletes folder\name: SAVE_DONE when it is gone or was not there,
+    // Deletes the file Check, Load and Save take for folder\name (its
+    // DiskName), and no other: SAVE_DONE when it is gone or was not there,
     // SAVE_FAILED when it is still there.
     int Delete(const char* name);
     void Update(int flags) { (void)flags; }

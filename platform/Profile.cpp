@@ -769,13 +769,21 @@ const int64_t ProcessStart = [] {
     return Nanoseconds(now);
 }();
 
-// Whether name is path's file name followed by '.' and the six letters or
-// digits mkstemp puts in place of "XXXXXX".
+// The name ReplaceFile writes path's new text under: a FreshFileName, made
+// unique by mkstemp, which puts six letters or digits in place of "XXXXXX".
+std::string TemporaryPattern(const std::string& path)
+{
+    return FreshFileName(path) + "-XXXXXX";
+}
+
+// Whether name is one TemporaryPattern gives for the file named base:
+// exactly that, never a copy the player made beside it ("KESTRIX.INI.backup").
 bool IsTemporaryName(const std::string& name, const std::string& base)
 {
-    if (name.size() != base.size() + 7 || name.compare(0, base.size(), base) != 0 || name[base.size()] != '.')
-        return false;
-    for (size_t i = base.size() + 1; i < name.size(); ++i) {
+    const std::string pattern = TemporaryPattern(base);
+    const size_t stem = pattern.size() - 6;
+    if (name.size() != pattern.size() || name.compare(0, stem, pattern, 0, stem) != 0) return false;
+    for (size_t i = stem; i < name.size(); ++i) {
         const char c = name[i];
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
     }
@@ -819,7 +827,7 @@ int ReplaceFile(const std::string& path, const std::string& text)
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    std::string temp = path + ".XXXXXX";
+    std::string temp = TemporaryPattern(path);
     int fd = ::mkstemp(temp.data());
     if (fd < 0) return errno;
     ::fchmod(fd, mode);

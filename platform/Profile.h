@@ -114,8 +114,10 @@ struct PROFILE_WRITE_FAILURE {
 // Writes every changed file back: its whole text into a new file beside it,
 // flushed to the disk, renamed over the old one, then the folder flushed, so
 // that a crash or a full disk leaves either the old file or the new one.
-// The temporary files of a write cut off in an earlier run (name.XXXXXX
-// beside the file, ours, older than this process) are deleted first.
+// The new file is ".name.kestrix-new-" and six random letters or digits
+// beside the file; those of a write cut off in an earlier run (of exactly
+// that form, ours, older than this process) are deleted first. No other
+// file beside it is ever deleted, whatever its name ("name.backup").
 // Returns the files that could not be written; they stay changed in memory,
 // and the old file on disk is left whole.
 std::vector<PROFILE_WRITE_FAILURE> FlushPrivateProfiles();

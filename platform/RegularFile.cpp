@@ -140,14 +140,33 @@ std::FILE* OpenRegularStreamToWrite(const std::string& path, std::string& why, l
 
 namespace {
 
+// Ends the name of every file written to replace another.
+const char FRESH_TAG[] = ".kestrix-new";
+
+std::string FileNameOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether the file name of path has the form FreshFileName gives.
+bool HasFreshFileName(const std::string& path)
+{
+    const std::string name = FileNameOf(path);
+    const size_t tag = sizeof FRESH_TAG - 1;
+    return name.size() > tag + 1 && name[0] == '.' && name.compare(name.size() - tag, tag, FRESH_TAG) == 0;
+}
+
 // What stands at a name a new file is to be made under, when it is not a
-// leftover of ours that may go: "" for a regular file of this user's.
-std::string InTheWay(const struct stat& st)
+// leftover of ours that may go: "" for a regular file of this user's at a
+// name only this program gives.
+std::string InTheWay(const std::string& path, const struct stat& st)
 {
     if (S_ISLNK(st.st_mode)) return "is a link";
     if (S_ISDIR(st.st_mode)) return "is a folder";
     if (!S_ISREG(st.st_mode)) return "is not a regular file";
     if (st.st_uid != ::geteuid()) return "belongs to another user";
+    if (!HasFreshFileName(path)) return "is not a leftover of ours";
     return "";
 }
 
@@ -162,6 +181,13 @@ void SyncFolderOf(const std::string& path)
 }
 
 } // namespace
+
+std::string FreshFileName(const std::string& target)
+{
+    const size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    return folder + "." + FileNameOf(target) + FRESH_TAG;
+}
 
 FRESH_FILE::~FRESH_FILE()
 {
@@ -192,8 +218,9 @@ bool FRESH_FILE::Create(const std::string& name)
     if (::lstat(path.c_str(), &st) == 0) {
         // Only our own regular file goes: a link, or another user's file,
         // may have been put there to have us write over what it leads to or
-        // to make us remove it.
-        const std::string standing = InTheWay(st);
+        // to make us remove it, and a file at a name of another form may be
+        // one the player made.
+        const std::string standing = InTheWay(path, st);
         if (!standing.empty()) return Fail(EEXIST, standing);
         if (::unlink(path.c_str()) != 0) {
             const int removeError = errno;
@@ -207,7 +234,7 @@ bool FRESH_FILE::Create(const std::string& name)
         const int openError = errno;
         // Something was put at the name after it was looked at.
         if (openError == EEXIST && ::lstat(path.c_str(), &st) == 0) {
-            const std::string standing = InTheWay(st);
+            const std::string standing = InTheWay(path, st);
             return Fail(openError, standing.empty() ? "was made by another writer meanwhile" : standing);
         }
         return Fail(openError);

@@ -42,6 +42,13 @@ std::FILE* OpenRegularStream(const std::string& path, long long largest, std::st
 // once opened (emptied, unless another writer wrote meanwhile).
 std::FILE* OpenRegularStreamToWrite(const std::string& path, std::string& why, long long* size = nullptr);
 
+// The name, beside target, that a new file meant to replace target is
+// written under: "." + target's file name + ".kestrix-new". A leading dot
+// and the program's own tag make a name no one gives a copy of theirs, so a
+// file there can be taken for a leftover of ours; a file of any other name
+// never is. Writers that need a unique name add "-" and a random part.
+std::string FreshFileName(const std::string& target);
+
 // A file written afresh under a name of its own and then renamed over the
 // file it replaces, so that the old file stays whole until the new one is.
 // Nothing that already stands at the new file's name is ever written
@@ -55,9 +62,10 @@ public:
     FRESH_FILE(const FRESH_FILE&) = delete;
     FRESH_FILE& operator=(const FRESH_FILE&) = delete;
 
-    // Makes path afresh and opens it for writing. A regular file of this
-    // user's left at the name (by a write cut off midway) is removed first;
-    // anything else there is left as it is, and Blocker says what it is.
+    // Makes path (a FreshFileName) afresh and opens it for writing. A
+    // regular file of this user's left at a FreshFileName (by a write cut
+    // off midway) is removed first; anything else there, and any file at a
+    // name of another form, is left as it is, and Blocker says what it is.
     bool Create(const std::string& path);
     // Writes all n bytes.
     bool Write(const void* data, size_t n);
@@ -68,9 +76,10 @@ public:
 
     // After a failure: what stands at the name, as the end of a sentence
     // after it ("is a link", "is a folder", "is not a regular file",
-    // "belongs to another user", "cannot be removed: " and the system's
-    // text, "was replaced while it was written"); empty when the failure is
-    // the system's alone, said by Error.
+    // "belongs to another user", "is not a leftover of ours", "cannot be
+    // removed: " and the system's text, "was removed or replaced while it
+    // was written"); empty when the failure is the system's alone, said by
+    // Error.
     const std::string& Blocker() const { return blocker; }
     // The system's reason for the failed call (errno there), or 0.
     int Error() const { return error; }

@@ -314,7 +314,7 @@ TEST_F(SaveStorageTest, ASaveKilledInTheMiddleOfItsWritingLeavesTheOldFileWhole)
     BYTES old(70624), next(70624);
     for (size_t i = 0; i < old.size(); ++i) old[i] = uint8_t(i * 7), next[i] = uint8_t(i * 7 + 128);
     ASSERT_EQ(SaveStorage.Save("Kestrix", old.data(), int(old.size())), SAVE_DONE);
-    const fs::path temporary = SaveFile().parent_path() / "KESTRIX.TMP";
+    const fs::path temporary = SaveFile().parent_path() / ".KESTRIX.kestrix-new";
     // Before the byte sum, inside it, after it, at a buffer's edge, halfway,
     // one byte short of whole.
     for (const rlim_t bytes : {rlim_t(0), rlim_t(2), rlim_t(4), rlim_t(4096), rlim_t(35314), rlim_t(70627)}) {
@@ -361,6 +361,64 @@ TEST_F(SaveStorageTest, ADeleteThatCannotRemoveTheSaveSaysSo)
     ASSERT_EQ(SaveStorage.Save("Kestrix", data, 1), SAVE_DONE);
     EXPECT_EQ(SaveStorage.Delete("Kestrix"), SAVE_DONE);
     EXPECT_FALSE(fs::exists(SaveFile()));
+}
+
+// The delete takes the file the save's reads and writes take, and no other:
+// a file of the player's whose name differs from the save's only in case
+// stays, and a save that cannot be deleted is said to stay even when such a
+// file could have been.
+TEST_F(SaveStorageTest, ADeleteRemovesTheSaveAndNothingBesideIt)
+{
+    struct CASE {
+        const char* name;
+        const char* beside; // the player's file
+        bool saveIsAFolder;
+        int result;
+    } cases[] = {
+        {"damaged save, the player's Kestrix beside", "Kestrix", false, SAVE_DONE},
+        {"damaged save, the player's kestrix beside", "kestrix", false, SAVE_DONE},
+        {"a folder in the save's place, the player's Kestrix beside", "Kestrix", true, SAVE_FAILED},
+    };
+    const fs::path folder = SaveFile().parent_path();
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root / "appdata");
+        if (c.saveIsAFolder) fs::create_directories(SaveFile() / "inside");
+        else Write(SaveName, BYTES(70000, 0x5A));
+        Write(folder.lexically_relative(root) / c.beside, "the player's own");
+        EXPECT_EQ(SaveStorage.Delete("Kestrix"), c.result);
+        EXPECT_EQ(fs::exists(SaveFile()), c.result != SAVE_DONE);
+        const BYTES kept = Bytes(folder / c.beside);
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), "the player's own");
+    }
+}
+
+// Files the player keeps beside the save, whatever they are called, outlive
+// the first save and every save after it; only the save changes.
+TEST_F(SaveStorageTest, AFileOfThePlayersBesideTheSaveOutlivesEverySave)
+{
+    const fs::path folder = SaveFile().parent_path();
+    const BYTES old = {1, 2, 3}, next = {4, 5, 6};
+    for (const char* name : {"Kestrix.tmp", "kestrix.tmp", "KESTRIX.TMP", ".Kestrix.kestrix-new"}) {
+        for (const bool overAnOldSave : {false, true}) {
+            SCOPED_TRACE(testing::Message() << name << (overAnOldSave ? ", over an old save" : ", the first save"));
+            fs::remove_all(root / "appdata");
+            if (overAnOldSave) {
+                ASSERT_EQ(SaveStorage.Save("Kestrix", old.data(), 3), SAVE_DONE);
+            }
+            fs::create_directories(folder);
+            Write(folder.lexically_relative(root) / name, "my own notes, not the game's");
+            fs::last_write_time(folder / name, fs::last_write_time(folder / name) - std::chrono::hours(24));
+            ASSERT_EQ(SaveStorage.Save("Kestrix", next.data(), 3), SAVE_DONE);
+            BYTES back(3);
+            EXPECT_EQ(SaveStorage.Load("Kestrix", back.data(), 3), SAVE_DONE);
+            EXPECT_EQ(back, next);
+            const BYTES notes = Bytes(folder / name);
+            EXPECT_EQ(std::string(notes.begin(), notes.end()), "my own notes, not the game's");
+            EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2)
+                << "the save and the player's file, nothing else";
+        }
+    }
 }
 
 // Something under the save's name that the player cannot read is no
@@ -448,7 +506,7 @@ TEST_F(SaveStorageTest, ASaveThatCannotBeReadIsSaidWithItsReasonAndNeverWrittenO
 TEST_F(SaveStorageTest, WhatStandsAtTheTemporaryNameIsNamedAndNeverWrittenThrough)
 {
     const bool asRoot = ::geteuid() == 0;
-    const fs::path folder = SaveFile().parent_path(), temporary = folder / "KESTRIX.TMP";
+    const fs::path folder = SaveFile().parent_path(), temporary = folder / ".KESTRIX.kestrix-new";
     const fs::path notes = root / "notes.txt", nowhere = root / "gone";
     struct CASE {
         const char* name;

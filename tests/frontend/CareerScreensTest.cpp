@@ -342,15 +342,18 @@ TEST_F(SavedGameLoaderTest, AnUnreadableSaveIsKeptOrDeletedAsThePlayerChooses)
         const char* name;
         int choice;
         bool deleteFails;
+        const char* beside = nullptr; // a file of the player's whose name differs from the save's in case only
     } cases[] = {{"kept", LOAD_CHOICE_CONTINUE, false},
                  {"deleted", LOAD_CHOICE_DELETE, false},
-                 {"delete refused", LOAD_CHOICE_DELETE, true}};
+                 {"delete refused", LOAD_CHOICE_DELETE, true},
+                 {"deleted beside the player's Kestrix", LOAD_CHOICE_DELETE, false, "Kestrix"}};
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         saves.Empty();
         SetUp();
         Corrupt();
+        if (c.beside) std::ofstream(saves.Folder() / c.beside) << "the player's own";
         MENU_LOAD* loader = Start();
         Wait(5.3f);
         ASSERT_EQ(loader->state, LOAD_STATE_UNREADABLE);
@@ -385,6 +388,11 @@ TEST_F(SavedGameLoaderTest, AnUnreadableSaveIsKeptOrDeletedAsThePlayerChooses)
         EXPECT_EQ(loader->state, LOAD_STATE_DELETED);
         EXPECT_EQ(loader->MessageText(), 438);
         EXPECT_FALSE(std::filesystem::exists(saves.File()));
+        if (c.beside) {
+            std::ifstream kept(saves.Folder() / c.beside);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the player's own");
+            continue;
+        }
         Accept();
         EXPECT_EQ(loader->state, LOAD_STATE_LOOKING);
         Wait(3.2f);

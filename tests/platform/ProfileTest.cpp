@@ -303,29 +303,54 @@ TEST_F(ProfileTest, AFailedFlushNamesTheFileKeepsTheOldOneAndTheChanges)
 
 // A write cut off in an earlier run (killed, its file size limit reached)
 // left its temporary file: the next write deletes it, and only it. A newer
-// one (a writer at work), another file's, another name's and a folder stay.
-TEST_F(ProfileTest, AWriteDeletesTheTemporaryFilesACutOffWriteLeft)
+// one (a writer at work), another file's, another name's and a folder stay,
+// and so does every copy the player keeps beside the file, however old and
+// whatever six letters or digits end its name. The same for the settings
+// and the specials.
+TEST_F(ProfileTest, AWriteDeletesTheTemporaryFilesACutOffWriteLeftAndNothingElse)
 {
-    Put("[A]\nx=1\n");
-    const auto leave = [&](const std::string& name, bool old) {
-        std::ofstream(root / name, std::ios::binary) << "[A]\nx=";
-        if (old)
-            fs::last_write_time(root / name, fs::last_write_time(root / name) - std::chrono::hours(1));
+    struct CASE {
+        const char* name; // "*" stands for the file's name
+        bool old;         // last changed before the run began
+        bool deleted;
+    } cases[] = {
+        {".*.kestrix-new-a1B2c3", true, true},
+        {".*.kestrix-new-Zz9999", true, true},
+        {".*.kestrix-new-fresh1", false, false},
+        {".*.kestrix-new-toolong1", true, false},
+        {".*.kestrix-new-ab-cde", true, false},
+        {".other.ini.kestrix-new-a1B2c3", true, false},
+        {"*.kestrix-new-a1B2c3", true, false},
+        {"*.backup", true, false},
+        {"*.before", true, false},
+        {"*.2024v1", true, false},
+        {"*.a1B2c3", true, false},
+        {".*.a1B2c3", true, false},
     };
-    leave("settings.ini.a1B2c3", true);
-    leave("settings.ini.Zz9999", true);
-    leave("settings.ini.fresh1", false);
-    leave("settings.ini.toolong1", true);
-    leave("settings.ini.ab-cde", true);
-    leave("other.ini.a1B2c3", true);
-    fs::create_directories(root / "settings.ini.folder");
-    EXPECT_TRUE(WritePrivateProfileStringA("A", "x", "2", file.c_str()));
-    EXPECT_EQ(Get(), "[A]\nx=2\n");
-    std::vector<std::string> left;
-    for (const fs::directory_entry& entry : fs::directory_iterator(root)) left.push_back(entry.path().filename());
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"other.ini.a1B2c3", "settings.ini", "settings.ini.ab-cde",
-                                              "settings.ini.folder", "settings.ini.fresh1", "settings.ini.toolong1"}));
+    for (const char* base : {"KESTRIX.INI", "Special.ini"}) {
+        SCOPED_TRACE(base);
+        ForgetPrivateProfiles();
+        fs::remove_all(root);
+        fs::create_directories(root);
+        file = (root / base).string();
+        Put("[A]\nx=1\n");
+        std::vector<std::string> kept = {base, std::string(".") + base + ".kestrix-new-folder"};
+        fs::create_directories(root / kept.back());
+        for (const CASE& c : cases) {
+            std::string name = c.name;
+            if (name.find('*') != std::string::npos) name.replace(name.find('*'), 1, base);
+            std::ofstream(root / name, std::ios::binary) << "[A]\nx=";
+            if (c.old) fs::last_write_time(root / name, fs::last_write_time(root / name) - std::chrono::hours(24));
+            if (!c.deleted) kept.push_back(name);
+        }
+        EXPECT_TRUE(WritePrivateProfileStringA("A", "x", "2", file.c_str()));
+        EXPECT_EQ(Get(base), "[A]\nx=2\n");
+        std::vector<std::string> left;
+        for (const fs::directory_entry& entry : fs::directory_iterator(root)) left.push_back(entry.path().filename());
+        std::sort(left.begin(), left.end());
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(left, kept);
+    }
 }
 
 // Writes made together leave the text, the pending changes and the index

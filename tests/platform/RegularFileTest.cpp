@@ -34,7 +34,7 @@ struct RegularFileTest : ::testing::Test {
 // the file written must not become the target, and the guard leaves it be.
 TEST_F(RegularFileTest, AFreshFileSwappedForALinkIsNeverRenamedIntoPlace)
 {
-    const fs::path fresh = root / "SAVE.TMP", target = root / "SAVE", notes = root / "notes.txt";
+    const fs::path target = root / "SAVE", fresh = platform::FreshFileName(target.string()), notes = root / "notes.txt";
     std::ofstream(target) << "old";
     std::ofstream(notes) << "notes";
     {
@@ -61,4 +61,39 @@ TEST_F(RegularFileTest, AFreshFileSwappedForALinkIsNeverRenamedIntoPlace)
     }
     EXPECT_EQ(Text(target), "new");
     EXPECT_FALSE(fs::exists(fs::symlink_status(fresh)));
+}
+
+// The new file's name shows it is ours: a leftover there goes, but a file
+// of the player's at any other name (a copy of the save, notes) is never
+// removed to make room, whatever it is called.
+TEST_F(RegularFileTest, AFreshFileRemovesOnlyALeftoverAtANameOfItsOwnForm)
+{
+    const fs::path target = root / "SAVE";
+    EXPECT_EQ(platform::FreshFileName(target.string()), (root / ".SAVE.kestrix-new").string());
+    EXPECT_EQ(platform::FreshFileName("KESTRIX.INI"), ".KESTRIX.INI.kestrix-new");
+    struct CASE {
+        fs::path at;
+        bool removed;
+    } cases[] = {
+        {platform::FreshFileName(target.string()), true},
+        {root / "SAVE.TMP", false},
+        {root / "save.tmp", false},
+        {root / "SAVE.kestrix-new", false},
+        {root / ".kestrix-new", false},
+        {root / "notes.txt", false},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.at.filename().string());
+        std::ofstream(c.at) << "kept";
+        platform::FRESH_FILE file;
+        EXPECT_EQ(file.Create(c.at.string()), c.removed);
+        if (c.removed) {
+            ASSERT_TRUE(file.Write("new", 3));
+            EXPECT_TRUE(file.Replace(target.string()));
+            EXPECT_FALSE(fs::exists(c.at));
+            continue;
+        }
+        EXPECT_EQ(file.Blocker(), "is not a leftover of ours");
+        EXPECT_EQ(Text(c.at), "kept");
+    }
 }

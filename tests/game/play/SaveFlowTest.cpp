@@ -145,7 +145,7 @@ TEST_F(SaveFlowTest, EachStorageAndWishEndsInItsStateWithTheFileAsExpected)
         EXPECT_EQ(f.MessageText(), c.message);
         EXPECT_TRUE(f.messageOnly) << "the continue prompt";
         EXPECT_EQ(SavedName(), c.file);
-        EXPECT_FALSE(std::filesystem::exists(folder.Folder() / "KESTRIX.TMP")) << "no temporary file left";
+        EXPECT_FALSE(std::filesystem::exists(folder.Folder() / ".KESTRIX.kestrix-new")) << "no temporary file left";
 
         Frame(f, true);
         if (c.endState == SAVE_FLOW_SAVED) {

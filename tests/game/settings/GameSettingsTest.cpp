@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -329,6 +330,23 @@ TEST_F(GameSettingsTest, SpecialsRoundTripRenumberedFromZero)
     const std::string text = ReadText("Special.ini");
     EXPECT_NE(text.find("PosX000=7.000000"), std::string::npos);
     EXPECT_FALSE(fs::exists("KESTRIX.ini")) << "the specials have a file of their own";
+}
+
+// Copies the player keeps beside the specials, however old, outlive a save
+// of them.
+TEST_F(GameSettingsTest, ThePlayersCopiesBesideTheSpecialsOutliveTheirSave)
+{
+    WriteText("Special.ini", "[Theme01a]\nNumberOfSpecials=0\n");
+    const char* const copies[] = {"Special.ini.backup", "Special.ini.before", "Special.ini.2024v1"};
+    for (const char* copy : copies) {
+        WriteText(copy, "[Theme01a]\nNumberOfSpecials=0\n");
+        fs::last_write_time(copy, fs::last_write_time(copy) - std::chrono::hours(24));
+    }
+    SPECIAL_CONFIG specials("SPECIALS", "Special.ini");
+    ASSERT_TRUE(specials.AddPosition(0, VECTOR(1, 2, 3)));
+    specials.Save();
+    EXPECT_NE(ReadText("Special.ini").find("NumberOfSpecials=1"), std::string::npos);
+    for (const char* copy : copies) EXPECT_TRUE(fs::exists(copy)) << copy;
 }
 
 TEST_F(GameSettingsTest, SpecialCountsAreCutToWhatTheSaveAndTheKeysHold)
