@@ -595,6 +595,8 @@ TEST_F(ConfigTest, ARepairKeepsThePlayersTextBesideTheFileFirst)
         {"a link of the player's at the name", crOnly,
          {{"KESTRIX.INI.before-repair", "link to notes.txt"}, {"notes.txt", "my own notes\n"}},
          "Player/KESTRIX.INI.before-repair-2"},
+        {"a link of the player's leading nowhere", crOnly, {{"KESTRIX.INI.before-repair", "link to gone.txt"}},
+         "Player/KESTRIX.INI.before-repair-2"},
         {"every name taken", garbled, everyNameTaken, nullptr,
          "Player/KESTRIX.INI.before-repair and .before-repair-2 to -9 are taken by other files"},
         // Larger than the limit, where what is said is smaller.
