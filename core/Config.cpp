@@ -4,6 +4,7 @@
 #include "core/Memory.h"
 #include "platform/DiskPath.h"
 #include "platform/Profile.h"
+#include "platform/RegularFile.h"
 #include "platform/System.h"
 
 #include <algorithm>
@@ -475,6 +476,52 @@ std::string TakeBackCutValue(SETTINGS_TEXT& split, const std::vector<SOURCE_SECT
     return said;
 }
 
+// What a per-user file's copy is named by: the file's own name with this
+// after it, then a number from 2 up to BEFORE_REPAIR_NAMES when that name
+// holds another file.
+constexpr const char* BEFORE_REPAIR = ".before-repair";
+constexpr int BEFORE_REPAIR_NAMES = 9;
+
+// Keeps text, a per-user file's text before a repair drops or replaces any
+// of it, in a new file beside it (path, its disk path) so that every value
+// can be had back. A file already at the copy's name may be the player's:
+// it is never written over. One holding text itself is that copy already
+// (a repair whose write never reached the disk, made again); any other
+// sends the copy to the next name. Returns the copy's name, or nothing with
+// why set.
+std::optional<std::string> KeepTextBeforeRepair(const std::string& path, const std::string& text, std::string& why)
+{
+    for (int n = 1; n <= BEFORE_REPAIR_NAMES; ++n) {
+        const std::string copy = path + BEFORE_REPAIR + (n > 1 ? "-" + std::to_string(n) : "");
+        if (platform::WriteNewFile(copy, text.data(), text.size(), why)) return copy;
+        if (errno != EEXIST) {
+            why = copy + " " + why;
+            return std::nullopt;
+        }
+        std::string there;
+        if (platform::ReadRegularFile(copy, (long long)text.size(), there).empty() && there == text) return copy;
+    }
+    why = path + BEFORE_REPAIR + " and " + BEFORE_REPAIR + "-2 to -" + std::to_string(BEFORE_REPAIR_NAMES) +
+          " are taken by other files";
+    return std::nullopt;
+}
+
+// A repair that could not keep the player's text first is not made: the
+// file stays as it is on disk, and so that nothing else writes over it,
+// the run's settings are not saved. Said in one line with why; returns the
+// lines and the value the repair would have dropped or replaced.
+int LeaveUnrepaired(const char* file, int dropped, bool cutShort, const std::string& why)
+{
+    std::vector<std::string> faults;
+    if (dropped > 0) faults.push_back(Plural(dropped, "line cannot be read", "lines cannot be read"));
+    if (cutShort) faults.push_back("its last value is cut short");
+    Say("Settings: " + platform::ResolveDiskPath(file) + " is damaged: " + Joined(faults) +
+        "; it is left as it is, since its text could not be kept beside it first (" + why +
+        "); changes will not be saved\n");
+    ReadOnly = true;
+    return dropped + (cutShort ? 1 : 0);
+}
+
 } // namespace
 
 bool CheckInstallationSettings(const char* from, const std::vector<platform::PROFILE_SECTION>& expected)
@@ -541,6 +588,14 @@ int RepairSettingsFile(const char* file, const char* from, bool copied)
         dropped = 0;
         rebuilt = RebuildLines(split, sections, dropped, lastIn);
     }
+    // Lines dropped or a value replaced: the player's text is kept beside
+    // the file first, or the file is not repaired at all.
+    std::optional<std::string> keptIn;
+    if ((dropped > 0 || !cutShort.empty()) && !copied && !ReadOnly) {
+        std::string why;
+        keptIn = KeepTextBeforeRepair(platform::ResolveDiskPath(file), *text, why);
+        if (!keptIn) return LeaveUnrepaired(file, dropped, !cutShort.empty(), why);
+    }
     SETTINGS_BATCH batch;
     int refused = 0; // why the file takes no write, said after what was repaired
     if (rebuilt != *text && !ReadOnly && !platform::SetPrivateProfileText(file, rebuilt)) refused = errno;
@@ -589,16 +644,17 @@ int RepairSettingsFile(const char* file, const char* from, bool copied)
         std::string said;
         if (kept == 0 && wanted > 0) {
             said = "Settings: " + path + " cannot be read as a settings file; its settings are taken from " +
-                   sourcePath + " again\n";
+                   sourcePath + " again";
         } else {
             std::vector<std::string> parts;
             if (dropped > 0) parts.push_back(Plural(dropped, "damaged line is dropped", "damaged lines are dropped"));
             if (!cutShort.empty()) parts.push_back(cutShort);
             const std::string lacks = Lacks(missingSections, size_t(wanted), missingKeys);
             if (!lacks.empty()) parts.push_back(lacks + " of " + sourcePath + ", taken from there again");
-            said = "Settings: " + path + " is damaged: " + Joined(parts) + "\n";
+            said = "Settings: " + path + " is damaged: " + Joined(parts);
         }
-        Say(said);
+        if (keptIn) said += "; its old text is kept in " + *keptIn;
+        Say(said + "\n");
     }
     if (refused) SayRefusedWrite(file, refused);
     return repairs;

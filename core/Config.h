@@ -50,9 +50,15 @@ bool SaveSettingsFiles();
 // value takes from's value of that key back when that value begins with
 // what is left of it; otherwise the value is read as it stands, and a
 // typed read that cannot use it takes from's value instead of its own
-// default. One line on stderr says what was repaired, naming file unless
-// copied (file is from's fresh copy, whose damage CheckInstallationSettings
-// names); a file that takes no write is said once besides. The repair
+// default. Before lines are dropped or a value replaced (unless copied or
+// the settings are read-only), file's text is kept byte for byte in a new
+// file beside it, file's name with ".before-repair" (or "-2" up to "-9"
+// after it when a file of other bytes is there: nothing there is written
+// over); when no copy can be made the repair is not made and the run's
+// settings are read-only. One line on stderr says what was repaired and
+// where the old text is kept, naming file unless copied (file is from's
+// fresh copy, whose damage CheckInstallationSettings names); a file that
+// takes no write is said once besides. The repair
 // reaches the disk with SaveSettingsFiles. Returns the number of lines
 // dropped, values, sections and keys restored. Sections that hold no key
 // do not count.

@@ -312,4 +312,43 @@ std::string ReadRegularFile(const std::string& path, long long largest, std::str
     }
 }
 
+bool WriteNewFile(const std::string& path, const void* data, size_t n, std::string& why)
+{
+    why.clear();
+    const auto fail = [&why](int error) {
+        why = error == EEXIST ? "is there already" : std::string("cannot be written: ") + std::strerror(error);
+        errno = error;
+        return false;
+    };
+    // O_EXCL with O_CREAT: a name taken by anything, a link included, fails.
+    DESCRIPTOR opened(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+    if (opened.Get() < 0) return fail(errno);
+    struct stat made {};
+    if (::fstat(opened.Get(), &made) != 0) return fail(errno);
+    const char* at = static_cast<const char*>(data);
+    int error = 0;
+    while (n > 0 && !error) {
+        const ssize_t put = ::write(opened.Get(), at, n);
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) error = errno;
+        else if (put == 0) error = EIO; // a regular file that takes nothing will take nothing later either
+        else {
+            at += put;
+            n -= size_t(put);
+        }
+    }
+    if (!error && ::fsync(opened.Get()) != 0) error = errno;
+    const int closing = opened.Release();
+    if (::close(closing) != 0 && !error) error = errno;
+    if (error) {
+        // Removed only while the name still holds the file made here.
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && st.st_dev == made.st_dev && st.st_ino == made.st_ino)
+            ::unlink(path.c_str());
+        return fail(error);
+    }
+    SyncFolderOf(path);
+    return true;
+}
+
 } // namespace platform

@@ -108,4 +108,13 @@ std::string FileTooLarge(long long size, long long largest);
 // it (a read error, or a file that grew past largest while read, included).
 std::string ReadRegularFile(const std::string& path, long long largest, std::string& text);
 
+// Makes path as a new regular file holding the n bytes of data, put on
+// disk: only where nothing stands at the name (an exclusive create that
+// follows no link), so no file there is ever written over or removed.
+// False when it was not made whole, with why set ("is there already" when
+// the name is taken, else "cannot be written: " and the system's text) and
+// errno the system's reason (EEXIST for a taken name); what it made of a
+// file it could not write whole is removed again.
+bool WriteNewFile(const std::string& path, const void* data, size_t n, std::string& why);
+
 } // namespace platform

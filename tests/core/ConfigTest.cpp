@@ -20,6 +20,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -528,6 +529,126 @@ TEST_F(ConfigTest, DamagedSettingsFilesAreRepairedFromTheInstallationsKeepingThe
         testing::internal::CaptureStderr();
         EXPECT_EQ(RepairSettingsFile("user.ini", "install.ini"), 0) << c.what << "\n" << after;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.what;
+    }
+}
+
+// text as a text editor saves it in UTF-16 (little-endian, with its
+// byte-order mark): every ASCII byte followed by a NUL.
+std::string Utf16(const std::string& text)
+{
+    std::string wide = "\xFF\xFE";
+    for (char c : text) wide += std::string{c, '\0'};
+    return wide;
+}
+
+// What stands in folder: each name with its bytes, or the target of a link.
+std::map<std::string, std::string> Beside(const fs::path& folder)
+{
+    std::map<std::string, std::string> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename();
+        if (entry.is_symlink()) {
+            found[name] = "link to " + fs::read_symlink(entry.path()).string();
+        } else {
+            std::ifstream in(entry.path(), std::ios::binary);
+            found[name] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+    }
+    return found;
+}
+
+// Before a repair drops or replaces anything of the player's, the file's
+// text is kept byte for byte in a copy beside it that the repair's line
+// names; a repair that only adds keys keeps none. Whatever already stands
+// at the copy's name stays as it was: one holding the same text is that
+// copy, anything else sends the copy to the next name, and with no name
+// free the file is left as it is and the run saves nothing.
+TEST_F(ConfigTest, ARepairKeepsThePlayersTextBesideTheFileFirst)
+{
+    std::ofstream("install.ini", std::ios::binary) << Installed;
+    std::string crOnly = Played;
+    std::replace(crOnly.begin(), crOnly.end(), '\n', '\r');
+    const std::string garbled = std::string(Played).insert(std::string(Played).find("Gold="), "G\x01ld\n");
+    std::map<std::string, std::string> everyNameTaken;
+    for (int n = 1; n <= 9; ++n)
+        everyNameTaken["KESTRIX.INI.before-repair" + (n > 1 ? "-" + std::to_string(n) : "")] = "mine\n";
+    struct CASE {
+        const char* what;
+        std::string user;
+        std::map<std::string, std::string> standing; // beside the file first: name, bytes ("link to ..." a link)
+        const char* keptIn;                           // the copy said and made (or found); null: none
+        const char* leftBecause = nullptr;            // no copy could be made (why): no repair written
+        bool readOnly = false;
+        rlim_t sizeLimit = RLIM_INFINITY;             // on what the repair writes
+    } cases[] = {
+        {"CR line ends", crOnly, {}, "Player/KESTRIX.INI.before-repair"},
+        {"UTF-16 with its byte-order mark", Utf16(Played), {}, "Player/KESTRIX.INI.before-repair"},
+        {"a damaged line", garbled, {}, "Player/KESTRIX.INI.before-repair"},
+        {"a value cut short, taken back whole", std::string(Installed).substr(0, std::string(Installed).find("Width=640") + 7),
+         {}, "Player/KESTRIX.INI.before-repair"},
+        {"keys missing only", std::string(Played).substr(0, std::string(Played).find("[Settings]")), {}, nullptr},
+        {"a last line without its line end", std::string(Played) + "Bronze=501", {}, nullptr},
+        {"an earlier copy of the same text", crOnly, {{"KESTRIX.INI.before-repair", crOnly}},
+         "Player/KESTRIX.INI.before-repair"},
+        {"a file of the player's at the name", crOnly, {{"KESTRIX.INI.before-repair", "my own notes\n"}},
+         "Player/KESTRIX.INI.before-repair-2"},
+        {"a link of the player's at the name", crOnly,
+         {{"KESTRIX.INI.before-repair", "link to notes.txt"}, {"notes.txt", "my own notes\n"}},
+         "Player/KESTRIX.INI.before-repair-2"},
+        {"a link of the player's leading nowhere", crOnly, {{"KESTRIX.INI.before-repair", "link to gone.txt"}},
+         "Player/KESTRIX.INI.before-repair-2"},
+        {"every name taken", garbled, everyNameTaken, nullptr,
+         "Player/KESTRIX.INI.before-repair and .before-repair-2 to -9 are taken by other files"},
+        // Larger than the limit, where what is said is smaller.
+        {"a copy the disk takes only in part", garbled + "; " + std::string(4000, 'x') + "\n", {}, nullptr,
+         "Player/KESTRIX.INI.before-repair cannot be written: File too large", false, 1000},
+        {"settings read-only", crOnly, {}, nullptr, nullptr, true},
+    };
+    for (const CASE& c : cases) {
+        platform::ForgetPrivateProfiles();
+        fs::remove_all("Player");
+        fs::create_directories("Player");
+        for (const auto& [name, bytes] : c.standing) {
+            if (bytes.rfind("link to ", 0) == 0) fs::create_symlink(bytes.substr(8), "Player/" + name);
+            else std::ofstream("Player/" + name, std::ios::binary) << bytes;
+        }
+        std::ofstream("Player/KESTRIX.INI", std::ios::binary) << c.user;
+        SetSettingsReadOnly(c.readOnly);
+        rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit limit = old;
+        limit.rlim_cur = c.sizeLimit;
+        void (*oldSignal)(int) = std::signal(SIGXFSZ, SIG_IGN); // as the program ignores it
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        RepairSettingsFile("Player/KESTRIX.INI", "install.ini");
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldSignal);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(SaveSettingsFiles()) << c.what;
+        std::map<std::string, std::string> expected = c.standing;
+        if (c.keptIn) {
+            EXPECT_NE(said.find("; its old text is kept in " + std::string(c.keptIn) + "\n"), std::string::npos)
+                << c.what << ": " << said;
+            expected[fs::path(c.keptIn).filename()] = c.user;
+        } else {
+            EXPECT_EQ(said.find("kept in"), std::string::npos) << c.what << ": " << said;
+        }
+        EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ", one line: " << said;
+        std::map<std::string, std::string> found = Beside("Player");
+        const std::string after = found["KESTRIX.INI"];
+        found.erase("KESTRIX.INI");
+        EXPECT_EQ(found, expected) << c.what << ": what stood beside the file stays, the copy holds its text";
+        if (c.leftBecause) {
+            EXPECT_NE(said.find("is left as it is, since its text could not be kept beside it first (" +
+                                std::string(c.leftBecause) + "); changes will not be saved\n"),
+                      std::string::npos)
+                << c.what << ": " << said;
+            EXPECT_TRUE(SettingsReadOnly()) << c.what;
+            EXPECT_EQ(after, c.user) << c.what;
+        } else if (c.keptIn) {
+            EXPECT_NE(after, c.user) << c.what << ": repaired";
+        }
     }
 }
 

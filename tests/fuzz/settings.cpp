@@ -140,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     platform::ForgetPrivateProfiles();
     ::unlink(file.c_str());
+    ::unlink((file + ".before-repair").c_str()); // the text a repair kept: the next input's is its own
     if (!fixed) ::unlink(installation.c_str());
     return 0;
 }

@@ -364,23 +364,34 @@ TEST_F(SettingsFileTest, DamagedPerUserFilesGetTheirMissingSectionsBack)
 {
     const std::string installed = "[Settings]\r\nA=1\r\nB=2\r\n[Physics]\r\nG=9.8\r\n[Graphics]\r\n[Medals]\r\nGold=300\r\n";
     files.Write("KESTRIX.INI", installed);
+    // The player's own file saved with other line ends or as UTF-16 (a
+    // byte-order mark, a NUL after each ASCII byte).
+    const std::string played = "[Settings]\nA=5\nB=3\n[Physics]\nG=1.200000\n[Medals]\nGold=7\n";
+    std::string crOnly = played, utf16 = "\xFF\xFE";
+    std::replace(crOnly.begin(), crOnly.end(), '\n', '\r');
+    for (char c : played) utf16 += std::string{c, '\0'};
     struct CASE {
         const char* what;
         std::string user;
         const char* said; // what stderr says, null: nothing
         std::vector<std::string> holds;
+        bool keepsCopy = false; // lines of the player's dropped: the old text is kept beside the file
     } cases[] = {
         {"empty", "", "cannot be read as a settings file", {"A=1", "G=9.8", "Gold=300"}},
         {"garbage", std::string("\x7f\x45\x4c\x46\0\x01[\xff=\x02\n\x13\x37", 14), "cannot be read as a settings file",
-         {"A=1", "G=9.8", "Gold=300"}},
+         {"A=1", "G=9.8", "Gold=300"}, true},
         {"cut short", "[Settings]\nA=5\nB=", "1 damaged line is dropped; it lacks 2 of the 3 sections and 1 key",
-         {"A=5", "B=2", "G=9.8", "Gold=300"}},
+         {"A=5", "B=2", "G=9.8", "Gold=300"}, true},
         {"whole", "[settings]\nA=7\nb=3\n[PHYSICS]\nG=1\n[Medals]\nGold=1\n", nullptr, {"A=7", "G=1", "Gold=1"}},
         {"a section cut short", "[Settings]\nA=5\n[Physics]\nG=1\n[Medals]\nGold=1\n", "it lacks 1 key of the others",
          {"A=5\nB=2\n", "G=1", "Gold=1"}},
+        {"CR line ends", crOnly, "cannot be read as a settings file", {"A=1", "G=9.8", "Gold=300"}, true},
+        {"UTF-16", utf16, "cannot be read as a settings file", {"A=1", "G=9.8", "Gold=300"}, true},
     };
+    const std::filesystem::path copy = files.userSettings().string() + ".before-repair";
     for (const CASE& c : cases) {
         std::filesystem::create_directories(files.userSettings().parent_path());
+        std::filesystem::remove(copy);
         files.Write(files.userSettings(), c.user);
         platform::ForgetPrivateProfiles();
         testing::internal::CaptureStderr();
@@ -391,12 +402,19 @@ TEST_F(SettingsFileTest, DamagedPerUserFilesGetTheirMissingSectionsBack)
         if (c.said) {
             EXPECT_NE(told.find(c.said), std::string::npos) << c.what << ": " << told;
             EXPECT_EQ(told.rfind("Settings: " + files.userSettings().string() + " ", 0), 0u) << "the real path: " << told;
-            EXPECT_EQ(told.find(files.userSettings().string(), 11), std::string::npos) << "one line: " << told;
+            EXPECT_EQ(told.find("Settings: " + files.userSettings().string(), 1), std::string::npos) << "one line: " << told;
         } else {
             EXPECT_EQ(told, "") << c.what;
             EXPECT_EQ(after, c.user) << "a whole file is left as it is";
         }
         for (const std::string& entry : c.holds) EXPECT_NE(after.find(entry), std::string::npos) << c.what << ": " << entry << "\n" << after;
+        if (c.keepsCopy) {
+            EXPECT_NE(told.find("; its old text is kept in " + copy.string() + "\n"), std::string::npos) << c.what << ": " << told;
+            EXPECT_TRUE(std::filesystem::exists(copy) && game_test::INSTALLATION::Read(copy) == c.user)
+                << c.what << ": the player's text byte for byte";
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(copy)) << c.what << ": nothing of the player's was dropped";
+        }
         // Once restored, the next start finds nothing missing.
         platform::ForgetPrivateProfiles();
         testing::internal::CaptureStderr();
