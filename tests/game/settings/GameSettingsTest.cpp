@@ -449,6 +449,7 @@ TEST_F(GameSettingsTest, ASaveOfTheSpecialsPastTheReadersBoundLeavesTheFileAsItW
     Logged.clear();
     SPECIAL_CONFIG next("SPECIALS", "Special.ini");
     EXPECT_EQ(next.total, 1) << Logged;
+    ASSERT_EQ(next.records[0].positions.count, 1) << Logged;
     EXPECT_FLOAT_EQ(next.records[0].positions[0].z, -3.0f);
     EXPECT_EQ(Logged.find("too large"), std::string::npos) << Logged;
 }
