@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <clocale>
 #include <cstdio>
@@ -918,7 +917,9 @@ TEST_F(ConfigTest, ARepairPastTheReadersBoundLeavesTheFileAsItWas)
          [](int n) { return "[s" + std::to_string(n) + "]\nk=" + std::to_string(n) + "\n"; }, "s7", "k"},
         {"keys with no section", [](int n) { return "k" + std::to_string(n) + "=\n"; }, nullptr, nullptr},
         {"one section of many keys",
-         [](int n) { return n == 0 ? std::string("[Mine]\n") : "k" + std::to_string(n) + "=" + std::to_string(n) + "\n"; },
+         [](int n) {
+             return n == 0 ? std::string("[Mine]\n") : "k" + std::to_string(n) + "=" + std::to_string(n) + "\n";
+         },
          "Mine", "k7"},
     };
     const size_t bound = size_t(platform::LARGEST_SETTINGS_FILE);
@@ -933,14 +934,12 @@ TEST_F(ConfigTest, ARepairPastTheReadersBoundLeavesTheFileAsItWas)
         user = PaddedTo(user, bound);
         std::ofstream("user.ini", std::ios::binary) << user;
         testing::internal::CaptureStderr();
-        const auto start = std::chrono::steady_clock::now();
         RepairSettingsFile("user.ini", "install.ini");
         char value[16] = "";
         platform::GetPrivateProfileStringA("Section 99", "Key29", "", value, sizeof value, "user.ini");
         EXPECT_STREQ(value, "2871") << c.what << ": the run reads the repair";
         EXPECT_FALSE(SaveSettingsFiles()) << c.what;
         EXPECT_FALSE(SaveSettingsFiles()) << c.what;
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const std::string said = testing::internal::GetCapturedStderr();
         const size_t at = said.find("The settings could not be saved to " + (fs::current_path() / "user.ini").string() +
                                     ": it would be too large (");
@@ -958,6 +957,5 @@ TEST_F(ConfigTest, ARepairPastTheReadersBoundLeavesTheFileAsItWas)
             EXPECT_STREQ(value, "7") << c.what << ": the player's key";
         }
         EXPECT_TRUE(SaveSettingsFiles()) << c.what << ": nothing to write at the next start";
-        std::printf("%s: repaired and refused in %.2f s\n", c.what, seconds);
     }
 }

@@ -392,8 +392,8 @@ TEST_F(GameSettingsTest, ACutOrZeroedSpecialsFileIsNamedOnceAndWhatItHoldsKept)
         {"cut inside a position", whole.substr(0, midPosition + 3), 26, 0,
          "is cut or damaged (47 levels without a section, the first [Theme03b]; 1 levels short of positions, the "
          "first [Theme03a])"},
-        {"past the largest size read", whole + std::string(size_t(platform::LARGEST_SETTINGS_FILE) + 1 - whole.size(), ';'),
-         0, 0, "is too large (4194305 bytes; at most 4194304): the career has none"},
+        {"past the largest size read",
+         whole + std::string(size_t(platform::LARGEST_SETTINGS_FILE) + 1 - whole.size(), ';'), 0, 0, "is too large (4194305 bytes; at most 4194304): the career has none"},
     };
     for (const CASE& c : cases) {
         WriteText("Special.ini", c.text);
