@@ -111,7 +111,15 @@ bool SaveSettingsFiles()
         // The end of a run flushes more than once (the engine's shut-down,
         // then the program's): a failure said already is not said again.
         if (SaidFor(FailedWrites, path, failure.error) || SaidFor(RefusedWrites, path, failure.error)) continue;
-        SayFailedWrite(path, failure.error);
+        if (failure.tooLarge > 0) {
+            // The file on disk is what the next start reads: it stays.
+            const std::string why = "it would be too large (" + std::to_string(failure.tooLarge) +
+                                    " bytes; at most " + std::to_string(platform::LARGEST_SETTINGS_FILE) +
+                                    "), the file is left as it was";
+            SayFailedWrite(path, why.c_str());
+        } else {
+            SayFailedWrite(path, failure.error);
+        }
     }
     FailedWrites = std::move(failed);
     return saved;

@@ -35,8 +35,10 @@ constexpr float SETTINGS_POSITIVE_MIN = 1.0e-3f;
 void SetSettingsReadOnly(bool readOnly);
 bool SettingsReadOnly();
 // Writes every settings file changed since it was read. A file that cannot
-// be written is named in one log line and on stderr; its old content stays
-// whole on disk. Returns whether everything was written.
+// be written is named in one log line and on stderr, once for as long as it
+// keeps failing the same way; its old content stays whole on disk. A file
+// that would grow past LARGEST_SETTINGS_FILE is not written, and its size
+// and the bound are said. Returns whether everything was written.
 bool SaveSettingsFiles();
 
 // Repairs the settings file file (the per-user copy) from the file from

@@ -355,6 +355,10 @@ void ForgetPending(PROFILE& profile)
     profile.pendingAt.clear();
 }
 
+// Whether the kept text is larger than the reader takes: written, it would
+// leave a file no later run reads.
+bool TooLarge(const PROFILE& profile) { return profile.text.size() > size_t(LARGEST_SETTINGS_FILE); }
+
 // Whether text written as a value reads back as exactly that text: no line
 // end in it and no blanks at either side.
 bool ReadsBackAsWritten(const std::string& value)
@@ -858,6 +862,7 @@ int ReplaceFile(const std::string& path, const std::string& text)
 int Flush(PROFILE& profile, const std::string& path)
 {
     if (profile.pending.empty() && !profile.replaced) return 0;
+    if (TooLarge(profile)) return EFBIG;
     int error = ReplaceFile(path, profile.text);
     if (error != 0) return error;
     ForgetPending(profile);
@@ -1045,7 +1050,8 @@ std::vector<PROFILE_WRITE_FAILURE> FlushPrivateProfiles()
     std::vector<PROFILE_WRITE_FAILURE> failures;
     std::lock_guard<std::mutex> hold(ProfilesLock);
     for (auto& [path, profile] : Profiles)
-        if (int error = Flush(profile, path)) failures.push_back({path, error});
+        if (int error = Flush(profile, path))
+            failures.push_back({path, error, TooLarge(profile) ? (long long)profile.text.size() : 0});
     return failures;
 }
 

@@ -58,7 +58,8 @@ int32_t GetPrivateProfileIntA(const char* section, const char* key, int32_t defa
 // or an argument is null; errno then says why.
 // With section, key and value all null, writes file's changes back now and
 // returns whether it could (true when there was nothing to write; errno
-// says why it could not).
+// says why it could not: EFBIG for a text larger than LARGEST_SETTINGS_FILE,
+// see FlushPrivateProfiles).
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* file);
 
 // One write of WritePrivateProfileStrings.
@@ -110,6 +111,9 @@ bool SetPrivateProfileText(const char* file, const std::string& text);
 struct PROFILE_WRITE_FAILURE {
     std::string path;
     int error = 0;
+    // The size the file would have had when that passes
+    // LARGEST_SETTINGS_FILE (error is EFBIG); 0 for any other failure.
+    long long tooLarge = 0;
 };
 // Writes every changed file back: its whole text into a new file beside it,
 // flushed to the disk, renamed over the old one, then the folder flushed, so
@@ -120,6 +124,9 @@ struct PROFILE_WRITE_FAILURE {
 // file beside it is ever deleted, whatever its name ("name.backup").
 // Returns the files that could not be written; they stay changed in memory,
 // and the old file on disk is left whole.
+// A text larger than LARGEST_SETTINGS_FILE is not written at all (EFBIG):
+// the reader would refuse that file at every start after, so the one on
+// disk, which it reads, stays.
 std::vector<PROFILE_WRITE_FAILURE> FlushPrivateProfiles();
 
 // Forgets every kept file, changes not yet written included (tests, the

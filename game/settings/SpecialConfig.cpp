@@ -3,6 +3,7 @@
 #include "core/FileSystem.h"
 #include "core/Memory.h"
 #include "game/settings/LevelConfig.h"
+#include "platform/Profile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -76,7 +77,13 @@ void SPECIAL_CONFIG::Load()
         if (!whole && cutLevels++ == 0) std::snprintf(firstCut, sizeof firstCut, "%s", name);
     }
     char said[640];
-    if (missingSections == SPECIAL_LOADED_RECORDS)
+    // A file there that the reader refuses (too large, not a regular file)
+    // is named with the reason, not as one without specials.
+    const std::string unreadable =
+        missingSections == SPECIAL_LOADED_RECORDS ? platform::WhyPrivateProfileUnreadable(GetPath()) : "";
+    if (!unreadable.empty())
+        std::snprintf(said, sizeof said, "Special.ini: %s %s: the career has none\n", GetPath(), unreadable.c_str());
+    else if (missingSections == SPECIAL_LOADED_RECORDS)
         std::snprintf(said, sizeof said,
                       "Special.ini: %s holds no level's specials (missing, empty or zeroed): the career has none\n",
                       GetPath());

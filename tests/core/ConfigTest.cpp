@@ -945,3 +945,138 @@ TEST_F(ConfigTest, ARepairIntoAFileOfManySectionsTakesOnePassOverIt)
     };
     EXPECT_EXIT(repairHeld(), ::testing::ExitedWithCode(0), "cannot be read as a settings file");
 }
+
+namespace {
+
+// text with comment lines behind it up to exactly size bytes.
+std::string PaddedTo(std::string text, size_t size)
+{
+    while (text.size() < size) {
+        const size_t line = std::min<size_t>(size - text.size(), 80);
+        if (line == 1) {
+            text += '\n';
+            break;
+        }
+        text += ';';
+        text.append(line - 1, 'p');
+        text.back() = '\n';
+    }
+    return text;
+}
+
+std::string FileText(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Logged;
+void CollectLog(const char* text) { Logged += text; }
+
+} // namespace
+
+// A per-user file of exactly the largest size read, with a value that cannot
+// be used: the value used is written back in memory, but a file one byte
+// past the bound would never be read again, so it is not written. Said once,
+// on stderr and in the log, with the size and the bound, however often the
+// run flushes; the next start reads the file as it was.
+TEST_F(ConfigTest, AValueWrittenBackPastTheReadersBoundLeavesTheFileAsItWas)
+{
+    fs::create_directories("User Folder");
+    const std::string before = PaddedTo("[Tuning]\nLives=4\nSpeed=x\n", size_t(platform::LARGEST_SETTINGS_FILE));
+    std::ofstream("User Folder/KESTRIX.INI", std::ios::binary) << before;
+    SetBase("User Folder/KESTRIX.INI");
+    Logged.clear();
+    SetLogSink(CollectLog);
+    testing::internal::CaptureStderr();
+    TEST_CONFIG config;
+    config.Load(); // Speed=x: 0.000000 is written back
+    EXPECT_FALSE(SaveSettingsFiles());
+    EXPECT_FALSE(SaveSettingsFiles());
+    config.Save(); // the end of the run writes its keys again
+    EXPECT_FALSE(SaveSettingsFiles());
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string line = "The settings could not be saved to " +
+                             (fs::current_path() / "User Folder" / "KESTRIX.INI").string() +
+                             ": it would be too large (4194311 bytes; at most 4194304), the file is left as it was\n";
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find("could not be saved"), said.rfind("could not be saved")) << "once: " << said;
+    EXPECT_NE(Logged.find(line), std::string::npos) << Logged;
+    EXPECT_TRUE(FileText("User Folder/KESTRIX.INI") == before) << "the file on disk is as it was";
+    EXPECT_EQ(std::distance(fs::directory_iterator("User Folder"), fs::directory_iterator()), 1);
+
+    platform::ForgetPrivateProfiles(); // the next start reads the file
+    testing::internal::CaptureStderr();
+    TEST_CONFIG next;
+    next.Load();
+    const std::string again = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(next.lives, 4) << again;
+    EXPECT_NE(again.find("[Tuning] Speed=x is not a number"), std::string::npos) << again;
+}
+
+// A per-user file at the largest size read in each shape a repair grows past
+// it, with none of the installation's keys: the repair is kept in memory,
+// and the run reads the keys it restored, but the file is not written. It
+// stays as it was, said once with the size it would have had, and the next
+// start reads it (the player's keys in it included).
+TEST_F(ConfigTest, ARepairPastTheReadersBoundLeavesTheFileAsItWas)
+{
+    std::string installed;
+    for (int s = 0; s < 100; ++s) {
+        installed += "[Section " + std::to_string(s) + "]\n";
+        for (int k = 0; k < 30; ++k) installed += "Key" + std::to_string(k) + "=" + std::to_string(s * k) + "\n";
+    }
+    std::ofstream("install.ini", std::ios::binary) << installed;
+    struct CASE {
+        const char* what;
+        std::function<std::string(int)> line; // the n-th line of the file
+        const char* section;                  // where the player's key n=7 is read, or null
+        const char* key;
+    } cases[] = {
+        {"distinct section headers", [](int n) { return "[s" + std::to_string(n) + "]\n"; }, nullptr, nullptr},
+        {"headers with one key each",
+         [](int n) { return "[s" + std::to_string(n) + "]\nk=" + std::to_string(n) + "\n"; }, "s7", "k"},
+        {"keys with no section", [](int n) { return "k" + std::to_string(n) + "=\n"; }, nullptr, nullptr},
+        {"one section of many keys",
+         [](int n) {
+             return n == 0 ? std::string("[Mine]\n") : "k" + std::to_string(n) + "=" + std::to_string(n) + "\n";
+         },
+         "Mine", "k7"},
+    };
+    const size_t bound = size_t(platform::LARGEST_SETTINGS_FILE);
+    for (const CASE& c : cases) {
+        platform::ForgetPrivateProfiles();
+        std::string user;
+        for (int n = 0;; ++n) {
+            const std::string line = c.line(n);
+            if (user.size() + line.size() > bound) break;
+            user += line;
+        }
+        user = PaddedTo(user, bound);
+        std::ofstream("user.ini", std::ios::binary) << user;
+        testing::internal::CaptureStderr();
+        RepairSettingsFile("user.ini", "install.ini");
+        char value[16] = "";
+        platform::GetPrivateProfileStringA("Section 99", "Key29", "", value, sizeof value, "user.ini");
+        EXPECT_STREQ(value, "2871") << c.what << ": the run reads the repair";
+        EXPECT_FALSE(SaveSettingsFiles()) << c.what;
+        EXPECT_FALSE(SaveSettingsFiles()) << c.what;
+        const std::string said = testing::internal::GetCapturedStderr();
+        const size_t at = said.find("The settings could not be saved to " + (fs::current_path() / "user.ini").string() +
+                                    ": it would be too large (");
+        EXPECT_NE(at, std::string::npos) << c.what << ": " << said;
+        EXPECT_NE(said.find(" bytes; at most 4194304), the file is left as it was\n", at), std::string::npos)
+            << c.what << ": " << said;
+        EXPECT_EQ(said.find("could not be saved"), said.rfind("could not be saved")) << c.what << ", once: " << said;
+        EXPECT_TRUE(FileText("user.ini") == user) << c.what << ": the file on disk is as it was";
+
+        platform::ForgetPrivateProfiles(); // the next start
+        EXPECT_EQ(platform::WhyPrivateProfileUnreadable("user.ini"), "") << c.what;
+        EXPECT_TRUE(platform::GetPrivateProfileText("user.ini") == user) << c.what;
+        if (c.section) {
+            platform::GetPrivateProfileStringA(c.section, c.key, "", value, sizeof value, "user.ini");
+            EXPECT_STREQ(value, "7") << c.what << ": the player's key";
+        }
+        EXPECT_TRUE(SaveSettingsFiles()) << c.what << ": nothing to write at the next start";
+    }
+}

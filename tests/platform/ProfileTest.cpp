@@ -301,6 +301,42 @@ TEST_F(ProfileTest, AFailedFlushNamesTheFileKeepsTheOldOneAndTheChanges)
     EXPECT_STREQ(buffer, "2");
 }
 
+// A file of exactly the largest size read takes a write that makes it one
+// byte larger in memory, but the flush does not write it: the reader would
+// refuse that file at every later start. The file on disk stays as it was
+// and is read afresh; a write that brings the text back within the bound is
+// written.
+TEST_F(ProfileTest, AFlushThatWouldPassTheReadersBoundLeavesTheFileAsItWas)
+{
+    std::string text = "[A]\nx=1\n;";
+    text.append(size_t(LARGEST_SETTINGS_FILE) - text.size() - 1, 'p');
+    text += '\n';
+    Put(text);
+    EXPECT_TRUE(WritePrivateProfileStringA("A", "x", "22", file.c_str()));
+    EXPECT_EQ(Read("A", "x"), "22") << "reads during the run see the write";
+    errno = 0;
+    EXPECT_FALSE(WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str()));
+    EXPECT_EQ(errno, EFBIG);
+    for (int flush = 0; flush < 2; ++flush) {
+        const std::vector<PROFILE_WRITE_FAILURE> failures = FlushPrivateProfiles();
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].path, file);
+        EXPECT_EQ(failures[0].error, EFBIG);
+        EXPECT_EQ(failures[0].tooLarge, LARGEST_SETTINGS_FILE + 1);
+    }
+    EXPECT_EQ(Read("A", "x"), "22") << "the change is still kept";
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == text) << "the file on disk is as it was";
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1) << "nothing left beside it";
+
+    ForgetPrivateProfiles(); // the next start
+    EXPECT_EQ(WhyPrivateProfileUnreadable(file.c_str()), "");
+    EXPECT_EQ(Read("A", "x"), "1");
+    EXPECT_TRUE(WritePrivateProfileStringA("A", "x", "3", file.c_str()));
+    text[6] = '3';
+    EXPECT_TRUE(Get() == text) << "a text of exactly the bound is written";
+}
+
 // A write cut off in an earlier run (killed, its file size limit reached)
 // left its temporary file: the next write deletes it, and only it. A newer
 // one (a writer at work), another file's, another name's and a folder stay,

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -409,6 +410,8 @@ TEST_F(GameSettingsTest, ACutOrZeroedSpecialsFileIsNamedOnceAndWhatItHoldsKept)
         {"cut inside a position", whole.substr(0, midPosition + 3), 26, 0,
          "is cut or damaged (47 levels without a section, the first [Theme03b]; 1 levels short of positions, the "
          "first [Theme03a])"},
+        {"past the largest size read",
+         whole + std::string(size_t(platform::LARGEST_SETTINGS_FILE) + 1 - whole.size(), ';'), 0, 0, "is too large (4194305 bytes; at most 4194304): the career has none"},
     };
     for (const CASE& c : cases) {
         WriteText("Special.ini", c.text);
@@ -427,4 +430,44 @@ TEST_F(GameSettingsTest, ACutOrZeroedSpecialsFileIsNamedOnceAndWhatItHoldsKept)
             EXPECT_EQ(Logged.find("Special.ini: "), Logged.rfind("Special.ini: ")) << c.what << ", said once: " << Logged;
         }
     }
+}
+
+// A specials file of exactly the largest size read whose last line was cut:
+// a save gives that line its line end back, one byte past the bound, where
+// no later read would take the file. It is not written: the save fails,
+// said once with the size and the bound, and the next start reads the file
+// as it was, every special of it.
+TEST_F(GameSettingsTest, ASaveOfTheSpecialsPastTheReadersBoundLeavesTheFileAsItWas)
+{
+    WriteText("Special.ini", "[Theme01a]\nNumberOfSpecials=1\nPosX000=1.5\nPosY000=2\nPosZ000=-3\n");
+    {
+        SPECIAL_CONFIG specials("SPECIALS", "Special.ini");
+        specials.Save();
+    }
+    std::string before = ReadText("Special.ini"); // as the game writes it
+    while (before.size() < size_t(platform::LARGEST_SETTINGS_FILE)) before += "; pad\n";
+    before.resize(size_t(platform::LARGEST_SETTINGS_FILE));
+    before.back() = 'p'; // the last line cut
+    WriteText("Special.ini", before);
+    platform::ForgetPrivateProfiles();
+    Logged.clear();
+    SPECIAL_CONFIG specials("SPECIALS", "Special.ini");
+    EXPECT_EQ(specials.total, 1);
+    EXPECT_FALSE(specials.SaveBeside(".\\KESTRIX.INI"));
+    EXPECT_FALSE(SaveSettingsFiles()) << "the end of the run flushes again";
+    EXPECT_NE(Logged.find("Special.ini: it would be too large (4194305 bytes; at most 4194304), the file is left as it "
+                          "was\n"),
+              std::string::npos)
+        << Logged;
+    EXPECT_EQ(Logged.find("could not be saved"), Logged.rfind("could not be saved")) << "once: " << Logged;
+    std::ifstream in("Special.ini", std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == before) << "the file on disk is as it was";
+
+    platform::ForgetPrivateProfiles(); // the next start
+    Logged.clear();
+    SPECIAL_CONFIG next("SPECIALS", "Special.ini");
+    EXPECT_EQ(next.total, 1) << Logged;
+    ASSERT_EQ(next.records[0].positions.count, 1) << Logged;
+    EXPECT_FLOAT_EQ(next.records[0].positions[0].z, -3.0f);
+    EXPECT_EQ(Logged.find("too large"), std::string::npos) << Logged;
 }
