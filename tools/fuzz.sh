@@ -30,7 +30,9 @@
 # one "-flag=value" a line (blank lines and lines starting with # are
 # skipped), for example -max_len=1048576; they are passed to its fuzzing run
 # and to the runs that check its slow inputs. The flags this script sets
-# (time-outs, run length, findings folder, process model) are refused there.
+# (time-outs, run length, findings folder, process model, leak checks) and
+# those its verdict reads (exit codes, final statistics, progress lines, the
+# output kept open, the arguments taken) are refused there.
 #
 # FUZZ_JOBS sets how many targets run at once (default: one per core).
 # Grown corpora stay in build/fuzz/corpus/<target> and are where the next run
@@ -82,7 +84,7 @@ names=()
 for source in tests/fuzz/*.cpp; do names+=("$(basename "$source" .cpp)"); done
 if [ ${#only[@]} -gt 0 ]; then
   for name in "${only[@]}"; do
-    [ -f "tests/fuzz/$name.cpp" ] || { echo "no fuzz target named $name" >&2; exit 2; }
+    [ -f "tests/fuzz/$name.cpp" ] || { echo "no fuzz target named $name" >&2; usage; }
   done
   names=("${only[@]}")
 fi
@@ -105,8 +107,14 @@ read_options() {
     flag=${BASH_REMATCH[1]}
     case $flag in
       timeout | max_total_time | report_slow_units | artifact_prefix | exact_artifact_path | \
-        runs | jobs | workers | fork | merge | minimize_crash | cleanse_crash)
+        runs | jobs | workers | fork | merge | minimize_crash | cleanse_crash | detect_leaks)
         echo "$file:$number: -$flag is set by tools/fuzz.sh" >&2
+        return 2 ;;
+      # The verdict reads these: the exit codes of the checks, the final
+      # statistics and progress lines in the log, the log itself, and every
+      # argument after the options (the corpus, the input checked).
+      error_exitcode | timeout_exitcode | print_final_stats | verbosity | close_fd_mask | ignore_remaining_args)
+        echo "$file:$number: tools/fuzz.sh's verdict depends on -$flag" >&2
         return 2 ;;
     esac
     opts+=("$line")
@@ -233,8 +241,11 @@ check_one() {
   cd "$out"
   # The processor limit ends a loop; the clock limit, five times the one of
   # the shared run so that a loaded machine does not reach it, an input that
-  # waits without working.
-  local common=(-timeout="$((5 * wall))" -artifact_prefix="$scratch/" "${opts[@]}")
+  # waits without working. libFuzzer runs an input a second time to look for
+  # a leak when the first run leaves memory allocated, as a fresh process's
+  # first run does: the input would be timed twice. Leaks are the shared
+  # run's to find.
+  local common=(-timeout="$((5 * wall))" -detect_leaks=0 -artifact_prefix="$scratch/" "${opts[@]}")
   # What starting the target and running an empty input take.
   : >"$scratch/empty"
   local before after start_ms

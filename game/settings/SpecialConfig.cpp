@@ -37,6 +37,8 @@ int SPECIAL_CONFIG::Capacity(int record) const
 
 void SPECIAL_CONFIG::Load()
 {
+    // Thousands of keys: the file is looked up and checked once, not per key.
+    SETTINGS_BATCH batch;
     total = 0;
     for (SPECIAL_RECORD& record : records) record.positions.Free();
     char name[16], key[16], text[256];

@@ -110,7 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string saidAgain =
             fuzz::Said([&] { again = std::make_unique<SPECIAL_CONFIG>("SPECIALS", "Special.ini"); });
         if (!saidAgain.empty()) std::fprintf(stderr, "%s", saidAgain.c_str());
-        const bool readable = platform::WhyPrivateProfileUnreadable("Special.ini").empty();
+        // By the name the settings use: the kept copy of the file is found
+        // by its name as given, and "Special.ini" would read it afresh.
+        const bool readable = platform::WhyPrivateProfileUnreadable(again->GetPath()).empty();
         Check(saidAgain.empty() || !readable, "a saved file is named when read again");
         CheckLevels(*again);
         for (int r = 0; r < SPECIAL_LOADED_RECORDS && readable; ++r) {

@@ -2,8 +2,13 @@
 // (<out>/<target>/...): files made by the project's own writers, plus the
 // PCM that encode-seeds.sh turns into Ogg Vorbis and MP3 seeds with Debian's
 // encoders. Small files on purpose: the fuzzers mutate faster and reach the
-// deep paths sooner from a few hundred bytes than from megabytes.
+// deep paths sooner from a few hundred bytes than from megabytes. The
+// settings files also get a few over 100 KiB, in the shapes a repair or a
+// save must handle at any size: libFuzzer grows its inputs only slowly past
+// the largest seed, so a cost that grows faster than the file would never
+// show from small ones alone.
 #include "core/SaveStorage.h"
+#include "game/settings/LevelConfig.h"
 #include "fixtures/Bytes.h"
 #include "fixtures/EffectBanks.h"
 #include "fixtures/ModelBank.h"
@@ -144,6 +149,73 @@ void ProfileSeeds(const std::string& installIni)
           Text("; settings\r\n[ video card (adapter 0) ]\r\n Width = 640 \r\nHeight=\r\n\r\n[Physics]\r\nGravity = -9.81\r\n"
                "COF_High=1.0\r\n[Settings]\r\nVersion=3\r\nControllerGuid=\r\n"));
     Write("profile", "no_newline.ini", Text("[Graphics]\nWidth=800\n[physics]\ngravity=1e3"));
+}
+
+// Large settings files: lines made by line(i) until the text passes
+// LARGE_SEED bytes.
+constexpr size_t LARGE_SEED = 100 * 1024 + 512;
+
+template <typename LINE>
+std::string Grown(std::string text, LINE line)
+{
+    for (int i = 0; text.size() <= LARGE_SEED; ++i) text += line(i);
+    return text;
+}
+
+std::string Numbered(const char* format, int i)
+{
+    char line[64];
+    std::snprintf(line, sizeof line, format, i, i);
+    return line;
+}
+
+void LargeSettingsSeeds(const std::string& installIni)
+{
+    std::ifstream in(installIni, std::ios::binary);
+    std::string installation{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // Section headers of their own, with and without a key each; keys with
+    // no section; one section of many keys.
+    Write("settings", "large-headers.ini", Text(Grown("", [](int i) { return Numbered("[Section%06d]\n", i); })));
+    Write("settings", "large-headers-with-key.ini",
+          Text(Grown("", [](int i) { return Numbered("[Section%06d]\nKey%06d=1\n", i); })));
+    Write("settings", "large-keys-without-section.ini",
+          Text(Grown("", [](int i) { return Numbered("Key%06d=%d\n", i); })));
+    Write("settings", "large-one-section.ini",
+          Text(Grown("[Settings]\n", [](int i) { return Numbered("Key%06d=%d\n", i); })));
+    // The installation's text with a value the reader rejects and writes
+    // back, behind lines of the player's own notes.
+    const size_t gamma = installation.find("Gamma=");
+    if (gamma != std::string::npos)
+        installation.replace(gamma, installation.find('\n', gamma) - gamma, "Gamma=x");
+    Write("settings", "large-value-written-back.ini",
+          Text(Grown(installation, [](int i) { return Numbered("; note %06d of the player's own\n", i); })));
+
+    // Special.ini: two levels of the themes the save does not pack at their
+    // most, the other levels one special each.
+    std::string full;
+    char name[16];
+    for (int r = 0; r < 60; ++r) {
+        LevelSectionName(r, name);
+        const int count = r == 48 || r == 49 ? 1000 : 1;
+        full += std::string("[") + name + "]\nNumberOfSpecials=" + std::to_string(count) + "\n";
+        for (int i = 0; i < count; ++i)
+            for (char axis : {'X', 'Y', 'Z'}) {
+                char line[48];
+                std::snprintf(line, sizeof line, "Pos%c%03d=%f\n", axis, i, double(i % 97) * 0.5 - double(axis - 'X'));
+                full += line;
+            }
+    }
+    Write("special_config", "large-two-full-levels.ini", Text(full));
+    // Every level once, then sections the game does not read, the last line
+    // cut off in its value.
+    std::string padded;
+    for (int r = 0; r < 60; ++r) {
+        LevelSectionName(r, name);
+        padded += std::string("[") + name + "]\nNumberOfSpecials=1\nPosX000=1.000000\nPosY000=2.000000\nPosZ000=3.000000\n";
+    }
+    padded = Grown(padded, [](int i) { return Numbered("[Notes%06d]\nText=kept as written %d\n", i); });
+    padded += "[Theme01a]\nPosX001=1.5";
+    Write("special_config", "large-cut-after-notes.ini", Text(padded));
 }
 
 // Saves written by the save storage itself, so the checksum is its own.
@@ -300,6 +372,7 @@ int main(int argc, char** argv)
     PackSeeds();
     InflateSeeds();
     ProfileSeeds(argv[2]);
+    LargeSettingsSeeds(argv[2]);
     SaveSeeds();
     SpriteBankSeeds();
     LanguageSeeds();
