@@ -48,6 +48,10 @@ void SPECIAL_CONFIG::Load()
     // default) and the file is named once.
     int missingSections = 0, cutLevels = 0;
     char firstMissing[16] = "", firstCut[16] = "";
+    // A count the save or the keys cannot hold is cut to what they can,
+    // level by level on the log and once for the file on stderr.
+    int cutToFit = 0;
+    char firstCutToFit[64] = "";
     for (int r = 0; r < SPECIAL_LOADED_RECORDS; ++r) {
         LevelSectionName(r, name);
         SetSection(name);
@@ -61,6 +65,8 @@ void SPECIAL_CONFIG::Load()
         if (record.count < 0 || record.count > capacity) {
             const int32_t kept = record.count < 0 ? 0 : capacity;
             Log("Special.ini: [%s] NumberOfSpecials %d does not fit, %d kept\n", name, record.count, kept);
+            if (cutToFit++ == 0)
+                std::snprintf(firstCutToFit, sizeof firstCutToFit, "[%s] with %d, %d kept", name, record.count, kept);
             record.count = kept;
         }
         total += record.count;
@@ -78,6 +84,10 @@ void SPECIAL_CONFIG::Load()
         }
         if (!whole && cutLevels++ == 0) std::snprintf(firstCut, sizeof firstCut, "%s", name);
     }
+    if (cutToFit > 0)
+        Warn("Special.ini: %s is cut to fit (%d levels whose NumberOfSpecials does not fit, the first %s): the "
+             "specials past what fits are left out\n",
+             GetPath(), cutToFit, firstCutToFit);
     char said[640];
     // A file there that the reader refuses (too large, not a regular file)
     // is named with the reason, not as one without specials.

@@ -123,6 +123,30 @@ TEST_F(EndingsTest, WithoutADisplayOnlyAHeadlessRunGoesOn)
     EXPECT_EQ(Errors().find("No display"), std::string::npos) << Errors();
 }
 
+// A healthy headless run on SDL's offscreen video driver, asked to end, ends
+// with success under the sanitizers as a player's run would: with none of
+// the test's leak suppressions, and nothing reported by the leak check at
+// exit (the driver that SDL loads for it is unloaded before that check).
+TEST_F(EndingsTest, AHealthyHeadlessRunOnTheOffscreenDriverEndsWithSuccess)
+{
+    constexpr long SPLASH_FRAMES = 30;
+    install = std::filesystem::path(KESTRIX_BINARY_DIR) / "data";
+    if (!std::filesystem::exists(install / "Menus" / "Menus.spr")) SKIP_OR_FAIL("no generated data tree");
+    withoutDisplay = true;
+    videoDriver = "offscreen";
+    withoutTestSuppressions = true;
+    stepped = true;
+    const pid_t pid = Start(true);
+    // Into the main loop, where a request to end closes the window and the
+    // program ends through its whole shut-down and the leak check (before
+    // it, it ends at once): the start-up presents a handful of frames, the
+    // splash a second's worth.
+    ASSERT_TRUE(WaitFrames(SPLASH_FRAMES)) << Errors();
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitFor(pid, 60), 0) << Errors();
+    EXPECT_EQ(Errors().find("Sanitizer"), std::string::npos) << Errors();
+}
+
 // The X server grabbed by the test for as long as the object lives: no
 // other client's request is answered, so the program's start-up cannot
 // open its window.

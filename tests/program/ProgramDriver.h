@@ -518,7 +518,9 @@ protected:
                 unsetenv("DISPLAY");
                 unsetenv("WAYLAND_DISPLAY");
             }
-            setenv("LSAN_OPTIONS", ("suppressions=" + (root / "lsan.supp").string()).c_str(), 1);
+            if (!videoDriver.empty()) setenv("SDL_VIDEODRIVER", videoDriver.c_str(), 1);
+            if (withoutTestSuppressions) unsetenv("LSAN_OPTIONS");
+            else setenv("LSAN_OPTIONS", ("suppressions=" + (root / "lsan.supp").string()).c_str(), 1);
             setenv("ASAN_OPTIONS", KESTRIX_TEST_ASAN_OPTIONS, 1);
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             _exit(101);
@@ -584,6 +586,11 @@ protected:
     bool stepped = false;
     // Set before Start: the program finds no display to open.
     bool withoutDisplay = false;
+    // Set before Start: SDL's video driver (empty: SDL chooses).
+    std::string videoDriver;
+    // Set before Start: the leak check at the program's end takes none of
+    // the test's suppressions, only what the program's own build gives it.
+    bool withoutTestSuppressions = false;
     // How long the program's time may stand still before a wait takes it
     // as stopped (the test of the waits themselves shortens it).
     double stallSeconds = STALL_SECONDS;

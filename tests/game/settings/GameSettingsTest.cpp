@@ -359,7 +359,9 @@ TEST_F(GameSettingsTest, SpecialCountsAreCutToWhatTheSaveAndTheKeysHold)
         text += std::string("[") + section + "]\nNumberOfSpecials=5000\n";
     text += "[Theme09a]\nNumberOfSpecials=1001\nPosX1000=3\n";
     WriteText("Special.ini", text);
+    testing::internal::CaptureStderr();
     SPECIAL_CONFIG specials("SPECIALS", "Special.ini");
+    const std::string said = testing::internal::GetCapturedStderr();
     const int want[] = {0, 1000, 1000, 1000, 1000, 800, 0};
     for (int r = 0; r < 7; ++r) {
         EXPECT_EQ(specials.records[r].count, want[r]) << r;
@@ -369,6 +371,12 @@ TEST_F(GameSettingsTest, SpecialCountsAreCutToWhatTheSaveAndTheKeysHold)
     EXPECT_EQ(specials.total, 4800 + 1000);
     EXPECT_NE(Logged.find("[Theme01f] NumberOfSpecials 5000 does not fit, 800 kept"), std::string::npos) << Logged;
     EXPECT_NE(Logged.find("[Theme01a] NumberOfSpecials -5"), std::string::npos);
+    // On stderr the cut is said once for the file, as every repair is (the
+    // sections this file lacks are another repair, said on a line of its own).
+    const std::string cut = "Special.ini: .\\Special.ini is cut to fit (8 levels whose NumberOfSpecials does not fit, "
+                            "the first [Theme01a] with -5, 0 kept): the specials past what fits are left out\n";
+    EXPECT_NE(said.find(cut), std::string::npos) << said;
+    EXPECT_EQ(said.find("is cut to fit"), said.rfind("is cut to fit")) << "said once: " << said;
 
     EXPECT_EQ(specials.Capacity(7), 0);
     EXPECT_FALSE(specials.AddPosition(7, VECTOR()));
