@@ -84,35 +84,33 @@ void SPECIAL_CONFIG::Load()
         }
         if (!whole && cutLevels++ == 0) std::snprintf(firstCut, sizeof firstCut, "%s", name);
     }
-    if (cutToFit > 0)
-        Warn("Special.ini: %s is cut to fit (%d levels whose NumberOfSpecials does not fit, the first %s): the "
-             "specials past what fits are left out\n",
-             GetPath(), cutToFit, firstCutToFit);
-    char said[640];
+    // One line for the file, whatever is wrong with it.
+    const std::string path = GetPath();
+    std::string said;
     // A file there that the reader refuses (too large, not a regular file)
     // is named with the reason, not as one without specials.
     const std::string unreadable =
         missingSections == SPECIAL_LOADED_RECORDS ? platform::WhyPrivateProfileUnreadable(GetPath()) : "";
-    if (!unreadable.empty())
-        std::snprintf(said, sizeof said, "Special.ini: %s %s: the career has none\n", GetPath(), unreadable.c_str());
-    else if (missingSections == SPECIAL_LOADED_RECORDS)
-        std::snprintf(said, sizeof said,
-                      "Special.ini: %s holds no level's specials (missing, empty or zeroed): the career has none\n",
-                      GetPath());
-    else if (missingSections > 0 || cutLevels > 0) {
-        char sections[96] = "", positions[96] = "";
-        if (missingSections > 0)
-            std::snprintf(sections, sizeof sections, "%d levels without a section, the first [%s]", missingSections,
-                          firstMissing);
-        if (cutLevels > 0)
-            std::snprintf(positions, sizeof positions, "%d levels short of positions, the first [%s]", cutLevels,
-                          firstCut);
-        std::snprintf(said, sizeof said, "Special.ini: %s is cut or damaged (%s%s%s): what it holds is kept, the rest at 0\n",
-                      GetPath(), sections, *sections && *positions ? "; " : "", positions);
+    if (!unreadable.empty()) {
+        said = path + " " + unreadable + ": the career has none";
+    } else if (missingSections == SPECIAL_LOADED_RECORDS) {
+        said = path + " holds no level's specials (missing, empty or zeroed): the career has none";
     } else {
-        return;
+        if (missingSections > 0 || cutLevels > 0) {
+            std::string parts;
+            if (missingSections > 0)
+                parts = std::to_string(missingSections) + " levels without a section, the first [" + firstMissing + "]";
+            if (cutLevels > 0)
+                parts += (parts.empty() ? "" : "; ") + std::to_string(cutLevels) +
+                         " levels short of positions, the first [" + firstCut + "]";
+            said = path + " is cut or damaged (" + parts + "): what it holds is kept, the rest at 0";
+        }
+        if (cutToFit > 0)
+            said += (said.empty() ? path + " is" : "; it is also") + std::string(" cut to fit (") +
+                    std::to_string(cutToFit) + " levels whose NumberOfSpecials does not fit, the first " +
+                    firstCutToFit + "): the specials past what fits are left out";
     }
-    Warn("%s", said);
+    if (!said.empty()) Warn("Special.ini: %s\n", said.c_str());
 }
 
 void SPECIAL_CONFIG::Save()

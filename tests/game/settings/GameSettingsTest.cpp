@@ -371,12 +371,14 @@ TEST_F(GameSettingsTest, SpecialCountsAreCutToWhatTheSaveAndTheKeysHold)
     EXPECT_EQ(specials.total, 4800 + 1000);
     EXPECT_NE(Logged.find("[Theme01f] NumberOfSpecials 5000 does not fit, 800 kept"), std::string::npos) << Logged;
     EXPECT_NE(Logged.find("[Theme01a] NumberOfSpecials -5"), std::string::npos);
-    // On stderr the cut is said once for the file, as every repair is (the
-    // sections this file lacks are another repair, said on a line of its own).
-    const std::string cut = "Special.ini: .\\Special.ini is cut to fit (8 levels whose NumberOfSpecials does not fit, "
-                            "the first [Theme01a] with -5, 0 kept): the specials past what fits are left out\n";
-    EXPECT_NE(said.find(cut), std::string::npos) << said;
-    EXPECT_EQ(said.find("is cut to fit"), said.rfind("is cut to fit")) << "said once: " << said;
+    // On stderr the file is named once, in one line with every repair it
+    // took: the sections it lacks, then the cut.
+    const std::string line = "Special.ini: .\\Special.ini is cut or damaged (52 levels without a section, the first "
+                             "[Theme02b]; 6 levels short of positions, the first [Theme01b]): what it holds is kept, the "
+                             "rest at 0; it is also cut to fit (8 levels whose "
+                             "NumberOfSpecials does not fit, the first [Theme01a] with -5, 0 kept): the specials past "
+                             "what fits are left out\n";
+    EXPECT_EQ(said, line);
 
     EXPECT_EQ(specials.Capacity(7), 0);
     EXPECT_FALSE(specials.AddPosition(7, VECTOR()));
