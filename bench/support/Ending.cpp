@@ -125,14 +125,21 @@ std::filesystem::path ScratchFolder(const std::string& name)
     if (error) throw std::runtime_error("no temporary folder: " + error.message());
     std::string pattern = (folder / ("kestrix-bench-" + name + "-" + std::to_string(::getpid()) + "-XXXXXX")).string();
     // Made and noted under the lock: an ending either finds it or comes
-    // before it, and then no folder is made.
+    // before it, and then no folder is made. Thrown only once the lock is
+    // let go: an exception nobody catches ends the program without
+    // unwinding, and the ending takes the lock.
     STATE& state = State();
-    std::lock_guard<std::mutex> guard(state.lock);
-    if (state.ended) throw std::runtime_error("no scratch folder: the program is ending");
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("no scratch folder in " + folder.string() + ": " + std::strerror(errno));
-    state.scratch.emplace_back(pattern);
-    return state.scratch.back();
+    bool ending = false;
+    int failed = 0;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        ending = state.ended;
+        if (!ending && ::mkdtemp(pattern.data())) state.scratch.emplace_back(pattern);
+        else failed = errno;
+    }
+    if (ending) throw std::runtime_error("no scratch folder: the program is ending");
+    if (failed != 0) throw std::runtime_error("no scratch folder in " + folder.string() + ": " + std::strerror(failed));
+    return pattern;
 }
 
 bool Ending()

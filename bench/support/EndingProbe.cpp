@@ -1,8 +1,9 @@
 // A stand-in for a benchmark program, for the tests of the benchmarks'
 // ending (tests/bench/EndingTest.cpp). It makes a scratch folder as a
-// benchmark does and leaves a report for an ending to print, says its
-// process id and the folder on one line of stdout, then waits for a line on
-// stdin: "exit" returns from main; "exit with a signal" does too, and a quit
+// benchmark does (named by its argument, if any), with no one to catch a
+// failure, and leaves a report for an ending to print; it says its process
+// id and the folder on one line of stdout, then waits for a line on stdin:
+// "exit" returns from main; "exit with a signal" does too, and a quit
 // signal then comes late in the exit, after the program's static objects
 // are destroyed. A quit signal while it waits ends it as it ends any
 // benchmark.
@@ -44,9 +45,10 @@ __attribute__((constructor(101))) void RegisterFirst()
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    const std::filesystem::path folder = bench_end::ScratchFolder("probe");
+    // Its scratch folder's name, "probe" unless the command line gives one.
+    const std::filesystem::path folder = bench_end::ScratchFolder(argc > 1 ? argv[1] : "probe");
     std::ofstream(folder / "results.txt") << "a benchmark's file\n";
     bench_end::SetUnfinishedReport(std::string(REPORT_LENGTH, 'r') + "\n");
     std::printf("%d %s\n", int(::getpid()), folder.c_str());

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +26,12 @@ namespace fs = std::filesystem;
 
 // Not a process id the probe can have (pid_max is at most 2^22).
 constexpr int OTHER_RUN = 4242;
+// A probe says its line and ends each in well under a second; one that
+// has done neither after a minute is stuck.
+constexpr int STUCK_SECONDS = 60;
+constexpr int WAIT_TICKS_PER_SECOND = 20;
+// Longer than a file name may be (255 bytes).
+constexpr size_t TOO_LONG_NAME = 300;
 
 std::string Read(const fs::path& file)
 {
@@ -55,7 +62,7 @@ protected:
         fs::remove_all(temporary, ignored);
     }
 
-    PROBE Start()
+    PROBE Start(const std::string& name = "probe")
     {
         PROBE probe;
         int toProbe[2], fromProbe[2];
@@ -67,7 +74,7 @@ protected:
             const int errors = ::open((temporary / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(errors, STDERR_FILENO);
             ::setenv("TMPDIR", temporary.c_str(), 1);
-            ::execl(KESTRIX_ENDING_PROBE, KESTRIX_ENDING_PROBE, static_cast<char*>(nullptr));
+            ::execl(KESTRIX_ENDING_PROBE, KESTRIX_ENDING_PROBE, name.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(toProbe[0]);
@@ -75,12 +82,14 @@ protected:
         probe.pid = pid;
         probe.input = toProbe[1];
         probe.output = fromProbe[0];
+        // A probe stuck before its line is left to Finish.
         std::string line;
         char c = 0;
-        while (::read(probe.output, &c, 1) == 1 && c != '\n') line += c;
-        std::istringstream said(line);
+        pollfd said{probe.output, POLLIN, 0};
+        while (::poll(&said, 1, STUCK_SECONDS * 1000) == 1 && ::read(probe.output, &c, 1) == 1 && c != '\n') line += c;
+        std::istringstream words(line);
         int shown = 0;
-        said >> shown >> probe.scratch;
+        words >> shown >> probe.scratch;
         if (shown != pid) probe.scratch.clear();
         return probe;
     }
@@ -104,19 +113,32 @@ protected:
         return planted;
     }
 
-    // The probe's status when it ended by itself (-1 otherwise) and what it
-    // wrote on stdout after its first line. Its stdin is closed only once
-    // it has ended: the end of its input would let it return from main, and
-    // a signal sent before would race that normal exit.
-    int Finish(PROBE& probe, std::string& output)
+    // The probe's status once it has ended by itself; -1 when a signal
+    // ended it, or when it was stuck and had to be killed.
+    static int WaitForEnd(pid_t pid)
     {
+        for (int tick = 0; tick < STUCK_SECONDS * WAIT_TICKS_PER_SECOND; ++tick) {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            ::usleep(1000000 / WAIT_TICKS_PER_SECOND);
+        }
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        return -1;
+    }
+
+    // The probe's status (as WaitForEnd) and what it wrote on stdout after
+    // its first line. Its stdin is closed only once it has ended: the end of
+    // its input would let it return from main, and a signal sent before
+    // would race that normal exit.
+    static int Finish(PROBE& probe, std::string& output)
+    {
+        const int status = WaitForEnd(probe.pid);
         char buffer[4096];
         for (ssize_t got; (got = ::read(probe.output, buffer, sizeof buffer)) > 0;) output.append(buffer, size_t(got));
         ::close(probe.output);
         ::close(probe.input);
-        int status = 0;
-        ::waitpid(probe.pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status;
     }
 
     fs::path temporary;
@@ -162,6 +184,20 @@ TEST_F(BenchEndingTest, EveryEndingRemovesTheRunsOwnScratchAndNothingElse)
             fs::remove_all(other);
         }
     }
+}
+
+// A folder that cannot be made, in a benchmark that does not catch the
+// failure: the program ends with status 1 and says why, where it used to
+// wait for ever on the lock it held as it threw.
+TEST_F(BenchEndingTest, AFolderThatCannotBeMadeEndsTheRunWithWhy)
+{
+    PROBE probe = Start(std::string(TOO_LONG_NAME, 'n'));
+    ASSERT_GT(probe.pid, 0);
+    std::string output;
+    EXPECT_EQ(Finish(probe, output), 1);
+    const std::string errors = Read(temporary / "stderr.txt");
+    EXPECT_NE(errors.find("no scratch folder in " + temporary.string()), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
 }
 
 } // namespace
