@@ -94,10 +94,10 @@ protected:
         return probe;
     }
 
-    // Folders of others in the temporary folder, named as the old clean-up
-    // took for this run's: another run's whose random part starts with the
-    // probe's id, anyone's "bench-…-<pid>", and one named as the probe names
-    // its own but not made by it. Each holds a file.
+    // Folders of others in the temporary folder whose names hold the
+    // probe's id: another run's whose random part starts with it, anyone's
+    // "bench-…-<pid>", and one named as the probe names its own but not made
+    // by it. Each holds a file.
     std::vector<fs::path> PlantOthers(pid_t pid)
     {
         const std::string id = std::to_string(pid);
@@ -187,8 +187,8 @@ TEST_F(BenchEndingTest, EveryEndingRemovesTheRunsOwnScratchAndNothingElse)
 }
 
 // A folder that cannot be made, in a benchmark that does not catch the
-// failure: the program ends with status 1 and says why, where it used to
-// wait for ever on the lock it held as it threw.
+// failure: the program ends with status 1 and says why, never waiting for
+// ever on a lock it held as it threw.
 TEST_F(BenchEndingTest, AFolderThatCannotBeMadeEndsTheRunWithWhy)
 {
     PROBE probe = Start(std::string(TOO_LONG_NAME, 'n'));
