@@ -6,10 +6,9 @@
 // process killed and its temporary files removed. A benchmark keeps its
 // temporary files in a scratch folder made by ScratchFolder, in the
 // temporary folder (TMPDIR, else /tmp); every such folder goes at any end,
-// the normal exit included. So does every entry of the temporary folder
-// named "bench-…-<pid>…" or "kestrix-bench-…-<pid>…", the names under which
-// a shared test helper (tests/game/DataTreeGame.h) keeps a game benchmark's
-// files.
+// the normal exit included, and nothing else does: a helper that keeps a
+// benchmark's files (tests/game/DataTreeGame.h) has its folder made here.
+// A quit signal at any moment, during the exit too, ends the run so.
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -35,7 +34,7 @@ void UnblockQuitSignals();
 // (or the program is already ending).
 std::filesystem::path ScratchFolder(const std::string& name);
 
-// Removes this run's temporary files and folders.
+// Removes the scratch folders this run made, and only those.
 void RemoveScratch();
 
 // True once the program has begun to end (a quit signal, an exception

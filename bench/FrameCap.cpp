@@ -36,7 +36,7 @@ constexpr float CAP_FRAMES_PER_SECOND = 30.0f;
 constexpr int SETTLE_FRAMES = 30;
 
 struct SCENE {
-    game_test::DATA_TREE_GAME game{"bench-FrameCap"};
+    game_test::DATA_TREE_GAME game{"FrameCap", bench_end::ScratchFolder};
     bool tried = false;
     std::string error;
 

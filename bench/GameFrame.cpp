@@ -67,7 +67,7 @@ enum CASE {
 // The game started once for the program, with the level of one case loaded
 // at a time; error says why a case cannot run.
 struct SCENE {
-    game_test::DATA_TREE_GAME game{"bench-GameFrame"};
+    game_test::DATA_TREE_GAME game{"GameFrame", bench_end::ScratchFolder};
     bool menusLoaded = false;
     CASE loaded = NONE;
     std::string error;

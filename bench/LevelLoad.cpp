@@ -63,7 +63,7 @@ bool LevelShown()
 }
 
 struct SCENE {
-    game_test::DATA_TREE_GAME game{"bench-LevelLoad"};
+    game_test::DATA_TREE_GAME game{"LevelLoad", bench_end::ScratchFolder};
     bool tried = false;
     std::string error;
 

@@ -59,6 +59,8 @@ void OurMixer(benchmark::State& state)
 {
     platform::SetSoundOutputManual(true);
     SfxInit();
+    // One folder for every run of the program, which goes as the program
+    // ends (bench/Ending.h); each run writes its files afresh.
     static const std::filesystem::path folder = bench_end::ScratchFolder("mixer");
     SAMPLE_BANK music;
     for (int i = 0; i < 4; ++i) {
@@ -120,7 +122,6 @@ void OurMixer(benchmark::State& state)
     ChannelController.StopAll();
     plain.clear();
     SfxShutdown();
-    std::filesystem::remove_all(folder);
 }
 BENCHMARK(OurMixer)->ArgName("channels")->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 

@@ -1,7 +1,6 @@
 // The benchmark programs' ending (bench/Ending.h).
 #include "bench/Ending.h"
 
-#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -27,15 +26,29 @@ constexpr int QUIT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 // find it filled again.
 constexpr int REMOVE_TRIES = 3;
 
-std::mutex Lock; // guards the report, the child, the scratch folders and the ending's start
-std::string UnfinishedReport;
-pid_t Child = 0;
-std::vector<std::filesystem::path> Scratch; // made by ScratchFolder
-bool Ended = false; // from the ending's start: a child started after it is killed at once
-// The standard error the program started with: a benchmark that sends its
-// stderr elsewhere for a while (a run's repeated warnings) still gets why it
-// ended said.
-int StartingStderr = -1;
+// What the ending reads. The watcher thread outlives main, and a quit
+// signal may come while exit destroys the program's static objects: this
+// state is never destroyed, so an ending at any moment finds it whole.
+struct STATE {
+    std::mutex lock; // guards the rest, and the ending's start
+    std::mutex ending; // the first ending holds it; another waits on it for the exit
+    std::string unfinishedReport;
+    pid_t child = 0;
+    // Made by ScratchFolder and not yet removed: the only paths an ending
+    // removes.
+    std::vector<std::filesystem::path> scratch;
+    bool ended = false; // from the ending's start: a child started after it is killed at once
+    // The standard error the program started with: a benchmark that sends
+    // its stderr elsewhere for a while (a run's repeated warnings) still
+    // gets why it ended said.
+    int startingStderr = -1;
+};
+
+STATE& State()
+{
+    static STATE* const state = new STATE; // never deleted: see STATE
+    return *state;
+}
 
 sigset_t QuitSignals()
 {
@@ -43,19 +56,6 @@ sigset_t QuitSignals()
     sigemptyset(&set);
     for (int signal : QUIT_SIGNALS) sigaddset(&set, signal);
     return set;
-}
-
-// "bench-…-<pid>…" or "kestrix-bench-…-<pid>…", the pid not followed by
-// another digit.
-bool OfThisRun(const std::string& name)
-{
-    if (name.rfind("bench-", 0) != 0 && name.rfind("kestrix-bench-", 0) != 0) return false;
-    const std::string pid = "-" + std::to_string(::getpid());
-    for (size_t at = name.find(pid); at != std::string::npos; at = name.find(pid, at + 1)) {
-        const size_t after = at + pid.size();
-        if (after == name.size() || !std::isdigit(static_cast<unsigned char>(name[after]))) return true;
-    }
-    return false;
 }
 
 void OnUncaught()
@@ -77,7 +77,7 @@ void OnUncaught()
 struct WATCHER {
     WATCHER()
     {
-        StartingStderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        State().startingStderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
         const sigset_t quit = QuitSignals();
         pthread_sigmask(SIG_BLOCK, &quit, nullptr);
         std::thread([quit] {
@@ -95,16 +95,17 @@ struct WATCHER {
 
 void SetUnfinishedReport(const std::string& text)
 {
-    std::lock_guard<std::mutex> guard(Lock);
-    UnfinishedReport = text;
+    std::lock_guard<std::mutex> guard(State().lock);
+    State().unfinishedReport = text;
 }
 
 void SetChild(pid_t pid)
 {
-    std::lock_guard<std::mutex> guard(Lock);
-    Child = pid;
+    STATE& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.child = pid;
     // The program goes on while it ends, and may have started its next child.
-    if (Ended && pid > 0) {
+    if (state.ended && pid > 0) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
     }
@@ -124,64 +125,67 @@ std::filesystem::path ScratchFolder(const std::string& name)
     if (error) throw std::runtime_error("no temporary folder: " + error.message());
     std::string pattern = (folder / ("kestrix-bench-" + name + "-" + std::to_string(::getpid()) + "-XXXXXX")).string();
     // Made and noted under the lock: an ending either finds it or comes
-    // before it, and then no folder is made.
-    std::lock_guard<std::mutex> guard(Lock);
-    if (Ended) throw std::runtime_error("no scratch folder: the program is ending");
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("no scratch folder in " + folder.string() + ": " + std::strerror(errno));
-    Scratch.emplace_back(pattern);
-    return Scratch.back();
+    // before it, and then no folder is made. Thrown only once the lock is
+    // let go: an exception nobody catches ends the program without
+    // unwinding, and the ending takes the lock.
+    STATE& state = State();
+    bool ending = false;
+    int failed = 0;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        ending = state.ended;
+        if (!ending && ::mkdtemp(pattern.data())) state.scratch.emplace_back(pattern);
+        else failed = errno;
+    }
+    if (ending) throw std::runtime_error("no scratch folder: the program is ending");
+    if (failed != 0) throw std::runtime_error("no scratch folder in " + folder.string() + ": " + std::strerror(failed));
+    return pattern;
 }
 
 bool Ending()
 {
-    std::lock_guard<std::mutex> guard(Lock);
-    return Ended;
+    std::lock_guard<std::mutex> guard(State().lock);
+    return State().ended;
 }
 
 void RemoveScratch()
 {
     namespace fs = std::filesystem;
-    std::vector<fs::path> made;
-    {
-        std::lock_guard<std::mutex> guard(Lock);
-        made = Scratch;
-    }
-    std::error_code noFolder;
-    const fs::path folder = fs::temp_directory_path(noFolder);
-    for (int attempt = 0; attempt < REMOVE_TRIES; ++attempt) {
-        std::vector<fs::path> entries = made;
-        std::error_code error;
-        for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
-            if (OfThisRun(entry->path().filename().string())) entries.push_back(entry->path());
-        bool left = false;
-        for (const fs::path& entry : entries) {
+    STATE& state = State();
+    // Under the lock throughout: the normal exit's removal and a signal's
+    // may run at once, and a path is let go of only once it is gone, so
+    // that no later removal reaches a folder of that name made by someone
+    // else since.
+    std::lock_guard<std::mutex> guard(state.lock);
+    for (int attempt = 0; attempt < REMOVE_TRIES && !state.scratch.empty(); ++attempt) {
+        std::vector<fs::path> left;
+        for (const fs::path& made : state.scratch) {
             std::error_code failed;
-            fs::remove_all(entry, failed);
-            left |= bool(failed);
+            fs::remove_all(made, failed);
+            if (failed) left.push_back(made);
         }
-        if (!left) return;
+        state.scratch = left;
     }
 }
 
 void EndNow(const std::string& why)
 {
-    static std::mutex ending; // the first ending wins; another waits here for the exit
-    ending.lock();
+    STATE& state = State();
+    state.ending.lock();
     std::string report;
     {
-        std::lock_guard<std::mutex> guard(Lock);
-        report = UnfinishedReport;
-        Ended = true;
-        if (Child > 0) {
-            ::kill(Child, SIGKILL);
-            ::waitpid(Child, nullptr, 0);
+        std::lock_guard<std::mutex> guard(state.lock);
+        report = state.unfinishedReport;
+        state.ended = true;
+        if (state.child > 0) {
+            ::kill(state.child, SIGKILL);
+            ::waitpid(state.child, nullptr, 0);
         }
     }
     std::fputs(report.c_str(), stdout);
     std::fflush(stdout);
     std::fflush(stderr);
-    ::dprintf(StartingStderr >= 0 ? StartingStderr : STDERR_FILENO, "%s\n", why.c_str());
+    ::dprintf(state.startingStderr >= 0 ? state.startingStderr : STDERR_FILENO, "%s\n", why.c_str());
     RemoveScratch();
     std::_Exit(1);
 }

@@ -73,8 +73,16 @@ bool RunFrames(int limit, DONE done)
 
 class DATA_TREE_GAME {
 public:
-    // prefix names the scratch folder (with the process id after it).
-    explicit DATA_TREE_GAME(std::string prefix) : prefix(std::move(prefix)) {}
+    // Makes a fresh scratch folder named after prefix and returns it.
+    using FOLDER_MAKER = std::filesystem::path (*)(const std::string& prefix);
+
+    // prefix names the scratch folder (with the process id after it). A
+    // program that removes only the folders it made itself (a benchmark's
+    // ending) passes its maker, and the folder is made by it instead.
+    explicit DATA_TREE_GAME(std::string prefix, FOLDER_MAKER makeFolder = nullptr)
+        : prefix(std::move(prefix)), makeFolder(makeFolder)
+    {
+    }
     ~DATA_TREE_GAME() { Stop(); }
     DATA_TREE_GAME(const DATA_TREE_GAME&) = delete;
     DATA_TREE_GAME& operator=(const DATA_TREE_GAME&) = delete;
@@ -94,7 +102,7 @@ public:
     {
         namespace fs = std::filesystem;
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        root = fs::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()));
+        root = makeFolder ? makeFolder(prefix) : fs::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()));
         fs::create_directories(root / "data");
         fs::create_directories(root / "runtime");
         fs::permissions(root / "runtime", fs::perms::owner_all); // a runtime folder is private
@@ -205,6 +213,7 @@ public:
 
 private:
     std::string prefix;
+    FOLDER_MAKER makeFolder;
     std::filesystem::path oldFolder;
     bool started = false;
 };
