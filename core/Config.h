@@ -99,6 +99,9 @@ public:
     virtual void Save() {}
 
     const char* GetPath() const { return path; }
+    // Why the file, which is there, cannot be read ("is too large (...)",
+    // "is a folder", ...); "" when it is missing or was read.
+    std::string WhyUnreadable() const { return platform::WhyPrivateProfileUnreadable(path); }
     const char* GetSection() const { return section; }
     // Switches the section the reads and writes that follow go to (a class
     // that spans several sections, or one per level); up to 67 characters.

@@ -3,7 +3,6 @@
 #include "core/FileSystem.h"
 #include "core/Memory.h"
 #include "game/settings/LevelConfig.h"
-#include "platform/Profile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -90,7 +89,7 @@ void SPECIAL_CONFIG::Load()
     // A file there that the reader refuses (too large, not a regular file)
     // is named with the reason, not as one without specials.
     const std::string unreadable =
-        missingSections == SPECIAL_LOADED_RECORDS ? platform::WhyPrivateProfileUnreadable(GetPath()) : "";
+        missingSections == SPECIAL_LOADED_RECORDS ? WhyUnreadable() : "";
     if (!unreadable.empty()) {
         said = path + " " + unreadable + ": the career has none";
     } else if (missingSections == SPECIAL_LOADED_RECORDS) {
