@@ -170,6 +170,21 @@ std::string InTheWay(const std::string& path, const struct stat& st)
     return "";
 }
 
+// Writes all n bytes to fd: 0, or the errno value of the failure.
+int WriteAll(int fd, const void* data, size_t n)
+{
+    const char* at = static_cast<const char*>(data);
+    while (n > 0) {
+        const ssize_t put = ::write(fd, at, n);
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) return errno;
+        if (put == 0) return EIO; // a regular file that takes nothing will take nothing later either
+        at += put;
+        n -= size_t(put);
+    }
+    return 0;
+}
+
 // The folder a rename took place in: fsync'd so that a power cut does not
 // bring back the old name. Best effort: the file's own bytes are on disk.
 void SyncFolderOf(const std::string& path)
@@ -249,16 +264,8 @@ bool FRESH_FILE::Create(const std::string& name)
 bool FRESH_FILE::Write(const void* data, size_t n)
 {
     if (fd < 0) return Fail(EBADF);
-    const char* at = static_cast<const char*>(data);
-    while (n > 0) {
-        const ssize_t put = ::write(fd, at, n);
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) return Fail(errno);
-        if (put == 0) return Fail(EIO); // a regular file that takes nothing will take nothing later either
-        at += put;
-        n -= size_t(put);
-    }
-    return true;
+    const int error = WriteAll(fd, data, n);
+    return error == 0 || Fail(error);
 }
 
 bool FRESH_FILE::Replace(const std::string& target)
@@ -325,18 +332,7 @@ bool WriteNewFile(const std::string& path, const void* data, size_t n, std::stri
     if (opened.Get() < 0) return fail(errno);
     struct stat made {};
     if (::fstat(opened.Get(), &made) != 0) return fail(errno);
-    const char* at = static_cast<const char*>(data);
-    int error = 0;
-    while (n > 0 && !error) {
-        const ssize_t put = ::write(opened.Get(), at, n);
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) error = errno;
-        else if (put == 0) error = EIO; // a regular file that takes nothing will take nothing later either
-        else {
-            at += put;
-            n -= size_t(put);
-        }
-    }
+    int error = WriteAll(opened.Get(), data, n);
     if (!error && ::fsync(opened.Get()) != 0) error = errno;
     const int closing = opened.Release();
     if (::close(closing) != 0 && !error) error = errno;
